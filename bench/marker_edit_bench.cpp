@@ -11,8 +11,6 @@
 #include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
 
-#include "platform/ui/Window.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -27,9 +25,11 @@ constexpr std::int64_t kSecond = 10'000'000;
 constexpr std::int64_t kLength = 120 * kSecond;
 constexpr int kMarkers = 500;
 
-class BenchView final : public platform::ui::Window, public editing::IMarkerEditorHost
+class BenchView final : public editing::IMarkerEditorHost
 {
 public:
+    BenchView() { history.SetObserver(&editor); }
+
     slider::SliderWidget control;
     editing::MarkerEditor editor{*this};
     CUndoRedoManager history;

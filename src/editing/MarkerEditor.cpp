@@ -24,9 +24,16 @@ constexpr StepName kAddEndMarker{"spl_add_marker_end", "Add End Marker"};
 
 } // namespace
 
-MarkerEditor::MarkerEditor(IMarkerEditorHost &host) : m_host(host) {}
+MarkerEditor::MarkerEditor(IMarkerEditorHost &host) : m_host(host), m_context(std::make_shared<MarkerEditContext>())
+{
+    m_context->follower = this;
+}
 
-MarkerEditor::~MarkerEditor() = default;
+MarkerEditor::~MarkerEditor()
+{
+    // The steps in the histories keep the context; they follow no one from now on.
+    m_context->follower = nullptr;
+}
 
 // ---- history ----
 
@@ -34,7 +41,7 @@ IActionBase *MarkerEditor::PushUndoAction(std::unique_ptr<IActionBase> action, i
 {
     if (!action)
         return nullptr;
-    CUndoRedoManager *manager = history(tab);
+    CUndoRedoManager *manager = m_host.UndoManager(tab);
     if (!manager)
         return nullptr;
     IActionBase *pushed = action.get();
@@ -53,13 +60,13 @@ void MarkerEditor::ExecuteAction(IActionBase *action)
         return;
     beforeStep(*action, false);
     action->Do();
-    afterStep(*action, false);
+    afterStep(*action);
     m_host.OnProjectChanged();
 }
 
 void MarkerEditor::Undo()
 {
-    CUndoRedoManager *manager = history(-1);
+    CUndoRedoManager *manager = m_host.UndoManager(-1);
     if (!manager)
         return;
     manager->Undo();
@@ -69,7 +76,7 @@ void MarkerEditor::Undo()
 
 void MarkerEditor::Redo()
 {
-    CUndoRedoManager *manager = history(-1);
+    CUndoRedoManager *manager = m_host.UndoManager(-1);
     if (!manager)
         return;
     manager->Redo();
@@ -77,45 +84,23 @@ void MarkerEditor::Redo()
     m_host.OnUndoHistoryChanged();
 }
 
-CUndoRedoManager *MarkerEditor::history(int tab)
-{
-    CUndoRedoManager *manager = m_host.UndoManager(tab);
-    if (manager)
-        manager->SetObserver(this);
-    return manager;
-}
-
 // ---- the view's follow-ups of a step ----
 
 void MarkerEditor::beforeStep(IActionBase &action, bool undo)
 {
-    m_context.collapseCutOut = m_host.IsCollapseCutOutIntervals();
-    m_context.innerKeepCuts = 0;
-    m_context.innerAdds = 0;
+    m_context->collapseCutOut = m_host.IsCollapseCutOutIntervals();
     m_resumePlayer = false;
     if (auto *files = dynamic_cast<CURActionAddFileToSlider *>(&action)) {
         if (!undo)
             SaveTimelineState(files->m_pBefore.get());
         return;
     }
-    ISliderControl *control = slider();
-    if (!control)
-        return;
-    // The player pauses while markers are added.
-    bool adds = false;
-    if (dynamic_cast<CURActionMarkerAdd *>(&action))
-        adds = !undo;
-    else if (auto *removal = dynamic_cast<CURActionMarkersRemove *>(&action))
-        adds = undo && undo::anyMarkerMissing(*control, removal->m_markers);
-    else if (auto *clear = dynamic_cast<CURActionClearAllMarkers *>(&action))
-        adds = undo && undo::anyMarkerMissing(*control, clear->m_markers);
-    if (adds && m_host.IsPlayerPlaying()) {
-        m_host.PausePlayer();
-        m_resumePlayer = true;
-    }
+    // The player pauses while a marker is added; markers added back by an undo pause it each.
+    if (slider() && !undo && dynamic_cast<CURActionMarkerAdd *>(&action))
+        m_resumePlayer = pauseForMarkerAddition();
 }
 
-void MarkerEditor::afterStep(IActionBase &action, bool undo)
+void MarkerEditor::afterStep(IActionBase &action)
 {
     if (auto *files = dynamic_cast<CURActionAddFileToSlider *>(&action)) {
         m_host.OnTimelineFilesStep(*files);
@@ -130,14 +115,50 @@ void MarkerEditor::afterStep(IActionBase &action, bool undo)
             m_host.RunPlayer();
         return;
     }
-    // Steps run inside the step: keep/cut steps of a marker addition, markers added back by an undo.
-    if (m_context.innerKeepCuts > 0) {
-        m_host.UpdateSelectionLabel();
+    afterTimelineStep(action);
+}
+
+bool MarkerEditor::pauseForMarkerAddition()
+{
+    if (!m_host.IsPlayerPlaying())
+        return false;
+    m_host.PausePlayer();
+    return true;
+}
+
+void MarkerEditor::OnInnerStepStarting(IActionBase &inner)
+{
+    if (slider() && dynamic_cast<CURActionMarkerAdd *>(&inner))
+        m_resumeAfterInnerAdd = pauseForMarkerAddition();
+}
+
+void MarkerEditor::OnInnerStepDone(IActionBase &inner)
+{
+    if (dynamic_cast<CURActionIntervalKeepCut *>(&inner)) {
+        // A keep/cut inside a marker addition is followed as one the editor runs.
+        if (slider())
+            m_host.UpdateSelectionLabel();
         m_host.OnProjectChanged();
+    } else if (slider() && dynamic_cast<CURActionMarkerAdd *>(&inner)) {
+        afterMarkersAdded(m_resumeAfterInnerAdd);
+        m_resumeAfterInnerAdd = false;
     }
-    if (m_context.innerAdds > 0 && !dynamic_cast<CURActionMarkerAdd *>(&action))
-        afterMarkersAdded(m_resumePlayer);
-    afterTimelineStep(action, undo);
+}
+
+void MarkerEditor::OnRemovalApplied(CURActionMarkersRemove &, bool undo)
+{
+    ISliderControl *control = slider();
+    if (!control)
+        return;
+    if (undo) {
+        m_host.UpdateMarkerTimeFields();
+        return;
+    }
+    m_host.UpdateRemoveMarkersState();
+    m_host.UpdateSelectionFields(false);
+    TakeCurrentPair();
+    m_host.UpdateMarkerTimeFields();
+    seekToPosition(control->GetPosition());
 }
 
 void MarkerEditor::afterMarkersAdded(bool resume)
@@ -151,24 +172,13 @@ void MarkerEditor::afterMarkersAdded(bool resume)
     slider()->Refresh();
 }
 
-void MarkerEditor::afterTimelineStep(IActionBase &action, bool undo)
+void MarkerEditor::afterTimelineStep(IActionBase &action)
 {
-    ISliderControl &control = *slider();
     if (dynamic_cast<CURActionMarkerAdd *>(&action)) {
         afterMarkersAdded(m_resumePlayer);
     } else if (dynamic_cast<CURActionIntervalKeepCut *>(&action) ||
                dynamic_cast<CURActionIntervalAudioSilence *>(&action)) {
         m_host.UpdateSelectionLabel();
-    } else if (dynamic_cast<CURActionMarkersRemove *>(&action)) {
-        if (undo) {
-            m_host.UpdateMarkerTimeFields();
-            return;
-        }
-        m_host.UpdateRemoveMarkersState();
-        m_host.UpdateSelectionFields(false);
-        TakeCurrentPair();
-        m_host.UpdateMarkerTimeFields();
-        seekToPosition(control.GetPosition());
     } else if (dynamic_cast<CURActionClearAllMarkers *>(&action)) {
         UpdateCurrentPairFromPosition();
         m_host.UpdateSelectionFields(false);
@@ -190,12 +200,10 @@ void MarkerEditor::SaveTimelineState(TimelineState *state) const
 {
     if (!state)
         return;
-    state->Clear();
-    if (!slider())
-        return;
-    state->markers = ReadMarkers(false);
-    state->clips = m_host.TimelineClipPaths();
-    state->position = slider()->GetPosition();
+    if (ISliderControl *control = slider())
+        undo::saveTimelineState(*control, *state, m_host.TimelineClipPaths());
+    else
+        state->Clear();
 }
 
 // ---- helpers ----
@@ -268,7 +276,7 @@ void MarkerEditor::finishWithAfterState(CURActionIntervalKeepCut *action)
 
 void MarkerEditor::pushMarkerAdd(std::int64_t time, bool end)
 {
-    auto action = std::make_unique<CURActionMarkerAdd>(slider(), &m_context, time, m_context.kind, end ? 1 : 0);
+    auto action = std::make_unique<CURActionMarkerAdd>(slider(), m_context, time, m_context->kind, end ? 1 : 0);
     ExecuteAction(PushUndoAction(std::move(action)));
 }
 
@@ -331,7 +339,7 @@ void MarkerEditor::AddBeginMarker()
     const std::int64_t p = markerPosition();
     SliderIntervalInfo s;
     control.GetSelectedInterval(s);
-    const bool cut = m_context.kind == slider::MarkersCut;
+    const bool cut = m_context->kind == slider::MarkersCut;
     const std::int32_t n = s.number;
 
     if (cut && !s.kept) {
@@ -355,7 +363,7 @@ void MarkerEditor::AddBeginMarker()
             return;
         if (n >= 0) {
             setMarkerViewFlag(n, true);
-            readMarker(n, m_context.remembered);
+            readMarker(n, m_context->remembered);
         }
         if (n + 1 == control.GetMarkerCount() - 1 && markerState(lastMarker()) == 0)
             setMarkerState(lastMarker(), 1, 1);
@@ -395,7 +403,7 @@ void MarkerEditor::AddEndMarker()
     const std::int64_t p = markerPosition();
     SliderIntervalInfo s;
     control.GetSelectedInterval(s);
-    const bool cut = m_context.kind == slider::MarkersCut;
+    const bool cut = m_context->kind == slider::MarkersCut;
     const std::int32_t n = s.number;
 
     bool done = true;
@@ -413,7 +421,7 @@ void MarkerEditor::AddEndMarker()
         // The state words change without an action of their own.
         if (n >= 0) {
             setMarkerState(n + 1, 1, 1);
-            readMarker(n + 1, m_context.remembered);
+            readMarker(n + 1, m_context->remembered);
         }
         setMarkerViewFlag(0, true);
         m_host.UpdateSelectionFields(false);
@@ -482,7 +490,7 @@ void MarkerEditor::RemoveMarkers()
     std::vector<SliderMarkerInfo> selected = ReadMarkers(true);
     if (selected.empty())
         return;
-    auto action = std::make_unique<CURActionMarkersRemove>(slider(), &m_context, std::move(selected));
+    auto action = std::make_unique<CURActionMarkersRemove>(slider(), m_context, std::move(selected));
     auto *pushed = static_cast<CURActionMarkersRemove *>(PushUndoAction(std::move(action)));
     if (!pushed)
         return;
@@ -497,7 +505,7 @@ void MarkerEditor::ClearAllMarkers()
 {
     if (!ready())
         return;
-    auto action = std::make_unique<CURActionClearAllMarkers>(slider(), &m_context, ReadMarkers(false));
+    auto action = std::make_unique<CURActionClearAllMarkers>(slider(), m_context, ReadMarkers(false));
     ExecuteAction(PushUndoAction(std::move(action)));
 }
 
@@ -542,8 +550,8 @@ void MarkerEditor::SwitchKeyFramePositioning(unsigned command)
 void MarkerEditor::SetMarkerKind(std::int32_t kind)
 {
     kind = kind == slider::MarkersKeep ? slider::MarkersKeep : slider::MarkersCut;
-    const bool changed = kind != m_context.kind;
-    m_context.kind = kind;
+    const bool changed = kind != m_context->kind;
+    m_context->kind = kind;
     if (ISliderControl *control = slider())
         control->SetMarkersType(kind);
     m_host.ShowMarkerKind(kind);

@@ -105,10 +105,12 @@ struct TimeRange
 
 // The marker and interval edits of the timeline being edited, each an undo action on the active
 // tab's history that changes the timeline control itself; the view's follow-ups after every step
-// the editor runs and every Undo or Redo step a history tells it of; the selection and navigation steps; the removal of time
-// ranges. Holds the view's marker state (current pair, the marker steps' shared context, marker
-// being moved, jump position). GUI thread.
-class MarkerEditor final : public IUndoStepObserver
+// the editor runs, every Undo or Redo step a history tells it of and every part of a step the
+// step tells it of; the selection and navigation steps; the removal of time ranges. Holds the
+// view's marker state (current pair, the marker steps' shared context, marker being moved, jump
+// position). The histories it uses must report their steps to it (IUndoStepObserver) from the
+// time they are made until it is gone. GUI thread.
+class MarkerEditor final : public IUndoStepObserver, public IMarkerStepFollower
 {
 public:
     explicit MarkerEditor(IMarkerEditorHost &host);
@@ -126,7 +128,15 @@ public:
     void Redo();
     // IUndoStepObserver: the view follows each step a history takes.
     void OnStepStarting(IActionBase &action, bool undo) override { beforeStep(action, undo); }
-    void OnStepDone(IActionBase &action, bool undo) override { afterStep(action, undo); }
+    void OnStepDone(IActionBase &action, bool undo) override
+    {
+        (void)undo;
+        afterStep(action);
+    }
+    // IMarkerStepFollower: the parts of a step, each followed where it takes place.
+    void OnInnerStepStarting(IActionBase &inner) override;
+    void OnInnerStepDone(IActionBase &inner) override;
+    void OnRemovalApplied(CURActionMarkersRemove &action, bool undo) override;
     void SaveTimelineState(TimelineState *state) const;
 
     // ---- commands ----
@@ -143,7 +153,7 @@ public:
     // Kind of new markers (0 Cut, 1 Keep); inverts the fragments as an action of its own when the
     // kind changed and a source is loaded.
     void SetMarkerKind(std::int32_t kind);
-    std::int32_t GetMarkerKind() const { return m_context.kind; }
+    std::int32_t GetMarkerKind() const { return m_context->kind; }
     // The key-frame positioning switch (32902 slider, 32903 markers) flipped as an action.
     void SwitchKeyFramePositioning(unsigned command);
 
@@ -191,8 +201,6 @@ public:
 private:
     ISliderControl *slider() const { return m_host.Slider(); }
     bool ready() const { return slider() && m_host.HasSource(); }
-    // The host's history of a tab, told to report its steps to the editor.
-    CUndoRedoManager *history(int tab);
     std::int64_t correct(std::int64_t time);
     std::int64_t markerPosition();
     bool readMarker(std::int32_t number, SliderMarkerInfo &info) const;
@@ -204,11 +212,13 @@ private:
     // Re-adds marker `number` with the new state word and bit 0x20 set (1), cleared (0) or kept (-1).
     void setMarkerState(std::int32_t number, std::int32_t state, int viewFlag);
     void setMarkerViewFlag(std::int32_t number, bool on);
-    // Around every step the editor runs or a history takes: the context is made ready and the player paused where the
-    // step adds markers; afterwards the view follows the changed timeline.
+    // Around every step the editor runs or a history takes: the context is made ready and the
+    // player paused where the step adds a marker; afterwards the view follows the changed timeline.
     void beforeStep(IActionBase &action, bool undo);
-    void afterStep(IActionBase &action, bool undo);
-    void afterTimelineStep(IActionBase &action, bool undo);
+    void afterStep(IActionBase &action);
+    void afterTimelineStep(IActionBase &action);
+    // Pauses a playing player; true when it did.
+    bool pauseForMarkerAddition();
     // What the view does after markers were added: fields, current pair, removal state, redraw.
     void afterMarkersAdded(bool resume);
     // Pushes and runs a keep/cut step, named after the command when one is given; null when the
@@ -225,8 +235,9 @@ private:
     void seekToPosition(std::int64_t time);
 
     IMarkerEditorHost &m_host;
-    MarkerEditContext m_context;
-    bool m_resumePlayer = false; // the step being run paused the player
+    std::shared_ptr<MarkerEditContext> m_context; // shared with the steps it makes
+    bool m_resumePlayer = false;                  // the step being run paused the player
+    bool m_resumeAfterInnerAdd = false;           // the marker being added back paused the player
     std::int64_t m_playbackLength = -1;
 };
 

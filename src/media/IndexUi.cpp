@@ -84,13 +84,14 @@ GuiIndexUi g_guiUi;
 
 platform::ServiceSlot<IIndexUi *> &IndexUiSlot()
 {
-    static platform::ServiceSlot<IIndexUi *> slot(&g_guiUi);
+    static platform::ServiceSlot<IIndexUi *> slot;
     return slot;
 }
 
 IIndexUi &GetIndexUi()
 {
-    return *IndexUiSlot().get();
+    IIndexUi *ui = IndexUiSlot().get();
+    return ui ? *ui : g_guiUi;
 }
 
 void InstallGuiRequests()

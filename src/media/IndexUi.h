@@ -23,10 +23,9 @@ public:
                                     const QString &filter) = 0;
 };
 
-// Holds the GUI implementation from the start; never null. An object installed must outlive its
-// installation.
+// Empty from the start; an object installed must outlive its installation.
 platform::ServiceSlot<IIndexUi *> &IndexUiSlot();
-// The slot's implementation.
+// The slot's implementation; the GUI implementation while the slot is empty.
 IIndexUi &GetIndexUi();
 
 // GUI thread, once (start-up; again after the application object was replaced): makes the window

@@ -74,7 +74,7 @@ std::uint32_t steadyMilliseconds()
 
 CMediaLibraryIndexationProgressPanel::CMediaLibraryIndexationProgressPanel(CMediaLibraryCtrlThumbnails *control,
                                                                            QWidget *parent)
-    : QWidget(parent), m_control(control), m_clock(&steadyMilliseconds)
+    : QWidget(parent), m_control(control), m_clock(steadyMilliseconds)
 {
     Attach(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -144,6 +144,11 @@ void CMediaLibraryIndexationProgressPanel::LayoutChildren()
         m_elapsed->setVisible(times);
     if (m_remaining)
         m_remaining->setVisible(times);
+}
+
+void CMediaLibraryIndexationProgressPanel::SetClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(steadyMilliseconds);
 }
 
 void CMediaLibraryIndexationProgressPanel::Start()

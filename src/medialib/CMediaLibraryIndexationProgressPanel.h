@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,10 @@ public:
     QString GetElapsedText() const;
     QString GetRemainingText() const;
     bool AreTimesShown() const;
-    // Replaces the clock (tests): milliseconds since some start.
-    void SetClockForTest(std::uint32_t (*clock)()) { m_clock = clock; }
+    // Where Start and SetProgress read the time, milliseconds since some start; the monotonic clock
+    // unless set (an empty one puts it back). Set before Start.
+    using Clock = std::function<std::uint32_t()>;
+    void SetClock(Clock clock);
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -82,6 +85,6 @@ private:
     QPointer<controls::CSkinProgress> m_bar;
     QPointer<controls::CSkinButton> m_cancel;
     std::uint32_t m_startTime = 0;
-    std::uint32_t (*m_clock)() = nullptr;
+    Clock m_clock;
     medialib::IndexationEstimate m_estimate;
 };

@@ -39,6 +39,20 @@ using player::logLine;
 
 namespace {
 
+// The timeline source answers, and the thumbnails are told, a container by the probe's file type
+// codes: the filters' names for them hold the same values.
+namespace filterFileType = filters::FileType;
+namespace probeFileType = media::FileType;
+static_assert(filterFileType::Unknown == probeFileType::Unknown && filterFileType::Avi == probeFileType::Avi &&
+              filterFileType::Asf == probeFileType::Asf && filterFileType::MpegAudio == probeFileType::MpegAudio);
+static_assert(filterFileType::Mpeg2Program == probeFileType::Mpeg2Program &&
+              filterFileType::Mpeg2Transport == probeFileType::Mpeg2Transport &&
+              filterFileType::Mpeg2Video == probeFileType::Mpeg2Video);
+static_assert(filterFileType::Mpeg1System == probeFileType::Mpeg1System &&
+              filterFileType::Mpeg1Video == probeFileType::Mpeg1Video && filterFileType::Wav == probeFileType::Wav);
+static_assert(filterFileType::H264 == probeFileType::H264 && filterFileType::Matroska == probeFileType::Matroska &&
+              filterFileType::Mp4 == probeFileType::Mp4 && filterFileType::Flv == probeFileType::Flv);
+
 const GUID kMpeg2IndexParameter = GUID::fromString("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
 const GUID kSubtypeMss1 = GUID::fromString("{3153534D-0000-0010-8000-00AA00389B71}");
 const GUID kSubtypeMss2 = GUID::fromString("{3253534D-0000-0010-8000-00AA00389B71}");

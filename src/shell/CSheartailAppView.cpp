@@ -161,6 +161,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_controlTextsHost = std::make_unique<ControlTextsHost>(*this);
     m_timelineHost = std::make_unique<TimelineHost>(*this);
     m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost);
+    // Every tab's history reports its steps to the marker editor until the timeline goes.
+    m_tabsPanel->tabs().SetUndoStepObserver(&m_timeline->markerEditor());
     m_camerasHost = std::make_unique<CamerasHost>(*this);
     m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
@@ -214,6 +216,8 @@ shell::ControlTextsPanel &CSheartailAppView::controlTextsPanel()
 CSheartailAppView::~CSheartailAppView()
 {
     ReleaseOnDestruction();
+    // The timeline, and with it the marker editor, goes before the tabs' histories.
+    m_tabsPanel->tabs().SetUndoStepObserver(nullptr);
     if (g_pMainView == this)
         g_pMainView = nullptr;
 }

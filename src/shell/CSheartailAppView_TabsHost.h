@@ -21,10 +21,6 @@ public:
     void closeStreamSelection() override { m_view.CloseStreamSelection(); }
     void recalcLayout() override { m_view.RecalcLayout(); }
     platform::ui::Menu *editMenu() const override { return m_view.frameSubMenu(1); }
-    IUndoStepObserver *undoStepObserver() const override
-    {
-        return m_view.m_timeline ? &m_view.m_timeline->markerEditor() : nullptr;
-    }
     bool buildTimelinesFromEditor(KVN_TimeLines &root) override { return m_view.BuildTimelinesFromEditor(root); }
     QString tabTimelineText(int tab) const override { return m_view.GetTabTimelineText(tab); }
     void closeCurrentSource() override { m_view.CloseCurrentSource(); }

@@ -197,5 +197,6 @@ void CSheartailAppView::TimelineHost::contextMenuCommand(std::int32_t command)
 void CSheartailAppView::TimelineHost::pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime,
                                                      std::int64_t newTime)
 {
-    m_view.PushUndoAction(std::make_unique<CURActionMarkerMove>(m_view.TimelineControl(), lookupTime, oldTime, newTime));
+    m_view.PushUndoAction(
+        std::make_unique<CURActionMarkerMove>(m_view.TimelineControl(), lookupTime, oldTime, newTime));
 }

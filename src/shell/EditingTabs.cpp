@@ -39,8 +39,10 @@ QString *EditingTabs::FindTimelineText(int tab)
 CUndoRedoManager &EditingTabs::UndoManager(int tab)
 {
     std::unique_ptr<CUndoRedoManager> &manager = m_undoManagers[tab < 0 ? m_activeTabId : tab];
-    if (!manager)
+    if (!manager) {
         manager = std::make_unique<CUndoRedoManager>();
+        manager->SetObserver(m_undoStepObserver);
+    }
     return *manager;
 }
 
@@ -55,6 +57,12 @@ void EditingTabs::ForEachUndoManager(const std::function<void(CUndoRedoManager &
     for (auto &[tab, manager] : m_undoManagers)
         if (manager)
             visit(*manager);
+}
+
+void EditingTabs::SetUndoStepObserver(IUndoStepObserver *observer)
+{
+    m_undoStepObserver = observer;
+    ForEachUndoManager([observer](CUndoRedoManager &manager) { manager.SetObserver(observer); });
 }
 
 int EditingTabs::TakeDefaultNameNumber()

@@ -47,6 +47,9 @@ public:
     CUndoRedoManager &UndoManager(int tab);
     CUndoRedoManager *FindUndoManager(int tab) const;
     void ForEachUndoManager(const std::function<void(CUndoRedoManager &)> &visit);
+    // Whom every history tells of its steps: set on the histories made and on each one when it is
+    // made (not owned; null tells no one).
+    void SetUndoStepObserver(IUndoStepObserver *observer);
 
     // The number of the next default project name (-1 until one is taken), and taking it (the
     // first is 1).
@@ -65,6 +68,7 @@ private:
     std::map<int, QString> m_timelineTexts;
     std::map<int, QString> m_projectNames;
     std::map<int, std::unique_ptr<CUndoRedoManager>> m_undoManagers;
+    IUndoStepObserver *m_undoStepObserver = nullptr;
 };
 
 } // namespace shell

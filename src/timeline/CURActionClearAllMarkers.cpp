@@ -4,9 +4,9 @@
 
 #include "components/slider/SliderApi.h"
 
-CURActionClearAllMarkers::CURActionClearAllMarkers(ISliderControl *control, MarkerEditContext *context,
+CURActionClearAllMarkers::CURActionClearAllMarkers(ISliderControl *control, std::shared_ptr<MarkerEditContext> context,
                                                    std::vector<SliderMarkerInfo> markers)
-    : m_pControl(control), m_pContext(context), m_markers(std::move(markers))
+    : m_pControl(control), m_pContext(std::move(context)), m_markers(std::move(markers))
 {}
 
 void CURActionClearAllMarkers::Do()
@@ -27,12 +27,12 @@ void CURActionClearAllMarkers::Undo()
     if (!m_pControl)
         return;
     ISliderControl &control = *m_pControl;
-    MarkerEditContext alone;
     std::int64_t firstTime = -1;
     std::int64_t lastTime = -1;
     {
         undo::RedrawLock lock(control);
-        undo::addBackMissingMarkers(control, m_pContext ? *m_pContext : alone, m_markers);
+        undo::addBackMissingMarkers(control, m_pContext ? m_pContext : std::make_shared<MarkerEditContext>(),
+                                    m_markers);
         for (const SliderMarkerInfo &saved : m_markers) {
             const std::int32_t n = control.FindMarker(saved.timelineTime);
             if (n < 0)

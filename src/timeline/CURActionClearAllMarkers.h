@@ -4,6 +4,7 @@
 #include "timeline/SliderMarkerInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ISliderControl;
@@ -14,8 +15,9 @@ class CURActionClearAllMarkers : public IActionBase
 {
 public:
     // A null control makes Do and Undo do nothing; the context gives the kind of the markers added
-    // back by Undo (Cut without one).
-    CURActionClearAllMarkers(ISliderControl *control, MarkerEditContext *context, std::vector<SliderMarkerInfo> markers);
+    // back by Undo (Cut without one) and who follows the step's parts.
+    CURActionClearAllMarkers(ISliderControl *control, std::shared_ptr<MarkerEditContext> context,
+                             std::vector<SliderMarkerInfo> markers);
 
     void Do() override;
     void Undo() override;
@@ -23,6 +25,6 @@ public:
 
     std::uint8_t m_direction = 0;
     ISliderControl *m_pControl;
-    MarkerEditContext *m_pContext;
+    std::shared_ptr<MarkerEditContext> m_pContext;
     std::vector<SliderMarkerInfo> m_markers;
 };

@@ -11,9 +11,9 @@ constexpr std::uint32_t kCollapsed = slider::MarkerBit::Collapsed;
 
 } // namespace
 
-CURActionMarkerAdd::CURActionMarkerAdd(ISliderControl *control, MarkerEditContext *context, std::int64_t time,
-                                       std::int32_t markersMode, std::int32_t endFlag)
-    : m_pControl(control), m_pContext(context), m_time(time), m_endFlag(endFlag),
+CURActionMarkerAdd::CURActionMarkerAdd(ISliderControl *control, std::shared_ptr<MarkerEditContext> context,
+                                       std::int64_t time, std::int32_t markersMode, std::int32_t endFlag)
+    : m_pControl(control), m_pContext(std::move(context)), m_time(time), m_endFlag(endFlag),
       m_pBefore(std::make_unique<TimelineState>()), m_markersMode(markersMode)
 {}
 
@@ -59,8 +59,7 @@ void CURActionMarkerAdd::runInnerKeepCut(MarkerEditContext &context, std::int32_
                                          std::uint32_t flags)
 {
     CURActionIntervalKeepCut inner(m_pControl, interval, static_cast<std::uint8_t>(keep ? 1 : 0), flags);
-    inner.Do();
-    ++context.innerKeepCuts;
+    undo::runInnerStep(context, inner);
 }
 
 void CURActionMarkerAdd::applyTable(MarkerEditContext &context)

@@ -19,7 +19,7 @@ public:
     // time: 100-ns units; markersMode: the view's markers mode (0 Cut, 1 Keep); endFlag: non-zero
     // for an end marker. A null control makes Do and Undo do nothing; without a context the
     // collapse option counts as off.
-    CURActionMarkerAdd(ISliderControl *control, MarkerEditContext *context, std::int64_t time,
+    CURActionMarkerAdd(ISliderControl *control, std::shared_ptr<MarkerEditContext> context, std::int64_t time,
                        std::int32_t markersMode, std::int32_t endFlag);
 
     // Saves the before-state, then adds the marker.
@@ -27,9 +27,9 @@ public:
     void Undo() override;
     void GetName(QString &name) const override;
 
-    std::uint8_t m_direction = 0; // 0 while Do runs, 1 while Undo runs
+    std::uint8_t m_direction = 0; // 0 after Do, 1 after Undo
     ISliderControl *m_pControl;
-    MarkerEditContext *m_pContext;
+    std::shared_ptr<MarkerEditContext> m_pContext;
     std::int64_t m_markerId = -1; // -1 until the first application
     std::int64_t m_time;
     std::int32_t m_endFlag;

@@ -17,8 +17,9 @@ class CURActionMarkersRemove : public IActionBase
 {
 public:
     // A null control makes Do and Undo do nothing; the context gives the kind of the markers added
-    // back by Undo (Cut without one).
-    CURActionMarkersRemove(ISliderControl *control, MarkerEditContext *context, std::vector<SliderMarkerInfo> markers);
+    // back by Undo (Cut without one) and who follows the step's parts.
+    CURActionMarkersRemove(ISliderControl *control, std::shared_ptr<MarkerEditContext> context,
+                           std::vector<SliderMarkerInfo> markers);
 
     // Saves the before-state, then applies.
     void Do() override;
@@ -27,7 +28,7 @@ public:
 
     std::uint8_t m_direction = 0;
     ISliderControl *m_pControl;
-    MarkerEditContext *m_pContext;
+    std::shared_ptr<MarkerEditContext> m_pContext;
     std::vector<SliderMarkerInfo> m_markers;
     std::unique_ptr<TimelineState> m_pBefore;
     std::int32_t m_hasAfterState = 0;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-// A snapshot of the edited timeline that an undo action keeps: filled by the view's
-// SaveTimelineState and read back by its apply methods. GUI thread.
+// A snapshot of the edited timeline that an undo action keeps: filled by undo::saveTimelineState
+// and read back by the action or, for a files step, by the history's owner. GUI thread.
 struct TimelineState
 {
     std::vector<SliderMarkerInfo> markers; // every marker, in the control's order

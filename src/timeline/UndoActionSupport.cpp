@@ -73,10 +73,11 @@ std::vector<SliderMarkerInfo> readMarkers(const ISliderControl &control, bool on
     return markers;
 }
 
-void saveTimelineState(const ISliderControl &control, TimelineState &state)
+void saveTimelineState(const ISliderControl &control, TimelineState &state, const QStringList &clips)
 {
     state.Clear();
     state.markers = readMarkers(control, false);
+    state.clips = clips;
     state.position = control.GetPosition();
 }
 
@@ -101,23 +102,25 @@ void replaceAllMarkers(ISliderControl &control, const std::vector<SliderMarkerIn
         (void)control.AddMarkerRecord(info);
 }
 
-void addBackMissingMarkers(ISliderControl &control, MarkerEditContext &context,
+void runInnerStep(MarkerEditContext &context, IActionBase &inner)
+{
+    if (context.follower)
+        context.follower->OnInnerStepStarting(inner);
+    inner.Do();
+    if (context.follower)
+        context.follower->OnInnerStepDone(inner);
+}
+
+void addBackMissingMarkers(ISliderControl &control, const std::shared_ptr<MarkerEditContext> &context,
                            const std::vector<SliderMarkerInfo> &saved)
 {
     for (const SliderMarkerInfo &marker : saved) {
         if (control.FindMarker(marker.timelineTime) >= 0)
             continue;
-        CURActionMarkerAdd inner(&control, &context, marker.sourceTime, context.kind, 0);
+        CURActionMarkerAdd inner(&control, context, marker.sourceTime, context->kind, 0);
         inner.m_markerId = marker.timelineTime;
-        inner.Do();
-        ++context.innerAdds;
+        runInnerStep(*context, inner);
     }
-}
-
-bool anyMarkerMissing(const ISliderControl &control, const std::vector<SliderMarkerInfo> &saved)
-{
-    return std::any_of(saved.begin(), saved.end(),
-                       [&control](const SliderMarkerInfo &marker) { return control.FindMarker(marker.timelineTime) < 0; });
 }
 
 } // namespace undo

@@ -5,20 +5,41 @@
 #include "timeline/TimelineState.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class IActionBase;
+class CURActionMarkersRemove;
+
+// Told of the parts of a marker step as they happen, so that the step's owner follows each one
+// where it takes place: the keep/cut steps and marker additions a step runs inside itself, and the
+// point where a removal has changed the markers and its snapshot is still to be put back.
+// GUI thread.
+class IMarkerStepFollower
+{
+public:
+    virtual void OnInnerStepStarting(IActionBase &inner) = 0;
+    virtual void OnInnerStepDone(IActionBase &inner) = 0;
+    // undo: the removed markers were added back, else the selected ones were removed.
+    virtual void OnRemovalApplied(CURActionMarkersRemove &action, bool undo) = 0;
+
+protected:
+    ~IMarkerStepFollower() = default;
+};
+
 // What the marker steps share with the commands that make them: the kind of new markers, the
-// collapse option as it stood when the step began, the marker the last step remembered, and
-// how many steps a step ran inside itself. Owned by the marker editor. GUI thread.
+// collapse option as it stood when the step began, the marker the last step remembered, and who
+// follows the step's parts. Made by the marker editor and held by every step it makes, so that a
+// history outliving the editor holds no dangling context. GUI thread.
 struct MarkerEditContext
 {
     std::int32_t kind = slider::MarkersCut;
     bool collapseCutOut = false;
     SliderMarkerInfo remembered;
-    std::int32_t innerKeepCuts = 0; // keep/cut steps run inside a marker addition
-    std::int32_t innerAdds = 0;     // markers added back by an undo
+    IMarkerStepFollower *follower = nullptr; // not owned; null once its owner is gone
 };
 
 // Helpers shared by the undo action classes: names, and the timeline control's markers read and
@@ -52,17 +73,18 @@ void setMarkerState(ISliderControl &control, std::int32_t number, std::int32_t s
 void setMarkerViewFlag(ISliderControl &control, std::int32_t number, bool on);
 // Every marker, or only the selected ones, in the control's order.
 std::vector<SliderMarkerInfo> readMarkers(const ISliderControl &control, bool onlySelected);
-// Empties the record and fills its markers and position from the control.
-void saveTimelineState(const ISliderControl &control, TimelineState &state);
+// Empties the record and fills its markers and position from the control, and the clips' media
+// paths where a files step needs them.
+void saveTimelineState(const ISliderControl &control, TimelineState &state, const QStringList &clips = {});
 // Puts each snapshot marker back in place of the one at its time.
 void restoreSnapshotMarkers(ISliderControl &control, const TimelineState &state);
 // Replaces every marker of the control by the list.
 void replaceAllMarkers(ISliderControl &control, const std::vector<SliderMarkerInfo> &markers);
+// Runs a step inside another one, its follower told around it.
+void runInnerStep(MarkerEditContext &context, IActionBase &inner);
 // Adds back, each as an inner marker addition of the context's kind, the saved markers the
 // control no longer holds.
-void addBackMissingMarkers(ISliderControl &control, MarkerEditContext &context,
+void addBackMissingMarkers(ISliderControl &control, const std::shared_ptr<MarkerEditContext> &context,
                            const std::vector<SliderMarkerInfo> &saved);
-// True when one of the saved markers is missing from the control.
-bool anyMarkerMissing(const ISliderControl &control, const std::vector<SliderMarkerInfo> &saved);
 
 } // namespace undo

@@ -12,8 +12,6 @@
 #include "timeline/CURActionMarkersRemove.h"
 #include "timeline/CUndoRedoManager.h"
 
-#include "platform/ui/Window.h"
-
 #include "../common/TestEnv.h"
 
 #include "common/TimeUnits.h"
@@ -22,6 +20,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 using editing::MarkerEditor;
 using editing::TimeRange;
@@ -71,9 +71,10 @@ public:
     HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
 };
 
-// The editing view as the editor sees it: the real timeline control, one history per tab and
-// counters of what the view was asked to do.
-class TestView final : public platform::ui::Window, public editing::IMarkerEditorHost
+// The editing view as the editor sees it: the real timeline control, one history per tab (each
+// reporting its steps to the editor from when it is made) and counters of what the view was asked
+// to do.
+class TestView final : public editing::IMarkerEditorHost
 {
 public:
     TestView() { control.SetLength(kLength); }
@@ -95,14 +96,26 @@ public:
     std::vector<std::int64_t> seeks;
     std::int64_t shownPosition = -1;
     bool undoEnabled = false, redoEnabled = false;
+    // What the view was asked, in order; a project change with the marker count it saw.
+    std::vector<std::string> steps;
 
-    CUndoRedoManager &history() { return histories[activeTab]; }
+    CUndoRedoManager &history() { return *UndoManager(-1); }
 
     // IMarkerEditorHost
     ISliderControl *Slider() const override { return const_cast<slider::SliderWidget *>(&control); }
     bool HasSource() const override { return sourceLoaded; }
-    CUndoRedoManager *UndoManager(int tab) override { return &histories[tab < 0 ? activeTab : tab]; }
-    void OnProjectChanged() override { ++projectChanges; }
+    CUndoRedoManager *UndoManager(int tab) override
+    {
+        const auto [entry, made] = histories.try_emplace(tab < 0 ? activeTab : tab);
+        if (made)
+            entry->second.SetObserver(&editor);
+        return &entry->second;
+    }
+    void OnProjectChanged() override
+    {
+        ++projectChanges;
+        steps.push_back("project@" + std::to_string(control.GetMarkerCount()));
+    }
     void OnUndoHistoryChanged() override {}
     void EnableUndoRedoItems(bool undo, bool redo) override
     {
@@ -123,15 +136,21 @@ public:
     bool IsPlayerPlaying() const override { return playing; }
     void PausePlayer() override
     {
+        steps.push_back("pause");
         ++pauses;
         playing = false;
     }
     void RunPlayer() override
     {
+        steps.push_back("run");
         ++runs;
         playing = true;
     }
-    void SeekPlayer(std::int64_t time) override { seeks.push_back(time); }
+    void SeekPlayer(std::int64_t time) override
+    {
+        seeks.push_back(time);
+        steps.push_back("seek " + std::to_string(time));
+    }
     bool PlayerHasVideo() const override { return hasVideo; }
     bool IsEditingPlaybackRunning() const override { return false; }
     int CorrectTime(std::int64_t &, bool) override { return 0; }
@@ -140,10 +159,25 @@ public:
         return realConfig ? realConfig : static_cast<platform::graph::IModuleConfig *>(config);
     }
     std::int64_t SourceLength() const override { return kLength; }
-    void UpdateSelectionFields(bool) override { ++fieldUpdates; }
-    void UpdateSelectionLabel() override {}
-    void UpdateMarkerTimeFields() override {}
-    void UpdateRemoveMarkersState() override {}
+    void UpdateSelectionFields(bool) override
+    {
+        ++fieldUpdates;
+        SliderIntervalInfo selected;
+        control.GetSelectedInterval(selected);
+        steps.push_back("fields " + std::to_string(selected.number));
+    }
+    void UpdateSelectionLabel() override { steps.push_back("label"); }
+    void UpdateMarkerTimeFields() override { steps.push_back("times " + std::to_string(control.GetMarkerCount())); }
+    void UpdateRemoveMarkersState() override
+    {
+        std::int32_t marker = -1, state = 0;
+        control.GetSelection(marker, state);
+        steps.push_back("removal " + std::to_string(marker) + " " + std::to_string(state));
+    }
+    void OnCurrentPairChanged(std::int32_t first, std::int32_t second) override
+    {
+        steps.push_back("pair " + std::to_string(first) + " " + std::to_string(second));
+    }
     void ShowPosition(std::int64_t time) override { shownPosition = time; }
     void ShowMarkerField(bool, std::int64_t, int) override {}
     void ShowMarkerKind(std::int32_t) override {}
@@ -368,6 +402,61 @@ TEST_F(MarkerEditorTest, TheViewFollowsEveryStepTheHistoryTakes)
     EXPECT_TRUE(view.IsMenuItemChecked(32903));
     editor.Redo();
     EXPECT_FALSE(view.IsMenuItemChecked(32903)) << "redo switches the item again";
+}
+
+TEST_F(MarkerEditorTest, RedoOfARemovalShowsWhatTheRemovalShowed)
+{
+    // The view follows the markers the removal leaves, before the step puts back its after-state.
+    setMarkers(kThree);
+    control.SetPosition(7 * kSecond);
+    control.Model().SelectMarker(1, false);
+    view.steps.clear();
+    editor.RemoveMarkers();
+    std::vector<std::string> removal = view.steps;
+    ASSERT_FALSE(removal.empty());
+    EXPECT_EQ(removal.back(), "project@3") << "the command marks the project changed";
+    removal.pop_back();
+    editor.Undo();
+    view.steps.clear();
+    editor.Redo();
+    EXPECT_EQ(view.steps, removal);
+    EXPECT_EQ(marks(), (std::vector<Mark>{{0, 0x2, 1}, {6 * kSecond, 0x2, 1}, {kLength, 0, 0}}));
+}
+
+TEST_F(MarkerEditorTest, UndoOfClearAllFollowsEachMarkerItPutsBack)
+{
+    // Each marker added back pauses and resumes the player around its own follow-ups; a keep/cut
+    // step it runs writes the project at that point.
+    setMarkers(kThree);
+    editor.ClearAllMarkers();
+    view.playing = true;
+    view.steps.clear();
+    editor.Undo();
+    std::vector<std::string> player;
+    for (const std::string &step : view.steps)
+        if (step == "pause" || step == "run" || step.rfind("project", 0) == 0)
+            player.push_back(step);
+    EXPECT_EQ(player, (std::vector<std::string>{"pause", "project@3", "run", "pause", "run"}));
+    EXPECT_TRUE(view.playing);
+    EXPECT_EQ(marks(), kThree);
+}
+
+TEST_F(MarkerEditorTest, EveryRedoOfAFilesStepStartsFromAFreshSnapshot)
+{
+    setMarkers(kThree);
+    auto owned = std::make_unique<CURActionAddFileToSlider>(0);
+    CURActionAddFileToSlider *files = owned.get();
+    ASSERT_EQ(editor.PushUndoAction(std::move(owned)), files);
+    editor.ExecuteAction(files);
+    EXPECT_EQ(files->m_pBefore->clips, QStringList{QStringLiteral("/media/a.mp4")});
+    editor.Undo();
+    control.SetPosition(5 * kSecond);
+    files->m_pBefore->Clear();
+    editor.Redo();
+    EXPECT_EQ(files->m_direction, 0);
+    EXPECT_EQ(files->m_pBefore->position, 5 * kSecond);
+    EXPECT_EQ(files->m_pBefore->markers.size(), kThree.size());
+    EXPECT_EQ(files->m_pBefore->clips, QStringList{QStringLiteral("/media/a.mp4")});
 }
 
 TEST_F(MarkerEditorTest, InvertSilenceAndKindSwitch)

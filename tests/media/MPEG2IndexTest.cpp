@@ -339,21 +339,28 @@ TEST_F(MPEG2IndexTest, WorkerQuestionsAreAnsweredOnTheGuiThread)
 {
     installedUi.reset();
     media::InstallGuiRequests();
-    platform::ui::ModalScript script;
-    script.answerMessageBox(IDOK, QStringLiteral("not opened"));
     media::IndexReaderFactorySlot().set(nullptr);
+    // The slot as the program starts, and a slot emptied: both mean the GUI implementation.
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied slot" : "slot as started");
+        std::optional<platform::ScopedService<media::IIndexUi *>> empty;
+        if (emptied)
+            empty.emplace(media::IndexUiSlot(), nullptr);
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDOK, QStringLiteral("not opened"));
 
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        CIndex idx;
-        (void)idx.GetStreamIndex(0);
-        done = true;
-    });
-    EXPECT_TRUE(platform::ui::WaitPumping([&] { return done.load(); }, 10'000));
-    worker.join();
-    ASSERT_EQ(script.asked().size(), 1u);
-    EXPECT_EQ(script.asked().front().text, QStringLiteral("Index file is not opened"));
-    EXPECT_TRUE(script.unanswered().empty());
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            CIndex idx;
+            (void)idx.GetStreamIndex(0);
+            done = true;
+        });
+        EXPECT_TRUE(platform::ui::WaitPumping([&] { return done.load(); }, 10'000));
+        worker.join();
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked().front().text, QStringLiteral("Index file is not opened"));
+        EXPECT_TRUE(script.unanswered().empty());
+    }
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(IndexationPanelTest, TimesEstimateHoldBackAndPlaceholders)
 TEST(IndexationPanelTest, NarrowPanelShowsNoTimesAndLabelsFollowProgress)
 {
     CMediaLibraryIndexationProgressPanel panel(nullptr, nullptr);
-    panel.SetClockForTest(&testClock);
+    panel.SetClock(testClock);
     g_now = 1000;
     panel.Start();
     panel.resize(349, 38);

@@ -12,7 +12,6 @@
 #include "components/slider/SliderWidget.h"
 
 #include "platform/ui/Menu.h"
-#include "platform/ui/Window.h"
 
 #include <QStringList>
 
@@ -324,7 +323,8 @@ struct Timeline
 struct ActionCase
 {
     const char *name;
-    std::function<std::unique_ptr<IActionBase>(Timeline &t)> make;
+    // Makes the action on the control given (the timeline's, or null), from the timeline's state.
+    std::function<std::unique_ptr<IActionBase>(Timeline &t, ISliderControl *control)> make;
     std::vector<std::int64_t> timesAfterDo; // seconds
     const char *patternAfterDo;
 };
@@ -338,42 +338,55 @@ std::vector<std::int64_t> seconds(const std::vector<Mark> &marks)
 }
 
 const ActionCase kActions[] = {
-    {"keep", [](Timeline &t) { return std::make_unique<CURActionIntervalKeepCut>(&t.control, 1, 1, 0); },
-     {0, 3, 6, 10}, "KKK"},
-    {"cut", [](Timeline &t) { return std::make_unique<CURActionIntervalKeepCut>(&t.control, 2, 0, 0); },
-     {0, 3, 6, 10}, "KCC"},
+    {"keep",
+     [](Timeline &, ISliderControl *c) { return std::make_unique<CURActionIntervalKeepCut>(c, 1, 1, 0); },
+     {0, 3, 6, 10},
+     "KKK"},
+    {"cut",
+     [](Timeline &, ISliderControl *c) { return std::make_unique<CURActionIntervalKeepCut>(c, 2, 0, 0); },
+     {0, 3, 6, 10},
+     "KCC"},
     {"silence",
-     [](Timeline &t) {
-         auto a = std::make_unique<CURActionIntervalAudioSilence>(&t.control);
+     [](Timeline &, ISliderControl *c) {
+         auto a = std::make_unique<CURActionIntervalAudioSilence>(c);
          a->m_intervalIndex = 0;
          a->m_kept = 1;
          return a;
      },
-     {0, 3, 6, 10}, "kCK"},
+     {0, 3, 6, 10},
+     "kCK"},
     {"invert",
-     [](Timeline &t) {
-         auto a = std::make_unique<CURActionIntervalsInvert>(&t.control);
+     [](Timeline &t, ISliderControl *c) {
+         auto a = std::make_unique<CURActionIntervalsInvert>(c);
          a->m_markers = t.records();
          return a;
      },
-     {0, 3, 6, 10}, "CKC"},
+     {0, 3, 6, 10},
+     "CKC"},
     {"clear all",
-     [](Timeline &t) { return std::make_unique<CURActionClearAllMarkers>(&t.control, nullptr, t.records()); },
-     {0, 10}, "K"},
+     [](Timeline &t, ISliderControl *c) { return std::make_unique<CURActionClearAllMarkers>(c, nullptr, t.records()); },
+     {0, 10},
+     "K"},
     {"remove selected",
-     [](Timeline &t) {
+     [](Timeline &t, ISliderControl *c) {
          std::vector<SliderMarkerInfo> selected;
          for (const SliderMarkerInfo &m : t.records())
              if (m.selected == 1)
                  selected.push_back(m);
-         return std::make_unique<CURActionMarkersRemove>(&t.control, nullptr, selected);
+         return std::make_unique<CURActionMarkersRemove>(c, nullptr, selected);
      },
-     {0, 6, 10}, "KK"},
-    {"move", [](Timeline &t) { return std::make_unique<CURActionMarkerMove>(&t.control, 3 * kSecond, 3 * kSecond, 4 * kSecond); },
-     {0, 4, 6, 10}, "KCK"},
+     {0, 6, 10},
+     "KK"},
+    {"move",
+     [](Timeline &, ISliderControl *c) {
+         return std::make_unique<CURActionMarkerMove>(c, 3 * kSecond, 3 * kSecond, 4 * kSecond);
+     },
+     {0, 4, 6, 10},
+     "KCK"},
     {"add begin in a kept fragment",
-     [](Timeline &t) { return std::make_unique<CURActionMarkerAdd>(&t.control, nullptr, 8 * kSecond, 0, 0); },
-     {0, 3, 6, 8, 10}, "KCKC"},
+     [](Timeline &, ISliderControl *c) { return std::make_unique<CURActionMarkerAdd>(c, nullptr, 8 * kSecond, 0, 0); },
+     {0, 3, 6, 8, 10},
+     "KCKC"},
 };
 
 TEST(UndoActions, DoUndoRedoChangeTheTimelineControlWithoutAView)
@@ -384,7 +397,7 @@ TEST(UndoActions, DoUndoRedoChangeTheTimelineControlWithoutAView)
         const std::vector<Mark> start = t.marks();
         const std::string startPattern = t.pattern();
         CUndoRedoManager manager;
-        std::unique_ptr<IActionBase> owned = c.make(t);
+        std::unique_ptr<IActionBase> owned = c.make(t, &t.control);
         IActionBase *action = owned.get();
         ASSERT_TRUE(manager.Push(std::move(owned)));
         action->Do();
@@ -416,28 +429,54 @@ TEST(UndoActions, EveryDoStartsFromAFreshSnapshot)
     EXPECT_EQ(action->m_direction, 0);
 }
 
+TEST(UndoActions, EveryRedoOfAMarkerStepStartsFromAFreshSnapshot)
+{
+    const struct
+    {
+        const char *name;
+        std::function<std::unique_ptr<IActionBase>(Timeline &)> make;
+        std::function<const TimelineState &(const IActionBase &)> before;
+    } rows[] = {
+        {"add",
+         [](Timeline &t) { return std::make_unique<CURActionMarkerAdd>(&t.control, nullptr, 8 * kSecond, 0, 0); },
+         [](const IActionBase &a) -> const TimelineState & {
+             return *static_cast<const CURActionMarkerAdd &>(a).m_pBefore;
+         }},
+        {"remove",
+         [](Timeline &t) {
+             std::vector<SliderMarkerInfo> selected;
+             for (const SliderMarkerInfo &m : t.records())
+                 if (m.selected == 1)
+                     selected.push_back(m);
+             return std::make_unique<CURActionMarkersRemove>(&t.control, nullptr, selected);
+         },
+         [](const IActionBase &a) -> const TimelineState & {
+             return *static_cast<const CURActionMarkersRemove &>(a).m_pBefore;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Timeline t;
+        CUndoRedoManager manager;
+        std::unique_ptr<IActionBase> owned = row.make(t);
+        IActionBase *action = owned.get();
+        ASSERT_TRUE(manager.Push(std::move(owned)));
+        action->Do();
+        manager.Undo();
+        t.control.SetPosition(5 * kSecond);
+        manager.Redo();
+        EXPECT_EQ(row.before(*action).position, 5 * kSecond);
+        EXPECT_EQ(row.before(*action).markers.size(), kStart.size());
+    }
+}
+
 TEST(UndoActions, NoControlDoesNothing)
 {
     for (const ActionCase &c : kActions) {
         SCOPED_TRACE(c.name);
         Timeline t;
         const std::vector<Mark> start = t.marks();
-        std::unique_ptr<IActionBase> action = c.make(t);
-        // The same action made with no control.
-        if (auto *a = dynamic_cast<CURActionIntervalKeepCut *>(action.get()))
-            a->m_pControl = nullptr;
-        else if (auto *a = dynamic_cast<CURActionIntervalAudioSilence *>(action.get()))
-            a->m_pControl = nullptr;
-        else if (auto *a = dynamic_cast<CURActionIntervalsInvert *>(action.get()))
-            a->m_pControl = nullptr;
-        else if (auto *a = dynamic_cast<CURActionClearAllMarkers *>(action.get()))
-            a->m_pControl = nullptr;
-        else if (auto *a = dynamic_cast<CURActionMarkersRemove *>(action.get()))
-            a->m_pControl = nullptr;
-        else if (auto *a = dynamic_cast<CURActionMarkerMove *>(action.get()))
-            a->m_pControl = nullptr;
-        else if (auto *a = dynamic_cast<CURActionMarkerAdd *>(action.get()))
-            a->m_pControl = nullptr;
+        std::unique_ptr<IActionBase> action = c.make(t, nullptr);
         action->Do();
         action->Undo();
         EXPECT_EQ(t.marks(), start);
@@ -495,10 +534,11 @@ TEST(UndoActions, NamesComeFromLookupAndStringTable)
         std::unique_ptr<IActionBase> action;
         const char *name;
     };
+    const std::vector<SliderMarkerInfo> none;
     Row rows[] = {
         {std::make_unique<CURActionAddFileToSlider>(0), "Add Media File(s)"},
         {std::make_unique<CURActionAddFileToSlider>(1), "Delete Current Video"},
-        {std::make_unique<CURActionClearAllMarkers>(nullptr, nullptr, std::vector<SliderMarkerInfo>()), "Clear All Markers"},
+        {std::make_unique<CURActionClearAllMarkers>(nullptr, nullptr, none), "Clear All Markers"},
         {silence(0), "Set audio silence"},
         {silence(3), "Set audio silence off"},
         {std::make_unique<CURActionIntervalKeepCut>(nullptr, 0, 1, 0), "Keep Selected Fragment"},
@@ -512,7 +552,7 @@ TEST(UndoActions, NamesComeFromLookupAndStringTable)
         {std::make_unique<CURActionMarkerAdd>(nullptr, nullptr, 0, 0, 0), "Add Begin Marker"},
         {std::make_unique<CURActionMarkerAdd>(nullptr, nullptr, 0, 0, 1), "Add End Marker"},
         {std::make_unique<CURActionMarkerMove>(nullptr, 0, 0, 0), "Marker Move"},
-        {std::make_unique<CURActionMarkersRemove>(nullptr, nullptr, std::vector<SliderMarkerInfo>()), "Remove Marker(s)"},
+        {std::make_unique<CURActionMarkersRemove>(nullptr, nullptr, none), "Remove Marker(s)"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

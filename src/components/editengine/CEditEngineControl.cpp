@@ -1,6 +1,7 @@
 #include "components/editengine/CEditEngineControl.h"
 
 #include "components/editengine/EngineLog.h"
+#include "components/editengine/FaultPlan.h"
 #include "components/editengine/IndexTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
@@ -18,10 +19,6 @@ using platform::Variant;
 using namespace editengine;
 
 namespace {
-
-// A detach waits this long at most for a callback in progress on another thread, and stopping
-// indexing for the task to close its file; past it they fail with ERROR_TIMEOUT.
-constexpr std::chrono::milliseconds kWaitBound{10'000};
 
 const char16_t kEngineName[] = u"Korvane Video Editing Engine";
 const char16_t kEngineVersion[] = u"1.0.0.0";
@@ -230,7 +227,7 @@ HRESULT CEditEngineControl::SetCallback(IEditEngineControlCB *callback)
 
 std::chrono::milliseconds CEditEngineControl::waitBound() const
 {
-    return m_faults ? m_faults->waitBound.load() : kWaitBound;
+    return m_faults ? m_faults->waitBound.load() : kEngineWaitBound;
 }
 
 HRESULT CEditEngineControl::setCallbackObject(ComPtr<IEditEngineControlCB> callback)

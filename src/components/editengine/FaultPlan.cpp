@@ -10,11 +10,40 @@ namespace {
 
 void truncateSource(const FaultPlan &plan)
 {
-    if (!plan.truncated.exchange(true))
-        (void)::truncate(QFile::encodeName(plan.truncatePath).constData(), plan.truncateAt);
+    if (plan.truncated.load())
+        return;
+    const std::lock_guard lock(plan.truncateLock);
+    if (plan.truncated.load())
+        return;
+    (void)::truncate(QFile::encodeName(plan.truncatePath).constData(), plan.truncateAt);
+    plan.truncated = true;
 }
 
 } // namespace
+
+void FaultPlan::stallWriters(bool on)
+{
+    {
+        const std::lock_guard lock(m_stallLock);
+        m_writersStalled = on;
+    }
+    m_stallChanged.notify_all();
+}
+
+void FaultPlan::waitWhileWritersStalled(const std::function<bool()> &leave) const
+{
+    std::unique_lock lock(m_stallLock);
+    m_stallChanged.wait(lock, [&] { return !m_writersStalled || leave(); });
+}
+
+void FaultPlan::wakeStalledWriters() const
+{
+    {
+        // Taken so that a writer between its look at `leave` and its wait does not miss the wake.
+        const std::lock_guard lock(m_stallLock);
+    }
+    m_stallChanged.notify_all();
+}
 
 int plannedReadError(const FaultPlan *plan, std::int64_t offset)
 {

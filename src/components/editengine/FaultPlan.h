@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 // Test support: what a test makes go wrong in a run of the engine, and what the run tells it back.
 // The caller owns the plan and gives it to the run (a task's RunContext answers it; the engine
@@ -14,6 +17,10 @@
 // the run's to count into (the mutable ones).
 namespace editengine {
 
+// A detach waits this long at most for a callback in progress on another thread, and stopping
+// indexing for its task to end; past it they fail with ERROR_TIMEOUT.
+inline constexpr std::chrono::milliseconds kEngineWaitBound{10'000};
+
 struct FaultPlan
 {
     FaultPlan() = default;
@@ -22,11 +29,16 @@ struct FaultPlan
 
     // Every output write fails with this errno while it is not 0.
     std::atomic<int> writeError{0};
-    // While set, the writer threads of outputs hold their chunks without writing them.
-    std::atomic<bool> writersStalled{false};
+    // While the writers are stalled, the writer threads of outputs hold their chunks without
+    // writing them; the end of a stall wakes them.
+    void stallWriters(bool on);
+    // A writer's wait: returns once the writers are not stalled or `leave` answers true. `leave` is
+    // asked again at each wakeStalledWriters(), which its owner calls after making it true.
+    void waitWhileWritersStalled(const std::function<bool()> &leave) const;
+    void wakeStalledWriters() const;
     // How long a detach waits for a callback in progress on another thread, and stopping indexing
     // for its task to end, before failing with ERROR_TIMEOUT.
-    std::atomic<std::chrono::milliseconds> waitBound{std::chrono::seconds(10)};
+    std::atomic<std::chrono::milliseconds> waitBound{kEngineWaitBound};
 
     // Every read of a source starting in [readFrom, readTo) fails with this errno, when not 0.
     int readError = 0;
@@ -64,8 +76,16 @@ struct FaultPlan
     // The cuts the MP4 and Matroska byte copies made (not left to the packet copy).
     mutable std::atomic<int> mp4Cuts{0};
     mutable std::atomic<int> matroskaCuts{0};
-    // Set once the source was cut short as `truncatePath` asks.
+    // Set once the source was cut short as `truncatePath` asks; a reader that finds it set reads
+    // the shortened file.
     mutable std::atomic<bool> truncated{false};
+    // Held while the source is cut short, so that no read passes the cut before it is made.
+    mutable std::mutex truncateLock;
+
+private:
+    mutable std::mutex m_stallLock;
+    mutable std::condition_variable m_stallChanged;
+    bool m_writersStalled = false; // guarded by m_stallLock
 };
 
 // The errno a read of a source starting at `offset` fails with, 0 when none (always without a

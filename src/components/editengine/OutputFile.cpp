@@ -48,9 +48,6 @@ constexpr int kSourceEnded = -1;
 // How often a caller waiting for room in the writer's queue looks at its task's stop flag.
 constexpr std::chrono::milliseconds kStopPoll{20};
 
-// How often a writer held by its fault plan looks whether it may go on.
-constexpr std::chrono::milliseconds kStallPoll{5};
-
 thread_local const std::atomic<bool> *t_taskStop = nullptr;
 
 } // namespace
@@ -229,6 +226,7 @@ void OutputFile::handOff()
     std::unique_lock lock(m_lock);
     if (!m_writer.joinable()) {
         m_stopWriter = false;
+        m_leaveStall = false;
         m_writer = std::thread([this] { writeQueued(); });
     }
     const auto room = [this] { return m_queue.size() < kInFlight; };
@@ -265,8 +263,8 @@ void OutputFile::writeQueued()
         m_busy = true;
         Chunk &chunk = m_queue.front();
         lock.unlock();
-        while (m_faults && m_faults->writersStalled.load())
-            std::this_thread::sleep_for(kStallPoll);
+        if (m_faults)
+            m_faults->waitWhileWritersStalled([this] { return m_leaveStall.load(); });
         int done = 0;
         while (done < chunk.size && !m_writeError.load()) {
             int error = plannedWriteError(m_faults); // where a full disk fails the system's write
@@ -305,8 +303,11 @@ void OutputFile::stopWriter(bool drop)
                 m_queue.pop_back();
         }
         m_stopWriter = true;
+        m_leaveStall = true;
         m_wake.notify_one();
     }
+    if (m_faults)
+        m_faults->wakeStalledWriters();
     m_writer.join();
     m_queue.clear();
     m_spare.clear();

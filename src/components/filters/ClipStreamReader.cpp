@@ -6,10 +6,7 @@
 #include "platform/av/PictureTurn.h"
 #include "platform/base/AvTime.h"
 
-#include <QStringList>
-
 #include <cstdlib>
-#include <mutex>
 
 namespace filters {
 
@@ -17,22 +14,12 @@ using platform::graph::REFERENCE_TIME;
 
 namespace {
 
-std::mutex g_hookMutex; // guards g_undecodable
-QStringList g_undecodable;
-
-bool refusedForTest(AVCodecID id)
+bool refuses(const DecoderRefusals &refused, AVCodecID id)
 {
-    std::lock_guard lock(g_hookMutex);
-    return g_undecodable.contains(QString::fromLatin1(avcodec_get_name(id)));
+    return !refused.codecs.isEmpty() && refused.codecs.contains(QString::fromLatin1(avcodec_get_name(id)));
 }
 
 } // namespace
-
-void setUndecodableCodecsForTest(const QStringList &names)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_undecodable = names;
-}
 
 int nthStream(const AVFormatContext &format, AVMediaType kind, int k)
 {
@@ -61,9 +48,9 @@ AvFormatInputPtr openMediaFile(const QString &path)
     return format;
 }
 
-bool streamDecodes(const AVCodecParameters &par)
+bool streamDecodes(const AVCodecParameters &par, const DecoderRefusals &refused)
 {
-    if (refusedForTest(par.codec_id))
+    if (refuses(refused, par.codec_id))
         return false;
     const AVCodec *decoder = avcodec_find_decoder(par.codec_id);
     if (!decoder)
@@ -73,7 +60,8 @@ bool streamDecodes(const AVCodecParameters &par)
            avcodec_open2(context.get(), decoder, nullptr) >= 0;
 }
 
-std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AVMediaType kind, int k)
+std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AVMediaType kind, int k,
+                                                         const DecoderRefusals &refused)
 {
     auto reader = std::unique_ptr<ClipStreamReader>(new ClipStreamReader);
     reader->m_format = openMediaFile(path);
@@ -83,7 +71,7 @@ std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AV
     if (reader->m_stream < 0)
         return nullptr;
     AVStream *stream = reader->m_format->streams[reader->m_stream];
-    if (refusedForTest(stream->codecpar->codec_id))
+    if (refuses(refused, stream->codecpar->codec_id))
         return nullptr;
     const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder)

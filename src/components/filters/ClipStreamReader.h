@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DecoderRefusals.h"
+
 #include "platform/av/AvPointers.h"
 #include "platform/graph/Interfaces.h"
 
@@ -25,9 +27,10 @@ class ClipStreamReader
 public:
     enum class Result { Frame, End, Failed };
 
-    // Opens the file and the stream's decoder; null (and a logged reason) when either fails or the
-    // file has no such stream.
-    static std::unique_ptr<ClipStreamReader> open(const QString &path, AVMediaType kind, int k);
+    // Opens the file and the stream's decoder; null (and a logged reason) when either fails, the
+    // decoder is refused or the file has no such stream.
+    static std::unique_ptr<ClipStreamReader> open(const QString &path, AVMediaType kind, int k,
+                                                  const DecoderRefusals &refused = {});
 
     // Positions at the key frame at or before `mediaTime`.
     void seek(platform::graph::REFERENCE_TIME mediaTime);
@@ -63,9 +66,7 @@ private:
 int nthStream(const AVFormatContext &format, AVMediaType kind, int k);
 // Opens a file for reading its stream list; null when it cannot be opened.
 AvFormatInputPtr openMediaFile(const QString &path);
-// Whether a decoder for the stream exists and opens; the test hook refuses codecs by name.
-bool streamDecodes(const AVCodecParameters &par);
-// Test hook: codec names (as FFmpeg names them) that count as undecodable. Any thread.
-void setUndecodableCodecsForTest(const QStringList &names);
+// Whether a decoder for the stream exists, is not refused and opens.
+bool streamDecodes(const AVCodecParameters &par, const DecoderRefusals &refused = {});
 
 } // namespace filters

@@ -113,8 +113,10 @@ QString otherCameraFileName(const QString &path)
 class TimelinePlayback::Track
 {
 public:
-    Track(AVMediaType kind, int k, std::vector<TimelineSegment> segments, const MediaType &type)
-        : m_kind(kind), m_k(k), m_segments(std::move(segments)), m_type(type), m_frame(av_frame_alloc())
+    Track(AVMediaType kind, int k, std::vector<TimelineSegment> segments, const MediaType &type,
+          const DecoderRefusals &refused)
+        : m_kind(kind), m_k(k), m_segments(std::move(segments)), m_type(type), m_refused(refused),
+          m_frame(av_frame_alloc())
     {}
     virtual ~Track()
     {
@@ -164,10 +166,10 @@ protected:
             const TimelineSegment next = m_segments[m_aheadIndex];
             const AVMediaType kind = m_kind;
             const int k = m_k;
-            m_ahead = std::async(std::launch::async, [next, kind, k] {
+            m_ahead = std::async(std::launch::async, [next, kind, k, refused = m_refused] {
                 return next.path.isEmpty() || (next.silent && kind == AVMEDIA_TYPE_AUDIO)
                            ? nullptr
-                           : ClipStreamReader::open(next.path, kind, k);
+                           : ClipStreamReader::open(next.path, kind, k, refused);
             });
         }
         return m_reader.get();
@@ -178,7 +180,7 @@ protected:
         const TimelineSegment &seg = m_segments[index];
         if (seg.path.isEmpty() || (seg.silent && m_kind == AVMEDIA_TYPE_AUDIO))
             return nullptr;
-        return ClipStreamReader::open(seg.path, m_kind, m_k);
+        return ClipStreamReader::open(seg.path, m_kind, m_k, m_refused);
     }
 
     // Moves on to the segment after the current one.
@@ -205,6 +207,7 @@ protected:
     const int m_k;
     const std::vector<TimelineSegment> m_segments;
     const MediaType m_type;
+    const DecoderRefusals m_refused;
     AvFramePtr m_frame;
     std::size_t m_segment = 0;
     std::unique_ptr<ClipStreamReader> m_reader;
@@ -220,8 +223,8 @@ namespace {
 class VideoTrack final : public TimelinePlayback::Track
 {
 public:
-    VideoTrack(int k, std::vector<TimelineSegment> segments, const MediaType &type)
-        : Track(AVMEDIA_TYPE_VIDEO, k, std::move(segments), type)
+    VideoTrack(int k, std::vector<TimelineSegment> segments, const MediaType &type, const DecoderRefusals &refused)
+        : Track(AVMEDIA_TYPE_VIDEO, k, std::move(segments), type, refused)
     {
         BITMAPINFOHEADER bih;
         readBitmapInfoHeader(type, bih);
@@ -370,8 +373,8 @@ private:
 class AudioTrack final : public TimelinePlayback::Track
 {
 public:
-    AudioTrack(int k, std::vector<TimelineSegment> segments, const MediaType &type)
-        : Track(AVMEDIA_TYPE_AUDIO, k, std::move(segments), type)
+    AudioTrack(int k, std::vector<TimelineSegment> segments, const MediaType &type, const DecoderRefusals &refused)
+        : Track(AVMEDIA_TYPE_AUDIO, k, std::move(segments), type, refused)
     {
         WAVEFORMATEX wfx;
         readFormat(type, wfx);
@@ -514,7 +517,7 @@ private:
 
 } // namespace
 
-TimelinePlayback::TimelinePlayback() = default;
+TimelinePlayback::TimelinePlayback(DecoderRefusals refused) : m_refused(std::move(refused)) {}
 TimelinePlayback::~TimelinePlayback() = default;
 
 HRESULT TimelinePlayback::load(const KVN_TimeLine &timeline, const QHash<QString, QString> &secondCameras)
@@ -580,7 +583,7 @@ HRESULT TimelinePlayback::load(const KVN_TimeLine &timeline, const QHash<QString
             break;
         MediaType type = videoPinType(*first, index);
         m_pins.push_back({QStringLiteral("Video %1").arg(k + 1), type});
-        m_tracks.push_back(std::make_unique<VideoTrack>(k, segments, type));
+        m_tracks.push_back(std::make_unique<VideoTrack>(k, segments, type, m_refused));
         ++videos;
     }
     if (!camera.empty()) {
@@ -595,7 +598,7 @@ HRESULT TimelinePlayback::load(const KVN_TimeLine &timeline, const QHash<QString
         }
         if (type.majortype == MEDIATYPE_Video) {
             m_pins.push_back({QStringLiteral("Video %1").arg(videos + 1), type});
-            m_tracks.push_back(std::make_unique<VideoTrack>(0, camera, type));
+            m_tracks.push_back(std::make_unique<VideoTrack>(0, camera, type, m_refused));
         }
     }
     int audios = 0;
@@ -608,7 +611,7 @@ HRESULT TimelinePlayback::load(const KVN_TimeLine &timeline, const QHash<QString
             continue;
         MediaType type = soundType(std::min(par->ch_layout.nb_channels, 8), par->sample_rate);
         m_pins.push_back({QStringLiteral("Audio %1").arg(k + 1), type});
-        m_tracks.push_back(std::make_unique<AudioTrack>(k, segments, type));
+        m_tracks.push_back(std::make_unique<AudioTrack>(k, segments, type, m_refused));
         ++audios;
     }
     if (m_pins.empty())
@@ -627,7 +630,7 @@ HRESULT TimelinePlayback::load(const KVN_TimeLine &timeline, const QHash<QString
         for (const auto &[kind, count] : {std::pair{AVMEDIA_TYPE_VIDEO, videoCount}, std::pair{AVMEDIA_TYPE_AUDIO, audioCount}}) {
             for (int k = 0; k < count; ++k) {
                 const int index = nthStream(*f, kind, k);
-                if (index < 0 || streamDecodes(*f->streams[index]->codecpar))
+                if (index < 0 || streamDecodes(*f->streams[index]->codecpar, m_refused))
                     continue;
                 MediaType type;
                 if (!mediaTypeFromCodec(*f->streams[index]->codecpar, StreamTypeHints(), type))

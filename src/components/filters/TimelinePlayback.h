@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DecoderRefusals.h"
+
 #include "platform/graph/MediaSample.h"
 #include "platform/graph/MediaType.h"
 
@@ -31,7 +33,8 @@ struct TimelineSegment
 class TimelinePlayback
 {
 public:
-    TimelinePlayback();
+    // `refused`: codecs the readers take as having no decoder.
+    explicit TimelinePlayback(DecoderRefusals refused = {});
     ~TimelinePlayback();
 
     // Reads the project; fails when the first clip cannot be opened. `secondCameras` maps a media
@@ -62,6 +65,7 @@ private:
     std::vector<bool> m_connected;
     std::vector<platform::graph::MediaType> m_undecodable;
     platform::graph::REFERENCE_TIME m_duration = 0;
+    const DecoderRefusals m_refused;
 };
 
 // The other camera's file of a two-camera recording's file name ("CAM1" and "CAM2" swapped).

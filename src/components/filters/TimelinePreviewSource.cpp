@@ -59,7 +59,9 @@ ComPtr<IBaseFilter> makeFilter(const CLSID &clsid, HRESULT &hr)
 
 } // namespace
 
-TimelinePreviewSource::TimelinePreviewSource() : SourceFilter(CLSID_TimelinePreviewSource) {}
+TimelinePreviewSource::TimelinePreviewSource(DecoderRefusals refused)
+    : SourceFilter(CLSID_TimelinePreviewSource), m_refused(std::move(refused))
+{}
 
 TimelinePreviewSource::~TimelinePreviewSource()
 {
@@ -102,7 +104,7 @@ HRESULT TimelinePreviewSource::Load(const char16_t *file, const AM_MEDIA_TYPE *)
 
 HRESULT TimelinePreviewSource::loadForPlayback(const QString &projectPath, const KVN_TimeLine &timeline)
 {
-    auto playback = std::make_unique<TimelinePlayback>();
+    auto playback = std::make_unique<TimelinePlayback>(m_refused);
     const HRESULT hr = playback->load(timeline, m_secondCameras);
     if (FAILED(hr))
         return hr;

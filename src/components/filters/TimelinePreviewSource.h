@@ -28,7 +28,8 @@ class TimelinePreviewSource final : public platform::graph::SourceFilter,
                                     public platform::graph::IModuleConfig
 {
 public:
-    TimelinePreviewSource();
+    // `refused`: codecs the playback takes as having no decoder (none from the module's factory).
+    explicit TimelinePreviewSource(DecoderRefusals refused = {});
 
     HRESULT QueryInterface(const IID &iid, void **object) override { return SourceFilter::QueryInterface(iid, object); }
     std::uint32_t AddRef() override { return SourceFilter::AddRef(); }
@@ -63,6 +64,7 @@ private:
     QString m_projectPath;
     QString m_mediaPath;
     int m_fileType = 0;
+    const DecoderRefusals m_refused;
     bool m_probing = false;       // set before Load: probe the first clip instead of playing
     // Second-camera files by media path, copied out of the records the player hands over.
     QHash<QString, QString> m_secondCameras;

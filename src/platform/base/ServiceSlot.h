@@ -9,8 +9,10 @@ namespace platform {
 // The one place through which a library reaches a replaceable service (a factory, an interface of
 // the desktop): the program installs the real one at start, or the slot is made holding it, and
 // tests put a double in through the same door with ScopedService. Any thread: the value is read and
-// replaced under the slot's lock, and a reader works on its own copy, so a replacement never pulls
-// a service from under a call in progress.
+// replaced under the slot's lock, and a reader gets a copy of it. Where the value owns the service
+// (a std::function, a shared_ptr), a replacement never pulls it from under a call in progress;
+// where it is a raw pointer, only the pointer is copied, and the object installed must outlive
+// every call made through it.
 template <class Service>
 class ServiceSlot
 {

@@ -9,14 +9,11 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 namespace platform::ui {
 
 namespace {
-
-bool openUrl(const QUrl &url)
-{
-    return DesktopShellSlot().get().openUrl(url);
-}
 
 // The file manager's ShowItems over the session bus.
 bool showItemsOverDBus(const QStringList &uris)
@@ -32,17 +29,43 @@ bool showItemsOverDBus(const QStringList &uris)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-} // namespace
-
-platform::ServiceSlot<DesktopShell> &DesktopShellSlot()
+DesktopShell realDesktop()
 {
-    static platform::ServiceSlot<DesktopShell> slot(DesktopShell{
+    return DesktopShell{
         [](const QUrl &url) { return QDesktopServices::openUrl(url); },
         showItemsOverDBus,
         [](const QString &program, const QStringList &arguments, const QString &workingFolder) {
             return QProcess::startDetached(program, arguments, workingFolder);
         },
-    });
+    };
+}
+
+// The installed desktop, each member left empty taken from the real one.
+DesktopShell desktop()
+{
+    DesktopShell shell = DesktopShellSlot().get();
+    if (!shell.openUrl || !shell.showItems || !shell.startDetached) {
+        DesktopShell real = realDesktop();
+        if (!shell.openUrl)
+            shell.openUrl = std::move(real.openUrl);
+        if (!shell.showItems)
+            shell.showItems = std::move(real.showItems);
+        if (!shell.startDetached)
+            shell.startDetached = std::move(real.startDetached);
+    }
+    return shell;
+}
+
+bool openUrl(const QUrl &url)
+{
+    return desktop().openUrl(url);
+}
+
+} // namespace
+
+platform::ServiceSlot<DesktopShell> &DesktopShellSlot()
+{
+    static platform::ServiceSlot<DesktopShell> slot(realDesktop());
     return slot;
 }
 
@@ -53,7 +76,7 @@ bool ShowInFileManager(const QStringList &paths)
     QStringList uris;
     for (const QString &p : paths)
         uris << QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()).toString();
-    if (DesktopShellSlot().get().showItems(uris))
+    if (desktop().showItems(uris))
         return true;
     return OpenFolder(QFileInfo(paths.front()).absolutePath());
 }
@@ -100,7 +123,7 @@ bool StartProgram(const QString &program, const QStringList &arguments, const QS
 {
     if (program.isEmpty())
         return false;
-    return DesktopShellSlot().get().startDetached(program, arguments, workingFolder);
+    return desktop().startDetached(program, arguments, workingFolder);
 }
 
 TrayIcon::TrayIcon(WindowHandle owner, UINT callbackMessage, UINT id)

@@ -16,7 +16,7 @@ class QSystemTrayIcon;
 
 namespace platform::ui {
 
-// What the desktop does for us. Every member is set.
+// What the desktop does for us; a member left empty is the real desktop's.
 struct DesktopShell
 {
     std::function<bool(const QUrl &)> openUrl;              // the desktop's opener
@@ -24,7 +24,7 @@ struct DesktopShell
     // program, arguments, working folder (empty: the program's own)
     std::function<bool(const QString &, const QStringList &, const QString &)> startDetached;
 };
-// Holds the real desktop from the start; tests install a copy with members of their own.
+// Holds the real desktop from the start; tests install one with members of their own.
 platform::ServiceSlot<DesktopShell> &DesktopShellSlot();
 
 // Shows files selected in the file manager (org.freedesktop.FileManager1.ShowItems over D-Bus),

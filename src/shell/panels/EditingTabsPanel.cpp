@@ -47,7 +47,6 @@ CUndoRedoManager &EditingTabsPanel::undoManager(int tab)
     CUndoRedoManager &manager = m_tabs.UndoManager(tab);
     // The frame rebuilds its menus on a language change: the Edit menu is looked up each time.
     manager.SetMenu(m_host.editMenu());
-    manager.SetObserver(m_host.undoStepObserver());
     return manager;
 }
 

@@ -7,7 +7,6 @@
 
 class CDialogStreamSelection;
 class CUndoRedoManager;
-class IUndoStepObserver;
 class MediaLibraryItemInfo;
 struct KVN_TimeLines;
 namespace controls {
@@ -41,8 +40,6 @@ public:
     virtual void recalcLayout() = 0;
     // The frame's Edit menu, whose undo and redo items a tab's history drives; null while there is none.
     virtual platform::ui::Menu *editMenu() const = 0;
-    // Told around every Undo and Redo step of a tab's history; null while there is none.
-    virtual IUndoStepObserver *undoStepObserver() const = 0;
 
     // The edited source and the timeline.
     virtual bool buildTimelinesFromEditor(KVN_TimeLines &root) = 0;

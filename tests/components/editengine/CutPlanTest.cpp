@@ -1,5 +1,6 @@
 #include "MediaCheck.h"
 
+#include "components/editengine/FaultPlan.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 
@@ -14,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 // Cuts that would hold nothing, or less than their plan, fail with an error that names what is
 // missing, and leave nothing behind.
@@ -168,6 +172,34 @@ TEST(EditEngineCutPlan, ASourceThatShrinksWhileItIsCutFails)
         EXPECT_FALSE(run.errorText.contains(output)) << run.errorText.toStdString();
         EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
     }
+}
+
+// Readers on several threads that reach past the cut at once all read the shortened source: none
+// goes on while another is still cutting it.
+TEST(EditEngineCutPlan, EveryReaderPastTheCutFindsTheSourceShortened)
+{
+    const QString source = copyOf(QStringLiteral("mkv_h264_aac_long.mkv"));
+    const qint64 size = QFileInfo(source).size();
+    FaultPlan shrinking;
+    shrinking.truncatePath = source;
+    shrinking.truncateAt = size / 2;
+    std::atomic<bool> go{false};
+    std::vector<qint64> seen(4, -1);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        readers.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            EXPECT_EQ(plannedReadError(&shrinking, size - 1), 0);
+            seen[i] = QFileInfo(source).size();
+        });
+    }
+    go = true;
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_TRUE(shrinking.truncated.load());
+    for (const qint64 bytes : seen)
+        EXPECT_EQ(bytes, size / 2);
 }
 
 // The writer's own account: an output whose stream holds much less than its fragments planned is

@@ -217,7 +217,7 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
         OutputFile file(&faults);
         QString errorText;
         ASSERT_EQ(file.open(path, false, errorText), S_OK);
-        faults.writersStalled = true;
+        faults.stallWriters(true);
         std::atomic<bool> stopFlag{false};
         std::atomic<bool> returned{false};
         // More than the writer's queue holds.
@@ -232,9 +232,9 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
         if (stop)
             stopFlag = true;
         else
-            faults.writersStalled = false;
+            faults.stallWriters(false);
         EXPECT_TRUE(waitFor([&] { return returned.load(); }, kWaitBound, "the write to return"));
-        faults.writersStalled = false;
+        faults.stallWriters(false);
         muxer.join();
         if (stop) {
             EXPECT_EQ(file.error(), ECANCELED);
@@ -246,6 +246,30 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
             EXPECT_EQ(QFileInfo(path).size(), static_cast<qint64>(bytes.size()));
         }
     }
+}
+
+// A writer held by its fault plan lets go when its output is discarded: the discard does not wait
+// for the stall to end.
+TEST(EditEngineOutput, DiscardEndsTheStallOfAWriter)
+{
+    const QString dir = TestEnv::makeTempDir();
+    FaultPlan faults;
+    OutputFile file(&faults);
+    QString errorText;
+    ASSERT_EQ(file.open(dir + QStringLiteral("/out.bin"), false, errorText), S_OK);
+    faults.stallWriters(true);
+    const std::vector<std::uint8_t> bytes(1 << 10, 0x5a);
+    avio_write(file.io(), bytes.data(), static_cast<int>(bytes.size()));
+    avio_flush(file.io());
+    std::atomic<bool> discarded{false};
+    std::thread owner([&] {
+        file.discard();
+        discarded = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return discarded.load(); }, kWaitBound, "the discard to return"));
+    faults.stallWriters(false);
+    owner.join();
+    EXPECT_EQ(filesIn(dir), QStringList());
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "components/filters/FilterIds.h"
 #include "components/filters/FiltersModule.h"
 #include "components/filters/PinList.h"
+#include "components/filters/TimelinePreviewSource.h"
 
 #include "MediaTestSupport.h"
 
@@ -143,12 +144,7 @@ void expectContinuousSound(CaptureRenderer &capture, REFERENCE_TIME from, REFERE
 class TimelinePlaybackTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        registerFilters();
-        setUndecodableCodecsForTest({});
-    }
-    void TearDown() override { setUndecodableCodecsForTest({}); }
+    void SetUp() override { registerFilters(); }
 };
 
 // Clips of one or several files play one after another: each pin carries its kind of the first
@@ -405,9 +401,9 @@ TEST_F(TimelinePlaybackTest, RecordsAreCopiedDuringTheCall)
 // clips carry it; the records belong to the source.
 TEST_F(TimelinePlaybackTest, ReportsUndecodableStreamsOnce)
 {
-    setUndecodableCodecsForTest({QStringLiteral("aac")});
-    ComPtr<IBaseFilter> source;
-    ASSERT_EQ(createFilter(CLSID_TimelinePreviewSource, IID_IBaseFilter, source.putVoid()), S_OK);
+    // A source whose readers take AAC as having no decoder.
+    const ComPtr<IBaseFilter> source = ComPtr<IBaseFilter>::attach(
+        static_cast<IBaseFilter *>(new TimelinePreviewSource(DecoderRefusals{{QStringLiteral("aac")}})));
     auto load = query<IFileSourceFilter>(source.get(), IID_IFileSourceFilter);
     const std::u16string project =
         writeProject({{{"mp4_h264_aac.mp4", 0, kSecond}, {"flv_h264_aac.flv", 0, kSecond}, {"mp4_h264_aac.mp4", 0, kSecond}}})
@@ -427,7 +423,6 @@ TEST_F(TimelinePlaybackTest, ReportsUndecodableStreamsOnce)
     FreeMediaType(copy);
 
     // The same project with every decoder: nothing to report.
-    setUndecodableCodecsForTest({});
     ComPtr<IBaseFilter> other;
     ASSERT_EQ(createFilter(CLSID_TimelinePreviewSource, IID_IBaseFilter, other.putVoid()), S_OK);
     ASSERT_EQ(query<IFileSourceFilter>(other.get(), IID_IFileSourceFilter)->Load(project.c_str(), nullptr), S_OK);

@@ -108,6 +108,20 @@ TEST(Shell, FilesAreShownByTheFileManagerElseTheirFolderOpens)
     EXPECT_FALSE(OpenLocalFile(QFileInfo(page).path())); // a folder is not a file
 }
 
+TEST(Shell, AMemberLeftEmptyIsTheRealDesktops)
+{
+    RecordingShell shell;
+    DesktopShell partial = shell.recording();
+    partial.startDetached = nullptr;
+    platform::ScopedService<DesktopShell> installed(DesktopShellSlot(), partial);
+    // The real start of a program that does not exist fails; the recorded members still answer.
+    const QString missing = clipwright::test::TestEnv::makeTempDir() + QStringLiteral("/no-such-program");
+    EXPECT_FALSE(StartProgram(missing, {}));
+    EXPECT_TRUE(shell.started.empty());
+    EXPECT_TRUE(OpenUrl(QStringLiteral("https://example.com")));
+    EXPECT_EQ(shell.opened.size(), 1u);
+}
+
 TEST(Shell, TrayClicksReachTheOwnerAsItsCallbackMessage)
 {
     struct View : QWidget, Window
