@@ -180,6 +180,7 @@ inline constexpr UINT ID_MARKERS_KFRAME_POSITIONING = 32903;
 // The program's commands, which menus, buttons, hotkeys and other windows' messages carry, and the
 // main view's control ids: the shell's menus and view use them, the hotkey tables and the menu
 // icons name them too.
+inline namespace commands {
 // The frame's menu bar.
 inline constexpr UINT kCmdZoomIn = 1019;
 inline constexpr UINT kCmdZoomOut = 1020;
@@ -429,6 +430,7 @@ inline constexpr int kCtlFramesOn = 1406;
 inline constexpr int kCtlFramesOff = 1407;
 inline constexpr int kCtlFullScreen = 1408;
 inline constexpr int kCtlLeaveFullScreen = 1409;
+} // namespace commands
 
 // The batch manager's commands: its menu bar, then its grid's context menu.
 namespace taskListCmd {

@@ -14,6 +14,7 @@
 
 #include "../common/TestEnv.h"
 
+#include "common/SliderMarks.h"
 #include "common/TimeUnits.h"
 
 #include <gtest/gtest.h>
@@ -183,18 +184,7 @@ public:
     void ShowMarkerKind(std::int32_t) override {}
 };
 
-struct Mark
-{
-    std::int64_t time;
-    std::uint32_t flags;
-    std::int32_t state;
-    friend bool operator==(const Mark &, const Mark &) = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Mark &m)
-{
-    return out << "{" << m.time << " 0x" << std::hex << m.flags << std::dec << " s" << m.state << "}";
-}
+using clipwright::test::Mark;
 
 // Kept (0x2) 0-3 s and 6-10 s, cut 3-6 s; the state word follows the kept bit, the last is 0.
 const std::vector<Mark> kThree = {{0, 0x2, 1}, {3 * kSecond, 0, 0}, {6 * kSecond, 0x2, 1}, {kLength, 0, 0}};
@@ -209,14 +199,7 @@ protected:
     void setMarkers(const std::vector<Mark> &marks)
     {
         control.RemoveAllIntervals();
-        for (const Mark &m : marks) {
-            SliderMarkerInfo info;
-            info.timelineTime = info.sourceTime = m.time;
-            info.flags = m.flags;
-            info.state = m.state;
-            info.selected = 0;
-            ASSERT_EQ(control.AddMarkerRecord(info), S_OK);
-        }
+        clipwright::test::addMarks(control, marks);
     }
     std::vector<Mark> marks() const
     {

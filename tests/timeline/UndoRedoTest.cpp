@@ -11,6 +11,8 @@
 
 #include "components/slider/SliderWidget.h"
 
+#include "common/SliderMarks.h"
+
 #include "platform/ui/Menu.h"
 
 #include <QStringList>
@@ -255,19 +257,7 @@ TEST(UndoRedoManager, ItemWithoutShortcutGetsNoTab)
 
 constexpr std::int64_t kSecond = 10'000'000;
 
-// A marker as the tests compare it: time, flags and state word.
-struct Mark
-{
-    std::int64_t time;
-    std::uint32_t flags;
-    std::int32_t state;
-    friend bool operator==(const Mark &, const Mark &) = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Mark &m)
-{
-    return out << "{" << m.time << " 0x" << std::hex << m.flags << std::dec << " s" << m.state << "}";
-}
+using clipwright::test::Mark;
 
 // Kept 0-3 s and 6-10 s, cut 3-6 s; the marker at 3 s is selected.
 const std::vector<Mark> kStart = {{0, 0x2, 1}, {3 * kSecond, 0, 0}, {6 * kSecond, 0x2, 1}, {10 * kSecond, 0, 0}};
@@ -280,14 +270,7 @@ struct Timeline
     Timeline()
     {
         control.SetLength(10 * kSecond);
-        for (const Mark &m : kStart) {
-            SliderMarkerInfo info;
-            info.timelineTime = info.sourceTime = m.time;
-            info.flags = m.flags;
-            info.state = m.state;
-            info.selected = m.time == 3 * kSecond ? 1 : 0;
-            EXPECT_EQ(control.AddMarkerRecord(info), S_OK);
-        }
+        clipwright::test::addMarks(control, kStart, 3 * kSecond);
     }
     std::vector<Mark> marks() const
     {
