@@ -543,6 +543,11 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     RemoveTimeRanges(ranges);
     if (!TimelineHasAllIndexes(timeline))
         ClearClipIndexPaths(root);
+    // A timeline its project file could not hold (a path with a double quote or too long) stays out.
+    if (QString text; !WriteTimelinesText(root, text)) {
+        g_Logger << u"CSheartailAppView::RemoveClipsFromTimeline Save FAILED\r\n";
+        return;
+    }
     LoadTimelineIntoSlider(timeline, false, true);
     if (control)
         control->SetPosition(position);

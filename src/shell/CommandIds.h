@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// The command ids of the shell's menus, buttons and relayed commands, the view's control ids, its
-// timer ids and the media library's indexing modes; the numbers are kept, as settings, command lines
-// and other windows' messages carry them. Any thread may read them.
+// The shell's names for the command ids of its menus, buttons and relayed commands and the view's
+// control ids (defined with the controls), the view's timer ids and the media library's indexing
+// modes; the numbers are kept, as settings, command lines and other windows' messages carry them.
+// Any thread may read them.
 namespace shell {
 
 // The commands and the view's control ids are defined with the controls, where the preferences'

@@ -112,6 +112,10 @@ private:
     bool m_outBom = false;
 };
 
+// Leaves in a track what its text would carry back when read: the flags the text names (a clip's
+// audio silence only), and its further streams sorted, once each, without the main one.
+void KeepWhatTimelinesTextHolds(KVN_TimeLineTrack &track);
+
 // The document as its text, as Save writes it into a buffer without the mark; false when it
 // cannot be written, with Save's error in `result` and its message in `errorText` when asked.
 bool WriteTimelinesText(const KVN_TimeLines &root, QString &text, HRESULT *result = nullptr,

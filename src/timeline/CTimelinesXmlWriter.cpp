@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace timeline;
 
 namespace {
@@ -356,6 +358,24 @@ void CTimelinesXml::WritePresentation(const KVN_TimeLinePresentation &presentati
         line += QLatin1Char(' ') + attr("mode", presentation.mode == PresentationMode::Cut ? QStringLiteral("cut")
                                                                                            : QStringLiteral("keep"));
     WriteLine(line + QStringLiteral("/>"));
+}
+
+void KeepWhatTimelinesTextHolds(KVN_TimeLineTrack &track)
+{
+    std::uint32_t written = TrackFlag::ObeySampleTimes | TrackFlag::UseSeeking;
+    for (std::uint32_t bit : kWrittenTrackFlags)
+        written |= bit;
+    track.flags &= written;
+    for (KVN_TimeLineClip &clip : track.clips)
+        clip.flags &= TrackFlag::AudioSilence;
+    const auto tidy = [](std::vector<std::int32_t> &extra, std::int32_t main) {
+        std::sort(extra.begin(), extra.end());
+        extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+        extra.erase(std::remove(extra.begin(), extra.end(), main), extra.end());
+    };
+    tidy(track.extraVideo, track.video);
+    tidy(track.extraAudio, track.audio);
+    tidy(track.extraText, track.text);
 }
 
 bool WriteTimelinesText(const KVN_TimeLines &root, QString &text, HRESULT *result, QString *errorText)

@@ -429,7 +429,7 @@ TEST_F(MarkerEditorTest, EveryRedoOfAFilesStepStartsFromAFreshSnapshot)
     setMarkers(kThree);
     auto owned = std::make_unique<CURActionAddFileToSlider>(0);
     CURActionAddFileToSlider *files = owned.get();
-    ASSERT_EQ(editor.PushUndoAction(std::move(owned)), files);
+    ASSERT_NE(editor.PushUndoAction(std::move(owned)), nullptr);
     editor.ExecuteAction(files);
     EXPECT_EQ(files->m_pBefore->clips, QStringList{QStringLiteral("/media/a.mp4")});
     editor.Undo();

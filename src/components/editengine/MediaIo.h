@@ -312,8 +312,8 @@ private:
     std::vector<Chunk> m_spare;     // written chunks kept for reuse
     bool m_stopWriter = false;
     bool m_busy = false;
-    // Set with m_stopWriter: a writer held by its fault plan goes on. No lock (the plan's wait
-    // reads it under the plan's own lock).
+    // Set with m_stopWriter, under m_lock: a writer held by its fault plan goes on. Atomic, as the
+    // plan's wait reads it under the plan's own lock.
     std::atomic<bool> m_leaveStall{false};
     std::atomic<int> m_writeError{0};            // errno of the writer's first failed write; no lock
     std::atomic<std::int64_t> m_writeErrorAt{0}; // where it began; stored before m_writeError; no lock

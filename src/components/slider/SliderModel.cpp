@@ -766,16 +766,11 @@ HRESULT SliderModel::SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers)
 {
     auto loaded = std::make_unique<KVN_TimeLine>();
     loaded->Assign(timeline);
-    // A further stream that repeats the track's main one is dropped, as the text form leaves it out.
-    const auto dropMain = [](std::vector<std::int32_t> &extra, std::int32_t main) {
-        extra.erase(std::remove(extra.begin(), extra.end(), main), extra.end());
-    };
+    // The control holds what the timeline's text would have brought it.
     for (KVN_TimeLineGroup &group : loaded->groups)
         for (KVN_TimeLineTrack &track : group.tracks) {
+            KeepWhatTimelinesTextHolds(track);
             track.CompleteAsRead();
-            dropMain(track.extraVideo, track.video);
-            dropMain(track.extraAudio, track.audio);
-            dropMain(track.extraText, track.text);
         }
     std::vector<Clip> files;
     std::int64_t length = 0;

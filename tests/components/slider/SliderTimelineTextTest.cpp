@@ -247,8 +247,9 @@ KVN_TimeLine handedOverTimeline(int row)
         group.compatibility = timeline::Compatibility::GeoVision;
         track.text = 3;
         track.accuracy = timeline::Accuracy::Frame;
-        track.flags = timeline::TrackFlag::IgnoreTrimmingErrors;
-        track.extraAudio = {track.audio, 4}; // the main stream repeated: its text leaves it out
+        // A flag no text names (the text carries it nowhere) beside one it names.
+        track.flags = timeline::TrackFlag::IgnoreTrimmingErrors | timeline::TrackFlag::TrimOverlappedIntervals;
+        track.extraAudio = {4, track.audio, 4}; // the main stream and a repeat: its text leaves them out
         track.clips[0].audio = 3;
         track.clips[1].flags = timeline::TrackFlag::AudioSilence;
         timeline.view = std::make_unique<KVN_TimeLineView>();
@@ -319,4 +320,19 @@ TEST(SliderTimelineText, RecordsLoadAsTheirTextDoes)
             EXPECT_EQ(full.groups[0].tracks[0].extraAudio, textFull.groups[0].tracks[0].extraAudio);
         }
     }
+}
+
+// A project's marker written as the timeline's end in the position unit lands on the end (its text
+// form, which keeps the time only, used to put it at 0).
+TEST(SliderTimelineText, AnEndMarkerHandedOverLandsOnTheEnd)
+{
+    KVN_TimeLine timeline;
+    addTwoFileGroup(timeline);
+    timeline.view = std::make_unique<KVN_TimeLineView>();
+    timeline.view->markers = {{0, 0x2, 0}, {3 * kSecond, 0, 0}, {0, 0x2, timeline::Position::End}};
+    SliderModel model;
+    ASSERT_EQ(model.SetTimeline(timeline, false), S_OK);
+    KVN_TimeLineView markers;
+    ASSERT_EQ(model.GetMarkerList(markers), S_OK);
+    EXPECT_EQ(markersOf(markers), (Markers{{0, 0x2}, {3 * kSecond, 0}, {10 * kSecond, 0x2}}));
 }
