@@ -894,11 +894,8 @@ void CSheartailAppView::InitTimeLine()
             !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
             // A project its file could not hold again (a path with a double quote or too long) is
             // not laid out.
-            KVN_TimeLines root;
-            root.SetCount(1);
-            root.timelines[0].Assign(timeline);
             QString text;
-            isProject = WriteTimelinesText(root, text);
+            isProject = WriteTimelineText(timeline, text);
             std::vector<const MediaLibraryItemInfo *> items;
             for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
                 if (const MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src))

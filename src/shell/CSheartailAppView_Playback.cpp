@@ -158,11 +158,8 @@ void CSheartailAppView::PlaybackHost::selectPreviewedItem()
 
 bool CSheartailAppView::PlaybackHost::openTimeline(const KVN_TimeLine &timeline, std::int64_t position)
 {
-    KVN_TimeLines root;
-    root.SetCount(1);
-    root.timelines[0].Assign(timeline);
     QString text;
-    if (!WriteTimelinesText(root, text) || !m_view.m_tabsPanel->writeTempProject(text))
+    if (!WriteTimelineText(timeline, text) || !m_view.m_tabsPanel->writeTempProject(text))
         return false;
     m_view.OpenTimelineInEditingPlayer(m_view.m_tabsPanel->tempProjectPath(), position);
     return true;

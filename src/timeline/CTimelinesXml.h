@@ -112,6 +112,9 @@ private:
     bool m_outBom = false;
 };
 
+// One timeline as the text of a document holding it alone; false as WriteTimelinesText.
+bool WriteTimelineText(const KVN_TimeLine &timeline, QString &text);
+
 // Leaves in a track what its text would carry back when read: the flags the text names (a clip's
 // audio silence only), and its further streams sorted, once each, without the main one.
 void KeepWhatTimelinesTextHolds(KVN_TimeLineTrack &track);

@@ -360,6 +360,14 @@ void CTimelinesXml::WritePresentation(const KVN_TimeLinePresentation &presentati
     WriteLine(line + QStringLiteral("/>"));
 }
 
+bool WriteTimelineText(const KVN_TimeLine &timeline, QString &text)
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    root.timelines[0].Assign(timeline);
+    return WriteTimelinesText(root, text);
+}
+
 void KeepWhatTimelinesTextHolds(KVN_TimeLineTrack &track)
 {
     std::uint32_t written = TrackFlag::ObeySampleTimes | TrackFlag::UseSeeking;

@@ -274,11 +274,8 @@ KVN_TimeLine handedOverTimeline(int row)
 
 QString textOf(const KVN_TimeLine &timeline)
 {
-    KVN_TimeLines root;
-    root.SetCount(1);
-    root.timelines[0].Assign(timeline);
     QString text;
-    EXPECT_TRUE(WriteTimelinesText(root, text));
+    EXPECT_TRUE(WriteTimelineText(timeline, text));
     return text;
 }
 
