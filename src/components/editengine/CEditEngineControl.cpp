@@ -227,7 +227,11 @@ HRESULT CEditEngineControl::SetCallback(IEditEngineControlCB *callback)
 
 std::chrono::milliseconds CEditEngineControl::waitBound() const
 {
-    return m_faults ? m_faults->waitBound.load() : kEngineWaitBound;
+    // A detach waits this long at most for a callback in progress on another thread, and stopping
+    // indexing for its task to end; past it they fail with ERROR_TIMEOUT.
+    constexpr std::chrono::milliseconds kWaitBound{10'000};
+    const std::chrono::milliseconds planned = m_faults ? m_faults->waitBound.load() : std::chrono::milliseconds(0);
+    return planned > std::chrono::milliseconds(0) ? planned : kWaitBound;
 }
 
 HRESULT CEditEngineControl::setCallbackObject(ComPtr<IEditEngineControlCB> callback)

@@ -17,10 +17,6 @@
 // the run's to count into (the mutable ones).
 namespace editengine {
 
-// A detach waits this long at most for a callback in progress on another thread, and stopping
-// indexing for its task to end; past it they fail with ERROR_TIMEOUT.
-inline constexpr std::chrono::milliseconds kEngineWaitBound{10'000};
-
 struct FaultPlan
 {
     FaultPlan() = default;
@@ -37,8 +33,8 @@ struct FaultPlan
     void waitWhileWritersStalled(const std::function<bool()> &leave) const;
     void wakeStalledWriters() const;
     // How long a detach waits for a callback in progress on another thread, and stopping indexing
-    // for its task to end, before failing with ERROR_TIMEOUT.
-    std::atomic<std::chrono::milliseconds> waitBound{kEngineWaitBound};
+    // for its task to end, before failing with ERROR_TIMEOUT; 0 for the engine's own bound.
+    std::atomic<std::chrono::milliseconds> waitBound{std::chrono::milliseconds(0)};
 
     // Every read of a source starting in [readFrom, readTo) fails with this errno, when not 0.
     int readError = 0;
