@@ -3,8 +3,13 @@
 #include "timeline/CLegacyTimelineXml.h"
 #include "timeline/CTimelinesXml.h"
 
+#include "platform/xml/Node.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+
+#include <utility>
 
 namespace editing {
 
@@ -37,10 +42,9 @@ bool ReadDroppedTaskList(const QString &path, std::vector<KVN_TimeLine> &tasks)
 {
     CTimelinesXml reader;
     if (reader.LoadFile(path) == S_OK) {
-        for (int index = 0;; ++index) {
-            platform::xml::Node element;
-            if (FAILED(reader.GetTimelineNode(QStringLiteral("timeline"), index, element)))
-                break;
+        QList<platform::xml::Node> elements;
+        reader.CollectTimelineNodes(QStringLiteral("timeline"), elements);
+        for (const platform::xml::Node &element : std::as_const(elements)) {
             KVN_TimeLine task;
             if (reader.ParseTimeline(element, task) != S_OK)
                 break;

@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <set>
+#include <utility>
 
 using namespace timeline;
 using platform::xml::Node;
@@ -99,19 +100,20 @@ void readCompatibility(const Node &element, std::int32_t &field)
 }
 
 // Reads the direct children named `name` into the records, which the caller has sized to their
-// number; the first failed search or read ends it.
+// number; the first failed read ends it. One pass over the children: a list of thousands of clips
+// reads in linear time.
 template <typename Record, typename Read>
 HRESULT readChildren(const Node &element, const QString &name, std::vector<Record> &records, Read read)
 {
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Node child;
-        HRESULT hr = CTimelinesXml::FindNode(element, name, static_cast<int>(i), child);
-        if (hr == S_OK)
-            hr = read(child, records[i]);
+    std::size_t i = 0;
+    for (Node child = element.firstChild(); !child.isNull() && i < records.size(); child = child.nextSibling()) {
+        if (child.nodeName() != name)
+            continue;
+        const HRESULT hr = read(child, records[i++]);
         if (hr != S_OK)
             return hr;
     }
-    return S_OK;
+    return i == records.size() ? S_OK : E_FAIL;
 }
 
 bool findNodeCounting(const Node &parent, const QString &name, int index, int &count, Node &node)
@@ -131,6 +133,7 @@ bool findNodeCounting(const Node &parent, const QString &name, int index, int &c
     return false;
 }
 
+// Every node named `name` below the parent, in the order FindNode counts them.
 void collectNodes(const Node &parent, const QString &name, QList<Node> &nodes)
 {
     const QList<Node> children = parent.childNodes();
@@ -222,11 +225,9 @@ HRESULT CTimelinesXml::GetTimelineNode(const QString &name, int index, Node &nod
 
 int CTimelinesXml::CountTimelineNodes(const QString &name) const
 {
-    int count = 0;
-    Node node;
-    while (GetTimelineNode(name, count, node) == S_OK)
-        ++count;
-    return count;
+    QList<Node> nodes;
+    CollectTimelineNodes(name, nodes);
+    return static_cast<int>(nodes.size());
 }
 
 void CTimelinesXml::CollectTimelineNodes(const QString &name, QList<Node> &nodes) const
@@ -285,10 +286,9 @@ HRESULT CTimelinesXml::ParseTimeline(const Node &element, KVN_TimeLine &timeline
         }
     }
 
-    for (int i = 0;; ++i) {
-        Node groupElement;
-        if (FindNode(element, QStringLiteral("group"), i, groupElement) != S_OK)
-            break;
+    QList<Node> groupElements;
+    collectNodes(element, QStringLiteral("group"), groupElements);
+    for (const Node &groupElement : std::as_const(groupElements)) {
         KVN_TimeLineGroup group;
         const HRESULT hr = ReadGroup(groupElement, group);
         if (SUCCEEDED(hr))
@@ -590,11 +590,9 @@ HRESULT LoadTimelineList(const QString &path, std::vector<KVN_TimeLine> &list, Q
         return E_FAIL;
 
     std::vector<KVN_TimeLine> read;
-    const int count = xml.CountTimelineNodes(QStringLiteral("timeline"));
-    for (int i = 0; i < count; ++i) {
-        Node element;
-        if (xml.GetTimelineNode(QStringLiteral("timeline"), i, element) != S_OK)
-            break;
+    QList<Node> elements;
+    xml.CollectTimelineNodes(QStringLiteral("timeline"), elements);
+    for (const Node &element : std::as_const(elements)) {
         KVN_TimeLine timeline;
         const HRESULT hr = xml.ParseTimeline(element, timeline);
         if (FAILED(hr)) {

@@ -630,6 +630,29 @@ TEST(TimelinesReader, TimelineNodeSearch)
     xml.CollectTimelineNodes(QStringLiteral("group"), nodes);
     EXPECT_EQ(nodes.size(), 3);
 
+    // One walk collects what the indexed search finds, in its order: a node's direct matches, then
+    // each child's subtree in turn; a timeline reads its groups in that order.
+    ASSERT_EQ(xml.LoadString(QStringLiteral("<timelines><timeline><wrap><group output=\"deep\"/></wrap>"
+                                            "<group output=\"a\"/><group output=\"b\"/></timeline>"
+                                            "<timeline><group output=\"c\"/></timeline></timelines>")),
+              S_OK);
+    nodes.clear();
+    xml.CollectTimelineNodes(QStringLiteral("group"), nodes);
+    ASSERT_EQ(nodes.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(xml.GetTimelineNode(QStringLiteral("group"), i, node), S_OK);
+        QString expected;
+        EXPECT_EQ(CTimelinesXml::GetAttribute(node, QStringLiteral("output"), expected), S_OK);
+        EXPECT_EQ(CTimelinesXml::GetAttribute(nodes[i], QStringLiteral("output"), output), S_OK);
+        EXPECT_EQ(output, expected) << "group " << i;
+    }
+    KVN_TimeLine first;
+    ASSERT_EQ(xml.ReadTimeline(first), S_OK);
+    ASSERT_EQ(first.groups.size(), 3u);
+    EXPECT_EQ(first.groups[0].output, QStringLiteral("a"));
+    EXPECT_EQ(first.groups[1].output, QStringLiteral("b"));
+    EXPECT_EQ(first.groups[2].output, QStringLiteral("deep"));
+
     // A root element of another name holds no timelines.
     ASSERT_EQ(xml.LoadString(QStringLiteral("<timeline><group/></timeline>")), S_OK);
     EXPECT_EQ(xml.CountTimelineNodes(QStringLiteral("timeline")), 0);
