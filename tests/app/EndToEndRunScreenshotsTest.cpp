@@ -4,6 +4,7 @@
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "controls/CSkinASButton.h"
+#include "controls/CSkinListCtrl.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/CIndexerWindow.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"

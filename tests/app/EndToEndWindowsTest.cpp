@@ -27,6 +27,7 @@
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/ModalHook.h"
 

@@ -13,6 +13,8 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QListWidget>
+#include <QListWidgetItem>
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 
 #include "JoinTestHost.h"
 
+#include "media/CMediaTypeChecker.h"
+
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"

@@ -2,6 +2,9 @@
 
 #include "timeline/TimelineCodes.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using tasks::BuildFileTasks;
