@@ -264,9 +264,23 @@ void CDialogProjectFilesRecovery::OpenSelected()
     if (!probe.open(QIODevice::ReadOnly))
         return;
     probe.close();
+    const QString path = record->path;
     m_view->SetRecoveryFlag(true);
-    (void)m_view->LoadFile(record->path);
+    (void)m_view->LoadFile(path);
     m_view->SetRecoveryFlag(false);
+    // What was opened is the user's work again: the window offers only what is left, and closes
+    // when nothing is.
+    m_files.removeAll(path);
+    for (int row = 0; row < m_list->GetItemCount(); ++row) {
+        if (reinterpret_cast<const Record *>(m_list->GetItemData(row))->path == path) {
+            m_list->DeleteItem(row);
+            break;
+        }
+    }
+    if (m_files.isEmpty()) {
+        EndDialog(IDOK);
+        DestroyWindow();
+    }
 }
 
 void CDialogProjectFilesRecovery::SaveSelectedAs()

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CDialogProgress;
 class CXmlTextBuffer;
@@ -54,6 +55,12 @@ public:
     // 0 when loaded; 0x80004005 while processing; another failure (after its own log line and
     // message) when the file cannot be read.
     virtual HRESULT LoadTaskList(const QString &path) = 0;
+    // Reads a task list without touching the list; on failure (always while processing) `why` says
+    // why for the user, empty while processing.
+    virtual HRESULT ReadTaskList(const QString &path, std::vector<KVN_TimeLine> &tasks, QString &why) = 0;
+    // Replaces the list with tasks read from `path`, their missing files asked about first, and
+    // names it after the file; 0x80004005 while processing.
+    virtual HRESULT TakeTaskList(const QString &path, std::vector<KVN_TimeLine> tasks) = 0;
     // Writes every task as a task list to `path`, or into `memory` when given; true when written.
     // A file write marks the list saved and makes `path` its name.
     virtual bool WriteTaskList(const QString &path, CXmlTextBuffer *memory) = 0;

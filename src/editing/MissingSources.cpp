@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace editing {
 
@@ -142,6 +143,31 @@ void ResolveMissingSources(KVN_TimeLine &timeline, IMissingSourceAsker &asker)
         asker.ShowFolderNotCreated(folder);
         first.output.clear();
     }
+}
+
+QStringList FindMissingSources(const std::vector<KVN_TimeLine> &timelines)
+{
+    QStringList missing;
+    const auto note = [&missing](const QString &path) {
+        if (!path.isEmpty() && !missing.contains(path) && isMissing(path))
+            missing.append(path);
+    };
+    for (const KVN_TimeLine &timeline : timelines) {
+        if (timeline.view && timeline.view->mediaLibrary)
+            for (const KVN_TimeLineFileEntry &entry : timeline.view->mediaLibrary->entries)
+                note(entry.src);
+        for (const KVN_TimeLineGroup &group : timeline.groups)
+            for (const KVN_TimeLineTrack &track : group.tracks)
+                for (const KVN_TimeLineClip &clip : track.clips)
+                    note(clip.src);
+    }
+    return missing;
+}
+
+QString DecidedMissingSources::AskReplacement(const QString &missingPath)
+{
+    const auto known = m_decisions.find(missingPath);
+    return known == m_decisions.end() ? QString() : known->second;
 }
 
 } // namespace editing

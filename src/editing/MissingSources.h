@@ -3,6 +3,11 @@
 #include "timeline/TimelineRecords.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace editing {
 
@@ -25,5 +30,26 @@ public:
 // clips and file lists, and a missing output folder of the first group is created or the output
 // emptied.
 void ResolveMissingSources(KVN_TimeLine &timeline, IMissingSourceAsker &asker);
+
+// The source files of the timelines' clips and file lists that cannot be read, each once, in the
+// order they first appear.
+QStringList FindMissingSources(const std::vector<KVN_TimeLine> &timelines);
+
+// Answers for files decided beforehand (all of a list at once): a file without a decision is
+// declined; the output folders are still asked through `folders`.
+class DecidedMissingSources final : public IMissingSourceAsker
+{
+public:
+    DecidedMissingSources(std::map<QString, QString> decisions, IMissingSourceAsker &folders)
+        : m_decisions(std::move(decisions)), m_folders(folders)
+    {}
+    QString AskReplacement(const QString &missingPath) override;
+    bool AskCreateFolder(const QString &folder) override { return m_folders.AskCreateFolder(folder); }
+    void ShowFolderNotCreated(const QString &folder) override { m_folders.ShowFolderNotCreated(folder); }
+
+private:
+    std::map<QString, QString> m_decisions;
+    IMissingSourceAsker &m_folders;
+};
 
 } // namespace editing

@@ -884,7 +884,7 @@ public:
     void OnSaveTaskListAs();
     void SetTaskListModified(bool modified);
     bool IsTaskListModified() const;
-    void OpenTaskListInBatchManager(const QString &path);
+    void OpenTaskListInBatchManager(const QString &path, std::vector<KVN_TimeLine> tasks);
     void OpenJoinListInJoinManager(const QString &path);
     void EditTask(int index);
     void OpenSelectedTask(int clipIndex);
@@ -905,6 +905,7 @@ public:
     const shell::ProjectBackups &GetBackups() const;
     // Asks for each missing file and the output folder; false only without a timeline or owner.
     bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
+    bool ResolveMissingSources(std::vector<KVN_TimeLine> &timelines, QWidget *owner);
 
     // ---- command state, questions, closing and playback (CSheartailAppView_CommandState.cpp,
     // _Questions.cpp, _Closing.cpp, _Playback.cpp) ----
@@ -923,6 +924,13 @@ public:
     bool AskSaveProjectChanges();
     bool AskSaveBatchListChanges();
     bool AskSaveJoinListChanges();
+    // Loads a task list or a join list for LoadFile: the file is read first, then the edit's and
+    // the list's questions are asked (when `ask`), then the edit closes; false when refused or
+    // cancelled, with edit and lists as they were.
+    bool LoadTaskListAsked(const QString &path, bool ask);
+    bool LoadJoinListAsked(const QString &path, bool ask);
+    // Offers to write the edit back into the batch manager's current task when they differ.
+    void AskUpdateBatchTask();
     // The project question of a road that replaces the edited work; false on Cancel. Don't Save
     // takes effect only when the work is replaced (DiscardReplacedProject), so a file or project
     // that is refused leaves the changes and their backups as they were. The road forgets the

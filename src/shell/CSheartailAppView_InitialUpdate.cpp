@@ -15,6 +15,7 @@
 #include "core/InterfaceLanguage.h"
 #include "core/ModuleFileVersion.h"
 #include "core/ProfileParser.h"
+#include "editing/SourcePreparation.h"
 
 #include "platform/graph/Interfaces.h"
 #include "platform/ui/MessageBox.h"
@@ -233,13 +234,21 @@ void CSheartailAppView::OnInitialUpdate()
     CheckForUpdates();
 
     // The command line's file, before the window shows; a relative name is taken from the folder the
-    // program was started in, as the library, the tabs and the projects keep whole paths.
-    const QString fileToOpen = m_app.GetCommandLineOptions().fileToOpen;
-    if (!fileToOpen.isEmpty())
-        LoadFile(QFileInfo(fileToOpen).absoluteFilePath(), true, true);
+    // program was started in, as the library, the tabs and the projects keep whole paths. A batch or
+    // join list comes after the window shows: its missing files are asked about over the window.
+    const QString fileToOpen =
+        m_app.GetCommandLineOptions().fileToOpen.isEmpty()
+            ? QString()
+            : QFileInfo(m_app.GetCommandLineOptions().fileToOpen).absoluteFilePath();
+    const editing::OpenKind kind = editing::ClassifyOpenPath(fileToOpen);
+    const bool list = kind == editing::OpenKind::TaskList || kind == editing::OpenKind::JoinList;
+    if (!fileToOpen.isEmpty() && !list)
+        LoadFile(fileToOpen, true, true);
 
     frameShow();
     ShowMissingComponents();
+    if (!fileToOpen.isEmpty() && list)
+        LoadFile(fileToOpen, true, true);
 
     FinishInitialUpdate();
 }

@@ -50,6 +50,7 @@ public:
     bool IsAutoBackupEnabled() override { return m_view.IsAutoBackupEnabled(); }
     QString GetBackupFolder() override { return m_view.GetBackupFolder(); }
     void AddToRecentFileList(const QString &path) override { m_view.m_app.AddToRecentFileList(path); }
+    bool AskSaveJoinListChanges() override { return m_view.AskSaveJoinListChanges(); }
     // As a file dropped on the main window.
     void OpenInEditor(const QString &path) override
     {

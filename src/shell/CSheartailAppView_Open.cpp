@@ -2,6 +2,7 @@
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/ProjectsPanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
@@ -23,6 +24,8 @@
 #include "media/CMPAIndexer.h"
 #include "media/MPEG2Helper.h"
 #include "media/ProbeIds.h"
+#include "tasks/CTaskListDialog.h"
+#include "tasks/JoinJob.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
 
@@ -35,6 +38,7 @@
 #include "shell/EditingTabs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +47,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 // Opening files for editing: the front door, the source's preparation (probe, index checks, the ASF
 // questions, MPEG audio indexing), the editing set-up (engine, player, timeline control, length,
@@ -134,17 +139,12 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         (void)LoadPreviewProjectFile(path);
         break;
     case editing::OpenKind::TaskList:
-        if (m_source.loaded)
-            CloseCurrentSource();
-        OpenTaskListInBatchManager(path);
+        if (!LoadTaskListAsked(path, askAboutUnsavedChanges))
+            return;
         break;
     case editing::OpenKind::JoinList:
-        // A busy join manager takes no list; a changed list is asked about first.
-        if (m_toolWindows->isJoinManagerBusy() || (askAboutUnsavedChanges && !AskSaveJoinListChanges()))
+        if (!LoadJoinListAsked(path, askAboutUnsavedChanges))
             return;
-        if (m_source.loaded)
-            CloseCurrentSource();
-        OpenJoinListInJoinManager(path);
         break;
     case editing::OpenKind::Media: {
         if (m_sourceLoader->GetKeepSettings() && m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
@@ -192,6 +192,72 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
     else if (addToRecentFiles)
         m_app.AddToRecentFileList(path);
+}
+
+bool CSheartailAppView::LoadTaskListAsked(const QString &path, bool ask)
+{
+    if (!m_batchManager)
+        return false;
+    // The file is read and checked first: a refused one changes neither the edit nor the list.
+    std::vector<KVN_TimeLine> tasks;
+    QString why;
+    if (FAILED(m_batchManager->ReadTaskList(path, tasks, why))) {
+        if (!why.isEmpty())
+            platform::ui::MessageBox(GetWidget(), tasks::TaskListRefusal(path, why), clipwrightCaption(),
+                                     MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    AskUpdateBatchTask();
+    // The edit's Don't Save takes effect only once the list question did not cancel.
+    if (ask && m_source.loaded && !AskSaveBeforeReplacing())
+        return false;
+    if (ask && !AskSaveBatchListChanges())
+        return false;
+    if (m_source.loaded) {
+        DiscardReplacedProject();
+        CloseCurrentSource();
+    }
+    OpenTaskListInBatchManager(path, std::move(tasks));
+    OnShowBatchManager();
+    return true;
+}
+
+bool CSheartailAppView::LoadJoinListAsked(const QString &path, bool ask)
+{
+    // A busy join manager takes no list; the file is read and checked before anything is asked.
+    if (!m_projects->GetJoinManager() || m_toolWindows->isJoinManagerBusy())
+        return false;
+    tasks::JoinListContent content;
+    if (!tasks::ReadJoinListFile(path, content)) {
+        platform::ui::MessageBox(GetWidget(),
+                                 QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") +
+                                     ::GetLocalizedString("spl_err_invalid_project_file", "Invalid project file."),
+                                 clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (ask && m_source.loaded && !AskSaveBeforeReplacing())
+        return false;
+    if (ask && !AskSaveJoinListChanges())
+        return false;
+    if (m_source.loaded) {
+        DiscardReplacedProject();
+        CloseCurrentSource();
+    }
+    OpenJoinListInJoinManager(path);
+    return true;
+}
+
+void CSheartailAppView::AskUpdateBatchTask()
+{
+    if (!m_batchManager || !m_source.loaded)
+        return;
+    const int current = m_batchManager->GetCurrentTaskIndex();
+    if (current < 0 || IsCurrentTaskUnchanged())
+        return;
+    const QString question = ::GetLocalizedString("spl_question_update_task", "Would you like to update task #") +
+                             QString::number(current + 1) + u'?';
+    if (platform::ui::MessageBox(GetWidget(), question, clipwrightCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        (void)UpdateSelectedBatchTask();
 }
 
 void CSheartailAppView::ResetForNextFile()

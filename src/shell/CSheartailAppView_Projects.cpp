@@ -76,7 +76,10 @@ void CSheartailAppView::OnSaveTaskList() { m_projects->OnSaveTaskList(); }
 void CSheartailAppView::OnSaveTaskListAs() { m_projects->OnSaveTaskListAs(); }
 void CSheartailAppView::SetTaskListModified(bool modified) { m_projects->SetTaskListModified(modified); }
 bool CSheartailAppView::IsTaskListModified() const { return m_projects->IsTaskListModified(); }
-void CSheartailAppView::OpenTaskListInBatchManager(const QString &path) { m_projects->OpenTaskListInBatchManager(path); }
+void CSheartailAppView::OpenTaskListInBatchManager(const QString &path, std::vector<KVN_TimeLine> tasks)
+{
+    m_projects->OpenTaskListInBatchManager(path, std::move(tasks));
+}
 void CSheartailAppView::OpenJoinListInJoinManager(const QString &path) { m_projects->OpenJoinListInJoinManager(path); }
 void CSheartailAppView::EditTask(int index) { m_projects->EditTask(index); }
 void CSheartailAppView::OpenSelectedTask(int clipIndex) { m_projects->OpenSelectedTask(clipIndex); }
@@ -97,6 +100,11 @@ void CSheartailAppView::SaveBackups() { m_projects->SaveBackups(); }
 void CSheartailAppView::DeleteProjectBackups() { m_projects->DeleteProjectBackups(); }
 void CSheartailAppView::DeleteTaskListBackup() { m_projects->DeleteTaskListBackup(); }
 const shell::ProjectBackups &CSheartailAppView::GetBackups() const { return m_projects->GetBackups(); }
+bool CSheartailAppView::ResolveMissingSources(std::vector<KVN_TimeLine> &timelines, QWidget *owner)
+{
+    return m_projects->ResolveMissingSources(timelines, owner);
+}
+
 bool CSheartailAppView::ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner)
 {
     return m_projects->ResolveMissingSources(timeline, owner);

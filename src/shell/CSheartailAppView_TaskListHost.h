@@ -11,9 +11,9 @@ public:
     explicit TaskListHost(CSheartailAppView &view) : m_view(view) {}
     void SetTaskListModified(bool modified) override { m_view.SetTaskListModified(modified); }
     void SaveTaskListBackup() override { m_view.SaveTaskListBackup(); }
-    bool ResolveMissingSources(KVN_TimeLine *task, QWidget *owner) override
+    bool ResolveMissingSources(std::vector<KVN_TimeLine> &tasks, QWidget *owner) override
     {
-        return m_view.ResolveMissingSources(task, owner);
+        return m_view.ResolveMissingSources(tasks, owner);
     }
     bool GetSplitDialogServices(tasks::SplitDialogServices &services) override;
 

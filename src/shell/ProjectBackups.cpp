@@ -65,6 +65,9 @@ void ProjectBackups::DeleteProjects()
         if (!backup.path.isEmpty())
             QFile::remove(backup.path);
     m_projects.clear();
+    for (const QString &path : m_adoptedProjects)
+        QFile::remove(path);
+    m_adoptedProjects.clear();
 }
 
 void ProjectBackups::WriteTaskList(const QString &listFileName, const std::function<CXmlTextBuffer()> &produce)
@@ -79,6 +82,9 @@ void ProjectBackups::DeleteTaskList()
 {
     if (!m_taskList.path.isEmpty())
         QFile::remove(m_taskList.path);
+    for (const QString &path : m_adoptedTaskLists)
+        QFile::remove(path);
+    m_adoptedTaskLists.clear();
     m_taskList = Backup();
 }
 

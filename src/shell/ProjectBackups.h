@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace shell {
 
@@ -27,6 +28,10 @@ public:
     // The task list's backup, named after the list's file name.
     void WriteTaskList(const QString &listFileName, const std::function<CXmlTextBuffer()> &produce);
     void DeleteTaskList();
+    // A backup of an earlier run opened for recovery: its work is now the edit's (or the list's), so
+    // it goes when their backups go.
+    void AdoptProject(const QString &path) { m_adoptedProjects.push_back(path); }
+    void AdoptTaskList(const QString &path) { m_adoptedTaskLists.push_back(path); }
 
     // The current backup paths (empty none).
     QString GetProjectBackupPath(int tab) const;
@@ -47,6 +52,8 @@ private:
     std::function<QString()> m_folder;
     std::map<int, Backup> m_projects;
     Backup m_taskList;
+    std::vector<QString> m_adoptedProjects;
+    std::vector<QString> m_adoptedTaskLists;
 };
 
 } // namespace shell

@@ -644,6 +644,8 @@ void CJointDialog::SetStatusText(int level, const QString &text)
     if (m_status->text() == text)
         return;
     m_statusLevel = level;
+    // A flash still running must not colour the pane of a later status.
+    const int generation = ++m_statusGeneration;
     QPalette palette = m_status->palette();
     if (level == 0) {
         m_status->setPalette(QPalette());
@@ -657,12 +659,12 @@ void CJointDialog::SetStatusText(int level, const QString &text)
     m_status->setPalette(palette);
     m_status->setText(text);
     QPointer<QLabel> pane = m_status;
-    QTimer::singleShot(200, this, [pane] {
-        if (pane)
+    QTimer::singleShot(200, this, [this, pane, generation] {
+        if (pane && generation == m_statusGeneration)
             pane->setPalette(QPalette());
     });
-    QTimer::singleShot(280, this, [pane, palette] {
-        if (pane)
+    QTimer::singleShot(280, this, [this, pane, palette, generation] {
+        if (pane && generation == m_statusGeneration)
             pane->setPalette(palette);
     });
 }
@@ -954,8 +956,24 @@ void CJointDialog::OnLoadJoinList(QWidget *owner)
     const QString path = AskJoinListFileName(owner);
     if (path.isEmpty())
         return;
+    // A file that is not a join list is refused before the changed list is asked about.
+    JoinListContent content;
+    if (!ReadJoinListFile(path, content)) {
+        showInvalidList(path);
+        return;
+    }
+    if (!m_host.AskSaveJoinListChanges())
+        return;
     m_host.AddToRecentFileList(path);
     LoadJoinList(path);
+}
+
+void CJointDialog::showInvalidList(const QString &path)
+{
+    platform::ui::MessageBox(this,
+                             jointText("spl_err_invalid_project_file", "Invalid project file.") +
+                                 QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(path),
+                             jointCaption(), MB_OK);
 }
 
 void CJointDialog::LoadJoinList(const QString &path)
@@ -965,29 +983,33 @@ void CJointDialog::LoadJoinList(const QString &path)
     // The file is read and checked before the rows are touched.
     JoinListContent content;
     if (!ReadJoinListFile(path, content)) {
-        platform::ui::MessageBox(this, jointText("spl_err_invalid_project_file", "Invalid project file."),
-                                 jointCaption(), MB_OK);
+        showInvalidList(path);
         return;
     }
     const bool modified = m_modified;
     list()->DeleteAll();
     m_outputName.clear();
-    // The file's order is the join order: the sources are added as they stand.
-    const int before = list()->GetItemCount();
-    int refused = 0;
+    // The file's order is the join order: the sources are added as they stand; each refused one is
+    // named, a missing file as missing.
+    QStringList refused;
+    bool unsupported = false;
     for (const QString &source : std::as_const(content.sources)) {
-        if (!addOne(source, false))
-            ++refused;
+        if (addOne(source, false))
+            continue;
+        const bool exists = QFileInfo::exists(source);
+        unsupported = unsupported || exists;
+        refused << QDir::toNativeSeparators(source) + u' ' +
+                       (exists ? jointText("spl_err_is_not_supported", "is not supported or damaged")
+                               : jointText("spl_err_is_not_found", "is not found"));
     }
-    if (refused > 0 && list()->GetItemCount() - before < content.sources.size()) {
-        platform::ui::MessageBox(this,
-                                 jointText("spl_wr_append_files", "Some files couldn't be appended in the list.\r\n\r\n"
-                                                                  "They probably have unsupported formats!"),
-                                 jointWarningCaption(), MB_OK | MB_ICONEXCLAMATION);
+    if (!refused.isEmpty()) {
+        QString text = refused.join(QStringLiteral("\r\n"));
+        if (unsupported)
+            text = jointText("spl_wr_append_files", "Some files couldn't be appended in the list.\r\n\r\n"
+                                                    "They probably have unsupported formats!") +
+                   QStringLiteral("\r\n\r\n") + text;
+        platform::ui::MessageBox(this, text, jointWarningCaption(), MB_OK | MB_ICONEXCLAMATION);
     }
-    KVN_TimeLine timeline;
-    buildTimeline(timeline);
-    (void)m_host.ResolveMissingSources(timeline, this);
     m_outputName = content.output;
     list()->SetDestFileName(m_outputName);
     show();

@@ -109,6 +109,8 @@ public:
     void OnSaveJoinList() override;
     void OnSaveJoinListAs() override;
     void OnLoadJoinList(QWidget *owner = nullptr);
+    // "Invalid project file.", naming the file.
+    void showInvalidList(const QString &path);
     void BackupJoinList() override;
     void DeleteBackupFile() override;
     void SetJoinListPath(const QString &path) override { m_listPath = path; }
@@ -166,6 +168,7 @@ private:
     int m_compatibility = 0;
     int m_statusLevel = 0;
     int m_flashes = 0;
+    int m_statusGeneration = 0;
     QString m_lastFolder;
 };
 

@@ -12,7 +12,11 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
+#include <vector>
 
 namespace tasks {
 
@@ -563,6 +567,53 @@ bool CTaskListDialog::WriteTaskList(const QString &path, CXmlTextBuffer *memory)
     return SaveTaskList(path, memory != nullptr, false, memory) == 1;
 }
 
+HRESULT CTaskListDialog::ReadTaskList(const QString &path, std::vector<KVN_TimeLine> &tasks, QString &why)
+{
+    tasks.clear();
+    why.clear();
+    if (m_processing)
+        return E_FAIL;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        return E_FAIL;
+    }
+    file.close();
+    if (SUCCEEDED(LoadTimelineList(path, tasks)))
+        return S_OK;
+    tasks.clear();
+    std::vector<KVN_TimeLineGroup> groups;
+    if (FAILED(LoadLegacyTimelineFile(path, groups))) {
+        why = GetLocalizedString("spl_err_task_list_load_failed",
+                                 "Unable to load Task List. The file may be corrupted or invalid.");
+        return E_FAIL;
+    }
+    for (const KVN_TimeLineGroup &group : groups) {
+        KVN_TimeLine task;
+        task.AddGroup(group);
+        tasks.push_back(std::move(task));
+    }
+    return S_OK;
+}
+
+HRESULT CTaskListDialog::TakeTaskList(const QString &path, std::vector<KVN_TimeLine> tasks)
+{
+    if (m_processing)
+        return E_FAIL;
+    (void)EnsureWindow();
+    // Every missing file of the list is asked about at once, before the list changes.
+    if (m_host)
+        m_host->ResolveMissingSources(tasks, GetWidget());
+    ClearTaskList();
+    for (KVN_TimeLine &task : tasks)
+        AppendTask(std::make_unique<KVN_TimeLine>(std::move(task)));
+    AddLogLine(GetLocalizedString("spl_tasks_loaded_from", "Tasks loaded from:") + u' ' + path, 0);
+    m_saved = true;
+    UpdateMenuState();
+    SetTaskListFileName(path);
+    return S_OK;
+}
+
 HRESULT CTaskListDialog::LoadTaskList(const QString &path)
 {
     if (m_processing)
@@ -571,38 +622,18 @@ HRESULT CTaskListDialog::LoadTaskList(const QString &path)
     // The file is read completely before the list changes: a file neither reader takes leaves the
     // list, its name and its saved flag as they were.
     std::vector<KVN_TimeLine> loaded;
-    HRESULT hr = LoadTimelineList(path, loaded);
-    if (FAILED(hr)) {
-        loaded.clear();
-        std::vector<KVN_TimeLineGroup> groups;
-        hr = LoadLegacyTimelineFile(path, groups);
-        if (FAILED(hr)) {
-            AddLogLine(GetLocalizedString("spl_err_load_failed", "Load failed."), 1);
-            platform::ui::MessageBox(
-                GetWidget(),
-                GetLocalizedString("spl_err_task_list_load_failed",
-                                   "Unable to load Task List. The file may be corrupted or invalid."),
-                kTaskListProduct, MB_ICONINFORMATION);
-            return hr;
-        }
-        for (const KVN_TimeLineGroup &group : groups) {
-            KVN_TimeLine task;
-            task.AddGroup(group);
-            loaded.push_back(std::move(task));
-        }
+    QString why;
+    if (FAILED(ReadTaskList(path, loaded, why))) {
+        AddLogLine(GetLocalizedString("spl_err_load_failed", "Load failed."), 1);
+        platform::ui::MessageBox(GetWidget(), TaskListRefusal(path, why), kTaskListProduct, MB_ICONINFORMATION);
+        return E_FAIL;
     }
-    ClearTaskList();
-    for (KVN_TimeLine &task : loaded) {
-        auto record = std::make_unique<KVN_TimeLine>(std::move(task));
-        if (m_host)
-            m_host->ResolveMissingSources(record.get(), GetWidget());
-        AppendTask(std::move(record));
-    }
-    AddLogLine(GetLocalizedString("spl_tasks_loaded_from", "Tasks loaded from:") + u' ' + path, 0);
-    m_saved = true;
-    UpdateMenuState();
-    SetTaskListFileName(path);
-    return hr;
+    return TakeTaskList(path, std::move(loaded));
+}
+
+QString TaskListRefusal(const QString &path, const QString &why)
+{
+    return QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + why;
 }
 
 // ---- telling the view ----

@@ -82,6 +82,8 @@ public:
     bool SaveTaskList(const QString &path, int selection) override;
     bool WriteTaskList(const QString &path, CXmlTextBuffer *memory) override;
     HRESULT LoadTaskList(const QString &path) override;
+    HRESULT ReadTaskList(const QString &path, std::vector<KVN_TimeLine> &tasks, QString &why) override;
+    HRESULT TakeTaskList(const QString &path, std::vector<KVN_TimeLine> tasks) override;
     bool IsSaved() const { return m_saved; }
     bool IsProcessing() const { return m_processing; }
 
@@ -164,5 +166,8 @@ private:
     // Made once by the first OnInitDialog; saves itself to its settings file when closed.
     std::unique_ptr<CPreferencesBatchManagerDialog> m_preferences;
 };
+
+// The message of a task-list file that is refused: the file, then why.
+QString TaskListRefusal(const QString &path, const QString &why);
 
 } // namespace tasks

@@ -26,6 +26,8 @@ public:
     virtual bool IsAutoBackupEnabled() = 0;
     virtual QString GetBackupFolder() = 0;
     virtual void AddToRecentFileList(const QString &path) = 0;
+    // The save question about a changed join list, before it is replaced; false when cancelled.
+    virtual bool AskSaveJoinListChanges() = 0;
     // Opens a file in the main window as if it had been dropped there.
     virtual void OpenInEditor(const QString &path) = 0;
     // The join manager's state for the view's menus and the join toolbar, as WM_JOINER_CMD

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+#include <vector>
+
 namespace tasks {
 
 // What the batch manager needs of the main view beyond its messages: the list's modified state and
@@ -18,8 +20,9 @@ public:
     virtual void SetTaskListModified(bool modified) = 0;
     // Rewrites the task list's backup while automatic backups are on.
     virtual void SaveTaskListBackup() = 0;
-    // Lets the user locate the missing files of a loaded task and create its output folder.
-    virtual bool ResolveMissingSources(KVN_TimeLine *task, QWidget *owner) = 0;
+    // Lets the user locate the missing files of loaded tasks, all named in one question, and create
+    // their output folders.
+    virtual bool ResolveMissingSources(std::vector<KVN_TimeLine> &tasks, QWidget *owner) = 0;
     // The services of the split window that edits a slicing task; false when it cannot be shown
     // (nothing opens then).
     virtual bool GetSplitDialogServices(SplitDialogServices &services) = 0;

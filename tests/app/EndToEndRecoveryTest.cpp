@@ -126,7 +126,7 @@ TEST(EndToEndRecovery, TheBackupOfACrashedRunIsOfferedAndReopensTheMarkers)
     ASSERT_TRUE(onTimeline(second, length)) << askedText(script);
     ASSERT_TRUE(waitFor([&] { return keptIntervals(*second.timeline()) == meant; }, kWait, "the recovered markers"));
     EXPECT_TRUE(view->IsProjectModified());
-    EXPECT_TRUE(recovery->IsWindowVisible()) << "the window stays for the other backups";
+    EXPECT_FALSE(recovery->IsWindowVisible()) << "nothing else is offered: the window closes";
     // Save Project asks for a name, the project's own, never writing over the backup.
     const std::size_t before = script.asked().size();
     script.answerFileDialogCancel();
@@ -136,11 +136,10 @@ TEST(EndToEndRecovery, TheBackupOfACrashedRunIsOfferedAndReopensTheMarkers)
     EXPECT_EQ(script.asked().back().text, shown);
     EXPECT_EQ(QDir(script.asked().back().initialFolder), QFileInfo(source).dir());
 
-    // Closed with Yes to the delete question: the offered backup goes, the running one stays.
-    script.answerDialog(dialogs::kYesNoTemplate, IDYES);
-    recovery->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    // The recovered edit thrown away at exit takes the offered backup with it; the running one stays.
+    script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+    second.frame()->close();
     Program::served();
-    EXPECT_FALSE(recovery->IsWindowVisible());
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_TRUE(QFileInfo::exists(running));
     QFile::remove(running);

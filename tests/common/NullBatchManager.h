@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace clipwright::test {
 
@@ -27,6 +28,8 @@ public:
     QString GetTaskListFileName() override { return QString(); }
     bool GetTask(int, KVN_TimeLine &) override { return false; }
     HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
+    HRESULT ReadTaskList(const QString &, std::vector<KVN_TimeLine> &, QString &) override { return E_FAIL; }
+    HRESULT TakeTaskList(const QString &, std::vector<KVN_TimeLine>) override { return E_FAIL; }
     bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
     void SetTaskListFileName(const QString &) override {}
     void UpdateMenuState() override {}

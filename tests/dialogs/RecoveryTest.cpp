@@ -8,6 +8,7 @@
 
 #include "common/TestFiles.h"
 
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -85,30 +86,41 @@ TEST_F(RecoveryFixture, BackupsAreListedUnderReadableNames)
     saveReview(dialog->GetWidget(), QStringLiteral("project_recovery"));
 }
 
-// Opening sets the view's recovery flag around LoadFile, so the document stays unnamed; a drag out
-// of the list (codes 3 and 4) brackets a drop the same way.
+// Opening sets the view's recovery flag around LoadFile, so the document stays unnamed; what was
+// opened leaves the list, and the window closes when nothing is left. A drag out of the list
+// (codes 3 and 4) brackets a drop the same way.
 TEST_F(RecoveryFixture, OpeningRaisesTheRecoveryFlagAroundLoadFile)
 {
     open({QStringLiteral("clip_1.cwp"), QStringLiteral("list_1.xtl")});
     list().SelectItem(1, 1, true);
     dialog->OpenSelected();
-    dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 2, 0);
-    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("flag on"), QStringLiteral("load ") + backups[1],
-                                       QStringLiteral("flag off"), QStringLiteral("flag on"),
-                                       QStringLiteral("load ") + backups[1], QStringLiteral("flag off")}));
-    view.calls.clear();
+    ASSERT_EQ(list().GetItemCount(), 1);
+    EXPECT_EQ(list().GetItemText(0, 0), QStringLiteral("clip.cwp"));
+    EXPECT_TRUE(dialog->IsWindow()) << "one backup is left to recover";
     dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 3, 0);
     dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 4, 0);
-    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("flag on"), QStringLiteral("flag off")}));
-
-    // Nothing selected, or a backup gone: nothing opens.
-    view.calls.clear();
+    // Nothing selected: nothing opens.
     list().clearSelection();
     dialog->OpenSelected();
+    list().SelectItem(0, 1, true);
+    dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 2, 0);
+    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("flag on"), QStringLiteral("load ") + backups[1],
+                                       QStringLiteral("flag off"), QStringLiteral("flag on"), QStringLiteral("flag off"),
+                                       QStringLiteral("flag on"), QStringLiteral("load ") + backups[0],
+                                       QStringLiteral("flag off")}));
+    EXPECT_FALSE(dialog->IsWindow()) << "nothing is left to recover";
+    EXPECT_TRUE(QFileInfo::exists(backups[0]) && QFileInfo::exists(backups[1])) << "opened, not deleted";
+}
+
+// A backup gone since the window opened is not opened, and stays listed.
+TEST_F(RecoveryFixture, ABackupGoneOpensNothing)
+{
+    open({QStringLiteral("clip_1.cwp")});
     list().SelectItem(0, 1, true);
     QFile::remove(backups[0]);
     dialog->OpenSelected();
     EXPECT_TRUE(view.calls.isEmpty());
+    EXPECT_EQ(list().GetItemCount(), 1);
 }
 
 // Save As copies the backup, replacing the target, but never onto the backup itself however the

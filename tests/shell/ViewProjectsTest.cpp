@@ -108,7 +108,8 @@ public:
         task.Assign(tasks[static_cast<std::size_t>(index)]);
         return true;
     }
-    HRESULT LoadTaskList(const QString &path) override
+    HRESULT LoadTaskList(const QString &path) override { return TakeTaskList(path, {}); }
+    HRESULT TakeTaskList(const QString &path, std::vector<KVN_TimeLine>) override
     {
         calls.append(q("load ") + path);
         if (loadAnswer == S_OK)
@@ -582,14 +583,14 @@ TEST_F(ViewProjectsTest, ListsOpenedFromBackupsHaveNoNameAndCountAsChanged)
     const QString list = m_dir + q("/a.xtl");
     const QString joinList = m_dir + q("/a.jxtl");
 
-    m_view->OpenTaskListInBatchManager(list);
+    m_view->OpenTaskListInBatchManager(list, {});
     EXPECT_EQ(batch.name, list);
     EXPECT_FALSE(m_view->IsTaskListModified());
     m_view->OpenJoinListInJoinManager(joinList);
     EXPECT_EQ(join.calls, QStringList{q("load ") + joinList});
 
     m_view->SetProjectRecoveryShown(true);
-    m_view->OpenTaskListInBatchManager(list);
+    m_view->OpenTaskListInBatchManager(list, {});
     EXPECT_TRUE(batch.name.isEmpty());
     EXPECT_TRUE(m_view->IsTaskListModified());
     join.calls.clear();
@@ -600,7 +601,7 @@ TEST_F(ViewProjectsTest, ListsOpenedFromBackupsHaveNoNameAndCountAsChanged)
     m_view->SetTaskListModified(false);
     batch.loadAnswer = E_FAIL;
     batch.name = q("kept.xtl");
-    m_view->OpenTaskListInBatchManager(list);
+    m_view->OpenTaskListInBatchManager(list, {});
     EXPECT_EQ(batch.name, q("kept.xtl"));
     EXPECT_FALSE(m_view->IsTaskListModified());
 }

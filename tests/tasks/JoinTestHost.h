@@ -47,6 +47,7 @@ public:
     bool IsAutoBackupEnabled() override { return autoBackup; }
     QString GetBackupFolder() override { return backupFolder; }
     void AddToRecentFileList(const QString &path) override { recent << path; }
+    bool AskSaveJoinListChanges() override { return true; }
     void OpenInEditor(const QString &path) override { opened << path; }
     void OnJoinerCmd(int wParam, int lParam) override { joinerCmds.emplace_back(wParam, lParam); }
 

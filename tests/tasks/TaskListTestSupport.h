@@ -92,9 +92,10 @@ class FakeHost : public tasks::ITaskListHost
 public:
     void SetTaskListModified(bool modified) override { modifiedCalls.push_back(modified); }
     void SaveTaskListBackup() override { ++backups; }
-    bool ResolveMissingSources(KVN_TimeLine *task, QWidget *) override
+    bool ResolveMissingSources(std::vector<KVN_TimeLine> &tasks, QWidget *) override
     {
-        resolved << (task && !task->groups.empty() ? task->groups[0].output : QString());
+        for (const KVN_TimeLine &task : tasks)
+            resolved << (task.groups.empty() ? QString() : task.groups[0].output);
         return true;
     }
     bool GetSplitDialogServices(tasks::SplitDialogServices &) override

@@ -18,6 +18,7 @@
 #include "editing/EditingRun.h"
 #include "editing/IJoinManager.h"
 #include "editing/MissingSources.h"
+#include "editing/SourcePreparation.h"
 #include "editing/TaskListFiles.h"
 #include "tasks/TaskListIds.h"
 #include "timeline/CLegacyTimelineXml.h"
@@ -38,6 +39,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace shell {
@@ -127,14 +129,29 @@ public:
         if (platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) !=
             IDYES)
             return QString();
-        const QString extension = GetFileExtension(missingPath);
-        QString filter = QStringLiteral("Media files (*.") + extension + QStringLiteral(")|*.") + extension +
-                         QStringLiteral("|All files (*.*)|*.*||");
-        LocalizeFilterString(filter);
-        platform::ui::FileDialog dialog(true, extension, missingPath, 0x801004, filter, m_dialogOwner);
-        if (dialog.DoModal() != IDOK)
-            return QString();
-        return dialog.GetPathName();
+        return chooseReplacement(missingPath);
+    }
+
+    // One question naming every missing file of a list: Yes asks for each in turn (a cancelled
+    // dialog declines that one), No declines them all.
+    std::map<QString, QString> AskReplacements(const QStringList &missingPaths)
+    {
+        std::map<QString, QString> decisions;
+        QStringList names;
+        for (const QString &path : missingPaths) {
+            decisions[path] = QString();
+            names.append(QDir::toNativeSeparators(path));
+        }
+        const QString text =
+            GetLocalizedString("spl_wr_no_src_file", "Unable to find source media file") + QStringLiteral(":\r\n") +
+            names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") +
+            GetLocalizedString("spl_question_choose_manually", "Would you like to choose it manually?");
+        if (platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) !=
+            IDYES)
+            return decisions;
+        for (const QString &path : missingPaths)
+            decisions[path] = chooseReplacement(path);
+        return decisions;
     }
 
     bool AskCreateFolder(const QString &folder) override
@@ -157,6 +174,18 @@ public:
     }
 
 private:
+    QString chooseReplacement(const QString &missingPath)
+    {
+        const QString extension = GetFileExtension(missingPath);
+        QString filter = QStringLiteral("Media files (*.") + extension + QStringLiteral(")|*.") + extension +
+                         QStringLiteral("|All files (*.*)|*.*||");
+        LocalizeFilterString(filter);
+        platform::ui::FileDialog dialog(true, extension, missingPath, 0x801004, filter, m_dialogOwner);
+        if (dialog.DoModal() != IDOK)
+            return QString();
+        return dialog.GetPathName();
+    }
+
     QWidget *m_boxOwner;
     QWidget *m_dialogOwner;
 };
@@ -731,12 +760,12 @@ void ProjectsPanel::OnSaveTaskListAs()
     SetTaskListModified(false);
 }
 
-void ProjectsPanel::OpenTaskListInBatchManager(const QString &path)
+void ProjectsPanel::OpenTaskListInBatchManager(const QString &path, std::vector<KVN_TimeLine> tasks)
 {
     editing::IBatchManager *batch = m_host.GetBatchManager();
     if (!batch)
         return;
-    if (batch->LoadTaskList(path) == S_OK && m_projectRecoveryShown) {
+    if (batch->TakeTaskList(path, std::move(tasks)) == S_OK && m_projectRecoveryShown) {
         // A recovered backup is not the user's file: it must be saved under a name of their own.
         batch->SetTaskListFileName(QString());
         SetTaskListModified(true);
@@ -954,6 +983,11 @@ void ProjectsPanel::RecoverProjects()
 bool ProjectsPanel::LoadFile(const QString &path)
 {
     m_host.LoadFile(path, false, false);
+    const editing::OpenKind kind = editing::ClassifyOpenPath(path);
+    if (kind == editing::OpenKind::Project)
+        m_backups.AdoptProject(path);
+    else if (kind == editing::OpenKind::TaskList)
+        m_backups.AdoptTaskList(path);
     return true;
 }
 
@@ -1007,6 +1041,21 @@ void ProjectsPanel::SaveBackups()
     SaveTaskListBackup();
     if (m_joinManager)
         m_joinManager->BackupJoinList();
+}
+
+bool ProjectsPanel::ResolveMissingSources(std::vector<KVN_TimeLine> &timelines, QWidget *owner)
+{
+    if (!owner)
+        return false;
+    QWidget *mainWindow = m_host.GetMainFrameWindow() ? m_host.GetMainFrameWindow() : owner;
+    MissingSourceAsker asker(mainWindow, m_host.GetWidget() ? m_host.GetWidget() : owner);
+    const QStringList missing = editing::FindMissingSources(timelines);
+    editing::DecidedMissingSources decided(missing.isEmpty() ? std::map<QString, QString>()
+                                                             : asker.AskReplacements(missing),
+                                           asker);
+    for (KVN_TimeLine &timeline : timelines)
+        editing::ResolveMissingSources(timeline, decided);
+    return true;
 }
 
 bool ProjectsPanel::ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner)

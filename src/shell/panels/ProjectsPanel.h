@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class CXmlTextBuffer;
 namespace editing {
@@ -69,7 +70,8 @@ public:
     void OnSaveTaskListAs();
     void SetTaskListModified(bool modified) { m_taskListModified = modified; }
     bool IsTaskListModified() const { return m_taskListModified; }
-    void OpenTaskListInBatchManager(const QString &path);
+    // Hands tasks read from `path` to the batch manager.
+    void OpenTaskListInBatchManager(const QString &path, std::vector<KVN_TimeLine> tasks);
     void OpenJoinListInJoinManager(const QString &path);
     void EditTask(int index);
     void OpenSelectedTask(int clipIndex);
@@ -103,6 +105,8 @@ public:
     dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() const { return m_recoveryWindow.get(); }
     // Asks for each missing file and the output folder; false only without a timeline or owner.
     bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
+    // The missing files of a whole list, all named in one question.
+    bool ResolveMissingSources(std::vector<KVN_TimeLine> &timelines, QWidget *owner);
 
 private:
     // The recovery window's calls.

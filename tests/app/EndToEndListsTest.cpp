@@ -1,0 +1,545 @@
+#include "AppDriver.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/StartupChecks.h"
+#include "tasks/CJointDialog.h"
+#include "tasks/CTaskListDialog.h"
+#include "tasks/JoinJob.h"
+#include "tasks/TaskListIds.h"
+#include "timeline/CTimelinesXml.h"
+
+#include "common/TestEnv.h"
+#include "common/Wait.h"
+#include "controls/CNewMenuBarEx.h"
+#include "dialogs/CDlgSmallWnd.h"
+
+#include "platform/ui/ModalHook.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QUrl>
+
+#include <ostream>
+
+#include <unistd.h>
+
+// The roads around the editor that replace or drop the user's work: batch and join lists loaded
+// from the menus or dropped, the backups left at exit, and lists named on the command line. The
+// program is started whole and driven by menu clicks and answers to its questions.
+
+namespace {
+
+using namespace apptest;
+using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
+
+constexpr UINT kLoadBatchList = 32845;
+constexpr UINT kSaveBatchListAs = 32846;
+constexpr UINT kAddTask = 32844;
+constexpr UINT kClose = 57602;
+constexpr UINT kShowJoinManager = 33073;
+constexpr UINT kLoadJoinList = 33081;
+
+// The action of a menu that sends `id`, looked for in its submenus too; each menu is filled as
+// when it opens.
+QAction *findCommand(QMenu &menu, UINT id)
+{
+    emit menu.aboutToShow();
+    for (QAction *action : menu.actions()) {
+        if (QMenu *sub = action->menu()) {
+            if (QAction *found = findCommand(*sub, id))
+                return found;
+        } else if (!action->isSeparator() && action->data().toUInt() == id) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// A click on the main window's menu item `id`: its menu opened from the menu bar, the item chosen.
+::testing::AssertionResult clickMenu(Program &program, UINT id)
+{
+    auto *frame = dynamic_cast<CMainFrame *>(program.frame());
+    controls::CNewMenuBarEx *bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!bar)
+        return ::testing::AssertionFailure() << "no menu bar";
+    for (int item = 0; item < bar->GetItemCount(); ++item) {
+        if (bar->OpenItem(item) != 1 || !bar->OpenPopup())
+            continue;
+        QMenu *popup = bar->OpenPopup();
+        QAction *action = findCommand(*popup, id);
+        popup->hide();
+        QApplication::processEvents();
+        if (!action)
+            continue;
+        if (!action->isEnabled())
+            return ::testing::AssertionFailure() << "menu item " << id << " is greyed";
+        action->trigger();
+        Program::served();
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no menu item " << id;
+}
+
+// A click on an item of one of the program's own windows' menu bars (batch manager).
+::testing::AssertionResult clickMenu(QMenuBar &bar, UINT id)
+{
+    for (QAction *top : bar.actions()) {
+        QMenu *menu = top->menu();
+        QAction *action = menu ? findCommand(*menu, id) : nullptr;
+        if (!action)
+            continue;
+        if (!action->isEnabled())
+            return ::testing::AssertionFailure() << "menu item " << id << " is greyed";
+        action->trigger();
+        Program::served();
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no menu item " << id;
+}
+
+// Files dropped on the main window from a file manager.
+void dropOnMainWindow(Program &program, const QString &path)
+{
+    QWidget *frame = program.frame();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPointF at(frame->width() / 2.0, frame->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    Program::served();
+}
+
+QString emptyBackupFolder()
+{
+    const QString folder = GetBackupFolder();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// This process's backups in the backup folder.
+QStringList ownBackups(const QString &folder)
+{
+    return QDir(folder).entryList({q("*_%1.*").arg(::getpid())}, QDir::Files, QDir::Name);
+}
+
+QStringList outputsOf(tasks::CTaskListDialog &batch)
+{
+    QStringList outputs;
+    for (int i = 0; i < batch.GetTaskCount(); ++i) {
+        KVN_TimeLine task;
+        if (batch.GetTask(i, task) && !task.groups.empty())
+            outputs << QFileInfo(task.groups[0].output).fileName();
+    }
+    return outputs;
+}
+
+// The program with a marked edit and a changed batch list: two fragments kept, a list of one task
+// saved as `savedList`, then a second task added.
+struct MarkedEdit
+{
+    std::unique_ptr<Program> program;
+    Intervals meant;
+};
+
+void startMarkedEdit(MarkedEdit &edit, platform::ui::ModalScript &script, const QString &folder,
+                     const QString &savedList)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    edit.program = std::make_unique<Program>(QStringList{q("clipwright"), source});
+    Program &program = *edit.program;
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait, "the source"))
+        << askedText(script);
+    edit.meant = keepTwoFragments(program, script);
+    ASSERT_EQ(keptIntervals(*program.timeline()), edit.meant);
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    ASSERT_NE(batch, nullptr);
+    const QString outputs[] = {folder + q("/first.mp4"), folder + q("/second.mp4")};
+    // Add Task lives in the full-screen Save button's drop-down; its command is what that sends.
+    script.answerFileDialog({outputs[0]});
+    program.command(kAddTask);
+    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1; }, kWait, "the first task")) << askedText(script);
+    script.answerFileDialog({savedList});
+    ASSERT_TRUE(clickMenu(program, kSaveBatchListAs));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(savedList); }, kWait, "the list saved")) << askedText(script);
+    script.answerFileDialog({outputs[1]});
+    program.command(kAddTask);
+    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the second task"))
+        << askedText(script);
+    ASSERT_TRUE(program.view()->IsTaskListModified());
+    ASSERT_TRUE(program.view()->IsProjectModified());
+}
+
+// ---- loading a batch list ----
+
+enum class ListRoad { FileMenu, BatchManagerMenu, Dropped };
+enum class ListFile { Valid, NotAList };
+
+struct BatchLoadRow
+{
+    const char *name;
+    ListRoad road;
+    ListFile file;
+    int projectAnswer; // 0: the question is not expected
+    int listAnswer;    // 0: the question is not expected
+    bool loaded;       // the file replaces the edit and the list
+};
+
+void PrintTo(const BatchLoadRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class EndToEndBatchListLoad : public ::testing::TestWithParam<BatchLoadRow>
+{};
+
+// Loading a batch list asks about the edit and the changed list before either goes; a refused file
+// or a cancelled question keeps both; the loaded list is shown.
+TEST_P(EndToEndBatchListLoad, AsksBeforeTheEditAndTheListGo)
+{
+    const BatchLoadRow &row = GetParam();
+    emptyBackupFolder();
+    const QString folder = TestEnv::makeTempDir(q("lists"));
+    const QString saved = folder + q("/one.xtl");
+    platform::ui::ModalScript script;
+    MarkedEdit edit;
+    startMarkedEdit(edit, script, folder, saved);
+    if (HasFatalFailure())
+        return;
+    Program &program = *edit.program;
+    CSheartailAppView *view = program.view();
+    tasks::CTaskListDialog *batch = view->GetTaskListDialog();
+
+    QString chosen = saved;
+    if (row.file == ListFile::NotAList) {
+        chosen = folder + q("/notes.xtl");
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("just some notes\n");
+    }
+    const std::size_t before = script.asked().size();
+    if (row.projectAnswer != 0)
+        script.answerDialog(dialogs::kYesNoCancelTemplate, row.projectAnswer);
+    if (row.listAnswer != 0)
+        script.answerDialog(dialogs::kYesNoCancelTemplate, row.listAnswer);
+    switch (row.road) {
+    case ListRoad::FileMenu:
+        script.answerFileDialog({chosen});
+        ASSERT_TRUE(clickMenu(program, kLoadBatchList));
+        break;
+    case ListRoad::BatchManagerMenu:
+        view->OnShowBatchManager();
+        ASSERT_NE(batch->GetMenuBar(), nullptr);
+        script.answerFileDialog({chosen});
+        ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::LoadTaskList));
+        break;
+    case ListRoad::Dropped:
+        dropOnMainWindow(program, chosen);
+        break;
+    }
+    ASSERT_TRUE(waitIdle(program));
+
+    QStringList questions;
+    QString refusal;
+    for (std::size_t i = before; i < script.asked().size(); ++i) {
+        const platform::ui::ModalRequest &request = script.asked()[i];
+        if (request.kind == platform::ui::ModalRequest::Kind::Dialog &&
+            request.dialogId == dialogs::kYesNoCancelTemplate)
+            questions << request.text;
+        if (request.kind == platform::ui::ModalRequest::Kind::MessageBox)
+            refusal = request.text;
+    }
+    const int expectedQuestions = (row.projectAnswer != 0) + (row.listAnswer != 0);
+    EXPECT_EQ(questions.size(), expectedQuestions) << askedText(script);
+    if (row.file == ListFile::NotAList) {
+        EXPECT_TRUE(refusal.contains(chosen)) << "the refused file is named: " << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(q("corrupted or invalid"))) << refusal.toStdString();
+    }
+
+    if (!row.loaded) {
+        EXPECT_TRUE(view->IsSourceLoaded()) << askedText(script);
+        ASSERT_NE(program.timeline(), nullptr);
+        EXPECT_EQ(keptIntervals(*program.timeline()), edit.meant);
+        EXPECT_TRUE(view->IsProjectModified());
+        EXPECT_EQ(outputsOf(*batch), (QStringList{q("first.mp4"), q("second.mp4")}));
+        EXPECT_TRUE(view->IsTaskListModified());
+        EXPECT_EQ(ownBackups(GetBackupFolder()).filter(q(".cwp")).size(), 1) << "the edit's backup stays";
+        return;
+    }
+    EXPECT_FALSE(view->IsSourceLoaded());
+    EXPECT_EQ(outputsOf(*batch), QStringList{q("first.mp4")});
+    EXPECT_EQ(batch->GetTaskListFileName(), saved);
+    EXPECT_FALSE(view->IsTaskListModified());
+    EXPECT_TRUE(batch->IsWindowVisible()) << "the batch manager shows what was loaded";
+    EXPECT_TRUE(ownBackups(GetBackupFolder()).filter(q(".cwp")).isEmpty()) << "the dropped edit leaves no backup";
+}
+
+const BatchLoadRow kBatchLoadRows[] = {
+    {"NotAListIsRefusedUnasked", ListRoad::FileMenu, ListFile::NotAList, 0, 0, false},
+    {"NotAListDroppedIsRefused", ListRoad::Dropped, ListFile::NotAList, 0, 0, false},
+    {"CancelAtTheEditKeepsBoth", ListRoad::BatchManagerMenu, ListFile::Valid, IDCANCEL, 0, false},
+    {"CancelAtTheListKeepsBoth", ListRoad::Dropped, ListFile::Valid, IDNO, IDCANCEL, false},
+    {"DontSaveBothLoadsTheList", ListRoad::FileMenu, ListFile::Valid, IDNO, IDNO, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, EndToEndBatchListLoad, ::testing::ValuesIn(kBatchLoadRows),
+                         [](const ::testing::TestParamInfo<BatchLoadRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- backups at the end of an edit ----
+
+enum class Ending { CloseDontSave, ExitDontSave, ExitUnchanged };
+
+struct BackupRow
+{
+    const char *name;
+    Ending ending;
+};
+
+void PrintTo(const BackupRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class EndToEndBackupsAtTheEnd : public ::testing::TestWithParam<BackupRow>
+{};
+
+// Work the user threw away (Don't Save) and an edit closed without changes leave no backup for the
+// next start to offer.
+TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
+{
+    const BackupRow &row = GetParam();
+    const QString backups = emptyBackupFolder();
+    const QString folder = TestEnv::makeTempDir(q("backups"));
+    platform::ui::ModalScript script;
+    MarkedEdit edit;
+    if (row.ending == Ending::ExitUnchanged) {
+        edit.program = std::make_unique<Program>(QStringList{q("clipwright"), TestEnv::fixture(q("mp4_h264_aac.mp4"))});
+        ASSERT_TRUE(edit.program->started());
+        // The ten-second backup of the open edit.
+        ASSERT_TRUE(waitFor([&] { return !ownBackups(backups).isEmpty(); }, kWait, "the edit's backup"))
+            << askedText(script);
+    } else {
+        startMarkedEdit(edit, script, folder, folder + q("/one.xtl"));
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(ownBackups(backups).filter(q(".cwp")).isEmpty()) << "the edit is backed up";
+    }
+    Program &program = *edit.program;
+
+    switch (row.ending) {
+    case Ending::CloseDontSave:
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+        ASSERT_TRUE(clickMenu(program, kClose));
+        ASSERT_TRUE(waitIdle(program));
+        ASSERT_FALSE(program.view()->IsSourceLoaded()) << askedText(script);
+        EXPECT_TRUE(ownBackups(backups).filter(q(".cwp")).isEmpty()) << ownBackups(backups).join(u' ').toStdString();
+        // The changed list is still the user's, and asked about at exit.
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+        break;
+    case Ending::ExitDontSave:
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+        break;
+    case Ending::ExitUnchanged:
+        break;
+    }
+    // The window manager's close box.
+    program.frame()->close();
+    Program::served();
+    ASSERT_TRUE(waitFor([&] { return !program.frame()->isVisible(); }, kWait, "the main window closed"))
+        << askedText(script);
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+    edit.program.reset();
+    EXPECT_EQ(ownBackups(backups), QStringList()) << askedText(script);
+}
+
+const BackupRow kBackupRows[] = {
+    {"CloseDontSave", Ending::CloseDontSave},
+    {"ExitDontSave", Ending::ExitDontSave},
+    {"ExitUnchanged", Ending::ExitUnchanged},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndToEndBackupsAtTheEnd, ::testing::ValuesIn(kBackupRows),
+                         [](const ::testing::TestParamInfo<BackupRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- loading a join list ----
+
+// A timeline of one group: its output and one track of the given sources.
+KVN_TimeLine listTimeline(const QString &output, const QStringList &sources)
+{
+    KVN_TimeLineGroup group;
+    group.output = output;
+    KVN_TimeLineTrack track;
+    track.video = 1;
+    track.audio = 1;
+    for (const QString &source : sources) {
+        KVN_TimeLineClip clip;
+        clip.src = source;
+        clip.stop = 10'000'000;
+        track.clips.push_back(std::move(clip));
+    }
+    group.tracks.push_back(std::move(track));
+    KVN_TimeLine timeline;
+    timeline.AddGroup(group);
+    return timeline;
+}
+
+enum class JoinRoad { JoinManagerMenu, FileMenu };
+
+struct JoinLoadRow
+{
+    const char *name;
+    JoinRoad road;
+    int listAnswer;
+    bool loaded;
+};
+
+void PrintTo(const JoinLoadRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class EndToEndJoinListLoad : public ::testing::TestWithParam<JoinLoadRow>
+{};
+
+// Loading a join list over a changed one asks first; the loaded list names each missing file as
+// missing, shows its output in Dest and its own status.
+TEST_P(EndToEndJoinListLoad, AsksThenShowsTheListAsItIs)
+{
+    const JoinLoadRow &row = GetParam();
+    const QString folder = TestEnv::makeTempDir(q("join-lists"));
+    const QString kept = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const QString missing = folder + q("/gone.mp4");
+    const QString output = folder + q("/joined.mp4");
+    const QString list = folder + q("/trip.jxtl");
+    ASSERT_TRUE(tasks::WriteJoinListFile(listTimeline(output, {kept, missing}), list));
+
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(clickMenu(program, kShowJoinManager));
+    tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
+    ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
+    QMenuBar *bar = join->findChild<QMenuBar *>();
+    ASSERT_NE(bar, nullptr);
+    // The user's list: two files that cannot be joined, the status red.
+    script.answerFileDialog({kept, TestEnv::fixture(q("avi_mpeg4_mp3.avi"))}).answerFileDialogCancel();
+    ASSERT_TRUE(clickMenu(*bar, tasks::joint_ids::kCmdAddMediaFiles));
+    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && join->List()->GetItemCount() == 2; }, kWait,
+                        "both files listed"))
+        << askedText(script);
+    ASSERT_TRUE(join->IsModified());
+    ASSERT_EQ(join->StatusLevel(), 2) << join->StatusText().toStdString();
+
+    const std::size_t before = script.asked().size();
+    script.answerFileDialog({list});
+    script.answerDialog(dialogs::kYesNoCancelTemplate, row.listAnswer);
+    if (row.road == JoinRoad::JoinManagerMenu)
+        ASSERT_TRUE(clickMenu(*bar, tasks::joint_ids::kCmdLoadList));
+    else
+        ASSERT_TRUE(clickMenu(program, kLoadJoinList));
+    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && program.idle(); }, kWait, "the load")) << askedText(script);
+    QStringList kinds;
+    for (std::size_t i = before; i < script.asked().size(); ++i)
+        kinds << QString::number(script.asked()[i].dialogId);
+    EXPECT_TRUE(kinds.contains(QString::number(dialogs::kYesNoCancelTemplate))) << askedText(script);
+
+    if (!row.loaded) {
+        EXPECT_EQ(join->List()->GetItemCount(), 2);
+        EXPECT_TRUE(join->IsModified());
+        return;
+    }
+    ASSERT_EQ(join->List()->GetItemCount(), 1) << askedText(script);
+    const platform::ui::ModalRequest *box = nullptr;
+    for (std::size_t i = before; i < script.asked().size(); ++i)
+        if (script.asked()[i].kind == platform::ui::ModalRequest::Kind::MessageBox)
+            box = &script.asked()[i];
+    ASSERT_NE(box, nullptr) << askedText(script);
+    EXPECT_TRUE(box->text.contains(missing + q(" is not found"))) << box->text.toStdString();
+    EXPECT_FALSE(box->text.contains(q("unsupported formats"))) << box->text.toStdString();
+    EXPECT_EQ(join->List()->GetItemText(0, 2), output) << "Dest";
+    EXPECT_EQ(join->StatusLevel(), 0) << join->StatusText().toStdString();
+    EXPECT_EQ(join->StatusText(), QString());
+}
+
+const JoinLoadRow kJoinLoadRows[] = {
+    {"CancelKeepsTheList", JoinRoad::JoinManagerMenu, IDCANCEL, false},
+    {"DontSaveFromTheJoinManager", JoinRoad::JoinManagerMenu, IDNO, true},
+    {"DontSaveFromTheFileMenu", JoinRoad::FileMenu, IDNO, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, EndToEndJoinListLoad, ::testing::ValuesIn(kJoinLoadRows),
+                         [](const ::testing::TestParamInfo<JoinLoadRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- a list named on the command line ----
+
+// The missing files of a batch list opened at start are named together in one question, asked
+// over the shown main window; No drops them all and keeps what remains.
+TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
+{
+    emptyBackupFolder();
+    const QString folder = TestEnv::makeTempDir(q("start-list"));
+    const QString kept = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const QString missing[] = {folder + q("/gone1.mp4"), folder + q("/gone2.mp4")};
+    const QString list = folder + q("/start.xtl");
+    {
+        KVN_TimeLines root;
+        root.version = 2;
+        root.SetCount(2);
+        root.timelines[0].Assign(listTimeline(folder + q("/a.mp4"), {missing[0], kept}));
+        root.timelines[1].Assign(listTimeline(folder + q("/b.mp4"), {missing[1]}));
+        CTimelinesXml writer;
+        ASSERT_TRUE(SUCCEEDED(writer.Save(list, root, nullptr, true)));
+    }
+
+    platform::ui::ModalScript script;
+    bool windowShown = false;
+    script.answerMessageBox(
+        [&](QWidget &) {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (dynamic_cast<CMainFrame *>(top) && top->isVisible())
+                    windowShown = true;
+            return IDNO;
+        },
+        q("Unable to find source media file"));
+    Program program({q("clipwright"), list});
+    ASSERT_TRUE(program.started());
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
+        << askedText(script);
+
+    QStringList questions;
+    for (const platform::ui::ModalRequest &request : script.asked())
+        if (request.text.contains(q("Unable to find source media file")))
+            questions << request.text;
+    ASSERT_EQ(questions.size(), 1) << askedText(script);
+    EXPECT_TRUE(questions[0].contains(missing[0]) && questions[0].contains(missing[1])) << questions[0].toStdString();
+    EXPECT_TRUE(windowShown) << "asked over the main window";
+    KVN_TimeLine first, second;
+    ASSERT_TRUE(batch->GetTask(0, first));
+    ASSERT_TRUE(batch->GetTask(1, second));
+    ASSERT_EQ(first.groups[0].tracks[0].clips.size(), 1u);
+    EXPECT_EQ(first.groups[0].tracks[0].clips[0].src, kept);
+    EXPECT_TRUE(second.groups[0].tracks[0].clips.empty());
+}
+
+} // namespace
