@@ -444,11 +444,13 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
     // One adding at a time: the pump below keeps commands flowing, and none may start another.
     if (given.empty() || m_addingFiles || !control)
         return result;
-    if (!documentsCanHold(given.front(), m_host.GetWidget()))
+    MediaFileEntries entries;
+    for (const MediaFileEntry &entry : given)
+        if (documentsCanHold(entry, m_host.GetWidget()))
+            entries.push_back(entry);
+    if (entries.empty())
         return result;
     ProfiledStep timed("AppendFilesToMediaLibrary");
-    // Of several files only the first is added.
-    const MediaFileEntries entries(given.begin(), given.begin() + 1);
     const std::size_t countBefore = m_items.size();
     const bool libraryWasEmpty = control->GetItemCount() == 0;
 
@@ -459,7 +461,8 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
         [](platform::ui::Msg &msg) { return msg.message == WM_APPVIEW_FILES_DROPPED; });
     // The worker reads nothing the pumped commands may change: the library's first file and the
     // index option are copied for it, and what it prepares is taken into the lists after it ends.
-    const std::optional<CMediaTypeChecker> libraryFirst =
+    // Into an empty library, the first file taken is the one the others must match.
+    std::optional<CMediaTypeChecker> libraryFirst =
         m_items.empty() ? std::nullopt : std::optional<CMediaTypeChecker>(m_items[0].m_probe);
     const int indexMpa = m_host.IsIndexMpaOn() ? 1 : 0;
     std::vector<std::pair<MediaFileEntry, PreparedFile>> prepared;
@@ -481,8 +484,11 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
             if (!paired)
                 ordered.push_back(entry);
         }
-        for (const MediaFileEntry &entry : ordered)
+        for (const MediaFileEntry &entry : ordered) {
             prepared.emplace_back(entry, prepareFile(entry, libraryFirst ? &*libraryFirst : nullptr, indexMpa));
+            if (!libraryFirst && prepared.back().second.outcome == PreparedFile::kAdded)
+                libraryFirst = prepared.back().second.item.m_probe;
+        }
         done = true;
     });
     while (!done)
