@@ -263,6 +263,8 @@ inline constexpr UINT kCmdRedo = 57644;
 inline constexpr UINT kCmdAbout = 57664;
 inline constexpr UINT kCmdExit = 57665;
 inline constexpr UINT kCmdUserGuide = 57666;
+// The tutorial from the Help menu, whatever its start-up setting says.
+inline constexpr UINT kCmdShowTutorial = 33290;
 
 // Commands the menu bar does not hold: other windows' menus, relayed commands, buttons and the
 // command line.

@@ -6,6 +6,7 @@
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogFilterInformation.h"
 
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Keyboard.h"
@@ -166,19 +167,22 @@ CMainFrame::ComponentInfo CMainFrame::GetComponentInfo(int index) const
 
 void CMainFrame::ShowComponentInfo()
 {
-    // The component information dialog comes with the program's dialogs; until then the rows
-    // go to the log.
     g_Logger << u"CMainFrame::ShowComponentInfo " << m_highestComponent + 1 << u"\r\n";
+    dialogs::CDialogFilterInformation dialog;
     for (int i = 0; i <= m_highestComponent; ++i) {
         const ComponentInfo &row = m_components[static_cast<std::size_t>(i)];
-        g_Logger << u"\t" << row.name << u" " << row.version << u" " << row.path << u"\r\n";
+        dialog.AddFilter(i, row.name, row.version, row.path);
     }
+    (void)dialog.DoModal();
 }
 
 QSize CMainFrame::GetMinTrackSize() const
 {
     const int border = qMax(0, (frameGeometry().width() - geometry().width()) / 2);
-    int width = (m_view ? m_view->GetMediaLibraryPaneWidth() : 312) + 700 + 2 * border;
+    // The information panel takes its width beside the library, so the video column keeps room
+    // for its transport row and volume controls side by side.
+    int width =
+        (m_view ? m_view->GetMediaLibraryPaneWidth() + m_view->GetInformationPanelWidth() : 312) + 700 + 2 * border;
     if (m_view && m_view->IsMapPanelVisible())
         width += m_view->GetMapPanelWidth();
     // The menu bar is part of the non-client area of such a frame; the skin fixes its height.

@@ -102,6 +102,10 @@ std::shared_ptr<Menu> buildFrameMenu()
     auto view = popup();
     view->AppendPopup(QStringLiteral("Zoom"), zoom);
     view->AppendPopup(QStringLiteral("Time format"), timeFormat);
+    // The information panel's switch, where the translation places the Panels popup.
+    auto panels = popup();
+    item(*panels, kCmdPanelInputOutput);
+    view->AppendPopup(QStringLiteral("Panels"), panels);
     item(*view, kCmdShowTimeFormatWarning);
     item(*view, kCmdFramesThumbnails);
     item(*view, kCmdAudioWaveform);
@@ -154,6 +158,7 @@ std::shared_ptr<Menu> buildFrameMenu()
     item(*logging, kCmdClearLogs);
     auto tools = popup();
     tools->AppendPopup(QStringLiteral("Join Manager"), join);
+    item(*tools, kCmdShowBatchManager);
     item(*tools, kCmdToolsSlicing);
     separator(*tools);
     item(*tools, kCmdTimeCalculator);
@@ -168,6 +173,7 @@ std::shared_ptr<Menu> buildFrameMenu()
 
     auto help = popup();
     item(*help, kCmdUserGuide);
+    item(*help, kCmdShowTutorial);
     separator(*help);
     item(*help, kCmdCheckForUpdates);
     item(*help, kCmdAbout);

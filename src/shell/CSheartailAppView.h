@@ -168,6 +168,8 @@ public:
     platform::ui::Window *GetMainViewWindow() override { return this; }
     void OnInitialUpdate() override;
     void ShowTutorialWizard() override;
+    // The tutorial asked for from the Help menu, shown whatever the start-up setting says.
+    void RunTutorialWizard();
     void RecoverProjects() override;
     bool IsAutoBackupEnabled() override { return m_options.m_AutoBackupProjects1 != 0; }
     void StartAutoBackupTimer() override;
@@ -186,6 +188,7 @@ public:
     bool IsMapPanelVisible() const override;
     int GetMapPanelWidth() const override;
     int GetRequiredClientHeight() const override;
+    int GetInformationPanelWidth() const override;
 
     // ---- IMainView of the shared dialogs ----
     QWidget *GetViewWindow() const override { return GetWidget(); }
@@ -210,7 +213,8 @@ public:
     // ---- IPlayerView ----
     int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
     bool HasTwoCameraItem() override;
-    int GetVideoStreamCount() override { return 0; }
+    // The source probe's counts; the players ask from their threads.
+    int GetVideoStreamCount() override;
     bool GetDisableVideoFrameAlignment() override { return m_options.m_DisableVideoFrameAlignment != 0; }
     bool IsEditingPlaybackRunning() override { return m_editingPlayback != 0; }
     void RequestGpsPanelUpdate(REFERENCE_TIME position) override;
@@ -310,7 +314,7 @@ public:
     const editing::OutputFilterTable &GetFilterTable() const;
     std::int32_t GetOutputStreamMode() const { return m_output.streamMode; }
     std::int32_t GetOutputFormat() const;
-    virtual int GetAudioStreamCount() { return 0; }
+    virtual int GetAudioStreamCount();
 
     // ---- media files and tabs (CSheartailAppView_MediaFiles.cpp) ----
     MediaLibraryItemInfo *FindMediaFileByPath(const QString &path);

@@ -150,6 +150,11 @@ int CSheartailAppView::GetMinimumViewHeight() const
     return m_layoutPanel->MinimumViewHeight();
 }
 
+int CSheartailAppView::GetInformationPanelWidth() const
+{
+    return m_layoutPanel->InformationPanelWidth();
+}
+
 bool CSheartailAppView::IsMapPanelVisible() const
 {
     return m_layoutPanel->IsMapPanelVisible();

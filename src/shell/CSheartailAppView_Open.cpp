@@ -497,7 +497,8 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         Timing timing("ReloadFile_mtc_DestroyGraph");
         m_source.probe.ReleaseGraph();
     }
-    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), path);
+    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), path, m_source.probe.GetVideoStreamCount(),
+                                   m_source.probe.GetAudioStreamCount());
 
     // The editing set-up.
     {
@@ -1127,6 +1128,16 @@ std::int32_t CSheartailAppView::GetProbeFileType()
 QString CSheartailAppView::GetProbeFilePath()
 {
     return m_sourceLoader->GetProbeFilePath();
+}
+
+int CSheartailAppView::GetVideoStreamCount()
+{
+    return m_sourceLoader->GetProbeStreamCount(0);
+}
+
+int CSheartailAppView::GetAudioStreamCount()
+{
+    return m_sourceLoader->GetProbeStreamCount(1);
 }
 
 int CSheartailAppView::GetLoadedSlot() const

@@ -15,8 +15,11 @@
 #include "core/Globals.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/ProbeIds.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "player/VideoRendererChoice.h"
 #include "timeline/CTimelinesXml.h"
+
+#include <vector>
 
 // The view's side of playback: the commands' routing, the panel's forwarders and host, the
 // timelines opened in the editing player, the renderer choice and the edited video's encoder.
@@ -156,6 +159,23 @@ void CSheartailAppView::PlaybackHost::selectPreviewedItem()
     }
 }
 
+bool CSheartailAppView::PlaybackHost::selectNextLibraryItem()
+{
+    CMediaLibraryCtrlThumbnails *library = m_view.GetMediaLibraryControl();
+    if (!library)
+        return false;
+    std::vector<int> selected;
+    library->GetSelectedIndices(selected);
+    if (selected.size() != 1 || selected.front() + 1 >= library->GetItemCount())
+        return false;
+    const MediaLibraryItemInfo *next = library->GetItemInfo(selected.front() + 1);
+    if (!next)
+        return false;
+    library->SelectItemsById({next->GetItemId()});
+    library->update();
+    return true;
+}
+
 bool CSheartailAppView::PlaybackHost::openTimeline(const KVN_TimeLine &timeline, std::int64_t position)
 {
     QString text;
@@ -186,7 +206,8 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
     }
     probe.ReleaseGraph();
     m_source.probe = probe;
-    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), file);
+    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), file, m_source.probe.GetVideoStreamCount(),
+                                   m_source.probe.GetAudioStreamCount());
     SetSourcePath(file);
     // The player is made anew: nothing may seek the one that goes.
     StopPositioning();

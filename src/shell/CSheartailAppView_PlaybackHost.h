@@ -45,6 +45,9 @@ public:
     QWidget *zoomOutButton() const override { return m_view.m_controls.m_btnZoomOut.get(); }
     QWidget *cameraVideoWindow(int camera) const override { return m_view.GetCameraVideoWindow(camera); }
     void selectPreviewedItem() override;
+    bool selectNextLibraryItem() override;
+    void librarySelectionChanged() override { m_view.OnMediaLibrarySelChanged(); }
+    void previewSelectedLibraryItem() override { m_view.PreviewSelectedMediaLibraryItem(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     bool editingPlayerHasAudio() const override { return m_view.EditingPlayerHasAudio(); }
     bool isTimelineRemapped() const override { return m_view.IsTimelineRemapped(); }

@@ -6,6 +6,7 @@
 #include "shell/CommandIds.h"
 #include "shell/ViewHelpers.h"
 #include "shell/ViewMessages.h"
+#include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SavePanel.h"
 
 #include "components/slider/SliderApi.h"
@@ -63,7 +64,9 @@ editing::EditingRun &CSheartailAppView::Run()
 
 bool CSheartailAppView::PauseBeforeRun()
 {
-    // Playback pauses through the player, which the preview parts bring; nothing plays without it.
+    // The engine opens the source the player reads, and the save dialog is no place to watch it.
+    if (m_editingPlayback != 0 || m_preview->IsPlaying())
+        Pause();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CommandIds.h"
 #include "shell/panels/ISavePanelHost.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
@@ -70,6 +71,7 @@ public:
     platform::graph::IModuleConfig *EngineConfig() const override;
     editing::EditingRun &Run() override;
     editing::IBatchManager *BatchManager() const override;
+    void ShowBatchManager() override { m_view.m_toolWindows->revealBatchManager(); }
     CDialogProgress *ProgressWindow() const override;
     void SaveBackups() override;
     const medialib::MediaFileList &MediaLibraryItems() const override;

@@ -101,7 +101,8 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
                                  kProbeStreams);
     }
     m_source.probe.ReleaseGraph();
-    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), path);
+    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), path, m_source.probe.GetVideoStreamCount(),
+                                   m_source.probe.GetAudioStreamCount());
     SetSourcePath(path);
 
     if (!InitVideoWindow()) {

@@ -9,6 +9,11 @@ void CSheartailAppView::ShowTutorialWizard()
 {
     if (m_options.m_ShowTutorial1 == 0)
         return;
+    RunTutorialWizard();
+}
+
+void CSheartailAppView::RunTutorialWizard()
+{
     // The wizard adds its four pages itself; every setting is stored when its check box is
     // clicked, so the result is not used.
     TutorialHost host(*this);

@@ -40,6 +40,8 @@ public:
     virtual bool IsMapPanelVisible() const = 0;
     virtual int GetMapPanelWidth() const = 0;
     virtual int GetRequiredClientHeight() const = 0;
+    // The information panel's width beside the media library column; 0 while it is hidden.
+    virtual int GetInformationPanelWidth() const { return 0; }
 
     // The join manager: whether it exists with a join running, whether its window shows, and the
     // reset of its result path before the program closes. No join manager: false, false, nothing.

@@ -288,11 +288,14 @@ TEST_F(FrameTest, LanguagesAndInfoEntriesAreRebuiltWithoutDuplicates)
         m_frame->BuildLanguagesMenu();
         m_frame->BuildLanguagesMenu();
         EXPECT_EQ(systemMenuRows(), row.systemMenu);
-        // The View menu gains the popup at its third place and keeps all its own items.
+        // The View menu gains the popup at its third place and keeps all its own items, its Panels
+        // popup fourth.
         Menu *view = viewMenu();
-        EXPECT_EQ(view->GetMenuItemCount(), 6);
+        EXPECT_EQ(view->GetMenuItemCount(), 7);
         EXPECT_EQ(view->GetSubMenu(2), m_frame->GetLanguagesPopup());
-        EXPECT_EQ(view->GetMenuItemID(3), 33148u);
+        ASSERT_NE(view->GetSubMenu(3), nullptr);
+        EXPECT_EQ(view->GetSubMenu(3)->GetMenuItemID(0), 33170u);
+        EXPECT_EQ(view->GetMenuItemID(4), 33148u);
         Menu *languages = m_frame->GetLanguagesPopup();
         ASSERT_EQ(languages->GetMenuItemCount(), 2);
         EXPECT_EQ(languages->GetMenuString(0, MF_BYPOSITION), q("Deutsch"));
@@ -309,8 +312,8 @@ TEST_F(FrameTest, WithoutLanguageFilesThereIsNoLanguagesEntry)
     makeFrame();
     m_frame->BuildLanguagesMenu();
     EXPECT_EQ(systemMenuRows(), (QStringList{q("-"), q("Info...")}));
-    EXPECT_EQ(viewMenu()->GetMenuItemCount(), 5);
-    EXPECT_EQ(viewMenu()->GetMenuItemID(2), 33148u);
+    EXPECT_EQ(viewMenu()->GetMenuItemCount(), 6);
+    EXPECT_EQ(viewMenu()->GetMenuItemID(3), 33148u);
 }
 
 TEST_F(FrameTest, LanguageItemsSwitchTheLanguageAndNeverReachTheView)

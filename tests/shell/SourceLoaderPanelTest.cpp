@@ -51,16 +51,21 @@ TEST(SourceLoaderPanelTest, ProbeAnswerIsReadableFromAnotherThread)
 {
     HostDouble host;
     shell::SourceLoaderPanel panel(host, nullptr);
-    panel.SetProbeAnswer(20, q("/media/a.cwp"));
+    panel.SetProbeAnswer(20, q("/media/a.cwp"), 2, 3);
     std::int32_t type = 0;
     QString path;
+    int streams[2] = {};
     std::thread player([&] {
         type = panel.GetProbeFileType();
         path = panel.GetProbeFilePath();
+        streams[0] = panel.GetProbeStreamCount(0);
+        streams[1] = panel.GetProbeStreamCount(1);
     });
     player.join();
     EXPECT_EQ(type, 20);
     EXPECT_EQ(path, q("/media/a.cwp"));
+    EXPECT_EQ(streams[0], 2);
+    EXPECT_EQ(streams[1], 3);
 }
 
 TEST(SourceLoaderPanelTest, FileNamesAreCompletedWithTheFolderOfTheirKind)

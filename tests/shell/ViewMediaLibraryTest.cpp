@@ -242,7 +242,7 @@ TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftO
         {{}, {"h264_es.h264"}, 0, 1, 0},
         {{"mp4_h264_aac.mp4"}, {"avi_mpeg4_mp3.avi"}, 1, 0, 1},
         {{"rec_CAM1_0001.mp4"}, {"rec_CAM2_0001.mp4"}, 2, 0, 0},
-        {{}, {"mp4_h264_aac.mp4", "mkv_h264_aac.mkv", "avi_mpeg4_mp3.avi"}, 1, 0, 0},
+        {{}, {"mp4_h264_aac.mp4", "mkv_h264_aac.mkv", "avi_mpeg4_mp3.avi"}, 1, 0, 1}, // the others unlike the first
         {{}, {"rec_CAM2_0001.mp4"}, 1, 0, 0},
         {{}, {"wmv_wmv2_wmav2.wmv"}, 1, 0, 0}, // through the ASF preparation, which asks nothing here
     };
@@ -265,7 +265,7 @@ TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftO
         }
         EXPECT_EQ(dialogsOf(script, 449), row.ignored);
         if (row.chosen.size() > 1) {
-            ASSERT_EQ(items().size(), 1u) << "only the first is probed";
+            ASSERT_EQ(items().size(), 1u) << "the files unlike the first are left out";
             EXPECT_EQ(items()[0].m_path, chosen.front());
         }
         // The new tile is selected.

@@ -410,6 +410,7 @@ TEST_F(ViewStateTest, EveryMenuItemsStateThroughLoadAndClose)
         {32800, {"e", "e", "e", "e", "g", "g"}},
         {32832, {"e", "e", "e", "e", "g", "g"}},
         {32833, {"e", "e", "e", "e", "g", "g"}},
+        {32841, {"e", "e", "e", "e", "e", "e"}},
         // The frame's batch-list items: Load stays; the saves grey with the File menu (a load first
         // closes with the library empty) and a load leaves them to the batch manager.
         {32845, {"e", "e", "e", "e", "e", "e"}},
@@ -462,6 +463,7 @@ TEST_F(ViewStateTest, EveryMenuItemsStateThroughLoadAndClose)
         {33149, {"e", "e", "e", "e", "e", "e"}},
         {33164, {"e", "e", "e", "e", "e", "e"}},
         {33166, {"e", "e", "e", "e", "g", "g"}},
+        {33170, {"e", "e", "e", "e", "e", "e"}},
         {33176, {"e", "e", "e", "e", "e", "e"}},
         {33182, {"e", "e", "e", "e", "g", "g"}},
         {33193, {"e", "e", "e", "e", "e", "e"}},
@@ -473,6 +475,7 @@ TEST_F(ViewStateTest, EveryMenuItemsStateThroughLoadAndClose)
         {33234, {"e", "e", "e", "e", "g", "g"}},
         {33235, {"e", "e", "e", "e", "g", "g"}},
         {33237, {"e", "e", "e", "e", "g", "g"}},
+        {33290, {"e", "e", "e", "e", "e", "e"}},
         {57602, {"e", "e", "e", "e", "g", "e"}},
         {57616, {"e", "e", "e", "e", "e", "e"}},
         {57643, {"e", "e", "e", "e", "e", "e"}},

@@ -438,7 +438,7 @@ UINT TrackPopupMenu(Menu &menu, QPoint screenPos, WindowHandle owner, bool retur
         qmenu->deleteLater();
     }
     if (chosen != 0 && !returnCommand)
-        MessageLoop::Post(owner, WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(chosen), 0), 0);
+        MessageLoop::Post(owner, menu.GetCommandMessage(), MAKEWPARAM(static_cast<std::uint16_t>(chosen), 0), 0);
     return chosen;
 }
 

@@ -71,6 +71,7 @@ public:
     void SetAboutToShow(std::function<void(Menu &)> hook) { m_aboutToShow = std::move(hook); }
     // The message that choosing an item posts (WM_COMMAND, or WM_SYSCOMMAND for the system menu).
     void SetCommandMessage(UINT message) { m_commandMessage = message; }
+    UINT GetCommandMessage() const { return m_commandMessage; }
 
     // Runs the owner's update handlers (view -> frame -> application) and the about-to-show hook.
     void UpdateBeforeShow(WindowHandle owner);
@@ -122,7 +123,8 @@ public:
 };
 
 // TrackPopupMenu: shows the menu at a screen point. With returnCommand the chosen id is returned
-// (0 when none) and nothing is posted; otherwise the choice is posted to the owner as a command.
+// (0 when none) and nothing is posted; otherwise the choice is posted to the owner with the menu's
+// command message (WM_SYSCOMMAND for the system menu).
 // Scripted by ModalScript::answerPopupMenu in tests.
 UINT TrackPopupMenu(Menu &menu, QPoint screenPos, WindowHandle owner, bool returnCommand);
 

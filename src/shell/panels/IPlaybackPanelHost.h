@@ -63,6 +63,12 @@ public:
     virtual QWidget *cameraVideoWindow(int camera) const = 0;
     // The media library shows the previewed item selected.
     virtual void selectPreviewedItem() = 0;
+    // With exactly one library item selected and another after it, that next one is selected
+    // instead; false otherwise.
+    virtual bool selectNextLibraryItem() = 0;
+    // The library's selection-changed handling, and the preview of its selected item.
+    virtual void librarySelectionChanged() = 0;
+    virtual void previewSelectedLibraryItem() = 0;
 
     // The editing steps.
     virtual ISliderControl *timelineControl() const = 0;

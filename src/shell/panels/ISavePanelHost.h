@@ -97,6 +97,8 @@ public:
     virtual platform::graph::IModuleConfig *EngineConfig() const = 0;
     virtual editing::EditingRun &Run() = 0;
     virtual editing::IBatchManager *BatchManager() const = 0;
+    // The batch manager's window shown, so that a task the editor added is seen in the list.
+    virtual void ShowBatchManager() = 0;
     virtual CDialogProgress *ProgressWindow() const = 0;
     virtual void SaveBackups() = 0;
 

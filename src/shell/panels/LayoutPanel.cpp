@@ -48,6 +48,15 @@ constexpr int kSearchMinWidth = 100;
 constexpr int kPreviewStripHeight = 38;
 constexpr int kEditingStripHeight = 323;
 
+// The information panel's rows under the library header: the Input button's top, the Output
+// button's top below the Input button, and the Output section's three labels below the Output
+// button (the last, two lines tall, ends 108 pixels down) with a margin.
+constexpr int kPanelInputTop = 4;
+constexpr int kPanelOutputGap = 160;
+constexpr int kPanelOutputRows = 108 + 4;
+// The library's least height, which the least view holds.
+constexpr int kLeastLibraryHeight = 300;
+
 // A skinned button is as large as its art's frame; without art, as its window.
 QSize buttonSize(const controls::CSkinButton *button)
 {
@@ -182,7 +191,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     const int thinH = thinThickness(c.maximizeMediaLibrary, s);
     const QSize addSize = buttonSize(c.addMediaFiles);
     const int headerH = addSize.height();
-    const int libraryHeight = fullScreen ? 0 : std::max(m_host.MediaLibraryHeight(), 0);
+    const int libraryHeight = libraryAreaHeight();
     const int upperBottom = headerH + libraryHeight;
 
     // The timeline band.
@@ -254,8 +263,8 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     if (ioPanel) {
         const int px = libraryWidth;
         const QSize inSize = buttonSize(c.input);
-        place(c.input, QPoint(px, headerH + 4), inSize);
-        const int inBottom = headerH + 4 + inSize.height();
+        place(c.input, QPoint(px, headerH + kPanelInputTop), inSize);
+        const int inBottom = headerH + kPanelInputTop + inSize.height();
         // The captions painted above the values: "File:" 5 px below the input button.
         m_state.panelOrigin = inBottom - 4;
         const InterfaceLanguage *language = GetApplicationLanguage();
@@ -269,7 +278,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
         place(c.movieInfo2, px + 10, inBottom + 101, 130, labelHeight);
         place(c.movieInfo1, px + 10, inBottom + 129, 130, labelHeight);
         const QSize outSize = buttonSize(c.output);
-        const int outTop = inBottom + 160;
+        const int outTop = inBottom + kPanelOutputGap;
         place(c.output, QPoint(px, outTop), outSize);
         const int outBottom = outTop + outSize.height();
         place(c.outputFile, px + 10, outBottom + 18, 130, labelHeight);
@@ -344,14 +353,6 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     int transportWidth = 0;
     for (const controls::CSkinButton *button : transport)
         transportWidth += buttonSize(button).width();
-    x = std::max(videoLeft + (video.width() - transportWidth) / 2, durationX + durationW + 1);
-    for (controls::CSkinButton *button : transport) {
-        const QSize size = buttonSize(button);
-        place(button, QPoint(x, rowY), size);
-        if (button == c.play)
-            place(c.pause, QPoint(x, rowY), buttonSize(c.pause));
-        x += size.width();
-    }
     const QSize shotSize = buttonSize(c.screenshot);
     const QSize browseSize = buttonSize(c.browseScreenshot);
     const int shotX = videoRight - 2 - shotSize.width();
@@ -360,7 +361,18 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     const int volumeX = shotX - (browseSize.width() + 100 * s + marginW + 17);
     place(c.volume, volumeX, rowY, 108 * s, 38 * s);
     const QSize muteSize = buttonSize(c.mute);
-    place(c.mute, QPoint(volumeX - muteSize.width(), rowY), muteSize);
+    const int muteX = volumeX - muteSize.width();
+    place(c.mute, QPoint(muteX, rowY), muteSize);
+    // Centred under the picture, but ending before the mute button where the column is narrow.
+    x = std::max(std::min(videoLeft + (video.width() - transportWidth) / 2, muteX - 2 - transportWidth),
+                 durationX + durationW + 1);
+    for (controls::CSkinButton *button : transport) {
+        const QSize size = buttonSize(button);
+        place(button, QPoint(x, rowY), size);
+        if (button == c.play)
+            place(c.pause, QPoint(x, rowY), buttonSize(c.pause));
+        x += size.width();
+    }
     place(c.maximizeMediaLibrary, 0, upperBottom + marginH, W - 1, thinH);
     place(c.restoreEditingArea, 0, upperBottom + marginH, W - 1, thinH);
 
@@ -376,7 +388,7 @@ void LayoutPanel::LayoutEditingPanel(const QRect &client)
     const int H = client.height();
     const bool fullScreen = m_state.fullScreen != 0;
     const int headerH = buttonSize(c.addMediaFiles).height();
-    const int upperBottom = headerH + (fullScreen ? 0 : std::max(m_host.MediaLibraryHeight(), 0));
+    const int upperBottom = headerH + libraryAreaHeight();
     const int thinH = thinThickness(c.restoreEditingArea, s);
     const QSize fieldSize(184 * s, 36 * s);
     const std::initializer_list<controls::CSkinButton *> sized = {c.markerKind,   c.addBeginMarker, c.addEndMarker,
@@ -792,7 +804,33 @@ int LayoutPanel::MinimumViewHeight() const
     const LayoutControls c = m_host.Controls();
     const int rows =
         (c.maximizeMediaLibrary ? c.maximizeMediaLibrary->height() : 0) + (c.addMediaFiles ? c.addMediaFiles->height() : 0);
-    return rows + (m_state.tablet ? 606 : 558);
+    // The least view holds the least library; a taller information panel adds what it needs more.
+    const int panelExtra =
+        std::max(InformationPanelHeight() - std::max(m_host.MediaLibraryHeight(), kLeastLibraryHeight), 0);
+    return rows + (m_state.tablet ? 606 : 558) + panelExtra;
+}
+
+int LayoutPanel::InformationPanelWidth() const
+{
+    if (m_host.ShowInputOutputPanel() == 0 || m_state.fullScreen != 0)
+        return 0;
+    return buttonSize(m_host.Controls().input).width();
+}
+
+int LayoutPanel::InformationPanelHeight() const
+{
+    if (InformationPanelWidth() == 0)
+        return 0;
+    const LayoutControls c = m_host.Controls();
+    return kPanelInputTop + buttonSize(c.input).height() + kPanelOutputGap + buttonSize(c.output).height() +
+           kPanelOutputRows;
+}
+
+int LayoutPanel::libraryAreaHeight() const
+{
+    if (m_state.fullScreen != 0)
+        return 0;
+    return std::max({m_host.MediaLibraryHeight(), InformationPanelHeight(), 0});
 }
 
 bool LayoutPanel::IsMapPanelVisible() const

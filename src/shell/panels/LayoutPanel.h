@@ -70,6 +70,10 @@ public:
     // The layout's scale: 1, doubled in tablet mode.
     int LayoutUnit() const;
     int MinimumViewHeight() const;
+    // The information panel's width and the height it needs under the library header (its Output
+    // section's last label included); 0 while it is hidden or in full screen.
+    int InformationPanelWidth() const;
+    int InformationPanelHeight() const;
     bool IsMapPanelVisible() const;
 
     // ---- full screen ----
@@ -99,6 +103,9 @@ public:
     CPlayerAdvBase *ActivePlayer() const;
 
 private:
+    // The height of the area under the library header: the library's own, or the information
+    // panel's where that is taller.
+    int libraryAreaHeight() const;
     // Visibility of a control, or its record while full screen keeps the hidden windows.
     void setShownOrRecorded(QWidget *control, bool shown);
     void placeVideoPopups(const LayoutControls &c, const QRect &video);

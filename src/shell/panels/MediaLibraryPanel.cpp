@@ -17,6 +17,8 @@
 #include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDialogOpenSourceFile.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/MPEG2Helper.h"
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -52,6 +55,9 @@ MediaLibIndexationWaiter::~MediaLibIndexationWaiter()
 namespace shell {
 
 namespace {
+
+// The progress window's template.
+constexpr int kAddingProgressTemplate = 169;
 
 // Media file types the library admits.
 bool isAdmittedType(int type)
@@ -444,11 +450,13 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
     // One adding at a time: the pump below keeps commands flowing, and none may start another.
     if (given.empty() || m_addingFiles || !control)
         return result;
-    if (!documentsCanHold(given.front(), m_host.GetWidget()))
+    MediaFileEntries entries;
+    for (const MediaFileEntry &entry : given)
+        if (documentsCanHold(entry, m_host.GetWidget()))
+            entries.push_back(entry);
+    if (entries.empty())
         return result;
     ProfiledStep timed("AppendFilesToMediaLibrary");
-    // Of several files only the first is added.
-    const MediaFileEntries entries(given.begin(), given.begin() + 1);
     const std::size_t countBefore = m_items.size();
     const bool libraryWasEmpty = control->GetItemCount() == 0;
 
@@ -459,11 +467,23 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
         [](platform::ui::Msg &msg) { return msg.message == WM_APPVIEW_FILES_DROPPED; });
     // The worker reads nothing the pumped commands may change: the library's first file and the
     // index option are copied for it, and what it prepares is taken into the lists after it ends.
-    const std::optional<CMediaTypeChecker> libraryFirst =
+    // Into an empty library, the first file taken is the one the others must match.
+    std::optional<CMediaTypeChecker> libraryFirst =
         m_items.empty() ? std::nullopt : std::optional<CMediaTypeChecker>(m_items[0].m_probe);
     const int indexMpa = m_host.IsIndexMpaOn() ? 1 : 0;
+    // Two or more files get a progress window of their own; its Cancel stops before the next file.
+    std::unique_ptr<CDialogProgress> progress;
+    if (entries.size() >= 2) {
+        progress = std::make_unique<CDialogProgress>();
+        progress->SetInputCount(static_cast<int>(entries.size()));
+        progress->Create(kAddingProgressTemplate, m_host.GetWidget());
+        progress->SetOperation(ProgressOperation::AddToMediaLibrary);
+        progress->BeginRun();
+        progress->ShowWindow(true);
+        progress->SetPercent(0);
+    }
     std::vector<std::pair<MediaFileEntry, PreparedFile>> prepared;
-    std::thread worker([this, &entries, &done, &libraryFirst, indexMpa, &prepared] {
+    std::thread worker([this, &entries, &done, &libraryFirst, indexMpa, &prepared, window = progress.get()] {
         // CAM1 files first; a file whose other camera's file is already listed is left to it.
         MediaFileEntries ordered;
         for (const MediaFileEntry &entry : entries)
@@ -481,13 +501,29 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
             if (!paired)
                 ordered.push_back(entry);
         }
-        for (const MediaFileEntry &entry : ordered)
+        const int count = static_cast<int>(ordered.size());
+        for (int i = 0; i < count && !(window && window->IsCancelled()); ++i) {
+            const MediaFileEntry &entry = ordered[static_cast<std::size_t>(i)];
+            if (window) {
+                window->SetCurrentInput(i);
+                window->SetPercent(i * 100 / count);
+                window->SetInputFileName(GetFileNamePart(entry.path, false));
+            }
             prepared.emplace_back(entry, prepareFile(entry, libraryFirst ? &*libraryFirst : nullptr, indexMpa));
+            if (!libraryFirst && prepared.back().second.outcome == PreparedFile::kAdded)
+                libraryFirst = prepared.back().second.item.m_probe;
+        }
+        if (window)
+            window->SetStopped(1);
         done = true;
     });
     while (!done)
         (void)platform::ui::WaitPumping([&done] { return done.load(); }, 1);
     worker.join();
+    if (progress && progress->GetWidget()) {
+        progress->Finish(0);
+        progress->DestroyWindow();
+    }
     // The edited file closes only for a file the library takes: a refused one leaves the edit,
     // its tab and the player as they were.
     const bool accepted = std::any_of(prepared.begin(), prepared.end(),

@@ -69,8 +69,8 @@ public:
     bool IsActionEnabled() const { return m_actionEnabled; }
 
     // ---- adding files ----
-    // Adds the first of the entries (probed on a worker while this thread pumps messages) and
-    // gives it a tile; the ids of the items that got one. One adding at a time.
+    // Adds the entries (probed on a worker while this thread pumps messages) and gives each taken
+    // one a tile; the ids of the items that got one. One adding at a time.
     std::vector<std::int32_t> AppendFiles(const MediaFileEntries &entries, bool addToRecentFiles);
     // The Add Media Files command, and the add-files overlay's open.
     void OnAddFiles();

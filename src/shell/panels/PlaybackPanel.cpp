@@ -8,6 +8,7 @@
 #include "controls/CSkinButton.h"
 #include "controls/CSkinEditFramesEx.h"
 #include "core/InterfaceLanguage.h"
+#include "medialib/MediaLibSupport.h"
 #include "player/CMpegPlayerAdv.h"
 
 #include "platform/ui/MessageLoop.h"
@@ -19,6 +20,8 @@
 #include <cstdlib>
 
 namespace shell {
+
+using medialib::ProfiledStep;
 
 namespace {
 
@@ -267,12 +270,29 @@ void PlaybackPanel::onTimerPreviewPlayback()
     m_host.requestGpsPanelUpdate(position);
     if (controls::CSkinEditFramesEx *field = m_host.positionField())
         field->SetTime(position);
-    if (m_host.takeAutoSwitchRequest()) {
-        // The preview reached its end: playing on with the next item comes with the media
-        // library's playlist; until then the preview ends.
-        m_host.killTimer(kTimerPreviewPlayback);
+    if (!m_host.takeAutoSwitchRequest())
+        return;
+    // The preview reached its end: it plays on with the next library item, or ends at the last.
+    ProfiledStep switching("Switching");
+    m_host.killTimer(kTimerPreviewPlayback);
+    if (!m_host.selectNextLibraryItem()) {
+        stop();
+        return;
+    }
+    {
+        ProfiledStep step("Switching_Stop");
         stop();
     }
+    {
+        ProfiledStep step("Switching_OnMediaLibrarySelChanged");
+        m_host.librarySelectionChanged();
+    }
+    {
+        ProfiledStep step("Switching_SetNewFile");
+        m_host.previewSelectedLibraryItem();
+    }
+    ProfiledStep step("Switching_PlayMediaLibraryPreview");
+    play();
 }
 
 void PlaybackPanel::reloadFullTimelineIntoPlayer()

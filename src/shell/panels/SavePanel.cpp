@@ -494,6 +494,7 @@ void SavePanel::saveFragments(const std::vector<SliderIntervalInfo> &fragments, 
         editing::AddTaskToBatchWithRename(*m_host.BatchManager(), &task, nullptr,
                                           [this](QString &newName) { return m_host.SetOutputFileName(newName); });
     m_host.BatchManager()->SelectTask(-1);
+    m_host.ShowBatchManager();
 }
 
 void SavePanel::OnSaveSelectedFragmentAs()
@@ -598,8 +599,10 @@ bool SavePanel::AddTaskToBatchList()
             return false;
         task->groups[0].output = name;
         const int answer = m_host.BatchManager()->AddTask(task);
-        if (answer == 1)
+        if (answer == 1) {
+            m_host.ShowBatchManager();
             return true;
+        }
         if (answer == -1)
             return false;
     }
@@ -703,10 +706,14 @@ void SavePanel::StartTrimProcess(bool askName)
             if (!BuildBatchTask(*task, false, true))
                 return;
             task->groups[0].output = name;
-            if (m_host.BatchManager())
-                editing::AddTaskToBatchWithRename(
-                    *m_host.BatchManager(), task.get(), nullptr,
-                    [this](QString &newName) { return m_host.SetOutputFileName(newName); });
+            editing::IBatchManager *batch = m_host.BatchManager();
+            if (!batch)
+                return;
+            const int before = batch->GetTaskCount();
+            editing::AddTaskToBatchWithRename(*batch, task.get(), nullptr,
+                                              [this](QString &newName) { return m_host.SetOutputFileName(newName); });
+            if (batch->GetTaskCount() > before)
+                m_host.ShowBatchManager();
             return;
         }
         KVN_TimeLines root;

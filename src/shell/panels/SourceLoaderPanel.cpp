@@ -153,11 +153,19 @@ bool SourceLoaderPanel::StopEditingPlayerWaiting(CMpegPlayerAdv &player)
 
 // ---- what the players' threads ask ----
 
-void SourceLoaderPanel::SetProbeAnswer(std::int32_t fileType, const QString &path)
+void SourceLoaderPanel::SetProbeAnswer(std::int32_t fileType, const QString &path, int videoStreams, int audioStreams)
 {
     std::lock_guard lock(m_probeAnswerLock);
     m_probeAnswerType = fileType;
     m_probeAnswerPath = path;
+    m_probeAnswerStreams[0] = videoStreams;
+    m_probeAnswerStreams[1] = audioStreams;
+}
+
+int SourceLoaderPanel::GetProbeStreamCount(int kind) const
+{
+    std::lock_guard lock(m_probeAnswerLock);
+    return kind == 0 || kind == 1 ? m_probeAnswerStreams[kind] : 0;
 }
 
 std::int32_t SourceLoaderPanel::GetProbeFileType() const

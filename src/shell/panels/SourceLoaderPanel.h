@@ -67,9 +67,11 @@ public:
     bool StopEditingPlayerWaiting(CMpegPlayerAdv &player);
 
     // ---- what the players' threads ask ----
-    void SetProbeAnswer(std::int32_t fileType, const QString &path);
+    void SetProbeAnswer(std::int32_t fileType, const QString &path, int videoStreams, int audioStreams);
     std::int32_t GetProbeFileType() const;
     QString GetProbeFilePath() const;
+    // The source's video (kind 0) or audio (kind 1) stream count.
+    int GetProbeStreamCount(int kind) const;
     // Whether some media file has a partner camera file: found on the GUI thread, the value last
     // found on others.
     bool HasTwoCameraItem();
@@ -121,6 +123,7 @@ private:
     mutable std::mutex m_probeAnswerLock;
     std::int32_t m_probeAnswerType = 0;
     QString m_probeAnswerPath;
+    int m_probeAnswerStreams[2] = {0, 0};
     // GUI thread.
     std::unique_ptr<CMpegPlayerAdv> m_editingPlayer;
     std::uint32_t m_editingPlayerGeneration = 0;

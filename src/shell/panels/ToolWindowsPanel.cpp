@@ -21,12 +21,15 @@
 
 #include "platform/base/PostCall.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Screen.h"
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace shell {
@@ -95,6 +98,19 @@ void ToolWindowsPanel::showBatchManager()
     window->activateWindow();
 }
 
+void ToolWindowsPanel::revealBatchManager()
+{
+    QWidget *window = makeBatchManagerWindow();
+    if (!window)
+        return;
+    if (window->isMinimized() || !window->isVisible()) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->showNormal();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    window->raise();
+}
+
 // ---- the join manager ----
 
 void ToolWindowsPanel::createJoinManager(tasks::IJoinManagerHost &host, tasks::EditEngineFactory factory)
@@ -154,12 +170,28 @@ void ToolWindowsPanel::placeJoinBar()
     m_joinBar->move(corner.x() - size.width(), corner.y() - size.height());
 }
 
+void ToolWindowsPanel::keepOnScreen(QWidget &window)
+{
+    // Moved, never resized: the frame's right and bottom edges come back onto the work area, and
+    // its top-left corner stays on it where the window is larger than the area.
+    const QRect frame = window.frameGeometry();
+    const QRect area = platform::ui::WorkArea(frame.center());
+    if (area.isEmpty())
+        return;
+    QPoint to = frame.topLeft();
+    to.setX(std::max(std::min(to.x(), area.right() + 1 - frame.width()), area.left()));
+    to.setY(std::max(std::min(to.y(), area.bottom() + 1 - frame.height()), area.top()));
+    if (to != frame.topLeft())
+        window.move(window.pos() + (to - frame.topLeft()));
+}
+
 void ToolWindowsPanel::showJoinManager()
 {
     tasks::CJointDialog *join = m_joinDialog.get();
     if (!join)
         return;
     join->showNormal();
+    keepOnScreen(*join);
     join->raise();
     join->activateWindow();
     if (!join->IsStopped()) {

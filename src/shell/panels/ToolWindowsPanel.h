@@ -55,6 +55,8 @@ public:
     void destroyBatchManager();
     // Shows the window normally and activates it.
     void showBatchManager();
+    // Shown and raised where it was hidden, the main window keeping the keyboard.
+    void revealBatchManager();
 
     // ---- the join manager: made once, at the first update ----
     void createJoinManager(tasks::IJoinManagerHost &host, tasks::EditEngineFactory factory);
@@ -108,6 +110,8 @@ public:
 
 private:
     void placeJoinBar();
+    // A window moved wholly onto the work area of the screen it is on.
+    static void keepOnScreen(QWidget &window);
 
     IToolWindowsPanelHost &m_host;
     // Declared in the order the windows go last to first: the preferences window goes first.

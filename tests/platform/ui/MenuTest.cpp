@@ -235,10 +235,16 @@ TEST(Menu, SystemMenuItemsPostSysCommandsAndPopupMenusAreScripted)
     });
     sysMenu->actions()[0]->trigger();
     MessageLoop::WaitPumping([&] { return !sys.empty(); }, 2000);
-    MessageLoop::RemovePreTranslator(token);
     EXPECT_EQ(sys, std::vector<WPARAM>{43434});
 
     ModalScript script;
+    // The system menu shown at a point (Alt+Space) posts its choice as a system command too.
+    script.answerPopupMenu(43434);
+    EXPECT_EQ(TrackPopupMenu(*frame.GetSystemMenu(), QPoint(10, 10), frame.GetSafeHwnd(), false), 43434u);
+    MessageLoop::WaitPumping([&] { return sys.size() == 2; }, 2000);
+    MessageLoop::RemovePreTranslator(token);
+    EXPECT_EQ(sys, (std::vector<WPARAM>{43434, 43434}));
+
     script.answerPopupMenu(33176);
     auto menu = fileMenu();
     EXPECT_EQ(TrackPopupMenu(*menu, QPoint(10, 10), frame.GetSafeHwnd(), true), 33176u);
