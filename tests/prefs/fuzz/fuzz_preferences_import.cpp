@@ -1,23 +1,23 @@
-// The preferences windows' Import over a settings file of arbitrary contents: the file chosen in
-// the open dialog is read into the hotkey and output-file pages (all made, as after a first showing)
-// and handed to the owner as a settings store, which the owner reads as the main view reads its
-// options: numbers, texts by their length first, fixed-size byte values by their size first.
+// The preferences windows' Import over a settings file of arbitrary contents: the chosen file is
+// read into the hotkey and output-file pages (all made, as after a first showing) and handed to the
+// owner as a settings store, which the owner reads as the main view reads its options: numbers,
+// texts by their length first, fixed-size byte values by their size first.
 #define CLIPWRIGHT_FUZZ_WIDGETS
 #include "prefs/CPreferencesBatchManagerDialog.h"
 #include "prefs/CPreferencesDialog.h"
 #include "prefs/IPreferencesHost.h"
-#include "prefs/PrefsIds.h"
 
 #include "core/CSettingsStore.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/ModalHook.h"
 #include "platform/ui/Resources.h"
 
 #include "common/fuzz/FuzzInput.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,11 +74,14 @@ struct Preferences
         window.GetWidget()->hide();
         window.MakePageWindows();
     }
+    // What Import does with the file chosen in its open dialog (the dialog itself is left out: it
+    // would cost the most of each input).
     void import(const QString &path)
     {
-        platform::ui::ModalScript script;
-        script.answerFileDialog({path});
-        window.SendMessage(WM_COMMAND, MAKEWPARAM(prefs::commonDialog::kImportId, BN_CLICKED), 0);
+        window.LoadFromFile(path);
+        CSettingsStore store;
+        if (store.Open(path))
+            host.LoadSettings(store, true);
     }
     ReadingHost host;
     Window window;
