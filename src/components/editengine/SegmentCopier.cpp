@@ -10,6 +10,23 @@ extern "C" {
 
 namespace editengine {
 
+namespace {
+
+// How far `at` has gone from `from` into `span` (> 0), 0..100 rounded down. A damaged file's times
+// reach either end of the 64-bit range, where neither the difference nor its hundredfold fits.
+int percentPassed(std::int64_t at, std::int64_t from, std::int64_t span)
+{
+    if (at <= from)
+        return 0;
+    // Exact: the difference lies in (0, 2^64).
+    const std::uint64_t passed = static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(from);
+    if (passed >= static_cast<std::uint64_t>(span))
+        return 100;
+    return static_cast<int>(av_rescale_rnd(static_cast<std::int64_t>(passed), 100, span, AV_ROUND_DOWN));
+}
+
+} // namespace
+
 JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
 {
     JoinTarget target;
@@ -206,9 +223,9 @@ HRESULT SegmentCopier::copyPackets(QString &errorText)
         if (onProgress) {
             int percent = 0;
             if (span > 0 && d != AV_NOPTS_VALUE)
-                percent = static_cast<int>(std::clamp<std::int64_t>((d - m_origin) * 100 / span, 0, 100));
+                percent = percentPassed(d, m_origin, span);
             else if (m_in.fileSize() > startByte)
-                percent = static_cast<int>((m_in.position() - startByte) * 100 / (m_in.fileSize() - startByte));
+                percent = percentPassed(m_in.position(), startByte, m_in.fileSize() - startByte);
             if (percent != lastPercent)
                 onProgress(lastPercent = percent);
         }

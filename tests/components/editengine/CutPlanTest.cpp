@@ -367,6 +367,41 @@ TEST(EditEngineCutPlan, ADamagedHeaderIsNamedAsSuch)
     }
 }
 
+// A header whose times are enormous (a video frame of 68 years, so that its packets' times near the
+// top of the 64-bit range): the copy ends and its progress stays within 0-100 (the run is under the
+// sanitizers, which stop an overflow of the figure).
+TEST(EditEngineCutPlan, EnormousTimesKeepTheProgressInRange)
+{
+    struct Case
+    {
+        const char *what;
+        const char *fixture;
+        QByteArray marker;   // the stream header's type; the time scale and rate follow 20 bytes on
+        QByteArray timeBase; // little-endian scale and rate
+        std::int64_t start;
+    };
+    const QByteArray frameOf68Years = QByteArray::fromHex("ffffff7f01000000");
+    const Case cases[] = {
+        {"whole file", "avi_mpeg4_mp3.avi", "vids", frameOf68Years, 0},
+        {"from a time", "avi_mpeg4_mp3.avi", "vids", frameOf68Years, 1000 * kMs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString fixture = QString::fromLatin1(c.fixture);
+        const QString source = damagedCopyOf(fixture, offsetOf(fixture, c.marker) + 20, c.timeBase);
+        const QString dir = TestEnv::makeTempDir();
+        enginetest::TestContext context;
+        std::vector<int> percents;
+        context.onPercent = [&](int percent) { percents.push_back(percent); };
+        (void)enginetest::runTrimTask(source, dir + QStringLiteral("/cut.avi"), c.start, 0, context);
+        EXPECT_FALSE(percents.empty());
+        for (const int percent : percents) {
+            EXPECT_GE(percent, 0);
+            EXPECT_LE(percent, 100);
+        }
+    }
+}
+
 // A file cut off while its header still tells its whole length (an MP4 with its index at the front,
 // the others' stated lengths): a fragment that asks for more than its data holds fails, naming the
 // file, where its data ends and the time asked, and leaves nothing; asked to ignore trimming errors,
