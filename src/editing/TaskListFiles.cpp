@@ -52,15 +52,7 @@ bool ReadDroppedTaskList(const QString &path, std::vector<KVN_TimeLine> &tasks)
         }
         return true;
     }
-    std::vector<KVN_TimeLineGroup> groups;
-    if (FAILED(LoadLegacyTimelineFile(path, groups)))
-        return false;
-    for (const KVN_TimeLineGroup &group : groups) {
-        KVN_TimeLine task;
-        task.AddGroup(group);
-        tasks.push_back(std::move(task));
-    }
-    return true;
+    return SUCCEEDED(LoadLegacyTaskList(path, tasks));
 }
 
 void MakeMediaFileTask(const QString &path, double lengthSeconds, KVN_TimeLine &task)

@@ -582,16 +582,11 @@ HRESULT CTaskListDialog::ReadTaskList(const QString &path, std::vector<KVN_TimeL
     if (SUCCEEDED(LoadTimelineList(path, tasks)))
         return S_OK;
     tasks.clear();
-    std::vector<KVN_TimeLineGroup> groups;
-    if (FAILED(LoadLegacyTimelineFile(path, groups))) {
+    if (FAILED(LoadLegacyTaskList(path, tasks))) {
+        tasks.clear();
         why = GetLocalizedString("spl_err_task_list_load_failed",
                                  "Unable to load Task List. The file may be corrupted or invalid.");
         return E_FAIL;
-    }
-    for (const KVN_TimeLineGroup &group : groups) {
-        KVN_TimeLine task;
-        task.AddGroup(group);
-        tasks.push_back(std::move(task));
     }
     return S_OK;
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 using namespace timeline;
 using platform::xml::Node;
@@ -179,12 +180,30 @@ HRESULT CLegacyTimelineXml::readPath(const Node &node, const char *name, QString
     return S_OK;
 }
 
+QList<Node> CLegacyTimelineXml::GroupNodes() const
+{
+    QList<Node> nodes;
+    const Node root = rootElement();
+    if (root.isNull())
+        return nodes;
+    for (Node child = root.firstChild(); !child.isNull(); child = child.nextSibling())
+        if (child.nodeName() == QLatin1String("group"))
+            nodes.append(child);
+    return nodes;
+}
+
 HRESULT CLegacyTimelineXml::ReadGroup(std::int32_t groupIndex, LegacyTimelineGroup &group)
 {
     m_time10ms = false;
     Node element;
     if (SelectGroupNode(groupIndex, element) != S_OK)
         return E_FAIL;
+    return ReadGroupElement(element, group);
+}
+
+HRESULT CLegacyTimelineXml::ReadGroupElement(const Node &element, LegacyTimelineGroup &group)
+{
+    m_time10ms = false;
     HRESULT hr = readPath(element, "name", group.name);
     if (hr != S_OK)
         return FAILED(hr) ? hr : E_FAIL;
@@ -355,9 +374,10 @@ HRESULT LoadLegacyTimelineFile(const QString &path, std::vector<KVN_TimeLineGrou
     hr = reader.GetGroupCount(&count);
     if (FAILED(hr))
         return hr;
-    for (std::int32_t g = 0; g < count; ++g) {
+    const QList<Node> elements = reader.GroupNodes();
+    for (const Node &element : elements) {
         LegacyTimelineGroup legacy;
-        if (FAILED(reader.ReadGroup(g, legacy)))
+        if (FAILED(reader.ReadGroupElement(element, legacy)))
             continue;
         KVN_TimeLineGroup group;
         ConvertLegacyGroup(group, legacy);
@@ -365,6 +385,20 @@ HRESULT LoadLegacyTimelineFile(const QString &path, std::vector<KVN_TimeLineGrou
         legacy.FreeItems();
     }
     reader.Close();
+    return S_OK;
+}
+
+HRESULT LoadLegacyTaskList(const QString &path, std::vector<KVN_TimeLine> &tasks)
+{
+    std::vector<KVN_TimeLineGroup> groups;
+    const HRESULT hr = LoadLegacyTimelineFile(path, groups);
+    if (FAILED(hr))
+        return hr;
+    for (const KVN_TimeLineGroup &group : groups) {
+        KVN_TimeLine task;
+        task.AddGroup(group);
+        tasks.push_back(std::move(task));
+    }
     return S_OK;
 }
 

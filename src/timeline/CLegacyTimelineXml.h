@@ -6,6 +6,7 @@
 #include "platform/base/HResult.h"
 #include "platform/xml/Document.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +33,8 @@ public:
     // (no name, an output type that differs between group and track, more tracks than the record
     // holds, a path longer than the records hold). S_FALSE when some clip was left out.
     [[nodiscard]] HRESULT ReadGroup(std::int32_t groupIndex, LegacyTimelineGroup &group);
+    // The same from a `group` element of GroupNodes().
+    [[nodiscard]] HRESULT ReadGroupElement(const platform::xml::Node &element, LegacyTimelineGroup &group);
     // Replaces the view's markers by those of timeline/view/markers. S_FALSE when a marker without
     // `time` ended the list; the view then holds the markers read before it. E_FAIL when the view
     // or its markers are missing, or a marker's unit or position is unknown.
@@ -46,6 +49,8 @@ public:
     [[nodiscard]] static HRESULT GetAttributeText(QString &text, const platform::xml::Node &node, const QString &name);
     // The index-th child of the root named "group"; E_FAIL when there are fewer.
     [[nodiscard]] HRESULT SelectGroupNode(std::int32_t groupIndex, platform::xml::Node &node) const;
+    // Every `group` child of the root, in order: a list of many groups is read in one pass.
+    QList<platform::xml::Node> GroupNodes() const;
 
 private:
     platform::xml::Node rootElement() const;
@@ -66,5 +71,8 @@ std::int32_t LookupLegacyOutType(const QString &name);
 // Reads and converts every readable group of a legacy file, appending them to the list. An error
 // only when the file cannot be loaded or has no root element; unreadable groups are skipped.
 [[nodiscard]] HRESULT LoadLegacyTimelineFile(const QString &path, std::vector<KVN_TimeLineGroup> &groups);
+// Reads a legacy file as a task list, each readable group a task of its own appended to the list;
+// errors as LoadLegacyTimelineFile.
+[[nodiscard]] HRESULT LoadLegacyTaskList(const QString &path, std::vector<KVN_TimeLine> &tasks);
 // Fills a freshly constructed current group from a legacy one.
 void ConvertLegacyGroup(KVN_TimeLineGroup &group, const LegacyTimelineGroup &legacy);
