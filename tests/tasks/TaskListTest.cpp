@@ -316,8 +316,9 @@ TEST(TaskList, FailedLoadKeepsTheList)
     platform::ui::ModalScript script;
     EXPECT_TRUE(FAILED(f.dialog.LoadTaskList(bad)));
     ASSERT_EQ(script.asked().size(), 1u);
+    // The refusal names the file, then why.
     EXPECT_EQ(script.asked()[0].text,
-              QStringLiteral("Unable to load Task List. The file may be corrupted or invalid."));
+              bad + QStringLiteral("\r\n\r\nUnable to load Task List. The file may be corrupted or invalid."));
     EXPECT_TRUE(logText(f.dialog).contains(QStringLiteral("Load failed.")));
     EXPECT_EQ(f.dialog.GetTaskCount(), 3);
     EXPECT_EQ(f.dialog.GetGrid()->GetRowCount(), 3);
