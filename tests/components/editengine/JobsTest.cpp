@@ -474,6 +474,8 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
         {"split_audio.mp3", 4, timeline::TimeUnit::Parts, 4},
         {"split_audio.wav", 3, timeline::TimeUnit::Bytes, 0},
         {"split_audio_first.ts", 3}, // its first packets are sound, stored and shown before the video
+        // HEVC whose key pictures are followed in the stream by pictures shown before them.
+        {"mp4_hevc_aac_open.mp4", 4, byTime, asked, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 by unit %2").arg(QString::fromLatin1(c.fixture)).arg(c.unit).toStdString());
