@@ -76,7 +76,8 @@ std::int64_t pictureStep(const Decoded &in)
 {
     if (in.frames.size() < 2)
         return kFrame;
-    const std::int64_t step = in.frames[1].time - in.frames[0].time;
+    const std::int64_t step =
+        (in.frames.back().time - in.frames.front().time) / static_cast<std::int64_t>(in.frames.size() - 1);
     return step > kFrame / 4 && step < 4 * kFrame ? step : kFrame;
 }
 
