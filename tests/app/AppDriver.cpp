@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace apptest {
@@ -236,15 +237,16 @@ std::vector<int> keptFrames(const mediatest::Decoded &source, std::int64_t origi
             while (first > 0 && (first == count || !frame(first).key))
                 --first;
         int next = first;
-        int lastDecoded = -1;
-        for (; next < count && frame(next).time - origin < end; ++next) {
+        for (; next < count && frame(next).time - origin < end; ++next)
             frames.push_back(next);
-            lastDecoded = std::max(lastDecoded, frame(next).decodeOrder);
-        }
-        for (; accuracy == Accuracy::Gop && next < count && frame(next).decodeOrder >= 0 &&
-               frame(next).decodeOrder < lastDecoded;
-             ++next)
-            frames.push_back(next);
+        // The picture at the end is never written, nor a picture stored after it (a B-picture
+        // before the end that needs it).
+        int firstPast = INT_MAX;
+        for (int i = next; i < count; ++i)
+            if (frame(i).decodeOrder >= 0)
+                firstPast = std::min(firstPast, frame(i).decodeOrder);
+        while (!frames.empty() && frames.back() >= first && frame(frames.back()).decodeOrder > firstPast)
+            frames.pop_back();
     }
     return frames;
 }

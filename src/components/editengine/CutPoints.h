@@ -87,10 +87,11 @@ inline std::int64_t plannedStart(std::int64_t origin, std::int64_t start, std::i
 // entries >= 0) reaches past `start` (100-ns container time).
 bool endsBefore(const InputFile &in, const std::vector<int> &copied, std::int64_t start);
 
-// Chooses the reference video pictures a cut keeps near its stop: those before the stop, and the
-// rest of the last kept picture's group of B-frames, so the output ends without a gap. Pictures
-// before `origin` (leading pictures of the first group) need frames before the cut and are left
-// out. `fallbackDuration` (100-ns) times a picture whose packet and stream give no duration.
+// Chooses the reference video pictures a cut keeps near its stop: those decoded before the first
+// picture shown at or after the stop, which is never kept. A B-picture shown before the stop but
+// stored after that picture needs it, and is left out with it, so the output ends without a gap
+// and without a picture past the stop. Pictures before `origin` (leading pictures of the first
+// group) need frames before the cut and are left out. `fallbackDuration` (100-ns) times a picture whose packet and stream give no duration.
 class PictureEnd
 {
 public:
@@ -116,10 +117,7 @@ private:
     bool m_countsTime;
     Keep m_keep;
     std::int64_t m_fallbackDuration;
-    // A keeps pictures before the stop and holds those after it; B keeps the rest of the last
-    // group of B-frames.
-    enum class Phase { A, B, Done } m_phase = Phase::A;
-    std::vector<AvPacketPtr> m_held;
+    enum class Phase { Keeping, Done } m_phase = Phase::Keeping;
     std::int64_t m_maxKept = AV_NOPTS_VALUE;
     std::int64_t m_maxKeptDuration = 0;
     std::int64_t m_end = kEnd;

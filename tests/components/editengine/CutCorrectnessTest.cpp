@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -39,6 +41,16 @@ std::vector<int> matchFrames(const Decoded &source, const Decoded &output)
         out.push_back(it == index.end() ? -1 : it->second);
     }
     return out;
+}
+
+// The time between pictures of a source of a constant rate.
+std::int64_t pictureStep(const Decoded &in)
+{
+    if (in.frames.size() < 2)
+        return kFrame;
+    const std::int64_t step =
+        (in.frames.back().time - in.frames.front().time) / static_cast<std::int64_t>(in.frames.size() - 1);
+    return step > kFrame / 4 && step < 4 * kFrame ? step : kFrame;
 }
 
 // The source frame indexes a cut must begin and end with: the key frame at or before the start,
@@ -71,14 +83,25 @@ std::pair<int, int> plannedFrames(const QString &source, const Decoded &in, std:
     return {first, last};
 }
 
-// The time between pictures of a source of a constant rate.
-std::int64_t pictureStep(const Decoded &in)
+// The last source picture a fragment whose last picture before its stop is `last` ends with: none
+// at or after the stop is written, nor one stored after the first of those (a B-picture, which
+// needs it). -1 when the source does not tell the order its pictures are stored in.
+int plannedEnd(const Decoded &in, int last)
 {
-    if (in.frames.size() < 2)
-        return kFrame;
-    const std::int64_t step =
-        (in.frames.back().time - in.frames.front().time) / static_cast<std::int64_t>(in.frames.size() - 1);
-    return step > kFrame / 4 && step < 4 * kFrame ? step : kFrame;
+    // The order of the pictures around the stop must be known, all of it.
+    constexpr int kAround = 8;
+    const int count = static_cast<int>(in.frames.size());
+    for (int i = std::max(0, last - kAround); i < std::min(count, last + kAround); ++i)
+        if (in.frames[static_cast<std::size_t>(i)].decodeOrder < 0)
+            return -1;
+    int firstPast = INT_MAX;
+    for (std::size_t i = static_cast<std::size_t>(last) + 1; i < in.frames.size(); ++i)
+        if (in.frames[i].decodeOrder >= 0)
+            firstPast = std::min(firstPast, in.frames[i].decodeOrder);
+    int end = last;
+    while (end >= 0 && in.frames[static_cast<std::size_t>(end)].decodeOrder > firstPast)
+        --end;
+    return end >= 0 && in.frames[static_cast<std::size_t>(end)].decodeOrder >= 0 ? end : -1;
 }
 
 struct CutCase
@@ -86,8 +109,8 @@ struct CutCase
     const char *fixture;
     int outType;
     const char *extension;
-    // Frames a cut may run past the stop to end its last group of B-frames (or, in a raw stream
-    // without times, its group of pictures) without a gap.
+    // Frames a cut may end before the stop where the source does not tell the order its pictures
+    // are stored in: the B-frames stored after the first picture at or after the stop.
     int reorderFrames;
     bool audio;
 };
@@ -150,9 +173,13 @@ void expectGopAccurateCut(const QString &dir, const CutCase &c, std::int64_t sta
     // Contiguous: no duplicates, no gaps, nothing foreign.
     for (std::size_t i = 1; i < frames.size(); ++i)
         ASSERT_EQ(frames[i], frames[i - 1] + 1) << "at output frame " << i;
-    // The end: the last frame before the stop, or the end of its group of B-frames.
-    EXPECT_GE(frames.back(), lastBeforeStop);
-    EXPECT_LE(frames.back(), lastBeforeStop + c.reorderFrames);
+    // The end: the last frame before the stop, but for B-frames that need the picture after it.
+    if (const int end = plannedEnd(in, lastBeforeStop); end >= 0) {
+        EXPECT_EQ(frames.back(), end) << "the last frame before the stop is " << lastBeforeStop;
+    } else {
+        EXPECT_LE(frames.back(), lastBeforeStop);
+        EXPECT_GE(frames.back(), lastBeforeStop - c.reorderFrames);
+    }
     EXPECT_TRUE(out.monotonic);
     if (c.audio) {
         ASSERT_GT(out.audioStreams, 0);
@@ -228,8 +255,8 @@ struct RoadCase
 
 // Runs the case's job and checks each output: every picture timed, decode times rising, the
 // pictures of each fragment an unbroken run of the source's from the key frame at or before its
-// start to the last picture before its stop (or up to `reorderFrames` more, to end a group of
-// B-pictures), and the sound as long as the pictures.
+// start to the last picture before its stop (or up to `reorderFrames` fewer, B-pictures that need
+// the picture at the stop), and the sound as long as the pictures.
 void expectRoad(const QString &dir, const RoadCase &c, int reorderFrames, int &made)
 {
     const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
@@ -283,9 +310,16 @@ void expectRoad(const QString &dir, const RoadCase &c, int reorderFrames, int &m
             EXPECT_EQ(frames[at], first) << "the first picture of the fragment at output frame " << at;
             while (at + 1 < frames.size() && frames[at + 1] == frames[at] + 1)
                 ++at;
-            // The last picture before the stop, or the end of its group of B pictures.
-            EXPECT_GE(frames[at], last) << "the fragment's end at output frame " << at;
-            EXPECT_LE(frames[at], last + reorderFrames) << "the fragment's end at output frame " << at;
+            // The last picture before the stop, but for B pictures that need the picture after it;
+            // the file's last to the end.
+            if (!f.second) {
+                EXPECT_EQ(frames[at], static_cast<int>(in.frames.size()) - 1) << "the end at output frame " << at;
+            } else if (const int end = plannedEnd(in, last); end >= 0) {
+                EXPECT_EQ(frames[at], end) << "the fragment's end at output frame " << at;
+            } else {
+                EXPECT_LE(frames[at], last) << "the fragment's end at output frame " << at;
+                EXPECT_GE(frames[at], last - reorderFrames) << "the fragment's end at output frame " << at;
+            }
             ++at;
         }
         EXPECT_EQ(at, frames.size()) << "pictures beyond the fragments";
@@ -348,9 +382,9 @@ TEST(EditEngineCut, OpenHevcGroupsInEveryRoad)
 }
 
 // Every fragment of an output holds the pictures from its begin marker's key frame up to its end
-// marker; the picture at the end marker begins the next fragment and is not written. Only where the
-// source stores a picture at or past the marker ahead of one shown before it (B-pictures) does the
-// copy carry the pictures up to that one, which the pictures before the marker need.
+// marker; the picture at the end marker begins the next fragment and is never written. Where the
+// source stores that picture ahead of pictures shown before it (B-pictures), those need it and are
+// left out with it.
 TEST(EditEngineCut, NoFragmentWritesThePictureAtItsEndMarker)
 {
     struct Case
@@ -362,7 +396,8 @@ TEST(EditEngineCut, NoFragmentWritesThePictureAtItsEndMarker)
     const Case cases[] = {
         {"mpeg2_ps.vob", 0, "vob"},           {"mpeg2_ts_2audio.ts", 0, "ts"}, {"avi_mpeg4_mp3.avi", 0, "avi"},
         {"mkv_vp8_vorbis_srt.mkv", 0, "mkv"}, {"mpeg2_ts_2audio.ts", 11, "mkv"},
-        // B-pictures: the picture at 0.8 s is stored before the one at 0.76 s, and 1.6 s before 1.56 s.
+        // B-pictures: the picture at 0.8 s (an end marker) is stored before the one at 0.76 s, and
+        // 1.6 s before 1.56 s.
         {"mp4_h264_aac.mp4", 0, "mp4"},       {"mkv_h264_aac.mkv", 0, "mkv"},  {"mp4_h264_aac.mp4", 5, "ts"},
     };
     // Two kept fragments, their markers at frame starts.
@@ -392,19 +427,14 @@ TEST(EditEngineCut, NoFragmentWritesThePictureAtItsEndMarker)
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (i + 1 == frames.size() || frames[i + 1] != frames[i] + 1)
                 ends.push_back(frames[i]);
-        // The last picture shown before each end marker by the source's times, or the last one
-        // stored up to it.
+        // The last picture shown before each end marker by the source's times that is stored
+        // before the picture at the marker.
         std::vector<int> expected;
         for (const auto &[start, stop] : kept) {
-            const auto [first, last] = plannedFrames(source, in, start, stop);
-            int stored = -1;
-            for (int i = first; i <= last; ++i)
-                stored = std::max(stored, in.frames[static_cast<std::size_t>(i)].decodeOrder);
-            int end = last;
-            for (int i = last + 1; i < static_cast<int>(in.frames.size()); ++i)
-                if (const int order = in.frames[static_cast<std::size_t>(i)].decodeOrder; order >= 0 && order <= stored)
-                    end = i;
-            expected.push_back(end);
+            const int last = plannedFrames(source, in, start, stop).second;
+            expected.push_back(plannedEnd(in, last));
+            EXPECT_EQ(std::count(frames.begin(), frames.end(), last + 1), 0)
+                << "the picture at the end marker " << stop << " is written";
         }
         EXPECT_EQ(ends, expected);
     }
