@@ -49,6 +49,14 @@ std::int64_t frameDuration100(const AVStream *st, const AVPacket *p)
     return rate.num > 0 ? platform::avToUnits(1, av_inv_q(rate)) : 0;
 }
 
+bool startsFragmentAt(const AVStream *st, std::int64_t keyTime, std::int64_t wanted, std::int64_t frameDuration)
+{
+    if (keyTime == AV_NOPTS_VALUE)
+        return false;
+    const std::int64_t frame = frameDuration100(st, nullptr);
+    return keyTime <= wanted || keyTime - wanted < (frame > 0 ? frame : frameDuration) / 2;
+}
+
 HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t time, QString &errorText)
 {
     HRESULT hr = time <= 0 || in.countsTime() ? in.rewind(errorText) : S_OK;
@@ -198,7 +206,7 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
             const std::int64_t t = packetTime(packet.get(), st->time_base);
             const std::int64_t d = decodeTime(packet.get(), st->time_base);
             const bool key = (packet->flags & AV_PKT_FLAG_KEY) && !(packet->flags & AV_PKT_FLAG_DISCARD);
-            if (key && t != AV_NOPTS_VALUE && t <= wanted) {
+            if (key && startsFragmentAt(st, t, wanted)) {
                 start.video.clear();
                 start.time = t;
                 start.video.push_back(clonePacket(packet.get()));
@@ -216,7 +224,8 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
             av_packet_unref(packet.get());
             if (retry)
                 break;
-            if (start.time != AV_NOPTS_VALUE && ((d != AV_NOPTS_VALUE && d > wanted) || (key && t > wanted)))
+            if (start.time != AV_NOPTS_VALUE &&
+                ((d != AV_NOPTS_VALUE && d > wanted && !startsFragmentAt(st, d, wanted)) || (key && t > wanted)))
                 break;
         }
         if (!retry)

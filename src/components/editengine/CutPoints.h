@@ -32,6 +32,12 @@ std::int64_t packetTime(const AVPacket *p, AVRational tb);
 std::int64_t decodeTime(const AVPacket *p, AVRational tb);
 // A video packet's duration (100-ns): its own, else one frame at the stream's rate, else 0.
 std::int64_t frameDuration100(const AVStream *st, const AVPacket *p);
+// Whether a key frame shown at `keyTime` starts a fragment asked from `wanted` (100-ns): at or
+// before it, or less than half a frame of the stream after it. Markers stand on a frame grid,
+// which a picture's own time may pass by a little (a container's whole milliseconds, a stream
+// that starts off the grid): the key frame the user saw there starts the fragment.
+// `frameDuration` (100-ns) stands in where the stream tells no rate.
+bool startsFragmentAt(const AVStream *st, std::int64_t keyTime, std::int64_t wanted, std::int64_t frameDuration = 0);
 // The byte copies' rule, the packet copy's, for a packet of a stream other than the reference
 // video: 1 kept, 0 left out, 2 decided once the video's end is known (asked again with `final`).
 // `origin`, `stop` (kEnd for the end of the file) and `videoEnd` in 100-ns container time.

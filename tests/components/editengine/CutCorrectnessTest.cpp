@@ -69,9 +69,12 @@ std::pair<int, int> plannedFrames(const QString &source, const Decoded &in, std:
         times.push_back(elementary || farOrigin || in.frames[i].time < -(1LL << 60)
                             ? static_cast<std::int64_t>(i) * kFrame
                             : in.frames[i].time - fileStart);
+    // A key frame less than half a frame after the start is the one a marker on the frame grid
+    // stands on.
+    const std::int64_t halfFrame = pictureStep(in) / 2;
     std::int64_t anchor = 0;
     for (std::int64_t k : enginetest::keyFrameTimes(source))
-        if (k - farOrigin <= start)
+        if (k - farOrigin < start + halfFrame)
             anchor = k - farOrigin;
     int first = 0, last = 0;
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -232,6 +235,25 @@ TEST(EditEngineCut, GopAccurateCutsOfLongerStreams)
         {5050 * kMs, 9900 * kMs}, {6100 * kMs, 9000 * kMs}, {8200 * kMs, 9500 * kMs},
         {1300 * kMs, 4700 * kMs}, {0, 3100 * kMs},
     };
+    const QString dir = TestEnv::makeTempDir();
+    for (const CutCase &c : cases)
+        for (const auto &[start, stop] : ranges)
+            expectGopAccurateCut(dir, c, start, stop);
+}
+
+// A begin marker on a key frame that the program shows on its frame grid, a little before the
+// picture's own time (VP9 whose pictures stand 7 ms off the grid): the fragment starts at that key
+// frame, not a group earlier.
+TEST(EditEngineCut, AFragmentMarkedOnAKeyFrameStartsAtIt)
+{
+    const CutCase cases[] = {
+        {"webm_vp9_opus_30.webm", 0, "webm", 0, true},
+        {"webm_vp9_opus_30.webm", timeline::OutType::Matroska, "mkv", 0, true},
+        {"webm_vp9_opus_30.webm", timeline::OutType::Mp4, "mp4", 0, true},
+    };
+    // Key frames every second: on the grid at 1, 4 and 7 s.
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {
+        {1000 * kMs, 2500 * kMs}, {4000 * kMs, 6000 * kMs}, {7000 * kMs, 9900 * kMs}};
     const QString dir = TestEnv::makeTempDir();
     for (const CutCase &c : cases)
         for (const auto &[start, stop] : ranges)
