@@ -97,7 +97,8 @@ bool endsBefore(const InputFile &in, const std::vector<int> &copied, std::int64_
 // picture shown at or after the stop, which is never kept. A B-picture shown before the stop but
 // stored after that picture needs it, and is left out with it, so the output ends without a gap
 // and without a picture past the stop. Pictures before `origin` (leading pictures of the first
-// group) need frames before the cut and are left out. `fallbackDuration` (100-ns) times a picture whose packet and stream give no duration.
+// group) need frames before the cut and are left out. `fallbackDuration` (100-ns) times a picture
+// whose packet and stream give no duration.
 class PictureEnd
 {
 public:
