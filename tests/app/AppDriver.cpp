@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace apptest {
@@ -219,9 +220,9 @@ std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediates
 }
 
 // The source frames a cut keeps: those whose times from the file's start (origin) lie in the kept
-// intervals. A key-frame cut starts each fragment at the key frame at or before its start, and ends
-// it with the pictures decoded before its last one (a stream copy cannot leave out the picture its
-// last B-frames refer to).
+// intervals. A key-frame cut starts each fragment at the key frame at or before its start; every
+// fragment ends before the picture at its end, and without the B-pictures stored after that
+// picture, which need it.
 std::vector<int> keptFrames(const mediatest::Decoded &source, std::int64_t origin,
                             const std::vector<std::pair<std::int64_t, std::int64_t>> &kept, Accuracy accuracy)
 {
@@ -236,15 +237,16 @@ std::vector<int> keptFrames(const mediatest::Decoded &source, std::int64_t origi
             while (first > 0 && (first == count || !frame(first).key))
                 --first;
         int next = first;
-        int lastDecoded = -1;
-        for (; next < count && frame(next).time - origin < end; ++next) {
+        for (; next < count && frame(next).time - origin < end; ++next)
             frames.push_back(next);
-            lastDecoded = std::max(lastDecoded, frame(next).decodeOrder);
-        }
-        for (; accuracy == Accuracy::Gop && next < count && frame(next).decodeOrder >= 0 &&
-               frame(next).decodeOrder < lastDecoded;
-             ++next)
-            frames.push_back(next);
+        // The picture at the end is never written, nor a picture stored after it (a B-picture
+        // before the end that needs it).
+        int firstPast = INT_MAX;
+        for (int i = next; i < count; ++i)
+            if (frame(i).decodeOrder >= 0)
+                firstPast = std::min(firstPast, frame(i).decodeOrder);
+        while (!frames.empty() && frames.back() >= first && frame(frames.back()).decodeOrder > firstPast)
+            frames.pop_back();
     }
     return frames;
 }

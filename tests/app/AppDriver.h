@@ -121,9 +121,9 @@ enum class Accuracy { Gop, Frame };
 std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediatest::Decoded &source);
 
 // The source frames a cut keeps: those whose times from the file's start (origin) lie in the kept
-// intervals. A key-frame cut starts each fragment at the key frame at or before its start, and ends
-// it with the pictures decoded before its last one (a stream copy cannot leave out the picture its
-// last B-frames refer to).
+// intervals. A key-frame cut starts each fragment at the key frame at or before its start; every
+// fragment ends before the picture at its end, and without the B-pictures stored after that
+// picture, which need it.
 std::vector<int> keptFrames(const mediatest::Decoded &source, std::int64_t origin, const Intervals &kept,
                             Accuracy accuracy);
 

@@ -46,11 +46,14 @@ struct CutRow
     Opening opening;
     Accuracy wanted;
     bool offered; // whether Frame Accuracy can be checked for this file
+    bool onKeyFrames = false; // begin markers on key frames (kKeyMarkers), else kMarkers
 };
 
 // The cursor's moves before each marker; with the Keep kind each begin and end pair keeps the
 // fragment between them.
 constexpr Place kMarkers[2][2] = {{{1, 3}, {0, 8}}, {{0, 0, "00000103"}, {0, 9}}};
+// Each begin marker on the next key frame, as Next K Frame finds it.
+constexpr Place kKeyMarkers[2][2] = {{{1, 0}, {0, 8}}, {{2, 0}, {0, 9}}};
 
 class EndToEndCutTest : public ::testing::TestWithParam<CutRow>
 {
@@ -142,7 +145,7 @@ TEST_P(EndToEndCutTest, KeepsTwoFragments)
     ASSERT_TRUE(program.started());
     ASSERT_NO_FATAL_FAILURE(openForEditing(program, script, row.opening, source, length));
 
-    const auto meant = markFragments(program, script, kMarkers);
+    const auto meant = markFragments(program, script, row.onKeyFrames ? kKeyMarkers : kMarkers);
     ASSERT_EQ(keptIntervals(*program.timeline()), meant);
 
     // Frame Accuracy: checked only where the file gets it.
@@ -166,7 +169,9 @@ TEST_P(EndToEndCutTest, KeepsTwoFragments)
     EXPECT_EQ(sourceFramesOf(result, original), expected);
     // Sound as long as the picture, within one audio frame per fragment.
     ASSERT_GT(result.audioStreams, 0);
-    const std::int64_t picture = static_cast<std::int64_t>(expected.size()) * 400'000;
+    const std::int64_t step = (original.frames.back().time - original.frames.front().time) /
+                              static_cast<std::int64_t>(original.frames.size() - 1);
+    const std::int64_t picture = static_cast<std::int64_t>(expected.size()) * step;
     EXPECT_LE(std::llabs(result.audioDuration - picture), 2 * std::max<std::int64_t>(result.audioFrame, 1))
         << "sound " << result.audioDuration << " picture " << picture;
 }
@@ -179,6 +184,10 @@ const CutRow kRows[] = {
     {"wmv_wmv2_wmav2.wmv", Opening::FileMenu, Accuracy::Frame, true},
     // Frame accuracy asked for where it is not offered: the menu never promises it.
     {"mp4_h264_aac.mp4", Opening::FileMenu, Accuracy::Frame, false},
+    // HEVC in open groups at 30 pictures a second; VP9 whose pictures stand 7 ms off the frame grid,
+    // its begin markers put on key frames by Next K Frame.
+    {"mp4_hevc_aac_open.mp4", Opening::FileMenu, Accuracy::Gop, false, true},
+    {"webm_vp9_opus_30.webm", Opening::FileMenu, Accuracy::Gop, false, true},
 };
 
 void PrintTo(const CutRow &row, std::ostream *os)

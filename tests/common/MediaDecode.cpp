@@ -176,8 +176,10 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
         if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && out.firstAudio == INT64_MIN &&
             pkt->pts != AV_NOPTS_VALUE) {
             out.firstAudio = av_rescale_q(pkt->pts, st->time_base, k100ns);
-            out.audioFrame = av_rescale_q(pkt->duration, st->time_base, k100ns);
         }
+        // Matroska may leave the first packets of a lace without a duration.
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && out.audioFrame <= 0 && pkt->duration > 0)
+            out.audioFrame = av_rescale_q(pkt->duration, st->time_base, k100ns);
         if (pkt->stream_index == video && out.firstVideo == INT64_MIN && pkt->dts != AV_NOPTS_VALUE)
             out.firstVideo = av_rescale_q(pkt->dts, st->time_base, k100ns);
         if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)

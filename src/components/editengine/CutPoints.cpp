@@ -49,6 +49,14 @@ std::int64_t frameDuration100(const AVStream *st, const AVPacket *p)
     return rate.num > 0 ? platform::avToUnits(1, av_inv_q(rate)) : 0;
 }
 
+bool startsFragmentAt(const AVStream *st, std::int64_t keyTime, std::int64_t wanted, std::int64_t frameDuration)
+{
+    if (keyTime == AV_NOPTS_VALUE)
+        return false;
+    const std::int64_t frame = frameDuration100(st, nullptr);
+    return keyTime <= wanted || keyTime - wanted < (frame > 0 ? frame : frameDuration) / 2;
+}
+
 HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t time, QString &errorText)
 {
     HRESULT hr = time <= 0 || in.countsTime() ? in.rewind(errorText) : S_OK;
@@ -198,7 +206,7 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
             const std::int64_t t = packetTime(packet.get(), st->time_base);
             const std::int64_t d = decodeTime(packet.get(), st->time_base);
             const bool key = (packet->flags & AV_PKT_FLAG_KEY) && !(packet->flags & AV_PKT_FLAG_DISCARD);
-            if (key && t != AV_NOPTS_VALUE && t <= wanted) {
+            if (key && startsFragmentAt(st, t, wanted)) {
                 start.video.clear();
                 start.time = t;
                 start.video.push_back(clonePacket(packet.get()));
@@ -216,7 +224,8 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
             av_packet_unref(packet.get());
             if (retry)
                 break;
-            if (start.time != AV_NOPTS_VALUE && ((d != AV_NOPTS_VALUE && d > wanted) || (key && t > wanted)))
+            if (start.time != AV_NOPTS_VALUE &&
+                ((d != AV_NOPTS_VALUE && d > wanted && !startsFragmentAt(st, d, wanted)) || (key && t > wanted)))
                 break;
         }
         if (!retry)
@@ -273,65 +282,21 @@ HRESULT PictureEnd::push(AvPacketPtr p)
     }
     if (t != AV_NOPTS_VALUE && t < m_origin)
         return S_OK; // a leading picture of the first group: it needs frames before the cut
-    if (m_phase == Phase::A) {
-        if (t == AV_NOPTS_VALUE || t < m_stop) {
-            for (AvPacketPtr &held : m_held) {
-                const HRESULT hr = keepPicture(held.get());
-                if (FAILED(hr))
-                    return hr;
-            }
-            m_held.clear();
-            const HRESULT hr = keepPicture(p.get());
-            if (FAILED(hr))
-                return hr;
-        } else {
-            m_held.push_back(std::move(p));
-        }
-        if (d != AV_NOPTS_VALUE && d >= m_stop) {
-            // Nothing after this can show before the stop: keep what the last kept frame needs.
-            m_phase = Phase::B;
-            std::vector<AvPacketPtr> held = std::move(m_held);
-            m_held.clear();
-            for (AvPacketPtr &h : held) {
-                const std::int64_t ht = packetTime(h.get(), m_stream->time_base);
-                if (m_maxKept != AV_NOPTS_VALUE && ht <= m_maxKept) {
-                    const HRESULT hr = m_keep(h.get());
-                    if (FAILED(hr))
-                        return hr;
-                }
-            }
-            if (m_maxKept == AV_NOPTS_VALUE || d > m_maxKept) {
-                m_phase = Phase::Done;
-                m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
-            }
-        }
+    // The first picture shown at or after the stop ends the kept pictures: it belongs to what
+    // follows, and a picture decoded after it may need it (a B-picture before the stop), so none
+    // after it in decode order is kept either.
+    if ((t != AV_NOPTS_VALUE && t >= m_stop) || (t == AV_NOPTS_VALUE && d != AV_NOPTS_VALUE && d >= m_stop)) {
+        m_phase = Phase::Done;
+        m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
         return S_OK;
     }
-    // Phase B.
-    if (t != AV_NOPTS_VALUE && t <= m_maxKept) {
-        const HRESULT hr = m_keep(p.get());
-        if (FAILED(hr))
-            return hr;
-    }
-    if (d != AV_NOPTS_VALUE && d > m_maxKept) {
-        m_phase = Phase::Done;
-        m_end = m_maxKept + m_maxKeptDuration;
-    }
-    return S_OK;
+    return keepPicture(p.get());
 }
 
 HRESULT PictureEnd::finish()
 {
     if (m_phase == Phase::Done)
         return S_OK;
-    for (AvPacketPtr &held : m_held) {
-        if (m_maxKept != AV_NOPTS_VALUE && packetTime(held.get(), m_stream->time_base) <= m_maxKept) {
-            const HRESULT hr = m_keep(held.get());
-            if (FAILED(hr))
-                return hr;
-        }
-    }
-    m_held.clear();
     m_phase = Phase::Done;
     m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
     return S_OK;

@@ -32,6 +32,12 @@ std::int64_t packetTime(const AVPacket *p, AVRational tb);
 std::int64_t decodeTime(const AVPacket *p, AVRational tb);
 // A video packet's duration (100-ns): its own, else one frame at the stream's rate, else 0.
 std::int64_t frameDuration100(const AVStream *st, const AVPacket *p);
+// Whether a key frame shown at `keyTime` starts a fragment asked from `wanted` (100-ns): at or
+// before it, or less than half a frame of the stream after it. Markers stand on a frame grid,
+// which a picture's own time may pass by a little (a container's whole milliseconds, a stream
+// that starts off the grid): the key frame the user saw there starts the fragment.
+// `frameDuration` (100-ns) stands in where the stream tells no rate.
+bool startsFragmentAt(const AVStream *st, std::int64_t keyTime, std::int64_t wanted, std::int64_t frameDuration = 0);
 // The byte copies' rule, the packet copy's, for a packet of a stream other than the reference
 // video: 1 kept, 0 left out, 2 decided once the video's end is known (asked again with `final`).
 // `origin`, `stop` (kEnd for the end of the file) and `videoEnd` in 100-ns container time.
@@ -87,10 +93,12 @@ inline std::int64_t plannedStart(std::int64_t origin, std::int64_t start, std::i
 // entries >= 0) reaches past `start` (100-ns container time).
 bool endsBefore(const InputFile &in, const std::vector<int> &copied, std::int64_t start);
 
-// Chooses the reference video pictures a cut keeps near its stop: those before the stop, and the
-// rest of the last kept picture's group of B-frames, so the output ends without a gap. Pictures
-// before `origin` (leading pictures of the first group) need frames before the cut and are left
-// out. `fallbackDuration` (100-ns) times a picture whose packet and stream give no duration.
+// Chooses the reference video pictures a cut keeps near its stop: those decoded before the first
+// picture shown at or after the stop, which is never kept. A B-picture shown before the stop but
+// stored after that picture needs it, and is left out with it, so the output ends without a gap
+// and without a picture past the stop. Pictures before `origin` (leading pictures of the first
+// group) need frames before the cut and are left out. `fallbackDuration` (100-ns) times a picture
+// whose packet and stream give no duration.
 class PictureEnd
 {
 public:
@@ -116,10 +124,7 @@ private:
     bool m_countsTime;
     Keep m_keep;
     std::int64_t m_fallbackDuration;
-    // A keeps pictures before the stop and holds those after it; B keeps the rest of the last
-    // group of B-frames.
-    enum class Phase { A, B, Done } m_phase = Phase::A;
-    std::vector<AvPacketPtr> m_held;
+    enum class Phase { Keeping, Done } m_phase = Phase::Keeping;
     std::int64_t m_maxKept = AV_NOPTS_VALUE;
     std::int64_t m_maxKeptDuration = 0;
     std::int64_t m_end = kEnd;

@@ -366,6 +366,25 @@ std::vector<std::pair<std::uint32_t, Value>> runsOf(const std::vector<Sample> &s
 
 } // namespace
 
+std::vector<std::uint32_t> keptDurations(const SampleTable &table, const std::vector<bool> &kept)
+{
+    const std::vector<Sample> &samples = table.samples;
+    std::vector<std::uint32_t> durations(samples.size(), 0);
+    std::size_t previous = samples.size();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!kept[i])
+            continue;
+        durations[i] = samples[i].duration;
+        if (previous < samples.size()) {
+            const std::int64_t span = samples[i].dts - samples[previous].dts;
+            if (span >= 0 && span <= std::int64_t(UINT32_MAX))
+                durations[previous] = static_cast<std::uint32_t>(span);
+        }
+        previous = i;
+    }
+    return durations;
+}
+
 void writeSampleTable(const SampleTable &table, const std::vector<bool> &kept, std::int64_t shift, bool wide,
                       Bytes &out)
 {
@@ -373,8 +392,8 @@ void writeSampleTable(const SampleTable &table, const std::vector<bool> &kept, s
     Bytes stbl = table.description;
     Bytes p;
 
-    const auto durations =
-        runsOf<std::uint32_t>(samples, kept, [&](std::size_t i) { return samples[i].duration; });
+    const std::vector<std::uint32_t> spans = keptDurations(table, kept);
+    const auto durations = runsOf<std::uint32_t>(samples, kept, [&](std::size_t i) { return spans[i]; });
     putU32(p, static_cast<std::uint32_t>(durations.size()));
     for (const auto &[n, v] : durations) {
         putU32(p, n);

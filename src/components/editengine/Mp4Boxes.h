@@ -93,6 +93,12 @@ struct SampleTable
 // offsets than the file can hold.
 bool parseSampleTable(const std::uint8_t *data, std::int64_t size, std::int64_t fileSize, SampleTable &table);
 
+// The duration each kept sample of `table` is written with, by its index: up to the next kept
+// sample's decode time, so that left-out samples between kept ones (leading pictures of an open
+// group, dropped after their key picture) leave the decode times of those after them, and so their
+// presentation times, as they were. The last kept sample keeps its own.
+std::vector<std::uint32_t> keptDurations(const SampleTable &table, const std::vector<bool> &kept);
+
 // Writes a stbl box for the samples of `table` whose `kept` entry is true, their chunks' offsets
 // moved by `shift` (64-bit offsets when `wide`). A chunk is a run of kept samples that follow each
 // other in the file with one sample description.

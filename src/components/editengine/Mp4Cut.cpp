@@ -572,6 +572,7 @@ HRESULT Mp4CutRun::buildTrack(const Mp4Track &t, const Box &trak, std::int64_t s
     // latest kept composition, and the reader's time (media time base) the output's first sample
     // must get. The packet copy moves every stream by the video's key frame.
     std::int64_t firstDts = -1, mediaDuration = 0, presentedEnd = INT64_MIN, firstPts = 0;
+    const std::vector<std::uint32_t> durations = keptDurations(t.table, t.kept);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (!t.kept[i])
             continue;
@@ -580,7 +581,7 @@ HRESULT Mp4CutRun::buildTrack(const Mp4Track &t, const Box &trak, std::int64_t s
             firstDts = s.dts;
             firstPts = s.dts + s.ctsShift;
         }
-        mediaDuration += s.duration;
+        mediaDuration += durations[i];
         presentedEnd = std::max(presentedEnd, s.dts + s.ctsShift + s.duration);
     }
     const AVRational tb = m_in->context()->streams[t.stream]->time_base;

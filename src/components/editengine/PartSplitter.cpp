@@ -272,9 +272,10 @@ HRESULT PartSplitter::cutAtOpen()
     }
     if (FAILED(hr))
         return hr;
+    const std::int64_t repeated = frameDuration100(m_ctx->streams[m_reference], held.front().get());
     std::vector<AvPacketPtr> key;
     key.push_back(std::move(held.front()));
-    hr = cut(at, std::move(key));
+    hr = cut(at, std::move(key), repeated > 0 ? at + repeated : AV_NOPTS_VALUE);
     for (std::size_t i = 0; SUCCEEDED(hr) && i < after.size(); ++i)
         hr = takeReferencePacket(std::move(after[i]));
     return hr;
@@ -291,7 +292,7 @@ HRESULT PartSplitter::placeWaitingBefore(std::int64_t at)
             continue;
         }
         m_waitingBytes -= w->size;
-        const HRESULT hr = write(partOf(t), w.get());
+        const HRESULT hr = writeOther(w.get());
         if (FAILED(hr))
             return hr;
     }
@@ -299,7 +300,7 @@ HRESULT PartSplitter::placeWaitingBefore(std::int64_t at)
     return S_OK;
 }
 
-HRESULT PartSplitter::cut(std::int64_t at, std::vector<AvPacketPtr> pictures)
+HRESULT PartSplitter::cut(std::int64_t at, std::vector<AvPacketPtr> pictures, std::int64_t repeatEnd)
 {
     // What waits and shows before the seam goes to the part before it.
     HRESULT hr = placeWaitingBefore(at);
@@ -309,6 +310,7 @@ HRESULT PartSplitter::cut(std::int64_t at, std::vector<AvPacketPtr> pictures)
     if (FAILED(hr))
         return hr;
     m_previous = std::move(m_current);
+    m_repeatEnd = repeatEnd;
     m_current = Part();
     m_current.origin = at;
     ++m_partIndex;
@@ -348,6 +350,17 @@ HRESULT PartSplitter::write(Part &part, const AVPacket *p)
     return part.mux->write(p, m_output[p->stream_index], st->time_base, -part.origin);
 }
 
+HRESULT PartSplitter::writeOther(const AVPacket *p)
+{
+    const std::int64_t t = timeOf(p);
+    Part &part = partOf(t);
+    HRESULT hr = write(part, p);
+    if (SUCCEEDED(hr) && &part == &m_current && m_previous.mux && m_repeatEnd != AV_NOPTS_VALUE &&
+        t != AV_NOPTS_VALUE && t < m_repeatEnd)
+        hr = write(m_previous, p);
+    return hr;
+}
+
 // Places the waiting packets that show before the reference stream's latest decode time: no part
 // can start before that any more, nor before a held open key frame.
 HRESULT PartSplitter::release(bool all)
@@ -367,7 +380,7 @@ HRESULT PartSplitter::release(bool all)
             if (FAILED(hr))
                 return hr;
         }
-        const HRESULT hr = write(partOf(t), w);
+        const HRESULT hr = writeOther(w);
         if (FAILED(hr))
             return hr;
         m_waitingBytes -= w->size;

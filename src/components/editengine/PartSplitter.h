@@ -72,10 +72,15 @@ private:
     HRESULT placeOpen();
     HRESULT cutAtOpen();
     HRESULT placeWaitingBefore(std::int64_t at);
-    HRESULT cut(std::int64_t at, std::vector<AvPacketPtr> pictures);
+    // Starts the next part at `at`; `repeatEnd` is the end of the key picture the part before shows
+    // once more at its end (an open seam), AV_NOPTS_VALUE at a clean one.
+    HRESULT cut(std::int64_t at, std::vector<AvPacketPtr> pictures, std::int64_t repeatEnd = AV_NOPTS_VALUE);
     HRESULT place(const AVPacket *p);
     Part &partOf(std::int64_t time);
     HRESULT write(Part &part, const AVPacket *p);
+    // Writes a packet of another stream to the part its time falls in, and to the part before as
+    // well while it shows within the key picture that part repeats.
+    HRESULT writeOther(const AVPacket *p);
     HRESULT release(bool all);
     HRESULT closePart(Part &part);
 
@@ -89,6 +94,10 @@ private:
 
     Part m_current;
     Part m_previous; // open while packets of its time may still come
+    // The end of the key picture m_previous shows once more at its end (100-ns), AV_NOPTS_VALUE when
+    // it ends at a clean seam: the other streams' packets up to it go to both parts, so that each
+    // keeps the sound of all the pictures it shows.
+    std::int64_t m_repeatEnd = AV_NOPTS_VALUE;
     int m_partIndex = 0;
     std::int64_t m_firstTime = AV_NOPTS_VALUE;
     std::int64_t m_groupStartBytes = 0;

@@ -167,8 +167,9 @@ HRESULT SegmentCopier::replayStart(CleanStart &start)
         if (FAILED(hr))
             return hr;
     }
+    // The video may have ended among the packets read already: the others then go by its end.
     for (PacketPtr &p : start.others) {
-        const HRESULT hr = emitOther(p.get(), false);
+        const HRESULT hr = emitOther(p.get(), videoDone());
         if (FAILED(hr))
             return hr;
     }

@@ -239,7 +239,7 @@ HRESULT TransportStreamCutRun::findStart(bool &eof)
             const bool isKey = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_DISCARD);
             if (p->duration > 0 && m_frameDuration == 0)
                 m_frameDuration = platform::avToUnits(p->duration, video->time_base);
-            if (isKey && t != AV_NOPTS_VALUE && (t <= m_wanted || (!key && from == 0))) {
+            if (isKey && t != AV_NOPTS_VALUE && (startsFragmentAt(video, t, m_wanted, m_frameDuration) || (!key && from == 0))) {
                 key.reset(av_packet_clone(p));
                 if (!key)
                     return E_OUTOFMEMORY;
@@ -249,7 +249,8 @@ HRESULT TransportStreamCutRun::findStart(bool &eof)
             const bool passed = searched >= 0 && p->pos >= searched;
             if (retry || (passed && !key))
                 break;
-            if (key && (passed || (d != AV_NOPTS_VALUE && d > m_wanted) || (isKey && t > m_wanted)))
+            if (key && (passed || (d != AV_NOPTS_VALUE && d > m_wanted && !startsFragmentAt(video, d, m_wanted, m_frameDuration)) ||
+                        (isKey && t > m_wanted)))
                 break;
         }
         if (key) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -41,6 +43,16 @@ std::vector<int> matchFrames(const Decoded &source, const Decoded &output)
     return out;
 }
 
+// The time between pictures of a source of a constant rate.
+std::int64_t pictureStep(const Decoded &in)
+{
+    if (in.frames.size() < 2)
+        return kFrame;
+    const std::int64_t step =
+        (in.frames.back().time - in.frames.front().time) / static_cast<std::int64_t>(in.frames.size() - 1);
+    return step > kFrame / 4 && step < 4 * kFrame ? step : kFrame;
+}
+
 // The source frame indexes a cut must begin and end with: the key frame at or before the start,
 // and the last frame before the stop (times from the file's start).
 std::pair<int, int> plannedFrames(const QString &source, const Decoded &in, std::int64_t start, std::int64_t stop)
@@ -57,9 +69,12 @@ std::pair<int, int> plannedFrames(const QString &source, const Decoded &in, std:
         times.push_back(elementary || farOrigin || in.frames[i].time < -(1LL << 60)
                             ? static_cast<std::int64_t>(i) * kFrame
                             : in.frames[i].time - fileStart);
+    // A key frame less than half a frame after the start is the one a marker on the frame grid
+    // stands on.
+    const std::int64_t halfFrame = pictureStep(in) / 2;
     std::int64_t anchor = 0;
     for (std::int64_t k : enginetest::keyFrameTimes(source))
-        if (k - farOrigin <= start)
+        if (k - farOrigin < start + halfFrame)
             anchor = k - farOrigin;
     int first = 0, last = 0;
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -71,13 +86,34 @@ std::pair<int, int> plannedFrames(const QString &source, const Decoded &in, std:
     return {first, last};
 }
 
+// The last source picture a fragment whose last picture before its stop is `last` ends with: none
+// at or after the stop is written, nor one stored after the first of those (a B-picture, which
+// needs it). -1 when the source does not tell the order its pictures are stored in.
+int plannedEnd(const Decoded &in, int last)
+{
+    // The order of the pictures around the stop must be known, all of it.
+    constexpr int kAround = 8;
+    const int count = static_cast<int>(in.frames.size());
+    for (int i = std::max(0, last - kAround); i < std::min(count, last + kAround); ++i)
+        if (in.frames[static_cast<std::size_t>(i)].decodeOrder < 0)
+            return -1;
+    int firstPast = INT_MAX;
+    for (std::size_t i = static_cast<std::size_t>(last) + 1; i < in.frames.size(); ++i)
+        if (in.frames[i].decodeOrder >= 0)
+            firstPast = std::min(firstPast, in.frames[i].decodeOrder);
+    int end = last;
+    while (end >= 0 && in.frames[static_cast<std::size_t>(end)].decodeOrder > firstPast)
+        --end;
+    return end >= 0 && in.frames[static_cast<std::size_t>(end)].decodeOrder >= 0 ? end : -1;
+}
+
 struct CutCase
 {
     const char *fixture;
     int outType;
     const char *extension;
-    // Frames a cut may run past the stop to end its last group of B-frames (or, in a raw stream
-    // without times, its group of pictures) without a gap.
+    // Frames a cut may end before the stop where the source does not tell the order its pictures
+    // are stored in: the B-frames stored after the first picture at or after the stop.
     int reorderFrames;
     bool audio;
 };
@@ -140,9 +176,13 @@ void expectGopAccurateCut(const QString &dir, const CutCase &c, std::int64_t sta
     // Contiguous: no duplicates, no gaps, nothing foreign.
     for (std::size_t i = 1; i < frames.size(); ++i)
         ASSERT_EQ(frames[i], frames[i - 1] + 1) << "at output frame " << i;
-    // The end: the last frame before the stop, or the end of its group of B-frames.
-    EXPECT_GE(frames.back(), lastBeforeStop);
-    EXPECT_LE(frames.back(), lastBeforeStop + c.reorderFrames);
+    // The end: the last frame before the stop, but for B-frames that need the picture after it.
+    if (const int end = plannedEnd(in, lastBeforeStop); end >= 0) {
+        EXPECT_EQ(frames.back(), end) << "the last frame before the stop is " << lastBeforeStop;
+    } else {
+        EXPECT_LE(frames.back(), lastBeforeStop);
+        EXPECT_GE(frames.back(), lastBeforeStop - c.reorderFrames);
+    }
     EXPECT_TRUE(out.monotonic);
     if (c.audio) {
         ASSERT_GT(out.audioStreams, 0);
@@ -155,7 +195,7 @@ void expectGopAccurateCut(const QString &dir, const CutCase &c, std::int64_t sta
             << "audio " << out.firstAudio << " video " << firstVideo << " / " << out.firstVideo;
         // And lasts as long as the pictures, those kept past the stop included (each end may
         // overlap by up to a frame of audio).
-        const auto videoDuration = static_cast<std::int64_t>(out.frames.size()) * kFrame;
+        const auto videoDuration = static_cast<std::int64_t>(out.frames.size()) * pictureStep(in);
         EXPECT_LE(std::llabs(out.audioDuration - videoDuration), 2 * tolerance)
             << "audio " << out.audioDuration << " video " << videoDuration;
     }
@@ -185,6 +225,11 @@ TEST(EditEngineCut, GopAccurateCutsOfLongerStreams)
         {"mpeg2_lowrate.vob", 0, "vob", 2, true},
         {"mpeg2_lowrate.ts", 0, "ts", 2, true},
         {"mpeg2_lowrate.ts", 4, "mpg", 2, true},
+        // HEVC at 30 pictures a second whose key pictures are followed in the stream by pictures
+        // shown before them, which refer to the group before and are left out.
+        {"mp4_hevc_aac_open.mp4", 0, "mp4", 4, true},
+        {"mp4_hevc_aac_open.mp4", 11, "mkv", 4, true},
+        {"mp4_hevc_aac_open.mp4", 5, "ts", 4, true},
     };
     const std::pair<std::int64_t, std::int64_t> ranges[] = {
         {5050 * kMs, 9900 * kMs}, {6100 * kMs, 9000 * kMs}, {8200 * kMs, 9500 * kMs},
@@ -196,23 +241,129 @@ TEST(EditEngineCut, GopAccurateCutsOfLongerStreams)
             expectGopAccurateCut(dir, c, start, stop);
 }
 
+// A begin marker on a key frame that the program shows on its frame grid, a little before the
+// picture's own time (VP9 whose pictures stand 7 ms off the grid): the fragment starts at that key
+// frame, not a group earlier.
+TEST(EditEngineCut, AFragmentMarkedOnAKeyFrameStartsAtIt)
+{
+    const CutCase cases[] = {
+        {"webm_vp9_opus_30.webm", 0, "webm", 0, true},
+        {"webm_vp9_opus_30.webm", timeline::OutType::Matroska, "mkv", 0, true},
+        {"webm_vp9_opus_30.webm", timeline::OutType::Mp4, "mp4", 0, true},
+    };
+    // Key frames every second: on the grid at 1, 4 and 7 s.
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {
+        {1000 * kMs, 2500 * kMs}, {4000 * kMs, 6000 * kMs}, {7000 * kMs, 9900 * kMs}};
+    const QString dir = TestEnv::makeTempDir();
+    for (const CutCase &c : cases)
+        for (const auto &[start, stop] : ranges)
+            expectGopAccurateCut(dir, c, start, stop);
+}
+
+namespace {
+
+using Span = std::pair<std::int64_t, std::int64_t>;
+
+// A job of key-frame cuts on one road: fragments of one source in one output (the whole file twice
+// is a join of it to itself), or one output each.
+struct RoadCase
+{
+    const char *fixture;
+    int outType;
+    const char *extension;
+    std::vector<Span> fragments; // one output for all of them, or one each
+    bool perFragment = false;
+};
+
+// Runs the case's job and checks each output: every picture timed, decode times rising, the
+// pictures of each fragment an unbroken run of the source's from the key frame at or before its
+// start to the last picture before its stop (or up to `reorderFrames` fewer, B-pictures that need
+// the picture at the stop), and the sound as long as the pictures.
+void expectRoad(const QString &dir, const RoadCase &c, int reorderFrames, int &made)
+{
+    const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+    SCOPED_TRACE(QStringLiteral("%1 to %2%3")
+                     .arg(QString::fromLatin1(c.fixture), QString::fromLatin1(c.extension),
+                          c.perFragment ? QStringLiteral(" per fragment") : QString())
+                     .toStdString());
+    const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
+    ASSERT_FALSE(in.frames.empty());
+    const std::int64_t step = pictureStep(in);
+    // Each output with the fragments it holds.
+    std::vector<std::pair<QString, std::vector<Span>>> outputs;
+    KVN_TimeLines root;
+    for (std::size_t i = 0; i < c.fragments.size(); ++i) {
+        const Span &f = c.fragments[i];
+        if (i == 0 || c.perFragment) {
+            outputs.push_back({dir + QStringLiteral("/out%1.%2").arg(made++).arg(QString::fromLatin1(c.extension)),
+                               {}});
+            root.timelines.push_back(enginetest::trimTask(source, outputs.back().first, f.first, f.second,
+                                                          c.outType));
+        } else {
+            KVN_TimeLineTrack &track = root.timelines.back().groups[0].tracks[0];
+            std::vector<std::pair<QString, Span>> clips;
+            for (const KVN_TimeLineClip &clip : track.clips)
+                clips.push_back({clip.src, {clip.start, clip.stop}});
+            clips.push_back({source, f});
+            track.SetClipCount(static_cast<std::int32_t>(clips.size()));
+            for (std::size_t k = 0; k < clips.size(); ++k) {
+                track.clips[k].src = clips[k].first;
+                track.clips[k].start = clips[k].second.first;
+                track.clips[k].stop = clips[k].second.second;
+            }
+        }
+        outputs.back().second.push_back(f);
+    }
+    const enginetest::JobRun run = enginetest::runJob(root);
+    ASSERT_EQ(run.sequence, QStringLiteral("S") + QString(static_cast<int>(outputs.size()), u'T'))
+        << run.errorText.toStdString();
+    for (const auto &[output, fragments] : outputs) {
+        SCOPED_TRACE(output.toStdString());
+        // Refuses, with a message, a picture without a time.
+        const Decoded out = enginetest::decodeFile(output, {.everyPacketTimed = true});
+        EXPECT_TRUE(out.ok);
+        EXPECT_TRUE(out.monotonic);
+        const std::vector<int> frames = matchFrames(in, out);
+        std::size_t at = 0;
+        for (const Span &f : fragments) {
+            const std::int64_t stop = f.second ? f.second : static_cast<std::int64_t>(in.frames.size()) * step;
+            const auto [first, last] = plannedFrames(source, in, f.first, stop);
+            ASSERT_LT(at, frames.size());
+            EXPECT_EQ(frames[at], first) << "the first picture of the fragment at output frame " << at;
+            while (at + 1 < frames.size() && frames[at + 1] == frames[at] + 1)
+                ++at;
+            // The last picture before the stop, but for B pictures that need the picture after it;
+            // the file's last to the end.
+            if (!f.second) {
+                EXPECT_EQ(frames[at], static_cast<int>(in.frames.size()) - 1) << "the end at output frame " << at;
+            } else if (const int end = plannedEnd(in, last); end >= 0) {
+                EXPECT_EQ(frames[at], end) << "the fragment's end at output frame " << at;
+            } else {
+                EXPECT_LE(frames[at], last) << "the fragment's end at output frame " << at;
+                EXPECT_GE(frames[at], last - reorderFrames) << "the fragment's end at output frame " << at;
+            }
+            ++at;
+        }
+        EXPECT_EQ(at, frames.size()) << "pictures beyond the fragments";
+        ASSERT_GT(out.audioStreams, 0);
+        const auto videoLength = static_cast<std::int64_t>(out.frames.size()) * step;
+        // Each end of each fragment may overlap by up to a frame of audio.
+        EXPECT_LE(std::llabs(out.audioDuration - videoLength),
+                  2 * static_cast<std::int64_t>(fragments.size()) * (out.audioFrame + kMs))
+            << "audio " << out.audioDuration << " video " << videoLength;
+    }
+}
+
+} // namespace
+
 // A low-rate MPEG-2 source packs several pictures in a PES packet, and those begun inside one have no
 // time in the container. Every road writes each picture with a time and rising decode times; the
 // pictures of each fragment are an unbroken run of the source's, and the sound lasts as long.
 TEST(EditEngineCut, PicturesTheSourceLeavesUntimedAreTimedInEveryRoad)
 {
-    using Range = std::pair<std::int64_t, std::int64_t>;
-    struct Case
-    {
-        const char *fixture;
-        int outType;
-        const char *extension;
-        std::vector<Range> fragments; // one output for all of them, or one each
-        bool perFragment = false;
-    };
-    const Range early{1300 * kMs, 3500 * kMs}, late{6100 * kMs, 8300 * kMs}, whole{0, 0};
-    const Range across{3900 * kMs, 6300 * kMs};
-    const Case cases[] = {
+    const Span early{1300 * kMs, 3500 * kMs}, late{6100 * kMs, 8300 * kMs}, whole{0, 0};
+    const Span across{3900 * kMs, 6300 * kMs};
+    const RoadCase cases[] = {
         {"mpeg2_lowrate.vob", 0, "vob", {early, late}},
         {"mpeg2_lowrate.ts", 0, "ts", {early, late}},
         {"mpeg2_lowrate.ts", 4, "mpg", {early, late}},
@@ -227,77 +378,35 @@ TEST(EditEngineCut, PicturesTheSourceLeavesUntimedAreTimedInEveryRoad)
     };
     const QString dir = TestEnv::makeTempDir();
     int made = 0;
-    for (const Case &c : cases) {
-        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
-        SCOPED_TRACE(QStringLiteral("%1 to %2%3")
-                         .arg(QString::fromLatin1(c.fixture), QString::fromLatin1(c.extension),
-                              c.perFragment ? QStringLiteral(" per fragment") : QString())
-                         .toStdString());
-        const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
-        ASSERT_EQ(in.frames.size(), 250u);
-        // Each output with the fragments it holds.
-        std::vector<std::pair<QString, std::vector<Range>>> outputs;
-        KVN_TimeLines root;
-        for (std::size_t i = 0; i < c.fragments.size(); ++i) {
-            const Range &f = c.fragments[i];
-            if (i == 0 || c.perFragment) {
-                outputs.push_back({dir + QStringLiteral("/out%1.%2").arg(made++).arg(QString::fromLatin1(c.extension)),
-                                   {}});
-                root.timelines.push_back(enginetest::trimTask(source, outputs.back().first, f.first, f.second,
-                                                              c.outType));
-            } else {
-                KVN_TimeLineTrack &track = root.timelines.back().groups[0].tracks[0];
-                std::vector<std::pair<QString, Range>> clips;
-                for (const KVN_TimeLineClip &clip : track.clips)
-                    clips.push_back({clip.src, {clip.start, clip.stop}});
-                clips.push_back({source, f});
-                track.SetClipCount(static_cast<std::int32_t>(clips.size()));
-                for (std::size_t k = 0; k < clips.size(); ++k) {
-                    track.clips[k].src = clips[k].first;
-                    track.clips[k].start = clips[k].second.first;
-                    track.clips[k].stop = clips[k].second.second;
-                }
-            }
-            outputs.back().second.push_back(f);
-        }
-        const enginetest::JobRun run = enginetest::runJob(root);
-        ASSERT_EQ(run.sequence, QStringLiteral("S") + QString(static_cast<int>(outputs.size()), u'T'))
-            << run.errorText.toStdString();
-        for (const auto &[output, fragments] : outputs) {
-            SCOPED_TRACE(output.toStdString());
-            // Refuses, with a message, a picture without a time.
-            const Decoded out = enginetest::decodeFile(output, {.everyPacketTimed = true});
-            EXPECT_TRUE(out.ok);
-            EXPECT_TRUE(out.monotonic);
-            const std::vector<int> frames = matchFrames(in, out);
-            std::size_t at = 0;
-            for (const Range &f : fragments) {
-                const std::int64_t stop = f.second ? f.second : 250 * kFrame;
-                const auto [first, last] = plannedFrames(source, in, f.first, stop);
-                ASSERT_LT(at, frames.size());
-                EXPECT_EQ(frames[at], first) << "the first picture of the fragment at output frame " << at;
-                while (at + 1 < frames.size() && frames[at + 1] == frames[at] + 1)
-                    ++at;
-                // The last picture before the stop, or the end of its group of B pictures.
-                EXPECT_GE(frames[at], last) << "the fragment's end at output frame " << at;
-                EXPECT_LE(frames[at], last + 2) << "the fragment's end at output frame " << at;
-                ++at;
-            }
-            EXPECT_EQ(at, frames.size()) << "pictures beyond the fragments";
-            ASSERT_GT(out.audioStreams, 0);
-            const auto videoLength = static_cast<std::int64_t>(out.frames.size()) * kFrame;
-            // Each end of each fragment may overlap by up to a frame of audio.
-            EXPECT_LE(std::llabs(out.audioDuration - videoLength),
-                      2 * static_cast<std::int64_t>(fragments.size()) * (out.audioFrame + kMs))
-                << "audio " << out.audioDuration << " video " << videoLength;
-        }
+    for (const RoadCase &c : cases) {
+        ASSERT_EQ(enginetest::decodeFile(TestEnv::fixture(QString::fromLatin1(c.fixture)), enginetest::kFixture)
+                      .frames.size(),
+                  250u);
+        expectRoad(dir, c, 2, made);
     }
 }
 
+// HEVC whose key pictures open groups: the pictures after each key picture in the stream but shown
+// before it are left out, and every picture from the key picture on is written once, in every road.
+TEST(EditEngineCut, OpenHevcGroupsInEveryRoad)
+{
+    const Span first{1300 * kMs, 4700 * kMs}, second{5050 * kMs, 9900 * kMs}, whole{0, 0};
+    const RoadCase cases[] = {
+        {"mp4_hevc_aac_open.mp4", 0, "mp4", {first, second}},
+        {"mp4_hevc_aac_open.mp4", 0, "mp4", {first, second}, true},
+        {"mp4_hevc_aac_open.mp4", 0, "mp4", {whole, whole}},
+        {"mp4_hevc_aac_open.mp4", timeline::OutType::MpgTs, "ts", {first, second}},
+    };
+    const QString dir = TestEnv::makeTempDir();
+    int made = 0;
+    for (const RoadCase &c : cases)
+        expectRoad(dir, c, 4, made);
+}
+
 // Every fragment of an output holds the pictures from its begin marker's key frame up to its end
-// marker; the picture at the end marker begins the next fragment and is not written. Only where the
-// source stores a picture at or past the marker ahead of one shown before it (B-pictures) does the
-// copy carry the pictures up to that one, which the pictures before the marker need.
+// marker; the picture at the end marker begins the next fragment and is never written. Where the
+// source stores that picture ahead of pictures shown before it (B-pictures), those need it and are
+// left out with it.
 TEST(EditEngineCut, NoFragmentWritesThePictureAtItsEndMarker)
 {
     struct Case
@@ -309,7 +418,8 @@ TEST(EditEngineCut, NoFragmentWritesThePictureAtItsEndMarker)
     const Case cases[] = {
         {"mpeg2_ps.vob", 0, "vob"},           {"mpeg2_ts_2audio.ts", 0, "ts"}, {"avi_mpeg4_mp3.avi", 0, "avi"},
         {"mkv_vp8_vorbis_srt.mkv", 0, "mkv"}, {"mpeg2_ts_2audio.ts", 11, "mkv"},
-        // B-pictures: the picture at 0.8 s is stored before the one at 0.76 s, and 1.6 s before 1.56 s.
+        // B-pictures: the picture at 0.8 s (an end marker) is stored before the one at 0.76 s, and
+        // 1.6 s before 1.56 s.
         {"mp4_h264_aac.mp4", 0, "mp4"},       {"mkv_h264_aac.mkv", 0, "mkv"},  {"mp4_h264_aac.mp4", 5, "ts"},
     };
     // Two kept fragments, their markers at frame starts.
@@ -339,19 +449,14 @@ TEST(EditEngineCut, NoFragmentWritesThePictureAtItsEndMarker)
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (i + 1 == frames.size() || frames[i + 1] != frames[i] + 1)
                 ends.push_back(frames[i]);
-        // The last picture shown before each end marker by the source's times, or the last one
-        // stored up to it.
+        // The last picture shown before each end marker by the source's times that is stored
+        // before the picture at the marker.
         std::vector<int> expected;
         for (const auto &[start, stop] : kept) {
-            const auto [first, last] = plannedFrames(source, in, start, stop);
-            int stored = -1;
-            for (int i = first; i <= last; ++i)
-                stored = std::max(stored, in.frames[static_cast<std::size_t>(i)].decodeOrder);
-            int end = last;
-            for (int i = last + 1; i < static_cast<int>(in.frames.size()); ++i)
-                if (const int order = in.frames[static_cast<std::size_t>(i)].decodeOrder; order >= 0 && order <= stored)
-                    end = i;
-            expected.push_back(end);
+            const int last = plannedFrames(source, in, start, stop).second;
+            expected.push_back(plannedEnd(in, last));
+            EXPECT_EQ(std::count(frames.begin(), frames.end(), last + 1), 0)
+                << "the picture at the end marker " << stop << " is written";
         }
         EXPECT_EQ(ends, expected);
     }
@@ -433,11 +538,11 @@ TEST(EditEngineCut, AMutedFragmentCarriesSilenceOfItsLength)
 // the sound of each output ends within one audio packet of its pictures.
 TEST(EditEngineCutCorrectness, AsfTrimsKeepTimesRisingAndSoundWithThePictures)
 {
-    struct Range
+    struct Span
     {
         std::int64_t start, stop;
     };
-    const Range fragments[] = {{300 * kMs, 900 * kMs}, {1200 * kMs, 1800 * kMs}};
+    const Span fragments[] = {{300 * kMs, 900 * kMs}, {1200 * kMs, 1800 * kMs}};
     for (const char *fixture : {"wmv_wmv2_wmav2.wmv", "wmv_wmv2_wmav2_uneven.wmv", "wmv_wmv2_wmav2_gaps.wmv"}) {
         const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
         for (const bool perFragment : {false, true}) {

@@ -89,7 +89,8 @@ std::int64_t durationOf(const QString &path)
 
 // The parts of a split hold every picture and every sound packet of the source once, in order,
 // but for a part that ends at an open key frame, which shows that key frame's picture once more
-// (the first of the next part). Returns the number of seams that repeat a picture.
+// (the first of the next part) with the sound along it (the next part's first packets). Returns the
+// number of seams that repeat a picture.
 int expectPartsHoldTheSource(const QString &source, const QStringList &parts)
 {
     const Decoded whole = enginetest::decodeFile(source, enginetest::kFixture);
@@ -98,14 +99,24 @@ int expectPartsHoldTheSource(const QString &source, const QStringList &parts)
     int repeats = 0;
     for (const QString &part : parts) {
         const std::vector<enginetest::Frame> frames = enginetest::decodeFile(part).frames;
+        bool repeated = false;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             if (i == 0 && !pictures.empty() && pictures.back() == frames[i].hash) {
                 ++repeats;
+                repeated = true;
                 continue;
             }
             pictures.push_back(frames[i].hash);
         }
-        sound += enginetest::readAudioPackets(part).data;
+        QByteArray data = enginetest::readAudioPackets(part).data;
+        if (repeated) {
+            // The longest start of this part's sound that the part before ends with.
+            qsizetype overlap = std::min(data.size(), sound.size());
+            while (overlap > 0 && !sound.endsWith(data.left(overlap)))
+                --overlap;
+            data.remove(0, overlap);
+        }
+        sound += data;
     }
     std::vector<std::uint64_t> expected;
     for (const enginetest::Frame &f : whole.frames)
@@ -442,7 +453,8 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
 {
     // Mostly three-second parts: each starts at the first point at or after its boundary where
     // nothing shown from there on needs what came before, or, when no such point comes before the
-    // next boundary, at the first open key frame, which the part before shows once more at its end.
+    // next boundary, at the first open key frame, which the part before shows once more at its end
+    // with the sound along it, so that every part keeps the sound of all the pictures it shows.
     constexpr std::int64_t asked = 3 * kSecond;
     constexpr int byTime = timeline::TimeUnit::Units100ns;
     struct Case
@@ -474,6 +486,8 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
         {"split_audio.mp3", 4, timeline::TimeUnit::Parts, 4},
         {"split_audio.wav", 3, timeline::TimeUnit::Bytes, 0},
         {"split_audio_first.ts", 3}, // its first packets are sound, stored and shown before the video
+        // HEVC whose key pictures are followed in the stream by pictures shown before them.
+        {"mp4_hevc_aac_open.mp4", 4, byTime, asked, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 by unit %2").arg(QString::fromLatin1(c.fixture)).arg(c.unit).toStdString());
@@ -505,12 +519,13 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
             const std::int64_t start = video.frames.front().time;
             // A picture shown again at the end of a part is the next part's first.
             const bool repeated = c.openSeams && i + 1 < parts.size();
-            const std::int64_t end = video.frames.back().time + (repeated ? 0 : frame);
+            const std::int64_t end = video.frames.back().time + frame;
             if (i + 1 < parts.size() && c.unit == byTime) {
-                EXPECT_GE(end - start, asked);
+                EXPECT_GE(end - (repeated ? frame : 0) - start, asked);
                 EXPECT_LT(end - start, asked + 2 * kSecond);
             }
-            // At each seam the sound meets the pictures within one of its frames.
+            // At each seam the sound meets the pictures within one of its frames, the picture
+            // shown again included.
             if (i > 0) {
                 EXPECT_LE(std::abs(sound.times.front() - start), sound.frame);
             }

@@ -98,7 +98,7 @@ qsizetype movieAt(const QByteArray &data)
 // The byte copy keeps the very pictures and times the packet copy keeps, with the sound of the
 // packet copy; the output's duration, the video's turn and 64-bit offsets hold. Sources: files whose
 // audio and video chunks interleave, the index at the end or at the front, a turned video, a MOV,
-// and a file with 64-bit chunk offsets (the byte copy's own, made to write them).
+// a file with 64-bit chunk offsets (the byte copy's own, made to write them), and HEVC in open groups.
 TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
@@ -118,7 +118,9 @@ TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
     };
     const QString sources[] = {ten, TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")),
                                TestEnv::fixture(QStringLiteral("mp4_h264_aac_10s_front.mp4")),
-                               TestEnv::fixture(QStringLiteral("mp4_rotated90.mp4")), mov, wide};
+                               TestEnv::fixture(QStringLiteral("mp4_rotated90.mp4")), mov, wide,
+                               // Open groups whose leading pictures the cut leaves out.
+                               TestEnv::fixture(QStringLiteral("mp4_hevc_aac_open.mp4"))};
     for (const QString &source : sources) {
         const QString extension = QFileInfo(source).suffix();
         const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
