@@ -28,7 +28,6 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QUrl>
 
 #include <cstdint>
@@ -418,17 +417,9 @@ KVN_TimeLine listTimeline(const QString &output, const QStringList &sources)
     return timeline;
 }
 
-// A process id that was in use and is not any more: a crashed run's.
-std::uint32_t endedProcessId()
-{
-    QProcess process;
-    process.start(q("true"), {});
-    if (!process.waitForStarted())
-        return 0;
-    const auto id = static_cast<std::uint32_t>(process.processId());
-    process.waitForFinished();
-    return id;
-}
+// The id of a crashed run: one no process can have, past the kernel's highest (a started child
+// would do too, but its spawn blinds the thread sanitizer to this thread's locks).
+constexpr std::uint32_t kEndedProcessId = 4'194'304;
 
 // A click on a button of one of the program's windows, as the mouse gives it.
 ::testing::AssertionResult clickButton(QWidget *button)
@@ -475,7 +466,7 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
     // A join list a crashed run backed up, opened from the recovery window at start.
     QString recovered;
     if (row.ending == Ending::RecoveredJoinListDontSave) {
-        recovered = backups + q("/Trip_%1.jxtl").arg(endedProcessId());
+        recovered = backups + q("/Trip_%1.jxtl").arg(kEndedProcessId);
         ASSERT_TRUE(tasks::WriteJoinListFile(
             listTimeline(folder + q("/joined.mp4"), {TestEnv::fixture(q("mp4_h264_aac.mp4"))}), recovered));
         edit.program = std::make_unique<Program>(QStringList{q("clipwright")});
