@@ -24,6 +24,9 @@ public:
     virtual bool IsModified() const = 0;
     // Deletes the backup file and forgets its path.
     virtual void DeleteBackupFile() = 0;
+    // A backup of an earlier run opened for recovery: its work is now the list's, so it goes when
+    // the list's own backup goes.
+    virtual void AdoptBackupFile(const QString &path) = 0;
     // The list file's path only (the caption stays).
     virtual void SetJoinListPath(const QString &path) = 0;
     // Stops a running join, waiting for the engine with a bound; no partial output is left.

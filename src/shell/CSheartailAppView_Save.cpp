@@ -684,6 +684,11 @@ bool CSheartailAppView::SaveHost::PauseBeforeRun()
     return m_view.PauseBeforeRun();
 }
 
+void CSheartailAppView::SaveHost::AskUpdateBatchTask()
+{
+    m_view.AskUpdateBatchTask();
+}
+
 bool CSheartailAppView::SaveHost::IsFrameAccuracyModeOn() const
 {
     return m_view.IsFrameAccuracyModeOn();

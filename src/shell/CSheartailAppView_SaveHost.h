@@ -85,6 +85,7 @@ public:
     int GetVideoStreamCount() override;
     int GetAudioStreamCount() override;
     bool PauseBeforeRun() override;
+    void AskUpdateBatchTask() override;
     bool IsFrameAccuracyModeOn() const override;
     QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) override;
     bool SetOutputFileName(QString &name) override;

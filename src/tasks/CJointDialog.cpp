@@ -1047,6 +1047,9 @@ void CJointDialog::DeleteBackupFile()
         QFile::remove(m_backupPath);
     m_backupPath.clear();
     m_lastBackup = CXmlTextBuffer();
+    for (const QString &path : m_adoptedBackups)
+        QFile::remove(path);
+    m_adoptedBackups.clear();
 }
 
 void CJointDialog::RetranslateTexts()

@@ -7,10 +7,12 @@
 #include "editing/IJoinManager.h"
 #include "timeline/CXmlTextBuffer.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class CDialogProgress;
 class QAction;
@@ -113,6 +115,7 @@ public:
     void showInvalidList(const QString &path);
     void BackupJoinList() override;
     void DeleteBackupFile() override;
+    void AdoptBackupFile(const QString &path) override { m_adoptedBackups.push_back(path); }
     void SetJoinListPath(const QString &path) override { m_listPath = path; }
     // The finished join asks nothing more (the program is closing).
     void ClearJoinResultPath() { m_run->ClearResultPath(); }
@@ -163,6 +166,7 @@ private:
     QString m_listPath;
     QString m_backupPath;
     CXmlTextBuffer m_lastBackup;
+    std::vector<QString> m_adoptedBackups;
     bool m_modified = false;
     bool m_adding = false;
     int m_compatibility = 0;

@@ -11,6 +11,8 @@
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "controls/CNewMenuBarEx.h"
+#include "controls/CSkinLogView.h"
+#include "dialogs/CDialogProjectFilesRecovery.h"
 #include "dialogs/CDlgSmallWnd.h"
 
 #include "platform/ui/ModalHook.h"
@@ -25,8 +27,11 @@
 #include <QMenuBar>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 
+#include <cstdint>
+#include <memory>
 #include <ostream>
 
 #include <unistd.h>
@@ -47,6 +52,7 @@ constexpr UINT kAddTask = 32844;
 constexpr UINT kClose = 57602;
 constexpr UINT kShowJoinManager = 33073;
 constexpr UINT kLoadJoinList = 33081;
+constexpr UINT kUndo = 57643;
 
 // The action of a menu that sends `id`, looked for in its submenus too; each menu is filled as
 // when it opens.
@@ -299,9 +305,140 @@ INSTANTIATE_TEST_SUITE_P(Roads, EndToEndBatchListLoad, ::testing::ValuesIn(kBatc
                              return std::string(info.param.name);
                          });
 
+// ---- starting a batch run ----
+
+struct BatchStartRow
+{
+    const char *name;
+    bool editChanged; // the edit undone one step after its task was added
+    int updateAnswer; // 0: the question is not expected
+};
+
+void PrintTo(const BatchStartRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class EndToEndBatchRunStart : public ::testing::TestWithParam<BatchStartRow>
+{};
+
+QString logText(tasks::CTaskListDialog &batch)
+{
+    return batch.GetLogPane() ? batch.GetLogPane()->GetLines().join(u'\n') : QString();
+}
+
+// A batch run started while the edit differs from its current task first asks whether to update
+// that task: Yes runs the edit as it now stands, No the task as it was; the edit stays as it is.
+TEST_P(EndToEndBatchRunStart, AChangedEditIsOfferedToItsTaskFirst)
+{
+    const BatchStartRow &row = GetParam();
+    emptyBackupFolder();
+    const QString folder = TestEnv::makeTempDir(q("batch-start"));
+    platform::ui::ModalScript script;
+    MarkedEdit edit;
+    startMarkedEdit(edit, script, folder, folder + q("/one.xtl"));
+    if (HasFatalFailure())
+        return;
+    Program &program = *edit.program;
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    KVN_TimeLine added;
+    ASSERT_TRUE(batch->GetTask(1, added));
+    ASSERT_EQ(batch->GetCurrentTaskIndex(), 1) << "the task just added is current";
+
+    Intervals kept = edit.meant;
+    if (row.editChanged) {
+        ASSERT_TRUE(clickMenu(program, kUndo));
+        ASSERT_TRUE(waitIdle(program));
+        kept = keptIntervals(*program.timeline());
+        ASSERT_NE(kept, edit.meant);
+    }
+
+    const std::size_t before = script.asked().size();
+    const QString question = q("Would you like to update task #2?");
+    if (row.updateAnswer != 0)
+        script.answerMessageBox(row.updateAnswer, question);
+    // The run ends with its result box (the message window).
+    script.answerDialog(449, IDOK);
+    program.view()->OnShowBatchManager();
+    ASSERT_NE(batch->GetMenuBar(), nullptr);
+    ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
+                   !script.asked().empty() && script.asked().back().dialogId == 449 && program.idle();
+        },
+        kWait, "the batch run to end"))
+        << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+
+    QStringList asked;
+    for (std::size_t i = before; i < script.asked().size(); ++i)
+        if (script.asked()[i].text.contains(q("update task")))
+            asked << script.asked()[i].text;
+    EXPECT_EQ(asked.join(u'\n').toStdString(), (row.updateAnswer != 0 ? question : QString()).toStdString())
+        << askedText(script);
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+
+    KVN_TimeLine ran;
+    ASSERT_TRUE(batch->GetTask(1, ran));
+    EXPECT_EQ(ran.IsEqual(added), row.updateAnswer != IDYES) << "Yes takes the edit into the task, No keeps it";
+    EXPECT_EQ(outputsOf(*batch), (QStringList{q("first.mp4"), q("second.mp4")}));
+    ASSERT_TRUE(program.view()->IsSourceLoaded());
+    EXPECT_EQ(keptIntervals(*program.timeline()), kept);
+}
+
+const BatchStartRow kBatchStartRows[] = {
+    {"ChangedEditYesUpdatesTheTask", true, IDYES},
+    {"ChangedEditNoKeepsTheTask", true, IDNO},
+    {"UnchangedEditAsksNothing", false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, EndToEndBatchRunStart, ::testing::ValuesIn(kBatchStartRows),
+                         [](const ::testing::TestParamInfo<BatchStartRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A timeline of one group: its output and one track of the given sources.
+KVN_TimeLine listTimeline(const QString &output, const QStringList &sources)
+{
+    KVN_TimeLineGroup group;
+    group.output = output;
+    KVN_TimeLineTrack track;
+    track.video = 1;
+    track.audio = 1;
+    for (const QString &source : sources) {
+        KVN_TimeLineClip clip;
+        clip.src = source;
+        clip.stop = 10'000'000;
+        track.clips.push_back(std::move(clip));
+    }
+    group.tracks.push_back(std::move(track));
+    KVN_TimeLine timeline;
+    timeline.AddGroup(group);
+    return timeline;
+}
+
+// The id of a crashed run: one no process can have, past the kernel's highest (a started child
+// would do too, but its spawn blinds the thread sanitizer to this thread's locks).
+constexpr std::uint32_t kEndedProcessId = 4'194'304;
+
+// A click on a button of one of the program's windows, as the mouse gives it.
+::testing::AssertionResult clickButton(QWidget *button)
+{
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return ::testing::AssertionFailure() << "the button is missing, hidden or greyed";
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    const QPointF global(button->mapToGlobal(at.toPoint()));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    Program::served();
+    return ::testing::AssertionSuccess();
+}
+
 // ---- backups at the end of an edit ----
 
-enum class Ending { CloseDontSave, ExitDontSave, ExitUnchanged };
+enum class Ending { CloseDontSave, ExitDontSave, ExitUnchanged, RecoveredJoinListDontSave };
 
 struct BackupRow
 {
@@ -317,8 +454,8 @@ void PrintTo(const BackupRow &row, std::ostream *os)
 class EndToEndBackupsAtTheEnd : public ::testing::TestWithParam<BackupRow>
 {};
 
-// Work the user threw away (Don't Save) and an edit closed without changes leave no backup for the
-// next start to offer.
+// Work the user threw away (Don't Save), with the crashed run's backup it was recovered from, and an
+// edit closed without changes leave no backup for the next start to offer.
 TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
 {
     const BackupRow &row = GetParam();
@@ -326,7 +463,25 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
     const QString folder = TestEnv::makeTempDir(q("backups"));
     platform::ui::ModalScript script;
     MarkedEdit edit;
-    if (row.ending == Ending::ExitUnchanged) {
+    // A join list a crashed run backed up, opened from the recovery window at start.
+    QString recovered;
+    if (row.ending == Ending::RecoveredJoinListDontSave) {
+        recovered = backups + q("/Trip_%1.jxtl").arg(kEndedProcessId);
+        ASSERT_TRUE(tasks::WriteJoinListFile(
+            listTimeline(folder + q("/joined.mp4"), {TestEnv::fixture(q("mp4_h264_aac.mp4"))}), recovered));
+        edit.program = std::make_unique<Program>(QStringList{q("clipwright")});
+        ASSERT_TRUE(edit.program->started());
+        dialogs::CDialogProjectFilesRecovery *recovery = edit.program->view()->GetRecoveryWindow();
+        ASSERT_NE(recovery, nullptr) << "nothing was offered";
+        ASSERT_TRUE(recovery->IsWindowVisible());
+        ASSERT_TRUE(clickButton(recovery->GetDlgItem(dialogs::CDialogProjectFilesRecovery::kOpen)));
+        tasks::CJointDialog *join = edit.program->view()->GetJoinManagerWindow();
+        ASSERT_NE(join, nullptr);
+        ASSERT_TRUE(
+            waitFor([&] { return join->IsStopped() && join->List()->GetItemCount() == 1 && join->IsModified(); }, kWait,
+                    "the recovered join list"))
+            << askedText(script);
+    } else if (row.ending == Ending::ExitUnchanged) {
         edit.program = std::make_unique<Program>(QStringList{q("clipwright"), TestEnv::fixture(q("mp4_h264_aac.mp4"))});
         ASSERT_TRUE(edit.program->started());
         // The ten-second backup of the open edit.
@@ -354,6 +509,9 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
         script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
         script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
         break;
+    case Ending::RecoveredJoinListDontSave:
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+        break;
     case Ending::ExitUnchanged:
         break;
     }
@@ -365,12 +523,16 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
     edit.program.reset();
     EXPECT_EQ(ownBackups(backups), QStringList()) << askedText(script);
+    if (!recovered.isEmpty()) {
+        EXPECT_FALSE(QFileInfo::exists(recovered)) << "the recovered list's backup goes with the list's own";
+    }
 }
 
 const BackupRow kBackupRows[] = {
     {"CloseDontSave", Ending::CloseDontSave},
     {"ExitDontSave", Ending::ExitDontSave},
     {"ExitUnchanged", Ending::ExitUnchanged},
+    {"RecoveredJoinListDontSave", Ending::RecoveredJoinListDontSave},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndToEndBackupsAtTheEnd, ::testing::ValuesIn(kBackupRows),
@@ -379,26 +541,6 @@ INSTANTIATE_TEST_SUITE_P(Endings, EndToEndBackupsAtTheEnd, ::testing::ValuesIn(k
                          });
 
 // ---- loading a join list ----
-
-// A timeline of one group: its output and one track of the given sources.
-KVN_TimeLine listTimeline(const QString &output, const QStringList &sources)
-{
-    KVN_TimeLineGroup group;
-    group.output = output;
-    KVN_TimeLineTrack track;
-    track.video = 1;
-    track.audio = 1;
-    for (const QString &source : sources) {
-        KVN_TimeLineClip clip;
-        clip.src = source;
-        clip.stop = 10'000'000;
-        track.clips.push_back(std::move(clip));
-    }
-    group.tracks.push_back(std::move(track));
-    KVN_TimeLine timeline;
-    timeline.AddGroup(group);
-    return timeline;
-}
 
 enum class JoinRoad { JoinManagerMenu, FileMenu };
 

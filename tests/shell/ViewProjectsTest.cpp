@@ -148,6 +148,7 @@ public:
     void BackupJoinList() override { calls.append(q("backup")); }
     bool IsModified() const override { return false; }
     void DeleteBackupFile() override { calls.append(q("delete backup")); }
+    void AdoptBackupFile(const QString &path) override { calls.append(q("adopt ") + path); }
     void SetJoinListPath(const QString &path) override { calls.append(q("path ") + path); }
     void StopRun() override { calls.append(q("stop")); }
     void RetranslateTexts() override {}
@@ -595,7 +596,7 @@ TEST_F(ViewProjectsTest, ListsOpenedFromBackupsHaveNoNameAndCountAsChanged)
     EXPECT_TRUE(m_view->IsTaskListModified());
     join.calls.clear();
     m_view->OpenJoinListInJoinManager(joinList);
-    EXPECT_EQ(join.calls, (QStringList{q("load ") + joinList, q("path "), q("modified 1")}));
+    EXPECT_EQ(join.calls, (QStringList{q("load ") + joinList, q("path "), q("modified 1"), q("adopt ") + joinList}));
 
     // A list that does not load keeps its name and flag.
     m_view->SetTaskListModified(false);

@@ -645,6 +645,7 @@ void ProjectsPanel::OpenJoinListInJoinManager(const QString &path)
     if (m_projectRecoveryShown) {
         join->SetJoinListPath(QString());
         join->SetModified(true);
+        join->AdoptBackupFile(path);
     }
 }
 

@@ -744,8 +744,11 @@ void SavePanel::StartTrimJob(const KVN_TimeLines &root)
 
 void SavePanel::StartBatchProcessing(std::int32_t selection)
 {
-    if (!m_host.BatchManager())
+    if (!m_host.BatchManager() || (selection != 0 && selection != 1))
         return;
+    // The edit is offered to its task before the list is backed up and written for the run.
+    (void)m_host.PauseBeforeRun();
+    m_host.AskUpdateBatchTask();
     m_host.SaveBackups();
     (void)m_host.Run().StartBatchProcessing(*m_host.BatchManager(), selection, GetCommonEngineOptions());
 }
