@@ -429,6 +429,26 @@ TEST(EditorTimeMode, ThePositionFieldShowsItsWholeText)
     }
 }
 
+// Jump to 1/20th Forward steps one twentieth of a 10-s file each time, on the frame grid: the
+// cursor stands on the frame that holds k twentieths after k jumps.
+TEST(EditorJumps, OneTwentiethStepsOnTheFrameGrid)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac_10s_front.mp4"));
+    const mediatest::Decoded decoded = mediatest::decodeFile(source);
+    Program p({q("clipwright"), source});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.opened(decoded.duration));
+    Program::served();
+    ISliderControl &timeline = p.timeline();
+    const std::int64_t length = timeline.GetLength();
+    for (int k = 1; k <= 6; ++k) {
+        p.command(32832);
+        Program::served();
+        EXPECT_EQ(timeline.GetPosition(), decoded.frames[static_cast<std::size_t>(frameAt(decoded, k * (length / 20)))].time)
+            << "after " << k << " jumps";
+    }
+}
+
 // The caption a button had at each of its paints.
 class PaintWatch : public QObject
 {
