@@ -5,6 +5,9 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
 
+#include <QFontMetrics>
+#include <QMargins>
+
 namespace controls {
 
 using platform::ui::Window;
@@ -23,6 +26,7 @@ void CSkinEditFrames::SetTimeMode(int mode)
 {
     if (mode != kTimeMilliseconds && mode != kTimeFrames)
         return;
+    takeTypedText();
     m_timeMode = mode;
     showValue(m_value);
 }
@@ -57,6 +61,7 @@ void CSkinEditFrames::showValue(std::int64_t time)
 
 void CSkinEditFrames::showText(const QString &text)
 {
+    m_typed = false;
     m_mask = TimeFieldMask(m_timeMode, TimeFieldHourDigits(text));
     SetEditTextKeepSelection(*this, text);
 }
@@ -65,6 +70,24 @@ void CSkinEditFrames::takeText(const QString &text)
 {
     m_value = ParseFieldTime(text, m_timeMode, m_converter);
     showValue(m_value);
+}
+
+void CSkinEditFrames::overtypeText(const QString &text)
+{
+    SetEditTextKeepSelection(*this, text);
+    m_typed = true;
+}
+
+void CSkinEditFrames::takeTypedText()
+{
+    if (m_typed)
+        takeText(text());
+}
+
+void CSkinEditFrames::notifyEnter()
+{
+    takeTypedText();
+    postChanged();
 }
 
 void CSkinEditFrames::postChanged()
@@ -119,10 +142,17 @@ void CSkinEditFrames::SetTooltipText(const QString &text)
     setToolTip(text);
 }
 
+int CSkinEditFrames::TextWidth() const
+{
+    const QMargins margins = textMargins();
+    return fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * 2 + 1;
+}
+
 void CSkinEditFrames::StepField(int direction, bool select)
 {
     if (direction != 1 && direction != -1)
         return;
+    takeTypedText();
     const EditSelection sel = GetEditSel(*this);
     const QChar letter = FieldLetterAt(m_mask, sel.end);
     if (letter.isNull())
@@ -170,7 +200,7 @@ void CSkinEditFrames::onChar(QChar c)
         return;
     const EditSelection sel = GetEditSel(*this);
     if (sel.start != sel.end)
-        takeText(ZeroDigits(text(), sel.start, sel.end));
+        overtypeText(ZeroDigits(text(), sel.start, sel.end));
     typeAt(sel.start, c);
 }
 
@@ -213,6 +243,7 @@ LRESULT CSkinEditFrames::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_focusValue = m_value;
         return DefWindowProc(message, wParam, lParam);
     case WM_KILLFOCUS:
+        takeTypedText();
         if (m_value != m_focusValue)
             postChanged();
         return DefWindowProc(message, wParam, lParam);

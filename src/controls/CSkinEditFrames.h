@@ -34,6 +34,9 @@ public:
     void SetTextColors(COLORREF editable, COLORREF readOnly);
     void SetBkColors(COLORREF editable, COLORREF readOnly);
     void SetTooltipText(const QString &text);
+    // The width that shows the whole text: the line edit keeps two pixels either side of it and
+    // one for the caret, and scrolls a text any wider.
+    int TextWidth() const;
     // The main frame's menu, whose states the context menu mirrors (not owned).
     void SetOwnerMenu(platform::ui::Menu *menu) { m_ownerMenu = menu; }
 
@@ -50,9 +53,13 @@ private:
     void showText(const QString &text);
     // Parses the text in the current mode and shows the result.
     void takeText(const QString &text) override;
+    // Typed digits stay where they were typed (a frame field of 25 does not carry while the user
+    // types 20 over it); the text is read on Enter, when the field is left or before a step.
+    void overtypeText(const QString &text) override;
+    void takeTypedText();
     void onChar(QChar c) override;
     void stepByKey(int direction) override;
-    void notifyEnter() override { postChanged(); }
+    void notifyEnter() override;
     void pasteCommand() override { PasteFromClipboard(); }
     platform::ui::Window *positioningTarget() override;
     platform::ui::Menu *ownerMenu() override { return m_ownerMenu; }
@@ -71,6 +78,7 @@ private:
     COLORREF m_bkColor = RGB(255, 255, 255);
     COLORREF m_readOnlyBkColor = RGB(255, 255, 255);
     bool m_bkSet = false;
+    bool m_typed = false; // the text holds digits not read yet
 };
 
 } // namespace controls

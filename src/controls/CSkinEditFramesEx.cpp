@@ -6,6 +6,8 @@
 #include "core/InterfaceLanguage.h"
 #include "platform/ui/Painting.h"
 
+#include <algorithm>
+
 namespace controls {
 
 using platform::ui::LogicalSize;
@@ -191,6 +193,13 @@ void CSkinEditFramesEx::Layout()
     m_increment.update();
     m_edit.update();
     update();
+}
+
+int CSkinEditFramesEx::WidthForText(int width) const
+{
+    const int lw = m_left.isNull() ? 0 : LogicalSize(m_left).width();
+    const int rw = m_right.isNull() ? 0 : LogicalSize(m_right).width();
+    return std::max(width, lw + rw + m_edit.TextWidth());
 }
 
 void CSkinEditFramesEx::paintEvent(QPaintEvent *)

@@ -52,6 +52,9 @@ public:
     CButtonScroll &IncrementButton() { return m_increment; }
     CButtonScroll &DecrementButton() { return m_decrement; }
     void Layout();
+    // The frame width, at least `width`, whose edit shows its whole text between the left and
+    // right parts (the main view's placement).
+    int WidthForText(int width) const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

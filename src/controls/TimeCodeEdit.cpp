@@ -47,7 +47,7 @@ void TimeCodeEdit::typeAt(int pos, QChar c)
         QString t = text();
         if (pos < t.size() && pos < m_mask.size() && IsFieldLetter(m_mask.at(pos))) {
             t[pos] = c;
-            takeText(t);
+            overtypeText(t);
         }
     }
     const int next = NextFieldPosition(m_mask, pos);
@@ -85,11 +85,11 @@ bool TimeCodeEdit::onKeyDown(UINT vk)
         stepByKey(vk == VK_UP ? 1 : -1);
         return true;
     case VK_BACK:
-        takeText(ZeroDigits(text(), sel.start - 1, sel.end));
+        overtypeText(ZeroDigits(text(), sel.start - 1, sel.end));
         SetEditSel(*this, sel.start, sel.start);
         return true;
     case VK_DELETE:
-        takeText(ZeroDigits(text(), sel.start, sel.end + 1));
+        overtypeText(ZeroDigits(text(), sel.start, sel.end + 1));
         if (sel.start + 1 <= m_mask.size())
             SetEditSel(*this, sel.start + 1, sel.start + 1);
         else

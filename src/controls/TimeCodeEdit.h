@@ -40,6 +40,9 @@ protected:
     virtual void onChar(QChar c) = 0;
     // Takes a text typed or zeroed into the field: read, shown again and the mask made anew.
     virtual void takeText(const QString &text) = 0;
+    // A text changed in place by a digit, Backspace or Delete; edits that read their value only
+    // when it is asked for show it as it stands.
+    virtual void overtypeText(const QString &text) { takeText(text); }
     // Up or Down (+1 or -1): the field under the caret stepped, kept selected, the change told.
     virtual void stepByKey(int direction) = 0;
     // Enter: the value may have changed.

@@ -12,6 +12,7 @@
 #include "timeline/CUndoRedoManager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace editing {
 
@@ -91,8 +92,18 @@ void MarkerEditor::beforeStep(IActionBase &action, bool undo)
     m_context->collapseCutOut = m_host.IsCollapseCutOutIntervals();
     m_resumePlayer = false;
     if (auto *files = dynamic_cast<CURActionAddFileToSlider *>(&action)) {
-        if (!undo)
+        if (!undo) {
             SaveTimelineState(files->m_pBefore.get());
+        } else if (slider()) {
+            // Steps are undone in order: the timeline shown now is the one the step left, with
+            // the fragments' states that a timeline text does not carry. Its Redo brings it back.
+            TimelineState after;
+            SaveTimelineState(&after);
+            if (!after.clips.isEmpty()) {
+                *files->m_pAfter = std::move(after);
+                files->m_hasAfterState = 1;
+            }
+        }
         return;
     }
     // The player pauses while a marker is added; markers added back by an undo pause it each.

@@ -200,19 +200,32 @@ void MarkerEditor::JumpBy(std::int64_t offset, bool forward)
         base = moving.extraTime != -1 ? moving.extraTime : moving.sourceTime;
     else
         base = m_jumpPosition != -1 ? m_jumpPosition : control.GetPosition();
-    std::int64_t time = forward ? base + offset : base - offset;
-    time = correct(std::clamp<std::int64_t>(time, 0, std::max<std::int64_t>(length, 0)));
+    const std::int64_t exact = std::clamp<std::int64_t>(forward ? base + offset : base - offset, 0,
+                                                        std::max<std::int64_t>(length, 0));
+    std::int64_t time = correct(exact);
     setSnapping(false);
+    // Without key-frame positioning a twentieth lands on the frame that holds it, and the next
+    // jump counts from the twentieth itself, so that the jumps neither run ahead nor drift.
+    bool onGrid = false;
     if (twentieth && m_host.PlayerHasVideo() && time != length) {
         const unsigned which = m_movedMarker >= 0 ? CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning
                                                   : CURActionKeyFrameCheckBox::kSliderKeyFramePositioning;
-        setSnapping(m_host.IsMenuItemChecked(which));
-        time = correct(forward ? nextKeyFrame(time) : previousKeyFrame(time));
+        const bool snap = m_host.IsMenuItemChecked(which);
+        setSnapping(snap);
+        if (snap) {
+            time = correct(forward ? nextKeyFrame(time) : previousKeyFrame(time));
+        } else {
+            std::int64_t frame = control.ToSourceTime(exact);
+            if (configTime(slider::Config::NearestKeyFrame, frame)) {
+                time = correct(control.ToTimelineTime(frame));
+                onGrid = true;
+            }
+        }
     }
     m_currentPosition = time;
     if (m_movedMarker < 0) {
         m_host.ShowPosition(time);
-        m_jumpPosition = time;
+        m_jumpPosition = onGrid ? exact : time;
         control.SetPosition(time);
     } else {
         MoveMarkerTo(m_movedMarker, time);

@@ -258,6 +258,13 @@ bool CMainFrame::PreTranslateMessage(platform::ui::Msg &msg)
     // A busy frame drops keys and mouse buttons, except on its menu bar.
     if (m_busy && isBusyInput(msg.message) && !onBar)
         return true;
+    // Keys that passed no widget of the view went by its hotkeys too: they work wherever the
+    // menu items they stand for are enabled.
+    const QWidget *view = m_viewWindow ? m_viewWindow->GetWidget() : nullptr;
+    const bool inView = view && target && (target == view || view->isAncestorOf(target));
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && m_view && !inView && !onBar &&
+        m_view->TranslateFrameKey(msg))
+        return true;
     return CNewFrameExWnd::PreTranslateMessage(msg);
 }
 

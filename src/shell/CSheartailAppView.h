@@ -1565,6 +1565,8 @@ private:
     bool refuseWhileSourceChanges(const char *operation) const;
     void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
+    // The snapshot's markers (with their fragments' states) and position on the loaded timeline.
+    void restoreSnapshotMarkers(const TimelineState &snapshot);
     // The keys panel's road into the view (CSheartailAppView_KeysHost.h).
     class KeysHost;
     std::unique_ptr<KeysHost> m_keysHost;
@@ -1622,6 +1624,7 @@ public:
     bool IsJoinRunning() const override;
     bool IsJoinManagerVisible() const override;
     void ClearJoinResultPath() override;
+    bool TranslateFrameKey(platform::ui::Msg &msg) override { return TranslateViewHotkeys(msg); }
     void CreateJoinManager();
     tasks::CJointDialog *GetJoinManagerWindow() const;
     tasks::CJoinerBarDlg *GetJoinBar() const;

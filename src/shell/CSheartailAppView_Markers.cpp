@@ -152,6 +152,8 @@ void CSheartailAppView::ApplyTimelineFilesStep(CURActionAddFileToSlider &action)
     }
     m_tabsPanel->tabs().SetTimelineText(m_tabsPanel->tabs().ActiveTabId(), text);
     ActivateEditingTab(m_tabsPanel->tabs().ActiveTabId());
+    if (action.m_direction == 0 && action.m_hasAfterState != 0)
+        restoreSnapshotMarkers(*action.m_pAfter);
 }
 
 // ---- commands ----

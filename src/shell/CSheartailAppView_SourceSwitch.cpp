@@ -416,15 +416,20 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
     } else {
         (void)LoadMediaFile(projectPath, QString());
     }
+    restoreSnapshotMarkers(*snapshot);
+}
+
+void CSheartailAppView::restoreSnapshotMarkers(const TimelineState &snapshot)
+{
     ISliderControl *control = TimelineControl();
     if (!control)
         return;
     control->RemoveAllMarkers();
-    for (const SliderMarkerInfo &marker : snapshot->markers)
+    for (const SliderMarkerInfo &marker : snapshot.markers)
         (void)control->AddMarkerRecord(marker);
-    if (snapshot->position < control->GetLength()) {
-        control->SetPosition(snapshot->position);
-        SeekEditingPlayer(control->ToSourceTime(snapshot->position));
+    if (snapshot.position < control->GetLength()) {
+        control->SetPosition(snapshot.position);
+        SeekEditingPlayer(control->ToSourceTime(snapshot.position));
     }
     control->Refresh();
     UpdateSelectionLabel();

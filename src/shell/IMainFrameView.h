@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Messages.h"
+#include "platform/ui/Window.h"
 
 // The main frame's private messages to the relay window (the view, once its first update
 // registered it). All three are posted.
@@ -48,4 +49,8 @@ public:
     virtual bool IsJoinRunning() const { return false; }
     virtual bool IsJoinManagerVisible() const { return false; }
     virtual void ClearJoinResultPath() {}
+
+    // A key the frame's own pre-translation got outside the view (no widget of the view has the
+    // keyboard, as in the emptied editor): the view's hotkeys take it; true when one did.
+    virtual bool TranslateFrameKey(platform::ui::Msg &) { return false; }
 };

@@ -37,6 +37,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 // The editor's controls driven as a user drives them: presses and keys delivered as the window
@@ -86,6 +87,20 @@ public:
             QKeyEvent event(type, code, Qt::NoModifier, text);
             deliver(focus, event);
         }
+    }
+    // Ctrl and a letter key, to the focused widget or, with none, to the active window.
+    void ctrl(int code)
+    {
+        const auto send = [](QEvent::Type type, int key, Qt::KeyboardModifiers held) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+            ASSERT_NE(target, nullptr) << "no window has the keyboard";
+            QKeyEvent event(type, key, held);
+            deliver(target, event);
+        };
+        send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        send(QEvent::KeyPress, code, Qt::ControlModifier);
+        send(QEvent::KeyRelease, code, Qt::ControlModifier);
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     }
     void type(const QString &digits)
     {
@@ -334,6 +349,106 @@ TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
 
 INSTANTIATE_TEST_SUITE_P(Fields, EditorFieldsTest, ::testing::Values(1011, 1013, 1014));
 
+using EditorTypingTest = EditorFieldsTest;
+
+// Digits typed into the position field stay where they are typed, whatever time the text passes
+// through on the way (07;20 over 05;05 passes 07;25, one frame past the second), and Enter takes
+// the time as typed.
+TEST_F(EditorTypingTest, DigitsLandWhereTheyAreTyped)
+{
+    Program &p = program();
+    controls::CSkinEditFramesEx &field = p.field(1011);
+    controls::CSkinEditFrames &edit = field.Edit();
+    // The time of frame f of second s (counted from the second's first frame).
+    const auto frameOfSecond = [&](std::int64_t s, int f) {
+        return m_source.frames[static_cast<std::size_t>(frameAt(m_source, s * kSecond - 1) + 1 + f)].time;
+    };
+    m_user.click(&edit, groupPoint(field, u's'));
+    Program::served();
+    ASSERT_EQ(QApplication::focusWidget(), &edit) << "the field did not take the keyboard";
+    m_user.type(q("0505"));
+    m_user.key(Qt::Key_Return, q("\r"));
+    ASSERT_GE(agree(1011, frameOfSecond(5, 5)), 0) << "typed 05;05";
+
+    m_user.click(&edit, groupPoint(field, u's'));
+    Program::served();
+    ASSERT_EQ(caretGroup(field), u's');
+    const struct
+    {
+        char digit;
+        const char *text;
+    } keys[] = {{'0', "00:00:05;05"}, {'7', "00:00:07;05"}, {'2', "00:00:07;25"}, {'0', "00:00:07;20"}};
+    for (const auto &key : keys) {
+        m_user.type(QString(QLatin1Char(key.digit)));
+        EXPECT_EQ(edit.text(), q(key.text)) << "after " << key.digit;
+    }
+    m_user.key(Qt::Key_Return, q("\r"));
+    EXPECT_GE(agree(1011, frameOfSecond(7, 20)), 0) << "typed 07;20";
+    EXPECT_EQ(edit.text(), q("00:00:07;20"));
+}
+
+// In time mode (a sound file) the position field shows its whole text: it never scrolls, so a
+// click on a group puts the caret in that group every time, also after the caret went to the end.
+TEST(EditorTimeMode, ThePositionFieldShowsItsWholeText)
+{
+    const QString source = TestEnv::fixture(q("audio_pcm.wav"));
+    Program p({q("clipwright"), source});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.opened(mediatest::decodeFile(source).duration));
+    Program::served();
+    controls::CSkinEditFramesEx &field = p.field(1011);
+    controls::CSkinEditFrames &edit = field.Edit();
+    ASSERT_EQ(field.GetTimeMode(), 0);
+    ASSERT_EQ(edit.text().size(), 12) << edit.text().toStdString();
+    // The caret position a click at each x of the field gives.
+    const auto positions = [&edit] {
+        std::vector<int> at;
+        for (int x = 0; x < edit.width(); ++x)
+            at.push_back(edit.cursorPositionAt(QPoint(x, edit.height() / 2)));
+        return at;
+    };
+    // The line edit keeps two pixels on either side of its text and one for the caret.
+    EXPECT_LE(edit.fontMetrics().horizontalAdvance(edit.text()) + 2 * 2 + 1, edit.width()) << "the text is cut";
+    const std::vector<int> shown = positions();
+    std::vector<std::pair<QChar, QPoint>> groups;
+    for (const QChar group : {u'h', u'm', u's', u'd'})
+        groups.emplace_back(group, groupPoint(field, group));
+    User user;
+    for (const int round : {0, 1}) {
+        for (const auto &[group, point] : groups) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " group " << group.toLatin1());
+            user.click(&edit, point);
+            Program::served();
+            EXPECT_EQ(caretGroup(field), group);
+            EXPECT_EQ(positions(), shown) << "the text moved";
+        }
+        for (const int key : {Qt::Key_End, Qt::Key_Home}) {
+            user.key(key);
+            EXPECT_EQ(positions(), shown) << "the text moved with the caret, round " << round;
+        }
+    }
+}
+
+// Jump to 1/20th Forward steps one twentieth of a 10-s file each time, on the frame grid: the
+// cursor stands on the frame that holds k twentieths after k jumps.
+TEST(EditorJumps, OneTwentiethStepsOnTheFrameGrid)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac_10s_front.mp4"));
+    const mediatest::Decoded decoded = mediatest::decodeFile(source);
+    Program p({q("clipwright"), source});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.opened(decoded.duration));
+    Program::served();
+    ISliderControl &timeline = p.timeline();
+    const std::int64_t length = timeline.GetLength();
+    for (int k = 1; k <= 6; ++k) {
+        p.command(32832);
+        Program::served();
+        EXPECT_EQ(timeline.GetPosition(), decoded.frames[static_cast<std::size_t>(frameAt(decoded, k * (length / 20)))].time)
+            << "after " << k << " jumps";
+    }
+}
+
 // The caption a button had at each of its paints.
 class PaintWatch : public QObject
 {
@@ -451,11 +566,17 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
-// Undo and Redo through the whole history of a file opened from the File menu: every step the menu
-// offers changes something; where the editor is left empty the commands that need a file are greyed;
-// Redo to the end brings the file back with its timeline and its marker.
-TEST(EditorHistory, UndoToTheStartAndRedoToTheEndBringTheFileBack)
+// Undo and Redo through the whole history of a file opened from the File menu, by the Edit menu's
+// items and by Ctrl+Z and Ctrl+Y: every step offered changes something; where the editor is left
+// empty the commands that need a file are greyed; each Redo brings back exactly what its Undo took
+// (the file, its length, its markers and which fragments are kept), up to the file with its marker.
+class EditorHistoryTest : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(EditorHistoryTest, UndoToTheStartAndRedoToTheEndBringTheFileBack)
+{
+    const bool byKeys = GetParam();
     const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
     const std::int64_t length = mediatest::decodeFile(source).duration;
     platform::ui::ModalScript script;
@@ -464,45 +585,63 @@ TEST(EditorHistory, UndoToTheStartAndRedoToTheEndBringTheFileBack)
     script.answerFileDialog({source});
     p.command(33122);
     ASSERT_TRUE(p.opened(length));
+    // Each change of the marker kind (Cut, 33255, Keep, 33256) inverts the fragments; then a marker.
+    p.command(33255);
+    p.command(33256);
     p.command(33045);
     p.command(33234);
     ISliderControl &timeline = p.timeline();
     const std::int32_t markers = timeline.GetMarkerCount();
     ASSERT_GT(markers, 0);
 
-    // What the user can tell apart: the file loaded, its length, its markers.
+    // What the user can tell apart: the file loaded, its length, its markers, its fragments.
+    using Fragments = std::vector<std::tuple<std::int64_t, std::int64_t, int>>;
     const auto state = [&] {
-        return std::make_tuple(p.view()->IsSourceLoaded(), p.view()->IsSourceLoaded() ? timeline.GetLength() : 0,
-                               timeline.GetMarkerCount());
+        Fragments fragments;
+        const bool loaded = p.view()->IsSourceLoaded();
+        for (std::int32_t i = 0; loaded && i < timeline.GetIntervalCount(); ++i) {
+            SliderIntervalInfo info;
+            if (SUCCEEDED(timeline.GetInterval(i, info)))
+                fragments.emplace_back(info.start, info.end, info.kept);
+        }
+        return std::make_tuple(loaded, loaded ? timeline.GetLength() : 0, loaded ? timeline.GetMarkerCount() : 0,
+                               fragments);
     };
     const auto settled = [&] {
         Program::served();
         EXPECT_TRUE(waitFor([&] { return !p.view()->IsMediaLibraryIndexing(); }, kWait, "an idle view"));
         Program::served();
     };
-    const ToolkitWarnings warnings;
-    int undone = 0;
-    for (; undone < 10 && p.enabled(57643); ++undone) {
-        const auto before = state();
-        const QString label = p.menuText(57643);
-        p.command(57643);
+    User user;
+    const auto step = [&](UINT id) {
+        if (byKeys)
+            user.ctrl(id == 57643 ? Qt::Key_Z : Qt::Key_Y);
+        else
+            p.command(id);
         settled();
-        EXPECT_NE(state(), before) << label.toStdString() << " changed nothing";
+    };
+    const ToolkitWarnings warnings;
+    std::vector<decltype(state())> undoneFrom;
+    for (int undone = 0; undone < 10 && p.enabled(57643); ++undone) {
+        undoneFrom.push_back(state());
+        const QString label = p.menuText(57643);
+        step(57643);
+        EXPECT_NE(state(), undoneFrom.back()) << label.toStdString() << " changed nothing";
         EXPECT_TRUE(p.enabled(57644)) << "no Redo after " << label.toStdString();
         if (!p.view()->IsSourceLoaded()) {
             EXPECT_TRUE(greyedWithoutSource(p)) << "after " << label.toStdString();
         }
     }
-    ASSERT_GT(undone, 0);
+    ASSERT_FALSE(undoneFrom.empty());
     int redone = 0;
     for (; redone < 10 && p.enabled(57644); ++redone) {
-        const auto before = state();
         const QString label = p.menuText(57644);
-        p.command(57644);
-        settled();
-        EXPECT_NE(state(), before) << label.toStdString() << " changed nothing";
+        step(57644);
+        ASSERT_LT(static_cast<std::size_t>(redone), undoneFrom.size());
+        EXPECT_EQ(state(), undoneFrom[undoneFrom.size() - 1 - static_cast<std::size_t>(redone)])
+            << label.toStdString() << " did not bring back what its Undo took";
     }
-    EXPECT_EQ(redone, undone);
+    EXPECT_EQ(static_cast<std::size_t>(redone), undoneFrom.size());
     EXPECT_TRUE(p.view()->IsSourceLoaded());
     EXPECT_LE(std::llabs(timeline.GetLength() - length), 400'000);
     EXPECT_EQ(timeline.GetMarkerCount(), markers);
@@ -512,6 +651,11 @@ TEST(EditorHistory, UndoToTheStartAndRedoToTheEndBringTheFileBack)
     for (const QString &warning : ToolkitWarnings::seen())
         EXPECT_FALSE(warning.contains(q("No file name specified"))) << warning.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(MenuAndKeys, EditorHistoryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Keys" : "Menu");
+                         });
 
 // Each undo step is named after the command that made it, also where a marker command keeps or cuts
 // out a fragment instead of adding a marker.

@@ -17,6 +17,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <string>
+
 using namespace controls;
 using namespace controls::test;
 using namespace platform::ui;
@@ -175,6 +177,8 @@ TEST(TimeField, StepsTheFieldUnderTheCaret)
     }
 }
 
+// Digits, Backspace and Delete change the text in place, the value and its normalised text
+// follow on Enter or when the field is left; a step reads the typed text first.
 TEST(TimeField, TypingBackspaceAndDeleteOvertypeTheMask)
 {
     struct Row
@@ -182,35 +186,70 @@ TEST(TimeField, TypingBackspaceAndDeleteOvertypeTheMask)
         const char *name;
         const char *start;
         int selStart, selEnd;
-        UINT key;  // WM_KEYDOWN, or 0
-        char ch;   // WM_CHAR, or 0
-        const char *text;
+        UINT key;          // WM_KEYDOWN, or 0
+        const char *chars; // WM_CHAR each, or none
+        const char *typed; // the text right after the keys
         int caret;
+        const char *read;  // the text once read
     };
     const Row rows[] = {
-        {"7 into the tens of minutes gives 75 minutes", "00:05:00,000", 3, 3, 0, '7', "01:15:00,000", 4},
-        {"a digit on a separator only moves on", "00:05:00,000", 2, 2, 0, '7', "00:05:00,000", 3},
-        {"a letter is swallowed", "00:05:00,000", 3, 3, 0, 'a', "00:05:00,000", 3},
-        {"a digit over a selection zeroes it first", "00:12:34,567", 3, 8, 0, '9', "01:30:00,567", 4},
-        {"Backspace zeroes the digit before the caret", "00:10:25,000", 7, 7, VK_BACK, 0, "00:10:05,000", 7},
-        {"Delete zeroes the digit at the caret", "00:10:25,000", 7, 7, VK_DELETE, 0, "00:10:20,000", 8},
-        {"Delete over a selection", "00:10:25,000", 3, 8, VK_DELETE, 0, "00:00:00,000", 4},
+        {"7 into the tens of minutes gives 75 minutes", "00:05:00,000", 3, 3, 0, "7", "00:75:00,000", 4,
+         "01:15:00,000"},
+        {"a digit on a separator only moves on", "00:05:00,000", 2, 2, 0, "7", "00:05:00,000", 3, "00:05:00,000"},
+        {"a letter is swallowed", "00:05:00,000", 3, 3, 0, "a", "00:05:00,000", 3, "00:05:00,000"},
+        {"a digit over a selection zeroes it first", "00:12:34,567", 3, 8, 0, "9", "00:90:00,567", 4,
+         "01:30:00,567"},
+        {"Backspace zeroes the digit before the caret", "00:10:25,000", 7, 7, VK_BACK, "", "00:10:05,000", 7,
+         "00:10:05,000"},
+        {"Delete zeroes the digit at the caret", "00:10:25,000", 7, 7, VK_DELETE, "", "00:10:20,000", 8,
+         "00:10:20,000"},
+        {"Delete over a selection", "00:10:25,000", 3, 8, VK_DELETE, "", "00:00:00,000", 4, "00:00:00,000"},
     };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.name);
-        Field f;
-        f.frame.SetTime(ParseFieldTime(QLatin1String(r.start), kTimeMilliseconds, nullptr), true);
-        SetEditSel(f.edit, r.selStart, r.selEnd);
-        if (r.key)
-            f.edit.SendMessage(WM_KEYDOWN, r.key, 0);
-        if (r.ch)
-            f.edit.SendMessage(WM_CHAR, static_cast<WPARAM>(r.ch), 0);
-        EXPECT_EQ(f.edit.text(), QLatin1String(r.text));
-        EXPECT_EQ(f.frame.GetTime(), ParseFieldTime(QLatin1String(r.text), kTimeMilliseconds, nullptr));
-        EXPECT_EQ(GetEditSel(f.edit).end, r.caret);
-        Recorder::pump();
-        EXPECT_EQ(f.posted(), 0); // typing does not notify
+    for (const bool byEnter : {true, false}) {
+        for (const Row &r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (byEnter ? ", Enter" : ", focus left"));
+            Field f;
+            const std::int64_t start = ParseFieldTime(QLatin1String(r.start), kTimeMilliseconds, nullptr);
+            f.frame.SetTime(start, true);
+            SetEditSel(f.edit, r.selStart, r.selEnd);
+            if (r.key)
+                f.edit.SendMessage(WM_KEYDOWN, r.key, 0);
+            for (const char *c = r.chars; *c; ++c)
+                f.edit.SendMessage(WM_CHAR, static_cast<WPARAM>(*c), 0);
+            EXPECT_EQ(f.edit.text(), QLatin1String(r.typed));
+            EXPECT_EQ(GetEditSel(f.edit).end, r.caret);
+            Recorder::pump();
+            EXPECT_EQ(f.posted(), 0); // typing does not notify
+            if (byEnter) {
+                Msg enter{f.edit.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+                f.edit.PreTranslateMessage(enter);
+            } else {
+                f.edit.SendMessage(WM_KILLFOCUS, 0, 0);
+            }
+            EXPECT_EQ(f.edit.text(), QLatin1String(r.read));
+            EXPECT_EQ(f.frame.GetTime(), ParseFieldTime(QLatin1String(r.read), kTimeMilliseconds, nullptr));
+        }
     }
+    // Frames: 07;20 typed over 05;05 is not carried into 08;00 by the 25 it passes through.
+    FakeFrames frames(25, 1);
+    Field framed(&frames, kTimeFrames);
+    framed.frame.SetTime(5 * kSecond + 5 * kSecond / 25, true);
+    SetEditSel(framed.edit, 6, 6);
+    for (const char c : {'0', '7', '2', '0'})
+        framed.edit.SendMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
+    EXPECT_EQ(framed.edit.text(), QLatin1String("00:00:07;20"));
+    Msg enter{framed.edit.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+    framed.edit.PreTranslateMessage(enter);
+    EXPECT_EQ(framed.edit.text(), QLatin1String("00:00:07;20"));
+    EXPECT_EQ(framed.frame.GetTime(), 7 * kSecond + 20 * kSecond / 25);
+
+    // Up on typed minutes steps from what was typed.
+    Field f;
+    f.frame.SetTime(0, true);
+    SetEditSel(f.edit, 3, 3);
+    f.edit.SendMessage(WM_CHAR, static_cast<WPARAM>('2'), 0);
+    f.edit.SendMessage(WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(f.edit.text(), QLatin1String("00:21:00,000"));
 }
 
 TEST(TimeField, PasteTakesTheThreeFormsAndCopyTakesTheWholeText)

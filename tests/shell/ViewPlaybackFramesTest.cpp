@@ -186,47 +186,53 @@ TEST_F(ViewPlaybackFramesTest, RulerLabelsCountTheSourcesFrames)
 }
 
 // After Play and Pause the picture, the position field and the cursor name the same frame, and
-// a frame step moves all three by one. Several pauses, at whatever frame playback reached.
+// a frame step moves all three by one. Several pauses, at whatever frame playback reached. The
+// rows: FFmpeg's MP4, and B-pictures whose composition offsets another muxer wrote (GStreamer's MP4
+// and a Matroska copy of it).
 TEST_F(ViewPlaybackFramesTest, PauseShowsTheFrameTheFieldNames)
 {
-    load("mp4_h264_aac.mp4");
-    const mediatest::Decoded decoded =
-        mediatest::decodeFile(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), {.keepPictures = true});
-    ASSERT_GT(decoded.frames.size(), 40u);
-    const auto similarity = [&](std::int64_t frame) {
-        if (frame < 0 || frame >= static_cast<std::int64_t>(decoded.frames.size()))
-            return 0.0;
-        return mediatest::lumaPsnr(luma(shown()), decoded.frames[static_cast<std::size_t>(frame)].luma);
-    };
-    // The frame shown is the one most like the picture, and it is told apart from its neighbours.
-    const auto showsFrame = [&](std::int64_t frame) {
-        return similarity(frame) > 30.0 && similarity(frame) > similarity(frame - 1) &&
-               similarity(frame) > similarity(frame + 1);
-    };
-    slider::SliderWidget &control = m_view->control;
-    controls::CSkinEditFramesEx &field = Access::position(*m_view);
-    control.SetPosition(0);
-    for (const std::int64_t playedTo : {6, 16, 26}) {
-        SCOPED_TRACE(playedTo);
-        m_view->SendMessage(WM_COMMAND, kPlay);
-        ASSERT_TRUE(waitFor([&] { return control.GetPosition() >= playedTo * kFrame; }, kWaitBound,
-                            "playback reaching the row's frame"));
-        m_view->SendMessage(WM_COMMAND, kPause);
-        ASSERT_FALSE(m_view->IsEditingPlayerPlaying());
-        // The field names the frame that holds its time.
-        const std::int64_t named = field.GetTime();
-        EXPECT_EQ(control.GetPosition(), named);
-        const std::int64_t frame = named / kFrame;
-        EXPECT_TRUE(waitFor([&] { return showsFrame(frame); }, kWaitBound, "the picture of the field's frame"))
-            << "frame " << frame << ": " << similarity(frame - 1) << " " << similarity(frame) << " "
-            << similarity(frame + 1);
+    for (const char *fixture : {"mp4_h264_aac.mp4", "mp4_h264_aac_gst.mp4", "mkv_h264_aac_gst.mkv"}) {
+        SCOPED_TRACE(fixture);
+        openFreshView();
+        load(fixture);
+        const mediatest::Decoded decoded =
+            mediatest::decodeFile(TestEnv::fixture(QString::fromLatin1(fixture)), {.keepPictures = true});
+        ASSERT_GT(decoded.frames.size(), 40u);
+        const auto similarity = [&](std::int64_t frame) {
+            if (frame < 0 || frame >= static_cast<std::int64_t>(decoded.frames.size()))
+                return 0.0;
+            return mediatest::lumaPsnr(luma(shown()), decoded.frames[static_cast<std::size_t>(frame)].luma);
+        };
+        // The frame shown is the one most like the picture, and it is told apart from its neighbours.
+        const auto showsFrame = [&](std::int64_t frame) {
+            return similarity(frame) > 30.0 && similarity(frame) > similarity(frame - 1) &&
+                   similarity(frame) > similarity(frame + 1);
+        };
+        slider::SliderWidget &control = m_view->control;
+        controls::CSkinEditFramesEx &field = Access::position(*m_view);
+        control.SetPosition(0);
+        for (const std::int64_t playedTo : {6, 16, 26}) {
+            SCOPED_TRACE(playedTo);
+            m_view->SendMessage(WM_COMMAND, kPlay);
+            ASSERT_TRUE(waitFor([&] { return control.GetPosition() >= playedTo * kFrame; }, kWaitBound,
+                                "playback reaching the row's frame"));
+            m_view->SendMessage(WM_COMMAND, kPause);
+            ASSERT_FALSE(m_view->IsEditingPlayerPlaying());
+            // The field names the frame that holds its time.
+            const std::int64_t named = field.GetTime();
+            EXPECT_EQ(control.GetPosition(), named);
+            const std::int64_t frame = named / kFrame;
+            EXPECT_TRUE(waitFor([&] { return showsFrame(frame); }, kWaitBound, "the picture of the field's frame"))
+                << "frame " << frame << ": " << similarity(frame - 1) << " " << similarity(frame) << " "
+                << similarity(frame + 1);
 
-        m_view->SendMessage(WM_COMMAND, kNextFrame);
-        EXPECT_EQ(field.GetTime(), (frame + 1) * kFrame);
-        EXPECT_EQ(control.GetPosition(), (frame + 1) * kFrame);
-        EXPECT_TRUE(waitFor([&] { return showsFrame(frame + 1); }, kWaitBound, "the picture of the next frame"))
-            << "frame " << frame + 1 << ": " << similarity(frame) << " " << similarity(frame + 1) << " "
-            << similarity(frame + 2);
+            m_view->SendMessage(WM_COMMAND, kNextFrame);
+            EXPECT_EQ(field.GetTime(), (frame + 1) * kFrame);
+            EXPECT_EQ(control.GetPosition(), (frame + 1) * kFrame);
+            EXPECT_TRUE(waitFor([&] { return showsFrame(frame + 1); }, kWaitBound, "the picture of the next frame"))
+                << "frame " << frame + 1 << ": " << similarity(frame) << " " << similarity(frame + 1) << " "
+                << similarity(frame + 2);
+        }
     }
 }
 

@@ -341,7 +341,9 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
 
     // The transport row under the video.
     const int fieldMode = c.position->GetTimeMode();
-    const QSize fieldSize = (fieldMode == 0 || fieldMode == 1) ? QSize(150 * s, 34 * s) : QSize(0, 0);
+    // The time form is a digit longer than the frame form: the field widens to show it whole.
+    const QSize fieldSize =
+        (fieldMode == 0 || fieldMode == 1) ? QSize(c.position->WidthForText(150 * s), 34 * s) : QSize(0, 0);
     const int rowY = video.bottom() + 1 + 2;
     place(c.position, QPoint(videoLeft + marginW + 2, rowY), fieldSize);
     const ISliderControl *control = m_host.TimelineControl();
@@ -503,10 +505,11 @@ void LayoutPanel::layoutFullScreen(const LayoutControls &c, const QRect &client)
     const QSize playSize = buttonSize(c.play);
     const int rowH = std::max({34 * s + 4, 38 * s, playSize.height() + 4});
     const int rowY = H - rowH + 2;
-    place(c.position, 5, rowY, 150 * s, 34 * s);
+    const int fieldW = c.position->WidthForText(150 * s);
+    place(c.position, 5, rowY, fieldW, 34 * s);
     const ISliderControl *control = m_host.TimelineControl();
     const int durationW = (control && control->GetTimeMode() == 1 ? 82 : 89) * s;
-    const int durationX = 5 + 150 * s + 12;
+    const int durationX = 5 + fieldW + 12;
     place(c.duration2, durationX, rowY + 10 * s, durationW, 14 * s);
     const std::initializer_list<controls::CSkinButton *> transport = {c.prevKeyFrame, c.prevFrame, c.play,
                                                                       c.stop,         c.nextFrame, c.nextKeyFrame};
