@@ -280,6 +280,20 @@ bool CAsfReader::ReadPackets(std::uint64_t first, std::uint64_t count, std::vect
     return readAt(m_dataOffset + first * m_packetSize, out.data(), out.size());
 }
 
+std::uint64_t CAsfReader::PartialPacketBytes() const
+{
+    const std::uint64_t at = m_dataOffset + ReadablePackets() * m_packetSize;
+    const std::uint64_t end = std::min(m_declaredDataEnd, m_fileSize);
+    return m_packetSize == 0 || end <= at ? 0 : std::min<std::uint64_t>(end - at, m_packetSize);
+}
+
+bool CAsfReader::ReadPartialPacket(std::vector<std::uint8_t> &out)
+{
+    out.assign(m_packetSize, 0);
+    const std::uint64_t bytes = PartialPacketBytes();
+    return readAt(m_dataOffset + ReadablePackets() * m_packetSize, out.data(), static_cast<std::size_t>(bytes));
+}
+
 void CAsfReader::addEntries(const AsfPayload &payload, std::uint32_t packet)
 {
     const auto found = m_indexes.find(payload.stream);

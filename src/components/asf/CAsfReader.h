@@ -81,6 +81,10 @@ public:
     std::uint64_t ReadablePackets() const;
     // Reads `count` whole packets from `first` into `out`; false on a short read.
     bool ReadPackets(std::uint64_t first, std::uint64_t count, std::vector<std::uint8_t> &out);
+    // The bytes of the packet after the readable ones that a cut-off file still holds (0 when none).
+    std::uint64_t PartialPacketBytes() const;
+    // That packet, zero-filled to the packet size; false on a short read.
+    bool ReadPartialPacket(std::vector<std::uint8_t> &out);
     const QString &Path() const { return m_path; }
 
     // Hands `visit` each object from the end of the declared data to the end of the file until it
