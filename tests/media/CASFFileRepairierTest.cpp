@@ -12,6 +12,7 @@
 #include "platform/base/ByteOrder.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -375,9 +377,45 @@ TEST(CASFFileRepairier, RepairRefusalsAndFailures)
         EXPECT_EQ(sha(source), before);
         if (row.target.startsWith(folder)) {
             EXPECT_FALSE(QFile::exists(row.target));
+            EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".clipwright-*.part")}, QDir::Files | QDir::Hidden).isEmpty());
         }
     }
     EXPECT_FALSE(asf::AsfCodeText(asf::kAsfDiskFull).isEmpty());
+}
+
+// While a repair writes, nothing stands under the chosen name: the bytes go to the engine's hidden
+// partial file beside it, renamed when whole.
+TEST(CASFFileRepairier, RepairWritesUnderThePartialName)
+{
+    const QString folder = TestEnv::makeTempDir();
+    const QString target = folder + QStringLiteral("/repaired.wmv");
+    const auto partials = [&] {
+        return QDir(folder).entryList({QStringLiteral(".clipwright-*.part")}, QDir::Files | QDir::Hidden);
+    };
+    struct Watch : IProgressCB
+    {
+        std::function<void()> look;
+        int Progress(int percent) override
+        {
+            if (percent >= 50 && look) {
+                look();
+                look = nullptr;
+            }
+            return 0;
+        }
+    } watch;
+    bool looked = false;
+    watch.look = [&] {
+        looked = true;
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(partials().size(), 1);
+    };
+    CASFFileRepairier repairier;
+    ASSERT_TRUE(repairier.Open(TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_holed.wmv")), &watch));
+    ASSERT_TRUE(repairier.Repair(target, false)) << repairier.GetRepairResult();
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(partials().isEmpty());
 }
 
 // A header that gives no play duration (a recording never finished): the repair keeps every readable
