@@ -467,8 +467,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     }
     if (platform::ui::Menu *menu = frameMenu()) {
         menu->EnableMenuItem(shell::kCmdRepairWindowsMediaFile,
-                             MF_BYCOMMAND |
-                                 (m_source.probe.GetFileType() == media::FileType::Asf ? MF_ENABLED : MF_GRAYED));
+                             MF_BYCOMMAND | (RepairableWindowsMediaFile().isEmpty() ? MF_GRAYED : MF_ENABLED));
         menu->EnableMenuItem(shell::kCmdExploreInputFolder, MF_BYCOMMAND | MF_ENABLED);
     }
     if (platform::ui::Menu *file = frameSubMenu(0)) {

@@ -3,8 +3,10 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
+#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Text.h"
+#include "common/Wait.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
 #include "dialogs/CBrowseRepairDlg.h"
@@ -16,11 +18,15 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -43,6 +49,7 @@ class AsfView final : public SliderView
 {
 public:
     using SliderView::SliderView;
+    using CSheartailAppView::CreateMediaLibraryPane;
 
 protected:
     void SwitchTimeFormat(int) override {}
@@ -117,6 +124,31 @@ public:
         return state != kMenuStateMissing && (state & MF_GRAYED) == 0;
     }
     QString loadedPath() { return m_view->GetSourceLoader().GetProbeFilePath(); }
+    // Chooses a menu item as a click does: its action in the frame's menu bar, brought up to date as
+    // when its menu opens, is triggered; false when it is missing or greyed.
+    bool choose(UINT id)
+    {
+        QMenuBar *bar = m_frame.menuBar();
+        if (!bar)
+            return false;
+        for (QAction *top : bar->actions()) {
+            QMenu *menu = top->menu();
+            if (!menu)
+                continue;
+            Q_EMIT menu->aboutToShow();
+            for (QAction *action : menu->actions()) {
+                if (action->data().toUInt() != id)
+                    continue;
+                if (!action->isEnabled())
+                    return false;
+                action->trigger();
+                for (int i = 0; i < 10; ++i)
+                    QCoreApplication::processEvents();
+                return true;
+            }
+        }
+        return false;
+    }
 
     // The Yes/No boxes answer in turn, their messages kept; each keeps its text clear of the frame
     // (no light pixel in the first columns inside it).
@@ -310,6 +342,37 @@ TEST_F(ViewAsfPreparationTest, RepairedFileIsNotOfferedAnotherRepair)
     EXPECT_FALSE(again);
     EXPECT_FALSE(abort);
     EXPECT_EQ(prepared, path);
+}
+
+// As a user opens a WMV another muxer wrote (File > Open Media File, the library and the timeline in
+// step as they are by default, so that the file is edited as a timeline of its own), Tools > Repair
+// Windows Media File is there and repairs that file, not the timeline.
+TEST_F(ViewAsfPreparationTest, RepairCommandFromTheMenuAfterADefaultOpen)
+{
+    ASSERT_NE(m_view->options().m_SyncMedialibraryAndTimeline, 0);
+    // The frame routes the menu's commands to its view, and the library's pane is there, as in the
+    // started program.
+    m_frame.SetActiveView(m_view.get());
+    m_view->CreateMediaLibraryPane();
+    const QString source = copyFixture("wmv_gst_wmv2_wmav2.wmv");
+    {
+        ModalScript open;
+        open.answerFileDialog({source});
+        ASSERT_TRUE(choose(shell::kCmdOpenMediaFile));
+        ASSERT_TRUE(clipwright::test::waitFor([&] { return m_view->IsSourceLoaded(); }, clipwright::test::kWaitBound,
+                                              "the opened file"));
+        EXPECT_TRUE(open.asked().size() == 1) << "no damage is reported";
+    }
+    const QString target = m_dir + q("/menu_fixed.wmv");
+    ModalScript script;
+    answerRepairTarget(script, target);
+    answerYesNo(script, {IDNO});
+    ASSERT_TRUE(choose(shell::kCmdRepairWindowsMediaFile)) << "the item is greyed";
+    EXPECT_EQ(askedOf(script, m_yesNoTexts), (QStringList{kRepairTarget, kOpenRepaired}));
+    ASSERT_TRUE(QFileInfo::exists(target));
+    // Every picture: FFmpeg reads the source's last packet three pictures short, the repaired copy's whole.
+    EXPECT_GE(mediatest::decodeFile(target, {.madeElsewhere = true}).frames.size(),
+              mediatest::decodeFile(source, {.madeElsewhere = true}).frames.size());
 }
 
 // Tools > Repair Windows Media File: only for a Windows Media source; Yes to its last question loads
