@@ -164,6 +164,17 @@ CDialogProgress &CSheartailAppView::asfProgressWindow(int operation)
 
 void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
 {
+    // Protected content can be neither cut nor repaired: refused with its own message.
+    if (IsContentProtected(path)) {
+        g_Logger << u"CSheartailAppView::PreprocessASF protected content refused: " << path << u"\r\n";
+        platform::ui::MessageBox(GetWidget(),
+                                 ::GetLocalizedString("spl_err_drm_protection",
+                                                      "Windows Media File is DRM-protected and is "
+                                                      "not supported by the current version"),
+                                 asfErrorCaption(), MB_OK | MB_ICONINFORMATION);
+        abort = true;
+        return;
+    }
     bool damaged = false;
     if (FAILED(CheckAsfDamage(path, damaged)))
         return;

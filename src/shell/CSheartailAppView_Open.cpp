@@ -11,6 +11,7 @@
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
+#include "components/asf/CAsfReader.h"
 #include "core/CLogger.h"
 #include "core/ComponentLoader.h"
 #include "core/Globals.h"
@@ -43,6 +44,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 // Opening files for editing: the front door, the source's preparation (probe, index checks, the ASF
 // questions, MPEG audio indexing), the editing set-up (engine, player, timeline control, length,
@@ -556,9 +558,11 @@ HRESULT CSheartailAppView::CheckIndexNeeded(const QString &path, bool &seekable)
     return S_OK;
 }
 
-bool CSheartailAppView::IsContentProtected(const QString &) const
+bool CSheartailAppView::IsContentProtected(const QString &path) const
 {
-    return false;
+    // A file whose header cannot be read counts as not protected.
+    const std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(path), &DeleteAsfReader);
+    return reader && reader->IsContentProtected();
 }
 
 bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &folder)

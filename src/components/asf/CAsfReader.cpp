@@ -61,6 +61,7 @@ bool CAsfReader::ReadHeader()
     m_subObjects.clear();
     m_indexes.clear();
     m_packetSize = 0;
+    m_protected = false;
     std::uint8_t top[kHeaderObjectSize];
     if (!readAt(0, top, sizeof top) || platform::Guid::fromBytes(top) != kHeaderObjectId)
         return false;
@@ -118,6 +119,8 @@ bool CAsfReader::parseHeaderObject(const ObjectRef &object)
         m_preroll = static_cast<std::uint32_t>(preroll);
         return true;
     }
+    if (object.id == kContentEncryptionObjectId || object.id == kExtendedContentEncryptionObjectId)
+        m_protected = true;
     if (object.id == kStreamPropertiesObjectId)
         return parseStreamProperties(p, size);
     if (object.id == kScriptCommandObjectId)

@@ -55,6 +55,8 @@ public:
     int GetStreamNum(int i) const;
     bool IsAudioStream(int streamNumber) const;
     bool IsVideoStream(int streamNumber) const;
+    // The header holds a content encryption object (plain or extended): the content is protected.
+    bool IsContentProtected() const { return m_protected; }
     // The index-th header sub-object of that kind, or none.
     const AsfHeaderSubObj *GetHeaderSubObj(int kind, int index) const;
 
@@ -126,6 +128,7 @@ private:
     std::uint64_t m_playDuration = 0; // 100-ns units, preroll included
     std::uint32_t m_preroll = 0;      // ms
     std::uint32_t m_packetSize = 0;
+    bool m_protected = false;
     std::uint64_t m_dataOffset = 0;
     std::uint64_t m_declaredDataEnd = 0;
     std::vector<StreamInfo> m_streams;
