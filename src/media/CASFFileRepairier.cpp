@@ -26,8 +26,10 @@ namespace {
 
 bool sameFile(const QString &a, const QString &b)
 {
-    struct stat sa {};
-    struct stat sb {};
+    struct stat sa
+    {};
+    struct stat sb
+    {};
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -50,7 +52,8 @@ public:
         (void)editengine::removeAbandonedPartialOutputs(folder);
         const auto processId = static_cast<std::uint32_t>(::getpid());
         for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
-            const QString path = editengine::partialOutputPath(folder, processId, QRandomGenerator::global()->generate());
+            const QString path =
+                editengine::partialOutputPath(folder, processId, QRandomGenerator::global()->generate());
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0 && errno == EEXIST)
                 continue;

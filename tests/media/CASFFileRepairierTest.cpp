@@ -68,7 +68,6 @@ QByteArray sha(const QString &path)
                                           : QByteArray();
 }
 
-
 // Copies of the file another muxer wrote (several payloads a packet, video stamped 3,600,000 s above
 // its sound, an index object), whole and damaged as transfers and recordings damage them.
 struct OtherMuxerCopy
@@ -319,10 +318,11 @@ TEST(CASFFileRepairier, OtherMuxersFiles)
         const auto &kept = after.frames;
         // FFmpeg decodes, too, the object the cut left short, to the same picture where its lost end
         // held nothing that shows: that one is not whole, and not written.
-        const auto intact = std::count_if(before.frames.begin(), before.frames.end(), [&](const mediatest::Frame &frame) {
-            const auto found = source.find(frame.time);
-            return found != source.end() && found->second == frame.hash;
-        });
+        const auto intact =
+            std::count_if(before.frames.begin(), before.frames.end(), [&](const mediatest::Frame &frame) {
+                const auto found = source.find(frame.time);
+                return found != source.end() && found->second == frame.hash;
+            });
         const std::size_t cutShort = row.check == asf::kAsfDataCut ? 1 : 0;
         EXPECT_GE(kept.size() + cutShort, std::max(static_cast<std::size_t>(intact), row.pictures));
         // So is every sound packet.
@@ -340,7 +340,8 @@ TEST(CASFFileRepairier, OtherMuxersFiles)
         ASSERT_TRUE(file.seek(static_cast<qint64>(reader->DeclaredDataEnd())));
         const QByteArray index = file.read(56);
         ASSERT_EQ(index.size(), 56);
-        const auto entries = static_cast<std::int64_t>(readLe32(reinterpret_cast<const std::uint8_t *>(index.constData()) + 52));
+        const auto entries =
+            static_cast<std::int64_t>(readLe32(reinterpret_cast<const std::uint8_t *>(index.constData()) + 52));
         const std::int64_t seconds = after.duration / 10'000'000 + reader->Preroll() / 1000;
         EXPECT_GE(entries, seconds);
         EXPECT_LE(entries, seconds + 2);
@@ -377,7 +378,8 @@ TEST(CASFFileRepairier, RepairRefusalsAndFailures)
         EXPECT_EQ(sha(source), before);
         if (row.target.startsWith(folder)) {
             EXPECT_FALSE(QFile::exists(row.target));
-            EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".clipwright-*.part")}, QDir::Files | QDir::Hidden).isEmpty());
+            EXPECT_TRUE(
+                QDir(folder).entryList({QStringLiteral(".clipwright-*.part")}, QDir::Files | QDir::Hidden).isEmpty());
         }
     }
     EXPECT_FALSE(asf::AsfCodeText(asf::kAsfDiskFull).isEmpty());

@@ -48,8 +48,8 @@ using platform::ui::ModalScript;
 class AsfView final : public SliderView
 {
 public:
-    using SliderView::SliderView;
     using CSheartailAppView::CreateMediaLibraryPane;
+    using SliderView::SliderView;
 
 protected:
     void SwitchTimeFormat(int) override {}

@@ -59,8 +59,8 @@ using clipwright::test::waitFor;
 using Access = ViewPlaybackFramesDriver;
 
 using clipwright::test::kFrame;
-constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144, kJumpToEnd = 32972,
-               kJumpToStart = 32973;
+constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kNextKeyFrame = 33045, kTimeAndFrames = 33144,
+               kJumpToEnd = 32972, kJumpToStart = 32973;
 
 using FramesView = SliderView;
 
@@ -289,8 +289,8 @@ TEST_F(ViewPlaybackFramesTest, JumpsToTheEndsShowTheirPictures)
 // object as its length, one whose video is stamped 1000 hours after its sound, and one GStreamer wrote
 // (video stamped 3,600,000 s after its sound, several payloads a packet). The length shown is the
 // probe's, that of the pictures FFmpeg decodes, in the position field's frames and on the library
-// tile, and the preview shows the picture at the cursor: the first, one in the middle and the one
-// after it, and the last.
+// tile, and the preview shows the picture at the cursor: the first, one in the middle, the one after
+// it and the next key frame, and the last.
 TEST_F(ViewPlaybackFramesTest, WindowsMediaFileShowsItsPicturesAndItsWholeLength)
 {
     for (const char *name : {"wmv_wmv2_wmav2_header_short.wmv", "wmv_far_video.wmv", "wmv_gst_wmv2_wmav2.wmv"}) {
@@ -333,6 +333,15 @@ TEST_F(ViewPlaybackFramesTest, WindowsMediaFileShowsItsPicturesAndItsWholeLength
         EXPECT_TRUE(waitFor([&] { return similarity(121) > 30.0 && similarity(121) > similarity(120); }, kWaitBound,
                             "the next picture"))
             << similarity(121) << " " << similarity(120);
+        // A key-frame step lands on the next key frame the decoder finds, and shows it.
+        std::size_t key = 122;
+        while (key < last && !decoded.frames[key].key)
+            ++key;
+        m_view->SendMessage(WM_COMMAND, kNextKeyFrame);
+        EXPECT_EQ(field.GetTime(), static_cast<std::int64_t>(key) * kFrame);
+        EXPECT_TRUE(waitFor([&] { return similarity(key) > 30.0 && similarity(key) > similarity(121); }, kWaitBound,
+                            "the next key frame"))
+            << similarity(key) << " " << similarity(121);
         control.SetPosition(static_cast<std::int64_t>(last - 1) * kFrame);
         m_view->SendMessage(WM_COMMAND, kNextFrame);
         EXPECT_EQ(field.GetTime(), static_cast<std::int64_t>(last) * kFrame);

@@ -353,7 +353,8 @@ std::uint32_t CAsfTape::write(const QString &target, const Plan &plan, bool &cre
             const std::uint8_t *out = data;
             // Packets are rewritten whole where payloads are left out, and where their padding is
             // counted in a way other readers refuse.
-            if ((kept < owners.size() || packet.paddingPastLength) && rewriteAsfPacket(data, packet, keep, packetSize, rewritten.data()))
+            if ((kept < owners.size() || packet.paddingPastLength) &&
+                rewriteAsfPacket(data, packet, keep, packetSize, rewritten.data()))
                 out = rewritten.data();
             if (const std::uint32_t code = writer.write(out, packetSize))
                 return code;
@@ -381,8 +382,8 @@ std::uint32_t CAsfTape::write(const QString &target, const Plan &plan, bool &cre
         auto &times = lastTimes[object.stream];
         times = {times.second, timeMs};
         if (object.stream == indexStream && object.keyFrame)
-            keys.push_back({timeMs, written[object.firstPacket],
-                            written[object.lastPacket] - written[object.firstPacket] + 1});
+            keys.push_back(
+                {timeMs, written[object.firstPacket], written[object.lastPacket] - written[object.firstPacket] + 1});
     }
     for (const auto &[stream, times] : lastTimes)
         endMs = std::max(endMs, times.second + (times.second > times.first ? times.second - times.first : 0));
