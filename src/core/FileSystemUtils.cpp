@@ -259,7 +259,8 @@ std::int64_t GetFreeDiskSpace(const QString &folder)
     {};
     if (::statvfs(native(folder).constData(), &st) != 0)
         return 0;
-    const unsigned __int128 bytes = static_cast<unsigned __int128>(st.f_bfree) * st.f_frsize;
+    // What this user may write: the blocks kept for the superuser are not.
+    const unsigned __int128 bytes = static_cast<unsigned __int128>(st.f_bavail) * st.f_frsize;
     return bytes > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
                                                             : static_cast<std::int64_t>(bytes);
 }

@@ -5,13 +5,100 @@
 #include "components/asf/AsfCodes.h"
 #include "components/asf/CAsfReader.h"
 #include "components/asf/CAsfTape.h"
+#include "components/editengine/PartialOutputs.h"
 #include "platform/base/ByteOrder.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
+
+namespace {
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa
+    {};
+    struct stat sb
+    {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Where a repair writes: the engine's hidden partial file beside the target, locked while it is
+// written and renamed to the target when whole, so that no half-written file ever carries the chosen
+// name. A target that exists and is no plain file (a device) is written in place.
+class PartialTarget
+{
+public:
+    explicit PartialTarget(QString target) : m_target(std::move(target))
+    {
+        const QFileInfo info(m_target);
+        if (info.exists() && !info.isFile()) {
+            m_path = m_target;
+            return;
+        }
+        const QString folder = info.absolutePath();
+        (void)editengine::removeAbandonedPartialOutputs(folder);
+        const auto processId = static_cast<std::uint32_t>(::getpid());
+        for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
+            const QString path =
+                editengine::partialOutputPath(folder, processId, QRandomGenerator::global()->generate());
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                return;
+            ::close(fd);
+            m_path = path;
+            m_partial = true;
+        }
+        if (m_path.isEmpty())
+            return;
+        // The lock tells a later run's clean-up that the file is being written.
+        m_lockFd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_lockFd >= 0)
+            (void)::flock(m_lockFd, LOCK_EX | LOCK_NB);
+    }
+    ~PartialTarget()
+    {
+        if (m_partial)
+            (void)QFile::remove(m_path);
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+    }
+    PartialTarget(const PartialTarget &) = delete;
+    PartialTarget &operator=(const PartialTarget &) = delete;
+
+    const QString &path() const { return m_path; }
+    std::uint32_t commit()
+    {
+        if (!m_partial)
+            return 0;
+        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_target).constData()) != 0)
+            return asf::kAsfWriteFailed;
+        m_partial = false;
+        return 0;
+    }
+
+private:
+    QString m_target;
+    QString m_path;
+    bool m_partial = false;
+    int m_lockFd = -1;
+};
+
+} // namespace
 
 CASFFileRepairier::~CASFFileRepairier()
 {
@@ -192,8 +279,14 @@ void CASFFileRepairier::repairWork()
     std::uint32_t code = tape->Open(m_source, 0, 0xFFFFFFFFu);
     if (code == 0)
         code = tape->Range(0, tape->GetDuration());
-    if (code == 0)
-        code = tape->SaveAs(m_target);
+    if (code == 0 && sameFile(m_target, m_source))
+        code = asf::kAsfTargetIsSource;
+    if (code == 0) {
+        PartialTarget partial(m_target);
+        code = partial.path().isEmpty() ? asf::kAsfWriteFailed : tape->SaveAs(partial.path());
+        if (code == 0)
+            code = partial.commit();
+    }
     tape->UnhookAllHandlers();
     tape.reset();
     finish(code, false);

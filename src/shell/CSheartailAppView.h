@@ -761,6 +761,9 @@ public:
     // The ASF check, repair and in-place indexing (CSheartailAppView_AsfPreparation.cpp).
     bool RepairAsfFile(const QString &sourcePath, const QString &targetPath);
     void OnRepairWindowsMediaFile();
+    // The Windows Media file under the editor, which Tools > Repair Windows Media File repairs: the
+    // source itself, or the one file of the edited timeline; empty when there is none.
+    QString RepairableWindowsMediaFile();
     class CWMStatusCallback;
     CDialogProgress &asfProgressWindow(int operation);
     std::shared_ptr<CAsfIndexer> m_asfIndexer;

@@ -13,6 +13,8 @@
 #include "media/IProgressCB.h"
 
 #include "platform/base/Unknown.h"
+#include "shell/EditingTabs.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
 
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Windows Media sources before editing: the damage check and the repair offer, the question for a
 // file without an index, the indexing in place, and the Tools command that repairs the loaded file.
@@ -161,6 +164,17 @@ CDialogProgress &CSheartailAppView::asfProgressWindow(int operation)
 
 void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
 {
+    // Protected content can be neither cut nor repaired: refused with its own message.
+    if (IsContentProtected(path)) {
+        g_Logger << u"CSheartailAppView::PreprocessASF protected content refused: " << path << u"\r\n";
+        platform::ui::MessageBox(GetWidget(),
+                                 ::GetLocalizedString("spl_err_drm_protection",
+                                                      "Windows Media File is DRM-protected and is "
+                                                      "not supported by the current version"),
+                                 asfErrorCaption(), MB_OK | MB_ICONINFORMATION);
+        abort = true;
+        return;
+    }
     bool damaged = false;
     if (FAILED(CheckAsfDamage(path, damaged)))
         return;
@@ -297,9 +311,24 @@ HRESULT CSheartailAppView::IndexAsfFile(const QString &path)
     return S_OK;
 }
 
+QString CSheartailAppView::RepairableWindowsMediaFile()
+{
+    const std::int32_t type = m_source.probe.GetFileType();
+    if (type == media::FileType::Asf)
+        return m_source.path;
+    if (type != media::FileType::TimelineProject)
+        return QString();
+    // With the library and the timeline in step, an opened file is edited as a timeline of its own.
+    const std::vector<std::int32_t> *items = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());
+    if (!items || items->size() != 1)
+        return QString();
+    const MediaLibraryItemInfo *item = FindMediaFileById(items->front());
+    return item && item->m_probe.GetFileType() == media::FileType::Asf ? item->m_path : QString();
+}
+
 void CSheartailAppView::OnRepairWindowsMediaFile()
 {
-    const QString source = m_source.path;
+    const QString source = RepairableWindowsMediaFile();
     if (source.isEmpty())
         return;
     CBrowseRepairDlg target(GetWidget(),

@@ -245,6 +245,7 @@ void CSheartailAppView::updateCommandStates(bool sourceLoaded)
                             type == media::FileType::Matroska || type == media::FileType::Mp4;
     context.keyFrameInterface = m_sliderConfig != nullptr;
     context.libraryEmpty = mediaLibraryItems().empty();
+    context.windowsMedia = sourceLoaded && !RepairableWindowsMediaFile().isEmpty();
     context.logging = g_Logger.m_logging != 0;
     context.panelInputOutput = m_options.m_ShowInputOutputPanel1 != 0;
     context.panelMap = m_options.m_MapEnabled != 0;

@@ -12,6 +12,7 @@
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
+#include "components/asf/CAsfReader.h"
 #include "core/CLogger.h"
 #include "core/ComponentLoader.h"
 #include "core/Globals.h"
@@ -47,6 +48,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 // Opening files for editing: the front door, the source's preparation (probe, index checks, the ASF
@@ -534,8 +536,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     }
     if (platform::ui::Menu *menu = frameMenu()) {
         menu->EnableMenuItem(shell::kCmdRepairWindowsMediaFile,
-                             MF_BYCOMMAND |
-                                 (m_source.probe.GetFileType() == media::FileType::Asf ? MF_ENABLED : MF_GRAYED));
+                             MF_BYCOMMAND | (RepairableWindowsMediaFile().isEmpty() ? MF_GRAYED : MF_ENABLED));
         menu->EnableMenuItem(shell::kCmdExploreInputFolder, MF_BYCOMMAND | MF_ENABLED);
     }
     if (platform::ui::Menu *file = frameSubMenu(0)) {
@@ -624,9 +625,11 @@ HRESULT CSheartailAppView::CheckIndexNeeded(const QString &path, bool &seekable)
     return S_OK;
 }
 
-bool CSheartailAppView::IsContentProtected(const QString &) const
+bool CSheartailAppView::IsContentProtected(const QString &path) const
 {
-    return false;
+    // A file whose header cannot be read counts as not protected.
+    const std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(path), &DeleteAsfReader);
+    return reader && reader->IsContentProtected();
 }
 
 bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &folder)

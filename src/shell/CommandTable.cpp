@@ -28,6 +28,10 @@ State greyWithoutSourceOrLibrary(const CommandContext &c)
 {
     return !c.sourceLoaded && c.libraryEmpty ? State(false) : State();
 }
+State withWindowsMedia(const CommandContext &c)
+{
+    return c.sourceLoaded && c.windowsMedia;
+}
 State withAudio(const CommandContext &c)
 {
     return c.sourceLoaded && c.hasAudio;
@@ -213,7 +217,7 @@ constexpr CommandRow kCommands[] = {
     {kCmdBrowseLogs, u"spl_browse_logs", u"Browse Logs", run<&View::OnBrowseLogs>},
     {kCmdClearLogs, u"spl_clear_logs", u"Clear Logs", run<&View::OnClearLogs>},
     {kCmdRepairWindowsMediaFile, u"spl_repair_windows_media_file", u"Repair Windows Media File",
-     run<&View::OnRepairWindowsMediaFile>, greyWithoutSource},
+     run<&View::OnRepairWindowsMediaFile>, withWindowsMedia},
     {kCmdOpenMediaFile, u"spl_add_media_file", u"Open Media File..."},
     {kCmdCheckForUpdates, u"spl_check_for_updates", u"Check for updates..."},
     {kCmdIndexMpegFilesInFolder, u"spl_index_mpeg_files_in_a_folder", nullptr, run<&View::OnIndexMpegFilesInFolder>},

@@ -20,6 +20,8 @@ struct CommandContext
     // The timeline control offers its key-frame interface.
     bool keyFrameInterface = false;
     bool libraryEmpty = true;
+    // A Windows Media file is under the editor (the source, or the edited timeline's one file).
+    bool windowsMedia = false;
     bool logging = false;
     bool panelInputOutput = false;
     bool panelMap = false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using clipwright::test::TestEnv;
@@ -194,6 +195,13 @@ TEST(FileSystemUtils, TempNamesStayInAPrivateFolder)
 TEST(FileSystemUtils, SystemFigures)
 {
     EXPECT_GT(GetFreeDiskSpace(TestEnv::home()), 0);
+    // What this user may write, without the blocks kept for the superuser (on a file system that keeps
+    // some, the two differ by far more than other writers change them meanwhile).
+    struct statvfs fs
+    {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(TestEnv::home()).constData(), &fs), 0);
+    const double available = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+    EXPECT_NEAR(static_cast<double>(GetFreeDiskSpace(TestEnv::home())), available, 256.0 * 1024 * 1024);
     EXPECT_EQ(GetFreeDiskSpace(TestEnv::home() + q("/missing")), 0);
     std::uint32_t major = 0, minor = 1;
     GetOSVersion(major, minor);

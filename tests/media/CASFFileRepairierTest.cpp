@@ -9,15 +9,22 @@
 #include "components/asf/CStreamIndex.h"
 #include "media/AsfCheck.h"
 #include "media/IProgressCB.h"
+#include "platform/base/ByteOrder.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using clipwright::test::TestEnv;
 
@@ -61,6 +68,52 @@ QByteArray sha(const QString &path)
                                           : QByteArray();
 }
 
+// Copies of the file another muxer wrote (several payloads a packet, video stamped 3,600,000 s above
+// its sound, an index object), whole and damaged as transfers and recordings damage them.
+struct OtherMuxerCopy
+{
+    const char *what;
+    QString path;
+    std::uint32_t check;
+    std::size_t pictures; // at least, where FFmpeg decodes fewer from the copy
+};
+
+std::vector<OtherMuxerCopy> otherMuxerCopies()
+{
+    const QString source = TestEnv::fixture(QStringLiteral("wmv_gst_wmv2_wmav2.wmv"));
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray whole = file.readAll();
+    std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(source), &DeleteAsfReader);
+    if (!reader)
+        return {};
+    const auto dataAt = static_cast<qsizetype>(reader->DataOffset());
+    const auto dataEnd = static_cast<qsizetype>(reader->DeclaredDataEnd());
+    const auto packet = static_cast<qsizetype>(reader->PacketSize());
+    const QString folder = TestEnv::makeTempDir();
+    const auto copy = [&](const char *name, const QByteArray &bytes) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".wmv");
+        clipwright::test::writeFile(path, bytes);
+        return path;
+    };
+    const auto cut = [&](int percent) { return whole.left(dataAt + (dataEnd - dataAt) * percent / 100); };
+    QByteArray zeroedIndex = whole;
+    // The index object's entries follow its 56-byte head.
+    zeroedIndex.replace(dataEnd + 56, whole.size() - dataEnd - 56, QByteArray(whole.size() - dataEnd - 56, '\0'));
+    QByteArray damaged = whole;
+    // A packet of sound and one of pictures (the last before a key frame's).
+    damaged.replace(dataAt + 20 * packet, 16, QByteArray(16, '\xFF'));
+    damaged.replace(dataAt + 45 * packet, 16, QByteArray(16, '\xFF'));
+    return {
+        {"whole", source, kAsfCheckOk, 250},
+        {"cut at 60 %", copy("cut60", cut(60)), asf::kAsfDataCut, 0},
+        {"cut at 80 %", copy("cut80", cut(80)), asf::kAsfDataCut, 0},
+        {"cut at 95 %", copy("cut95", cut(95)), asf::kAsfDataCut, 0},
+        {"index zeroed", copy("zeroed-index", zeroedIndex), kAsfCheckOk, 250},
+        {"packets damaged", copy("damaged", damaged), asf::kAsfBadPacket, 250 - 45},
+    };
+}
 } // namespace
 
 // The check's rules over stream indexes made by hand; a later finding replaces an earlier one.
@@ -217,6 +270,84 @@ TEST(CASFFileRepairier, RepairsCutAndHoledCopies)
     }
 }
 
+// Another muxer's file and its damaged copies: the check calls damaged only what is, and a repair keeps
+// every picture FFmpeg still decodes from the copy, with an index of the real duration, at about the
+// size announced (the source's).
+TEST(CASFFileRepairier, OtherMuxersFiles)
+{
+    const auto copies = otherMuxerCopies();
+    ASSERT_FALSE(copies.empty());
+    const auto healthy = mediatest::decodeFile(copies.front().path, {false, true});
+    ASSERT_TRUE(healthy.ok);
+    ASSERT_GE(healthy.frames.size(), 247u);
+    for (const auto &row : copies) {
+        SCOPED_TRACE(row.what);
+        CASFFileRepairier repairier;
+        ASSERT_TRUE(repairier.Open(row.path, nullptr));
+        EXPECT_EQ(repairier.Check(false), row.check != kAsfCheckOk);
+        EXPECT_EQ(repairier.GetCheckCode(), row.check);
+
+        const QString target = TestEnv::makeTempDir() + QStringLiteral("/repaired.wmv");
+        ASSERT_TRUE(repairier.Repair(target, false)) << repairier.GetRepairResult();
+        // The size announced is the copy's: what is written stays within a few percent of it, and
+        // below it by more only where packets were lost.
+        const double announced = static_cast<double>(QFileInfo(row.path).size());
+        const auto written = static_cast<double>(QFileInfo(target).size());
+        EXPECT_LE(written, announced * 1.05);
+        if (row.check != asf::kAsfBadPacket) {
+            EXPECT_GE(written, announced * 0.95);
+        }
+
+        // Every picture of the copy is there, in order, and is the source's.
+        const auto before = mediatest::decodeFile(row.path, {false, true});
+        const auto after = mediatest::decodeFile(target, {false, true});
+        ASSERT_TRUE(before.ok && after.ok);
+        ASSERT_FALSE(after.frames.empty());
+        // (FFmpeg stops three pictures short of the source's end.)
+        std::map<std::int64_t, std::uint64_t> source;
+        for (const auto &frame : healthy.frames)
+            source[frame.time] = frame.hash;
+        for (const auto &frame : after.frames) {
+            const auto found = source.find(frame.time);
+            if (found != source.end()) {
+                EXPECT_EQ(found->second, frame.hash) << frame.time;
+            } else {
+                EXPECT_GT(frame.time, healthy.frames.back().time);
+            }
+        }
+        const auto &kept = after.frames;
+        // FFmpeg decodes, too, the object the cut left short, to the same picture where its lost end
+        // held nothing that shows: that one is not whole, and not written.
+        const auto intact =
+            std::count_if(before.frames.begin(), before.frames.end(), [&](const mediatest::Frame &frame) {
+                const auto found = source.find(frame.time);
+                return found != source.end() && found->second == frame.hash;
+            });
+        const std::size_t cutShort = row.check == asf::kAsfDataCut ? 1 : 0;
+        EXPECT_GE(kept.size() + cutShort, std::max(static_cast<std::size_t>(intact), row.pictures));
+        // So is every sound packet.
+        EXPECT_GE(mediatest::readAudioPackets(target).times.size(), mediatest::readAudioPackets(row.path).times.size());
+        CASFFileRepairier again;
+        ASSERT_TRUE(again.Open(target, nullptr));
+        EXPECT_FALSE(again.Check(false));
+        EXPECT_EQ(again.GetCheckCode(), kAsfCheckOk);
+
+        // One index entry per second of what was kept, the preroll included.
+        std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(target), &DeleteAsfReader);
+        ASSERT_NE(reader, nullptr);
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.seek(static_cast<qint64>(reader->DeclaredDataEnd())));
+        const QByteArray index = file.read(56);
+        ASSERT_EQ(index.size(), 56);
+        const auto entries =
+            static_cast<std::int64_t>(readLe32(reinterpret_cast<const std::uint8_t *>(index.constData()) + 52));
+        const std::int64_t seconds = after.duration / 10'000'000 + reader->Preroll() / 1000;
+        EXPECT_GE(entries, seconds);
+        EXPECT_LE(entries, seconds + 2);
+    }
+}
+
 // A repair that is cancelled, fails or would overwrite its source leaves no target and the source as it was.
 TEST(CASFFileRepairier, RepairRefusalsAndFailures)
 {
@@ -247,9 +378,46 @@ TEST(CASFFileRepairier, RepairRefusalsAndFailures)
         EXPECT_EQ(sha(source), before);
         if (row.target.startsWith(folder)) {
             EXPECT_FALSE(QFile::exists(row.target));
+            EXPECT_TRUE(
+                QDir(folder).entryList({QStringLiteral(".clipwright-*.part")}, QDir::Files | QDir::Hidden).isEmpty());
         }
     }
     EXPECT_FALSE(asf::AsfCodeText(asf::kAsfDiskFull).isEmpty());
+}
+
+// While a repair writes, nothing stands under the chosen name: the bytes go to the engine's hidden
+// partial file beside it, renamed when whole.
+TEST(CASFFileRepairier, RepairWritesUnderThePartialName)
+{
+    const QString folder = TestEnv::makeTempDir();
+    const QString target = folder + QStringLiteral("/repaired.wmv");
+    const auto partials = [&] {
+        return QDir(folder).entryList({QStringLiteral(".clipwright-*.part")}, QDir::Files | QDir::Hidden);
+    };
+    struct Watch : IProgressCB
+    {
+        std::function<void()> look;
+        int Progress(int percent) override
+        {
+            if (percent >= 50 && look) {
+                look();
+                look = nullptr;
+            }
+            return 0;
+        }
+    } watch;
+    bool looked = false;
+    watch.look = [&] {
+        looked = true;
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(partials().size(), 1);
+    };
+    CASFFileRepairier repairier;
+    ASSERT_TRUE(repairier.Open(TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_holed.wmv")), &watch));
+    ASSERT_TRUE(repairier.Repair(target, false)) << repairier.GetRepairResult();
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(partials().isEmpty());
 }
 
 // A header that gives no play duration (a recording never finished): the repair keeps every readable

@@ -3,8 +3,10 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
+#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Text.h"
+#include "common/Wait.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
 #include "dialogs/CBrowseRepairDlg.h"
@@ -16,11 +18,15 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -42,6 +48,7 @@ using platform::ui::ModalScript;
 class AsfView final : public SliderView
 {
 public:
+    using CSheartailAppView::CreateMediaLibraryPane;
     using SliderView::SliderView;
 
 protected:
@@ -117,6 +124,31 @@ public:
         return state != kMenuStateMissing && (state & MF_GRAYED) == 0;
     }
     QString loadedPath() { return m_view->GetSourceLoader().GetProbeFilePath(); }
+    // Chooses a menu item as a click does: its action in the frame's menu bar, brought up to date as
+    // when its menu opens, is triggered; false when it is missing or greyed.
+    bool choose(UINT id)
+    {
+        QMenuBar *bar = m_frame.menuBar();
+        if (!bar)
+            return false;
+        for (QAction *top : bar->actions()) {
+            QMenu *menu = top->menu();
+            if (!menu)
+                continue;
+            Q_EMIT menu->aboutToShow();
+            for (QAction *action : menu->actions()) {
+                if (action->data().toUInt() != id)
+                    continue;
+                if (!action->isEnabled())
+                    return false;
+                action->trigger();
+                for (int i = 0; i < 10; ++i)
+                    QCoreApplication::processEvents();
+                return true;
+            }
+        }
+        return false;
+    }
 
     // The Yes/No boxes answer in turn, their messages kept; each keeps its text clear of the frame
     // (no light pixel in the first columns inside it).
@@ -310,6 +342,97 @@ TEST_F(ViewAsfPreparationTest, RepairedFileIsNotOfferedAnotherRepair)
     EXPECT_FALSE(again);
     EXPECT_FALSE(abort);
     EXPECT_EQ(prepared, path);
+}
+
+// A file whose header holds a content encryption object, plain or extended, is protected: refused with
+// its own message before any check or question, nothing loaded.
+TEST_F(ViewAsfPreparationTest, ProtectedFilesAreRefused)
+{
+    // An object of the header: its identifier (as stored), its size, its body.
+    const auto object = [](const char *id, const QByteArray &body) {
+        QByteArray bytes = QByteArray::fromHex(id);
+        const std::uint64_t size = 24 + static_cast<std::uint64_t>(body.size());
+        for (int i = 0; i < 8; ++i)
+            bytes.append(static_cast<char>((size >> (8 * i)) & 0xFF));
+        return bytes + body;
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray inserted;
+    } rows[] = {
+        {"none", {}},
+        // Secret data, protection type, key id and licence address, each of length 0.
+        {"content encryption", object("fbb31122 23bd d211 b4b7 00a0c955fc6e", QByteArray(16, '\0'))},
+        // Its data of length 0.
+        {"extended content encryption", object("14e68a29 2226 174c b935 dae07ee9289c", QByteArray(4, '\0'))},
+    };
+    const QString drm = q("box:Windows Media File is DRM-protected and is not supported by the current version");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile fixture(TestEnv::fixture(q("wmv_wmv2_wmav2.wmv")));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QByteArray bytes = fixture.readAll();
+        if (!row.inserted.isEmpty()) {
+            // After the header object's own fields (identifier, size, object count, two reserved bytes).
+            std::uint64_t size = 0;
+            for (int i = 7; i >= 0; --i)
+                size = (size << 8) | static_cast<std::uint8_t>(bytes[16 + i]);
+            size += static_cast<std::uint64_t>(row.inserted.size());
+            for (int i = 0; i < 8; ++i)
+                bytes[16 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+            bytes[24] = static_cast<char>(bytes[24] + 1);
+            bytes.insert(30, row.inserted);
+        }
+        const QString path = m_dir + QStringLiteral("/%1.wmv").arg(QString::fromLatin1(row.what).replace(u' ', u'_'));
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        ASSERT_EQ(copy.write(bytes), bytes.size());
+        copy.close();
+
+        ModalScript script;
+        const int loaded = m_view->LoadMediaFile(path, QString());
+        const QStringList asked = askedOf(script, m_yesNoTexts);
+        if (row.inserted.isEmpty()) {
+            EXPECT_EQ(loaded, 1);
+            EXPECT_FALSE(asked.contains(drm));
+        } else {
+            EXPECT_NE(loaded, 1);
+            EXPECT_FALSE(m_view->IsSourceLoaded());
+            EXPECT_EQ(asked, QStringList{drm});
+        }
+    }
+}
+
+// As a user opens a WMV another muxer wrote (File > Open Media File, the library and the timeline in
+// step as they are by default, so that the file is edited as a timeline of its own), Tools > Repair
+// Windows Media File is there and repairs that file, not the timeline.
+TEST_F(ViewAsfPreparationTest, RepairCommandFromTheMenuAfterADefaultOpen)
+{
+    ASSERT_NE(m_view->options().m_SyncMedialibraryAndTimeline, 0);
+    // The frame routes the menu's commands to its view, and the library's pane is there, as in the
+    // started program.
+    m_frame.SetActiveView(m_view.get());
+    m_view->CreateMediaLibraryPane();
+    const QString source = copyFixture("wmv_gst_wmv2_wmav2.wmv");
+    {
+        ModalScript open;
+        open.answerFileDialog({source});
+        ASSERT_TRUE(choose(shell::kCmdOpenMediaFile));
+        ASSERT_TRUE(clipwright::test::waitFor([&] { return m_view->IsSourceLoaded(); }, clipwright::test::kWaitBound,
+                                              "the opened file"));
+        EXPECT_TRUE(open.asked().size() == 1) << "no damage is reported";
+    }
+    const QString target = m_dir + q("/menu_fixed.wmv");
+    ModalScript script;
+    answerRepairTarget(script, target);
+    answerYesNo(script, {IDNO});
+    ASSERT_TRUE(choose(shell::kCmdRepairWindowsMediaFile)) << "the item is greyed";
+    EXPECT_EQ(askedOf(script, m_yesNoTexts), (QStringList{kRepairTarget, kOpenRepaired}));
+    ASSERT_TRUE(QFileInfo::exists(target));
+    // Every picture: FFmpeg reads the source's last packet three pictures short, the repaired copy's whole.
+    EXPECT_GE(mediatest::decodeFile(target, {.madeElsewhere = true}).frames.size(),
+              mediatest::decodeFile(source, {.madeElsewhere = true}).frames.size());
 }
 
 // Tools > Repair Windows Media File: only for a Windows Media source; Yes to its last question loads

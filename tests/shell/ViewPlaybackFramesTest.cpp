@@ -59,8 +59,8 @@ using clipwright::test::waitFor;
 using Access = ViewPlaybackFramesDriver;
 
 using clipwright::test::kFrame;
-constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144, kJumpToEnd = 32972,
-               kJumpToStart = 32973;
+constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kNextKeyFrame = 33045, kTimeAndFrames = 33144,
+               kJumpToEnd = 32972, kJumpToStart = 32973;
 
 using FramesView = SliderView;
 
@@ -292,41 +292,68 @@ TEST_F(ViewPlaybackFramesTest, JumpsToTheEndsShowTheirPictures)
 }
 
 // Windows Media files as other muxers write them: one whose header gives the start of its last
-// object as its length, and one whose video is stamped 1000 hours after its sound. The length shown
-// is the probe's, that of the 250 pictures, in the position field's frames and on the library tile,
-// and the preview shows the first and the last picture.
+// object as its length, one whose video is stamped 1000 hours after its sound, and one GStreamer wrote
+// (video stamped 3,600,000 s after its sound, several payloads a packet). The length shown is the
+// probe's, that of the pictures FFmpeg decodes, in the position field's frames and on the library
+// tile, and the preview shows the picture at the cursor: the first, one in the middle, the one after
+// it and the next key frame, and the last.
 TEST_F(ViewPlaybackFramesTest, WindowsMediaFileShowsItsPicturesAndItsWholeLength)
 {
-    for (const char *name : {"wmv_wmv2_wmav2_header_short.wmv", "wmv_far_video.wmv"}) {
+    for (const char *name : {"wmv_wmv2_wmav2_header_short.wmv", "wmv_far_video.wmv", "wmv_gst_wmv2_wmav2.wmv"}) {
         SCOPED_TRACE(name);
         openFreshView();
         const QString path = TestEnv::makeTempDir(QStringLiteral("wmv-frames")) + u'/' + QString::fromLatin1(name);
         ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(name)), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         loadIndexing(path);
+        // (FFmpeg, and the probe, read GStreamer's last packet short by three pictures.)
+        const mediatest::Decoded decoded = mediatest::decodeFile(path, {.keepPictures = true, .madeElsewhere = true});
+        ASSERT_GE(decoded.frames.size(), 247u);
+        const std::size_t last = decoded.frames.size() - 1;
+        const std::int64_t length = static_cast<std::int64_t>(decoded.frames.size()) * kFrame;
         const MediaLibraryItemInfo *item = m_view->FindMediaFileByPath(path);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->m_probe.GetDuration(), 250 * kFrame);
-        EXPECT_EQ(MLCThumbnailsItem::FormatDurationMs(item->m_probe.GetDuration()), QStringLiteral("0:10"));
+        EXPECT_EQ(item->m_probe.GetDuration(), length);
+        EXPECT_EQ(MLCThumbnailsItem::FormatDurationMs(item->m_probe.GetDuration()),
+                  length == 250 * kFrame ? QStringLiteral("0:10") : QStringLiteral("0:09"));
         slider::SliderWidget &control = m_view->control;
         controls::CSkinEditFramesEx &field = Access::position(*m_view);
-        EXPECT_EQ(control.GetLength(), 250 * kFrame);
+        EXPECT_EQ(control.GetLength(), length);
         m_view->SendMessage(WM_COMMAND, kTimeAndFrames);
-        EXPECT_EQ(field.FormatTime(control.GetLength(), 1), QStringLiteral("00:00:10;00"));
+        EXPECT_EQ(field.FormatTime(control.GetLength(), 1),
+                  length == 250 * kFrame ? QStringLiteral("00:00:10;00") : QStringLiteral("00:00:09;22"));
 
-        const mediatest::Decoded decoded = mediatest::decodeFile(path, {.keepPictures = true});
-        ASSERT_EQ(decoded.frames.size(), 250u);
         const auto similarity = [&](std::size_t frame) {
             const QImage picture = shown();
             return picture.isNull() ? 0.0 : mediatest::lumaPsnr(luma(picture), decoded.frames[frame].luma);
         };
         EXPECT_TRUE(waitFor([&] { return similarity(0) > 30.0; }, kWaitBound, "the first picture")) << similarity(0);
-        control.SetPosition(248 * kFrame);
+        control.SetPosition(119 * kFrame);
         m_view->SendMessage(WM_COMMAND, kNextFrame);
-        EXPECT_EQ(field.GetTime(), 249 * kFrame);
-        EXPECT_TRUE(waitFor([&] { return similarity(249) > 30.0; }, kWaitBound, "the last picture"))
-            << similarity(248) << " " << similarity(249);
-        EXPECT_GT(similarity(249), similarity(248));
+        EXPECT_EQ(field.GetTime(), 120 * kFrame);
+        EXPECT_TRUE(waitFor([&] { return similarity(120) > 30.0 && similarity(120) > similarity(0); }, kWaitBound,
+                            "the picture at the cursor"))
+            << similarity(120) << " " << similarity(0);
+        m_view->SendMessage(WM_COMMAND, kNextFrame);
+        EXPECT_EQ(field.GetTime(), 121 * kFrame);
+        EXPECT_TRUE(waitFor([&] { return similarity(121) > 30.0 && similarity(121) > similarity(120); }, kWaitBound,
+                            "the next picture"))
+            << similarity(121) << " " << similarity(120);
+        // A key-frame step lands on the next key frame the decoder finds, and shows it.
+        std::size_t key = 122;
+        while (key < last && !decoded.frames[key].key)
+            ++key;
+        m_view->SendMessage(WM_COMMAND, kNextKeyFrame);
+        EXPECT_EQ(field.GetTime(), static_cast<std::int64_t>(key) * kFrame);
+        EXPECT_TRUE(waitFor([&] { return similarity(key) > 30.0 && similarity(key) > similarity(121); }, kWaitBound,
+                            "the next key frame"))
+            << similarity(key) << " " << similarity(121);
+        control.SetPosition(static_cast<std::int64_t>(last - 1) * kFrame);
+        m_view->SendMessage(WM_COMMAND, kNextFrame);
+        EXPECT_EQ(field.GetTime(), static_cast<std::int64_t>(last) * kFrame);
+        EXPECT_TRUE(waitFor([&] { return similarity(last) > 30.0; }, kWaitBound, "the last picture"))
+            << similarity(last - 1) << " " << similarity(last);
+        EXPECT_GT(similarity(last), similarity(last - 1));
     }
 }
 

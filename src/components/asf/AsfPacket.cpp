@@ -145,6 +145,12 @@ bool parseAsfPacket(const std::uint8_t *data, std::size_t size, AsfPacket &packe
             return false;
         end = packetLength;
     }
+    // Some muxers declare the length of what a packet holds and count its padding from there to the
+    // packet's full size: the payloads then end at the declared length.
+    if (end < size && padding == size - end) {
+        padding = 0;
+        packet.paddingPastLength = true;
+    }
     if (padding > end - cursor.at())
         return false;
     cursor.setEnd(end - padding);

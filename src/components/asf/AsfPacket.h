@@ -32,6 +32,8 @@ struct AsfPacket
     bool multiplePayloads = false;
     std::uint32_t sendTimeMs = 0;
     std::uint16_t durationMs = 0;
+    // The padding counted from the declared packet length to the packet's full size.
+    bool paddingPastLength = false;
     std::vector<AsfPayload> payloads;
 };
 

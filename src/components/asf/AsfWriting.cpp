@@ -55,6 +55,13 @@ std::vector<std::uint8_t> buildSimpleIndex(const std::uint8_t *fileId, const std
     return object;
 }
 
+std::uint32_t streamTimeOffset(std::uint32_t firstMs, std::uint64_t headerEndMs, std::uint32_t prerollMs)
+{
+    if (headerEndMs == 0 || firstMs <= headerEndMs || firstMs < prerollMs)
+        return 0;
+    return firstMs - prerollMs;
+}
+
 AsfFileWriter::~AsfFileWriter()
 {
     close();

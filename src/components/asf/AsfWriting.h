@@ -23,6 +23,11 @@ inline constexpr std::uint32_t kIndexIntervalMs = 1000;
 std::vector<std::uint8_t> buildSimpleIndex(const std::uint8_t *fileId, const std::vector<KeyObject> &keys,
                                            std::uint32_t endMs);
 
+// How far a stream's presentation times lie beyond the file's play (ms): some muxers stamp a stream
+// far past the end the header gives, and its first object then plays at the preroll. 0 for a stream
+// within the play, or when the header gives no end.
+std::uint32_t streamTimeOffset(std::uint32_t firstMs, std::uint64_t headerEndMs, std::uint32_t prerollMs);
+
 // Writes a file through its descriptor; failures become the library's codes (a full disk its own).
 // One thread.
 class AsfFileWriter

@@ -49,10 +49,16 @@ std::vector<KeyObject> keyObjects(const CAsfReader &reader, std::uint32_t &endMs
     // The index reaches the last object found, not the header's duration, which the file may overstate.
     endMs = 0;
     const CStreamIndex *index = reader.GetStreamIndex(stream);
-    for (int i = 0; index && i < index->GetCount(); ++i) {
-        endMs = std::max(endMs, index->GetTime(i));
+    if (!index || index->GetCount() == 0)
+        return keys;
+    // A stream stamped far beyond the play is indexed from its first object, as it is played.
+    const std::uint32_t offset =
+        streamTimeOffset(index->GetTime(0), reader.PlayDuration100ns() / kUnitsPerMs, reader.Preroll());
+    for (int i = 0; i < index->GetCount(); ++i) {
+        const std::uint32_t timeMs = index->GetTime(i) - std::min(index->GetTime(i), offset);
+        endMs = std::max(endMs, timeMs);
         if (index->IsKeyFrame(i))
-            keys.push_back({index->GetTime(i), index->GetPacket(i), index->GetPacketCount(i)});
+            keys.push_back({timeMs, index->GetPacket(i), index->GetPacketCount(i)});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const KeyObject &a, const KeyObject &b) { return a.timeMs < b.timeMs; });
     return keys;

@@ -61,6 +61,7 @@ bool CAsfReader::ReadHeader()
     m_subObjects.clear();
     m_indexes.clear();
     m_packetSize = 0;
+    m_protected = false;
     std::uint8_t top[kHeaderObjectSize];
     if (!readAt(0, top, sizeof top) || platform::Guid::fromBytes(top) != kHeaderObjectId)
         return false;
@@ -118,6 +119,8 @@ bool CAsfReader::parseHeaderObject(const ObjectRef &object)
         m_preroll = static_cast<std::uint32_t>(preroll);
         return true;
     }
+    if (object.id == kContentEncryptionObjectId || object.id == kExtendedContentEncryptionObjectId)
+        m_protected = true;
     if (object.id == kStreamPropertiesObjectId)
         return parseStreamProperties(p, size);
     if (object.id == kScriptCommandObjectId)
@@ -278,6 +281,20 @@ bool CAsfReader::ReadPackets(std::uint64_t first, std::uint64_t count, std::vect
 {
     out.resize(static_cast<std::size_t>(count * m_packetSize));
     return readAt(m_dataOffset + first * m_packetSize, out.data(), out.size());
+}
+
+std::uint64_t CAsfReader::PartialPacketBytes() const
+{
+    const std::uint64_t at = m_dataOffset + ReadablePackets() * m_packetSize;
+    const std::uint64_t end = std::min(m_declaredDataEnd, m_fileSize);
+    return m_packetSize == 0 || end <= at ? 0 : std::min<std::uint64_t>(end - at, m_packetSize);
+}
+
+bool CAsfReader::ReadPartialPacket(std::vector<std::uint8_t> &out)
+{
+    out.assign(m_packetSize, 0);
+    const std::uint64_t bytes = PartialPacketBytes();
+    return readAt(m_dataOffset + ReadablePackets() * m_packetSize, out.data(), static_cast<std::size_t>(bytes));
 }
 
 void CAsfReader::addEntries(const AsfPayload &payload, std::uint32_t packet)

@@ -55,6 +55,8 @@ public:
     int GetStreamNum(int i) const;
     bool IsAudioStream(int streamNumber) const;
     bool IsVideoStream(int streamNumber) const;
+    // The header holds a content encryption object (plain or extended): the content is protected.
+    bool IsContentProtected() const { return m_protected; }
     // The index-th header sub-object of that kind, or none.
     const AsfHeaderSubObj *GetHeaderSubObj(int kind, int index) const;
 
@@ -81,6 +83,10 @@ public:
     std::uint64_t ReadablePackets() const;
     // Reads `count` whole packets from `first` into `out`; false on a short read.
     bool ReadPackets(std::uint64_t first, std::uint64_t count, std::vector<std::uint8_t> &out);
+    // The bytes of the packet after the readable ones that a cut-off file still holds (0 when none).
+    std::uint64_t PartialPacketBytes() const;
+    // That packet, zero-filled to the packet size; false on a short read.
+    bool ReadPartialPacket(std::vector<std::uint8_t> &out);
     const QString &Path() const { return m_path; }
 
     // Hands `visit` each object from the end of the declared data to the end of the file until it
@@ -122,6 +128,7 @@ private:
     std::uint64_t m_playDuration = 0; // 100-ns units, preroll included
     std::uint32_t m_preroll = 0;      // ms
     std::uint32_t m_packetSize = 0;
+    bool m_protected = false;
     std::uint64_t m_dataOffset = 0;
     std::uint64_t m_declaredDataEnd = 0;
     std::vector<StreamInfo> m_streams;

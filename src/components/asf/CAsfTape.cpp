@@ -74,6 +74,14 @@ struct CAsfTape::Plan
     std::vector<Object> objects;
     std::vector<std::vector<std::int32_t>> payloadObjects;
     std::vector<bool> badPackets;
+    // Per stream, how far its times lie beyond the play (see streamTimeOffset).
+    std::map<int, std::uint32_t> offsets;
+
+    std::uint32_t playTime(int stream, std::uint32_t timeMs) const
+    {
+        const auto found = offsets.find(stream);
+        return found == offsets.end() ? timeMs : timeMs - std::min(timeMs, found->second);
+    }
 };
 
 CAsfTape::CAsfTape() = default;
@@ -125,6 +133,34 @@ std::uint32_t CAsfTape::progress(std::uint32_t timeMs)
     return kAsfOk;
 }
 
+std::uint64_t CAsfTape::packetCount() const
+{
+    return m_reader->ReadablePackets() + (m_reader->PartialPacketBytes() > 0 ? 1 : 0);
+}
+
+bool CAsfTape::readPackets(std::uint64_t first, std::uint64_t count, std::vector<std::uint8_t> &out)
+{
+    const std::uint64_t whole = m_reader->ReadablePackets();
+    const std::uint64_t wholeCount = first >= whole ? 0 : std::min(count, whole - first);
+    if (wholeCount > 0 && !m_reader->ReadPackets(first, wholeCount, out))
+        return false;
+    out.resize(static_cast<std::size_t>(wholeCount * m_reader->PacketSize()));
+    if (wholeCount == count)
+        return true;
+    std::vector<std::uint8_t> partial;
+    if (!m_reader->ReadPartialPacket(partial))
+        return false;
+    out.insert(out.end(), partial.begin(), partial.end());
+    return true;
+}
+
+bool CAsfTape::payloadHeld(std::uint64_t packet, const AsfPayload &payload) const
+{
+    if (packet < m_reader->ReadablePackets())
+        return true;
+    return payload.dataBegin + payload.dataSize <= m_reader->PartialPacketBytes();
+}
+
 std::uint32_t CAsfTape::plan(Plan &plan)
 {
     struct StreamState
@@ -150,7 +186,7 @@ std::uint32_t CAsfTape::plan(Plan &plan)
         state.current = -1;
     };
 
-    const std::uint64_t packets = m_reader->ReadablePackets();
+    const std::uint64_t packets = packetCount();
     const std::uint32_t packetSize = m_reader->PacketSize();
     plan.payloadObjects.assign(static_cast<std::size_t>(packets), {});
     plan.badPackets.assign(static_cast<std::size_t>(packets), false);
@@ -158,7 +194,7 @@ std::uint32_t CAsfTape::plan(Plan &plan)
     AsfPacket packet;
     for (std::uint64_t first = 0; first < packets; first += kAsfPacketsPerRead) {
         const std::uint64_t count = std::min(kAsfPacketsPerRead, packets - first);
-        if (!m_reader->ReadPackets(first, count, chunk))
+        if (!readPackets(first, count, chunk))
             return kAsfReadFailed;
         for (std::uint64_t i = 0; i < count; ++i) {
             const auto n = static_cast<std::uint32_t>(first + i);
@@ -175,6 +211,15 @@ std::uint32_t CAsfTape::plan(Plan &plan)
                     continue;
                 }
                 auto &state = found->second;
+                if (!payloadHeld(n, payload)) {
+                    // Cut off by the file's end: the object it belongs to is not whole.
+                    if (payload.compressed || payload.objectOffset == 0)
+                        close(state);
+                    else if (state.current >= 0 && payload.objectNumber == state.number)
+                        plan.objects[static_cast<std::size_t>(state.current)].broken = true;
+                    owners.push_back(-1);
+                    continue;
+                }
                 if (payload.compressed || payload.objectOffset == 0) {
                     close(state);
                     Plan::Object object;
@@ -213,8 +258,14 @@ std::uint32_t CAsfTape::plan(Plan &plan)
     for (auto &[number, state] : streams)
         close(state);
 
-    // Whole objects in the range; video after its start or a loss only from a key frame on.
+    // A stream stamped far beyond the play is measured from its first object, as it is played.
     const std::uint32_t preroll = m_reader->Preroll();
+    const std::uint64_t headerEndMs = m_reader->PlayDuration100ns() / kUnitsPerMs;
+    for (const auto &object : plan.objects)
+        if (object.complete && !plan.offsets.count(object.stream))
+            plan.offsets[object.stream] = streamTimeOffset(object.timeMs, headerEndMs, preroll);
+
+    // Whole objects in the range; video after its start or a loss only from a key frame on.
     std::map<int, bool> needKey;
     std::map<int, bool> lastComplete;
     std::map<int, std::uint32_t> nextNumber;
@@ -224,7 +275,8 @@ std::uint32_t CAsfTape::plan(Plan &plan)
         bool &previous = lastComplete.try_emplace(object.stream, true).first->second;
         if (object.video && (object.gapBefore || !previous))
             waiting = true;
-        const std::uint32_t played = object.timeMs > preroll ? object.timeMs - preroll : 0;
+        const std::uint32_t timeMs = plan.playTime(object.stream, object.timeMs);
+        const std::uint32_t played = timeMs > preroll ? timeMs - preroll : 0;
         object.keep = object.complete && played >= m_startMs && played <= m_endMs &&
                       (!object.video || !waiting || object.keyFrame);
         if (object.keep && object.keyFrame)
@@ -274,7 +326,7 @@ std::uint32_t CAsfTape::write(const QString &target, const Plan &plan, bool &cre
     const std::uint32_t preroll = m_reader->Preroll();
     for (std::uint64_t first = 0; first < packets; first += kAsfPacketsPerRead) {
         const std::uint64_t count = std::min(kAsfPacketsPerRead, packets - first);
-        if (!m_reader->ReadPackets(first, count, chunk))
+        if (!readPackets(first, count, chunk))
             return kAsfReadFailed;
         for (std::uint64_t i = 0; i < count; ++i) {
             const auto n = static_cast<std::size_t>(first + i);
@@ -294,12 +346,15 @@ std::uint32_t CAsfTape::write(const QString &target, const Plan &plan, bool &cre
                 // Lost objects leave no gap in the numbers: the check finds the result whole.
                 storeLe(data + packet.payloads[p].begin + 1, plan.objects[static_cast<std::size_t>(owners[p])].number,
                         numberBytes);
-                timeMs = std::max(timeMs, packet.payloads[p].presentationMs);
+                timeMs = std::max(timeMs, plan.playTime(packet.payloads[p].stream, packet.payloads[p].presentationMs));
             }
             if (kept == 0)
                 continue;
             const std::uint8_t *out = data;
-            if (kept < owners.size() && rewriteAsfPacket(data, packet, keep, packetSize, rewritten.data()))
+            // Packets are rewritten whole where payloads are left out, and where their padding is
+            // counted in a way other readers refuse.
+            if ((kept < owners.size() || packet.paddingPastLength) &&
+                rewriteAsfPacket(data, packet, keep, packetSize, rewritten.data()))
                 out = rewritten.data();
             if (const std::uint32_t code = writer.write(out, packetSize))
                 return code;
@@ -323,11 +378,12 @@ std::uint32_t CAsfTape::write(const QString &target, const Plan &plan, bool &cre
     for (const auto &object : plan.objects) {
         if (!object.keep)
             continue;
+        const std::uint32_t timeMs = plan.playTime(object.stream, object.timeMs);
         auto &times = lastTimes[object.stream];
-        times = {times.second, object.timeMs};
+        times = {times.second, timeMs};
         if (object.stream == indexStream && object.keyFrame)
-            keys.push_back({object.timeMs, written[object.firstPacket],
-                            written[object.lastPacket] - written[object.firstPacket] + 1});
+            keys.push_back(
+                {timeMs, written[object.firstPacket], written[object.lastPacket] - written[object.firstPacket] + 1});
     }
     for (const auto &[stream, times] : lastTimes)
         endMs = std::max(endMs, times.second + (times.second > times.first ? times.second - times.first : 0));

@@ -9,6 +9,9 @@
 #include <vector>
 
 class CAsfReader;
+namespace asf {
+struct AsfPayload;
+}
 
 // Writes a new ASF file from the readable packets of another: whole media objects only, every video
 // stream starting at a key frame and going on after a loss only from the next one, each stream's objects
@@ -40,6 +43,11 @@ private:
     std::uint32_t plan(Plan &plan);
     std::uint32_t write(const QString &target, const Plan &plan, bool &created);
     std::uint32_t progress(std::uint32_t timeMs);
+    // The packets read: the whole ones, then the one the file's end cuts, zero-filled.
+    std::uint64_t packetCount() const;
+    bool readPackets(std::uint64_t first, std::uint64_t count, std::vector<std::uint8_t> &out);
+    // Whether a payload lies wholly within what the file holds.
+    bool payloadHeld(std::uint64_t packet, const asf::AsfPayload &payload) const;
 
     std::unique_ptr<CAsfReader> m_reader;
     std::uint32_t m_startMs = 0;

@@ -1,5 +1,9 @@
 #include "components/editengine/CutPoints.h"
 
+#include "platform/base/AvTime.h"
+
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/mathematics.h>
@@ -255,12 +259,20 @@ HRESULT PictureEnd::keepPicture(const AVPacket *p)
 {
     const std::int64_t t = packetTime(p, m_stream->time_base);
     if (m_maxKept == AV_NOPTS_VALUE || t >= m_maxKept) {
+        if (m_maxKept != AV_NOPTS_VALUE && t != AV_NOPTS_VALUE && t > m_maxKept)
+            m_keptStep = m_keptStep > 0 ? std::min(m_keptStep, t - m_maxKept) : t - m_maxKept;
         m_maxKept = t;
         m_maxKeptDuration = frameDuration100(m_stream, p);
         if (m_maxKeptDuration <= 0)
             m_maxKeptDuration = m_fallbackDuration;
     }
     return m_keep(p);
+}
+
+std::int64_t PictureEnd::lastKeptDuration() const
+{
+    const std::int64_t tick = platform::avToUnits(1, m_stream->time_base);
+    return m_maxKeptDuration <= tick && m_keptStep > m_maxKeptDuration ? m_keptStep : m_maxKeptDuration;
 }
 
 HRESULT PictureEnd::push(AvPacketPtr p)
@@ -287,7 +299,7 @@ HRESULT PictureEnd::push(AvPacketPtr p)
     // after it in decode order is kept either.
     if ((t != AV_NOPTS_VALUE && t >= m_stop) || (t == AV_NOPTS_VALUE && d != AV_NOPTS_VALUE && d >= m_stop)) {
         m_phase = Phase::Done;
-        m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
+        m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + lastKeptDuration();
         return S_OK;
     }
     return keepPicture(p.get());
@@ -298,7 +310,7 @@ HRESULT PictureEnd::finish()
     if (m_phase == Phase::Done)
         return S_OK;
     m_phase = Phase::Done;
-    m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
+    m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + lastKeptDuration();
     return S_OK;
 }
 

@@ -117,6 +117,9 @@ public:
 
 private:
     HRESULT keepPicture(const AVPacket *p);
+    // The last kept picture's duration: its packet's, or where a container gives no more than its own
+    // unit there (ASF gives 1 ms), the shortest step between the kept pictures.
+    std::int64_t lastKeptDuration() const;
 
     const AVStream *m_stream;
     std::int64_t m_origin;
@@ -127,6 +130,7 @@ private:
     enum class Phase { Keeping, Done } m_phase = Phase::Keeping;
     std::int64_t m_maxKept = AV_NOPTS_VALUE;
     std::int64_t m_maxKeptDuration = 0;
+    std::int64_t m_keptStep = 0; // the shortest rise of the latest kept time, 0 before a second picture
     std::int64_t m_end = kEnd;
 };
 

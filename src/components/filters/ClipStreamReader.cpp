@@ -7,6 +7,7 @@
 #include "platform/base/AvTime.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace filters {
 
@@ -64,6 +65,7 @@ std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AV
                                                          const DecoderRefusals &refused)
 {
     auto reader = std::unique_ptr<ClipStreamReader>(new ClipStreamReader);
+    reader->m_path = path;
     reader->m_format = openMediaFile(path);
     if (!reader->m_format)
         return nullptr;
@@ -89,11 +91,7 @@ std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AV
     reader->m_packet.reset(av_packet_alloc());
     if (!reader->m_packet)
         return nullptr;
-    // Only the wanted stream is read; the others are discarded by the demuxer.
-    for (unsigned i = 0; i < reader->m_format->nb_streams; ++i) {
-        if (static_cast<int>(i) != reader->m_stream)
-            reader->m_format->streams[i]->discard = AVDISCARD_ALL;
-    }
+    reader->discardOthers();
     reader->findOrigin();
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (kind == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
@@ -122,6 +120,7 @@ void ClipStreamReader::findOrigin()
             return;
         const std::int64_t first = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
         if (m_packet->stream_index == m_stream && first != AV_NOPTS_VALUE) {
+            m_first = first;
             if (std::llabs(platform::avToUnits(first - m_origin, stream->time_base)) >= mediaindex::kFarOrigin)
                 m_origin = first;
             m_packetPending = true;
@@ -138,9 +137,48 @@ void ClipStreamReader::seek(REFERENCE_TIME mediaTime)
         av_packet_unref(m_packet.get());
     m_packetPending = false;
     av_seek_frame(m_format.get(), m_stream, target, AVSEEK_FLAG_BACKWARD);
+    // An index on another clock than the stream's (a muxer's, of a stream it stamped hours off) sends
+    // the seek past the target: the stream is then read from the file's start.
+    const std::int64_t landed = peekTime();
+    if (landed != AV_NOPTS_VALUE && landed > target && m_first != AV_NOPTS_VALUE && landed > m_first)
+        (void)reopen();
     avcodec_flush_buffers(m_codec.get());
     m_draining = false;
     m_next = AV_NOPTS_VALUE;
+}
+
+void ClipStreamReader::discardOthers()
+{
+    // Only the wanted stream is read; the others are discarded by the demuxer.
+    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+        if (static_cast<int>(i) != m_stream)
+            m_format->streams[i]->discard = AVDISCARD_ALL;
+    }
+}
+
+std::int64_t ClipStreamReader::peekTime()
+{
+    while (av_read_frame(m_format.get(), m_packet.get()) >= 0) {
+        if (m_packet->stream_index == m_stream) {
+            m_packetPending = true;
+            return m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+        }
+        av_packet_unref(m_packet.get());
+    }
+    return AV_NOPTS_VALUE;
+}
+
+bool ClipStreamReader::reopen()
+{
+    if (m_packetPending)
+        av_packet_unref(m_packet.get());
+    m_packetPending = false;
+    AvFormatInputPtr format = openMediaFile(m_path);
+    if (!format || static_cast<int>(format->nb_streams) <= m_stream)
+        return false;
+    m_format = std::move(format);
+    discardOthers();
+    return true;
 }
 
 ClipStreamReader::Result ClipStreamReader::next(AVFrame *frame, REFERENCE_TIME *start, REFERENCE_TIME *duration)

@@ -48,7 +48,14 @@ private:
     // Reads the stream's first timed packet, kept for the first decode, and takes its time as the
     // origin when the header's start lies an hour or more away from it.
     void findOrigin();
+    void discardOthers();
+    // Reads on to the stream's next packet, kept for the decode, and answers its time (AV_NOPTS_VALUE
+    // when it has none or the file ends).
+    std::int64_t peekTime();
+    // Opens the file anew, to be read from its first packet; false when it no longer opens.
+    bool reopen();
 
+    QString m_path;
     AvFormatInputPtr m_format;
     AvCodecContextPtr m_codec;
     AvPacketPtr m_packet;
@@ -58,6 +65,8 @@ private:
     bool m_packetPending = false;
     // The stream time that is media time 0.
     std::int64_t m_origin = 0;
+    // The stream time of its first packet (AV_NOPTS_VALUE when none was found).
+    std::int64_t m_first = AV_NOPTS_VALUE;
     platform::graph::REFERENCE_TIME m_frameTime = 400'000;
     platform::graph::REFERENCE_TIME m_next = AV_NOPTS_VALUE;
 };

@@ -403,6 +403,100 @@ TEST(EditEngineCut, OpenHevcGroupsInEveryRoad)
         expectRoad(dir, c, 4, made);
 }
 
+// Another muxer's WMV (video stamped 3,600,000 s after its sound, several payloads a packet): two
+// fragments in one output, one output per fragment, and the file joined to itself. Decode times rise
+// at every seam, each fragment is an unbroken run of the source's pictures, and its sound is every
+// packet of its range, once: as long as its pictures to within a packet, and in the join the whole
+// file's, the first time up to the seam.
+TEST(EditEngineCut, AnotherMuxersWindowsMediaFile)
+{
+    using Range = std::pair<std::int64_t, std::int64_t>;
+    const QString source = TestEnv::fixture(QStringLiteral("wmv_gst_wmv2_wmav2.wmv"));
+    const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
+    ASSERT_GE(in.frames.size(), 247u);
+    const std::int64_t end = static_cast<std::int64_t>(in.frames.size()) * kFrame;
+    // The sound of a whole clip followed by another reaches its last picture's end, that of the last
+    // clip the file's end. (FFmpeg reads the source's last packet three pictures short: two sound
+    // packets lie past its last picture.)
+    const std::vector<std::int64_t> sourceTimes = enginetest::readAudioPackets(source).times;
+    ASSERT_GT(sourceTimes.size(), 200u);
+    const auto beforeLastPicture = static_cast<std::size_t>(std::count_if(
+        sourceTimes.begin(), sourceTimes.end(), [&](std::int64_t t) { return t - sourceTimes.front() < end; }));
+    const Range early{1300 * kMs, 4700 * kMs}, late{5100 * kMs, 9000 * kMs}, whole{0, 0};
+    const struct
+    {
+        const char *what;
+        std::vector<Range> fragments;
+        bool perFragment;
+    } cases[] = {
+        {"two fragments", {early, late}, false},
+        {"per fragment", {early, late}, true},
+        {"joined to itself", {whole, whole}, false},
+    };
+    const QString dir = TestEnv::makeTempDir();
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<QString, std::vector<Range>>> outputs;
+        KVN_TimeLines root;
+        for (std::size_t i = 0; i < c.fragments.size(); ++i) {
+            const Range &f = c.fragments[i];
+            if (i == 0 || c.perFragment) {
+                outputs.push_back({dir + QStringLiteral("/out%1.wmv").arg(made++), {}});
+                root.timelines.push_back(enginetest::trimTask(source, outputs.back().first, f.first, f.second, 0));
+            } else {
+                // The clips are laid anew: a new count resets them.
+                KVN_TimeLineTrack &track = root.timelines.back().groups[0].tracks[0];
+                std::vector<Range> ranges;
+                for (const KVN_TimeLineClip &clip : track.clips)
+                    ranges.push_back({clip.start, clip.stop});
+                ranges.push_back(f);
+                track.SetClipCount(static_cast<std::int32_t>(ranges.size()));
+                for (std::size_t k = 0; k < ranges.size(); ++k) {
+                    track.clips[k].src = source;
+                    track.clips[k].start = ranges[k].first;
+                    track.clips[k].stop = ranges[k].second;
+                }
+            }
+            outputs.back().second.push_back(f);
+        }
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, QStringLiteral("S") + QString(static_cast<int>(outputs.size()), u'T'))
+            << run.errorText.toStdString();
+        for (const auto &[output, fragments] : outputs) {
+            SCOPED_TRACE(output.toStdString());
+            const Decoded out = enginetest::decodeFile(output, {.everyPacketTimed = true});
+            ASSERT_TRUE(out.ok);
+            EXPECT_TRUE(out.monotonic);
+            const std::vector<int> frames = matchFrames(in, out);
+            std::size_t at = 0;
+            for (const Range &f : fragments) {
+                const std::int64_t stop = f.second ? f.second : end;
+                const auto [first, last] = plannedFrames(source, in, f.first, stop);
+                ASSERT_LT(at, frames.size()) << "a fragment without pictures";
+                EXPECT_EQ(frames[at], first) << "the first picture of the fragment at output frame " << at;
+                while (at + 1 < frames.size() && frames[at + 1] == frames[at] + 1)
+                    ++at;
+                EXPECT_EQ(frames[at], last) << "the fragment's end at output frame " << at;
+                ++at;
+            }
+            EXPECT_EQ(at, frames.size()) << "pictures beyond the fragments";
+            const auto sound = enginetest::readAudioPackets(output);
+            ASSERT_FALSE(sound.times.empty());
+            for (std::size_t i = 1; i < sound.times.size(); ++i)
+                ASSERT_GT(sound.times[i], sound.times[i - 1]) << "sound packet " << i;
+            if (fragments.front() == whole) {
+                EXPECT_EQ(sound.times.size(), beforeLastPicture * (fragments.size() - 1) + sourceTimes.size());
+            } else {
+                const auto videoLength = static_cast<std::int64_t>(out.frames.size()) * kFrame;
+                EXPECT_LE(std::llabs(out.audioDuration - videoLength),
+                          static_cast<std::int64_t>(fragments.size()) * (out.audioFrame + kMs))
+                    << "audio " << out.audioDuration << " video " << videoLength;
+            }
+        }
+    }
+}
+
 // Every fragment of an output holds the pictures from its begin marker's key frame up to its end
 // marker; the picture at the end marker begins the next fragment and is never written. Where the
 // source stores that picture ahead of pictures shown before it (B-pictures), those need it and are

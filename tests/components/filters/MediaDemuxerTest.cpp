@@ -327,39 +327,48 @@ TEST(MediaDemuxerTest, SeekStartsAtTheKeyFrameBeforeTheTarget)
     }
 }
 
-// An ASF file whose video is stamped 1000 hours after its sound plays both from the start, for
-// its ten seconds, before and after a seek.
+// ASF files whose video is stamped hours after their sound (1000 hours by FFmpeg's muxer, given an
+// offset; 3,600,000 s by GStreamer's, several payloads a packet and an index object) play both from
+// the start, for their ten seconds, before and after a seek.
 TEST(MediaDemuxerTest, AsfStreamsStampedHoursApartStartTogether)
 {
-    const QString path = TestEnv::fixture(QStringLiteral("wmv_far_video.wmv"));
-    MediaDemuxer demuxer;
-    ASSERT_EQ(demuxer.open(openBytes(path), ContainerKind::Asf), S_OK);
-    EXPECT_NEAR(platform::unitsToSeconds(demuxer.duration()), 10.0, 0.1);
+    const struct
     {
-        // Every packet once, though the file was read ahead and measured at the open.
-        const ProbeReport probe = ffprobe(path);
-        ASSERT_EQ(demuxer.streams().size(), probe.streams.size());
-        std::vector<qint64> packets(probe.streams.size(), 0);
-        DemuxPacket packet;
-        while (demuxer.readPacket(packet) == S_OK) {
-            EXPECT_EQ(packet.discontinuity, packets[packet.stream] == 0);
-            ++packets[packet.stream];
+        const char *file;
+        RefTime gop;
+    } rows[] = {{"wmv_far_video.wmv", 12 * 400'000}, {"wmv_gst_wmv2_wmav2.wmv", 50 * 400'000}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = TestEnv::fixture(QString::fromLatin1(row.file));
+        MediaDemuxer demuxer;
+        ASSERT_EQ(demuxer.open(openBytes(path), ContainerKind::Asf), S_OK);
+        EXPECT_NEAR(platform::unitsToSeconds(demuxer.duration()), 10.0, 0.2);
+        {
+            // Every packet once, though the file was read ahead and measured at the open.
+            const ProbeReport probe = ffprobe(path);
+            ASSERT_EQ(demuxer.streams().size(), probe.streams.size());
+            std::vector<qint64> packets(probe.streams.size(), 0);
+            DemuxPacket packet;
+            while (demuxer.readPacket(packet) == S_OK) {
+                EXPECT_EQ(packet.discontinuity, packets[packet.stream] == 0);
+                ++packets[packet.stream];
+            }
+            for (std::size_t i = 0; i < packets.size(); ++i)
+                EXPECT_EQ(packets[i], probe.streams[i].packets) << "stream " << i;
         }
-        for (std::size_t i = 0; i < packets.size(); ++i)
-            EXPECT_EQ(packets[i], probe.streams[i].packets) << "stream " << i;
-    }
-    for (const RefTime target : {RefTime{0}, RefTime{50'000'000}}) {
-        SCOPED_TRACE(target);
-        ASSERT_EQ(demuxer.seek(target), S_OK);
-        // The first packet of each kind, by time.
-        std::map<StreamKind, RefTime> first;
-        DemuxPacket packet;
-        for (int n = 0; n < 1000 && demuxer.readPacket(packet) == S_OK; ++n)
-            first.emplace(demuxer.streams().at(packet.stream).kind, packet.start);
-        ASSERT_EQ(first.size(), 2u);
-        EXPECT_LE(first[StreamKind::Video], target);
-        EXPECT_GT(first[StreamKind::Video], target - 12 * 400'000 - 400'000);
-        EXPECT_LE(std::llabs(first[StreamKind::Audio] - first[StreamKind::Video]), 1'000'000);
+        for (const RefTime target : {RefTime{0}, RefTime{50'000'000}, RefTime{81'000'000}}) {
+            SCOPED_TRACE(target);
+            ASSERT_EQ(demuxer.seek(target), S_OK);
+            // The first packet of each kind, by time.
+            std::map<StreamKind, RefTime> first;
+            DemuxPacket packet;
+            for (int n = 0; n < 1000 && demuxer.readPacket(packet) == S_OK; ++n)
+                first.emplace(demuxer.streams().at(packet.stream).kind, packet.start);
+            ASSERT_EQ(first.size(), 2u);
+            EXPECT_LE(first[StreamKind::Video], target);
+            EXPECT_GT(first[StreamKind::Video], target - row.gop - 400'000);
+            EXPECT_LE(std::llabs(first[StreamKind::Audio] - first[StreamKind::Video]), 1'000'000);
+        }
     }
 }
 

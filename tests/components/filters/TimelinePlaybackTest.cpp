@@ -171,6 +171,12 @@ TEST_F(TimelinePlaybackTest, PlaysTheClipsInOrder)
          {{11 * kFrame, "mp4_h264_aac.mp4", 11}, {12 * kFrame, "avi_mpeg4_mp3.avi", 0},
           {24 * kFrame + kFrame / 2, "wmv_wmv2_wmav2.wmv", 0}}},
         {"MP3 and WAV", {{"audio_noid3.mp3", 0, kSecond}, {"audio_pcm.wav", 0, kSecond}}, {"Audio 1"}, {}},
+        // Another muxer's WMV, its video stamped 3,600,000 s after its sound.
+        {"GStreamer's WMV",
+         {{"wmv_gst_wmv2_wmav2.wmv", 0, 12 * kFrame}, {"wmv_gst_wmv2_wmav2.wmv", 120 * kFrame, 135 * kFrame}},
+         {"Video 1", "Audio 1"},
+         {{0, "wmv_gst_wmv2_wmav2.wmv", 0}, {11 * kFrame, "wmv_gst_wmv2_wmav2.wmv", 11},
+          {12 * kFrame, "wmv_gst_wmv2_wmav2.wmv", 120}, {26 * kFrame, "wmv_gst_wmv2_wmav2.wmv", 134}}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

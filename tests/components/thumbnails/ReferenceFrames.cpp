@@ -67,13 +67,19 @@ std::vector<ReferencePicture> decodeAllPictures(const QString &path)
     const std::int64_t start = raw->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(raw->start_time, 0) : 0;
     std::unique_ptr<AVPacket, Closer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, Closer> frame(av_frame_alloc());
+    // A stream stamped an hour or more after the file's start (another muxer's clock) counts from its
+    // first picture, as players show it.
+    std::int64_t far = 0;
     auto drain = [&] {
         while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
             const std::int64_t ts = frame->best_effort_timestamp;
             // A picture without a time (the last of some MPEG files) follows the one before it.
-            const std::int64_t time = ts != AV_NOPTS_VALUE
-                                          ? av_rescale_q(ts, st->time_base, AVRational{1, 10000000}) - start * 10
-                                          : (pictures.empty() ? 0 : pictures.back().time + 1);
+            std::int64_t time = ts != AV_NOPTS_VALUE
+                                    ? av_rescale_q(ts, st->time_base, AVRational{1, 10000000}) - start * 10
+                                    : (pictures.empty() ? 0 : pictures.back().time + 1);
+            if (pictures.empty() && time >= std::int64_t{3600} * 10'000'000)
+                far = time;
+            time -= far;
             pictures.push_back(convert(*frame, time));
             av_frame_unref(frame.get());
         }

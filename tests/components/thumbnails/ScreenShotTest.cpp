@@ -120,6 +120,8 @@ TEST(ThumbNailScreenShot, ShowsThePictureOfTheTimeInEveryContainer)
         {"mpeg2_ps.vob", 4, false},       {"mpeg2_ps.vob", 4, true},          {"avi_mpeg4_mp3.avi", 1, false},
         {"wmv_wmv2_wmav2.wmv", 2, false}, {"flv_h264_aac.flv", 14, false},    {"webm_vp8_vorbis.webm", 11, false},
         {"mp4_h264_aac.mp4", 0, false},   {"avi_mpeg4_bframes.avi", 1, false},
+        // Another muxer's WMV, its video stamped 3,600,000 s after its sound.
+        {"wmv_gst_wmv2_wmav2.wmv", 2, false},
     };
     // Start, the middle of a group, a key frame (every 12th picture), past the end, before the
     // start, and a later picture of the same group, decoded on.
