@@ -1,5 +1,6 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVariant>
 
@@ -37,6 +40,19 @@ public:
     void reject() override { command(IDCANCEL); }
 
 protected:
+    // Whoever had the keyboard before the dialog showed gets it back when it goes.
+    void showEvent(QShowEvent *e) override
+    {
+        if (isWindow() && !e->spontaneous())
+            m_keyboard.Record();
+        QDialog::showEvent(e);
+    }
+    void hideEvent(QHideEvent *e) override
+    {
+        QDialog::hideEvent(e);
+        if (isWindow() && !e->spontaneous())
+            m_keyboard.Restore(this);
+    }
     void paintEvent(QPaintEvent *e) override
     {
         if (!m_dialog) {
@@ -48,6 +64,8 @@ protected:
     }
 
 private:
+    KeyboardReturn m_keyboard;
+
     void command(int id)
     {
         if (m_dialog)
