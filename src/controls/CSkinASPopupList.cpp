@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace controls {
 
@@ -198,6 +199,20 @@ void CSkinASPopupList::hideEvent(QHideEvent *event)
         m_filtering = false;
     }
     QWidget::hideEvent(event);
+    // The keyboard the list had goes back to the field it belongs to, once the hiding has taken
+    // the activation away from the list's window.
+    QWidget *owner = parentWidget();
+    if (!owner)
+        return;
+    QPointer<QWidget> target = m_typingTarget ? m_typingTarget.data() : owner;
+    QPointer<QWidget> list = this;
+    QTimer::singleShot(0, owner, [target, list] {
+        QWidget *active = QApplication::activeWindow();
+        if (!target || !target->isVisible() || (active && active != list))
+            return;
+        target->window()->activateWindow();
+        target->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 void CSkinASPopupList::closeList()

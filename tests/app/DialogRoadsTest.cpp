@@ -541,7 +541,7 @@ TEST(EndToEndDialogRoads, TheSplitWindowsPresetListAndTheMainWindow)
     ASSERT_NE(duration, nullptr);
     click(duration, QPoint(8, 8)); // the kind chosen
     controls::CSkinASEditDuration &field = duration->Field();
-    QWidget *other = controlOf(dialog->GetWidget(), tasks::split_ids::kIntoParts);
+    QWidget *other = controlOf(dialog->GetWidget(), tasks::split_ids::kSlicingOptions);
     ASSERT_NE(other, nullptr);
     struct Row
     {
@@ -559,7 +559,7 @@ TEST(EndToEndDialogRoads, TheSplitWindowsPresetListAndTheMainWindow)
         ASSERT_TRUE(field.PopupList() && field.PopupList()->isVisible()) << "the presets show";
         row.close();
         EXPECT_FALSE(field.PopupList()->isVisible()) << "the presets close";
-        EXPECT_TRUE(keyboardIn(dialog->GetWidget()) || row.name == std::string("a click elsewhere"));
+        EXPECT_TRUE(waitFor([&] { return keyboardIn(dialog->GetWidget()); }, kReaction, "the keyboard on the window"));
     }
 
     // Digits typed over the selected minutes while the presets show.
@@ -629,7 +629,7 @@ TEST(EndToEndDialogRoads, OneUpdateCheckAtATime)
     clipwright::test::LocalHttpServer server;
     UpdateAddress address(server.url(q("/version")));
     ASSERT_TRUE(address.ok());
-    int connections = 0;
+    qsizetype connections = 0;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         LocalHttpServer::Answer held = LocalHttpServer::ok(versionAnswer(q("99.0")));
@@ -645,7 +645,7 @@ TEST(EndToEndDialogRoads, OneUpdateCheckAtATime)
         QPointer<QWidget> frame(program->frame());
         // What the user does while the check waits (the wait serves these).
         QTimer::singleShot(0, [&] {
-            waited = waitFor([&] { return server.connectionCount() == connections + 1; }, kWait, "the query asked");
+            waited = waitFor([&] { return server.requests().size() == connections + 1; }, kWait, "the query asked");
             greyed = !chooseMenuItem(frame, controls::kCmdCheckForUpdates);
             if (row.closeMainWindow)
                 frame->close();
@@ -655,8 +655,8 @@ TEST(EndToEndDialogRoads, OneUpdateCheckAtATime)
         EXPECT_TRUE(waited);
         EXPECT_TRUE(greyed) << "the item is greyed while the check waits";
         EXPECT_TRUE(waitFor([&] { return program->idle(); }, kWait, "the program idle"));
-        EXPECT_EQ(server.connectionCount(), connections + 1) << "one query";
-        connections = server.connectionCount();
+        EXPECT_EQ(server.requests().size(), connections + 1) << "one query";
+        connections = server.requests().size();
         const auto updates = std::count_if(script.asked().begin(), script.asked().end(), [](const auto &r) {
             return r.kind == platform::ui::ModalRequest::Kind::Dialog && r.dialogId == DialogUpdates::kTemplateId;
         });

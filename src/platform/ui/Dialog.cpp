@@ -4,6 +4,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -50,8 +51,12 @@ protected:
     void hideEvent(QHideEvent *e) override
     {
         QDialog::hideEvent(e);
-        if (isWindow() && !e->spontaneous())
-            m_keyboard.Restore(this);
+        if (!isWindow() || e->spontaneous())
+            return;
+        // Once the hiding is over: a modal dialog still blocks the other windows during it.
+        QTimer::singleShot(0, qApp, [keyboard = m_keyboard, closing = QPointer<QWidget>(this)]() mutable {
+            keyboard.Restore(closing);
+        });
     }
     void paintEvent(QPaintEvent *e) override
     {
