@@ -14,6 +14,7 @@
 #include "prefs/CPreferencesDialog.h"
 #include "prefs/PrefsIds.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "tasks/CSkinComboBoxTaskList.h"
 #include "tasks/CTaskListCtrl.h"
 #include "tasks/CTaskListDialog.h"
 #include "tasks/TaskListIds.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/Window.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -399,6 +401,42 @@ TEST(EndToEndDialogRoads, EveryWindowGivesTheKeyboardBack)
         EXPECT_TRUE(waitFor([&] { return keyboardIn(program.frame()); }, kReaction, "the keyboard back on the main window"));
         EXPECT_TRUE(ctrlOOpensTheFileDialog(program, script)) << askedText(script);
     }
+}
+
+// A letter typed into the batch grid's in-place list picks an entry of the list; it is no one-key
+// command of the batch manager (A would add a task).
+TEST(EndToEndDialogRoads, LettersTypedIntoTheBatchGridsListAreNoCommands)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const QString folder = TestEnv::makeTempDir(q("e2e-batch-typing"));
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    script.answerFileDialog({folder + q("/out.mp4")});
+    program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
+    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1; }, kWait, "the task added")) << askedText(script);
+    program.command(controls::kCmdShowBatchManager);
+    ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible(); }, kWait, "the batch manager"));
+    batch->GetWidget()->activateWindow();
+
+    // Widened to show the sound column; two clicks on its cell open its list, whose drop-down is
+    // closed again; the list keeps the keyboard.
+    batch->GetWidget()->resize(1600, 600);
+    Program::served();
+    tasks::CTaskListCtrl *grid = batch->GetGrid();
+    const QPoint cell = grid->GetCellRect(tasks::column::Audio, 0).center();
+    click(grid, cell);
+    click(grid, cell);
+    QComboBox *list = grid->GetInPlaceList();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }, kReaction, "the cell's list"));
+    list->hidePopup();
+    list->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == list; }, kReaction, "the keyboard on the list"));
+    press(Qt::Key_A, Qt::NoModifier, q("a"));
+    EXPECT_EQ(batch->GetTaskCount(), 1) << "no task added";
+    EXPECT_EQ(list->currentText(), q("ALL")) << "the letter picks the entry";
 }
 
 // ---- the boxes that end a run ----

@@ -54,9 +54,9 @@ protected:
         if (!isWindow() || e->spontaneous())
             return;
         // Once the hiding is over: a modal dialog still blocks the other windows during it.
-        QTimer::singleShot(0, qApp, [keyboard = m_keyboard, closing = QPointer<QWidget>(this)]() mutable {
-            keyboard.Restore(closing);
-        });
+        QTimer::singleShot(0, qApp,
+                           [keyboard = m_keyboard, closing = QPointer<QWidget>(this),
+                            owner = QPointer<QWidget>(parentWidget())]() mutable { keyboard.Restore(closing, owner); });
     }
     void paintEvent(QPaintEvent *e) override
     {

@@ -19,7 +19,7 @@ void KeyboardReturn::Record()
     m_window = m_focus ? m_focus->window() : QApplication::activeWindow();
 }
 
-void KeyboardReturn::Restore(const QWidget *closing)
+void KeyboardReturn::Restore(const QWidget *closing, QWidget *fallback)
 {
     QWidget *now = QApplication::focusWidget();
     QWidget *active = QApplication::activeWindow();
@@ -31,7 +31,7 @@ void KeyboardReturn::Restore(const QWidget *closing)
     QWidget *target = m_focus && m_focus->isVisible() && m_focus->isEnabled() && !inside(m_focus, closing)
                           ? m_focus.data()
                           : nullptr;
-    QWidget *window = target ? target->window() : m_window.data();
+    QWidget *window = target ? target->window() : m_window ? m_window.data() : fallback ? fallback->window() : nullptr;
     if (!window || !window->isVisible() || inside(window, closing))
         return;
     window->activateWindow();

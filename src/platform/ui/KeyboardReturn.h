@@ -14,8 +14,8 @@ public:
     // Notes where the keyboard is now.
     void Record();
     // Gives it back when it is nowhere, or still inside `closing`; a keyboard that went elsewhere
-    // meanwhile stays there.
-    void Restore(const QWidget *closing);
+    // meanwhile stays there. With nothing noted (the keyboard was nowhere), `fallback` gets it.
+    void Restore(const QWidget *closing, QWidget *fallback = nullptr);
 
 private:
     QPointer<QWidget> m_focus;
