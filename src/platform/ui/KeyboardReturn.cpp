@@ -21,6 +21,9 @@ void KeyboardReturn::Record()
 
 void KeyboardReturn::Restore(const QWidget *closing, QWidget *fallback)
 {
+    // Another modal window up meanwhile keeps the keyboard; it gives it back itself.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != closing)
+        return;
     QWidget *now = QApplication::focusWidget();
     QWidget *active = QApplication::activeWindow();
     // A keyboard in a window that is hidden now, or in the one closing, is nowhere.
