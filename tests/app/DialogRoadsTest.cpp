@@ -354,8 +354,11 @@ TEST(EndToEndDialogRoads, EveryWindowGivesTheKeyboardBack)
 {
     const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
     const WindowRow rows[] = {
-        {"File > Close",
-         [](Program &program, platform::ui::ModalScript &) {
+        {"File > Close of a marked edit, not saved",
+         [](Program &program, platform::ui::ModalScript &script) {
+             (void)keepTwoFragments(program, script);
+             ASSERT_TRUE(keyboardOnTheView(program));
+             script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
              ASSERT_TRUE(chooseMenuItem(program, controls::kCmdClose));
              ASSERT_TRUE(waitFor([&] { return !program.view()->IsSourceLoaded(); }, kWait, "the file closed"));
          }},
