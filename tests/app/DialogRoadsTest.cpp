@@ -658,7 +658,7 @@ private:
 
 // One check at a time: while one waits, Help > Check for updates... is greyed; closing the main
 // window meanwhile ends the wait and shows nothing.
-TEST(EndToEndDialogRoads, OneUpdateCheckAtATime)
+TEST(EndToEndUpdateCheck, OneCheckAtATime)
 {
     struct Row
     {
