@@ -34,7 +34,10 @@ void KeyboardReturn::Restore(const QWidget *closing, QWidget *fallback)
     QWidget *target = m_focus && m_focus->isVisible() && m_focus->isEnabled() && !inside(m_focus, closing)
                           ? m_focus.data()
                           : nullptr;
-    QWidget *window = target ? target->window() : m_window ? m_window.data() : fallback ? fallback->window() : nullptr;
+    QWidget *window = target                               ? target->window()
+                      : m_window && m_window->isVisible() ? m_window.data()
+                      : fallback                          ? fallback->window()
+                                                          : nullptr;
     if (!window || !window->isVisible() || inside(window, closing))
         return;
     window->activateWindow();
