@@ -10,16 +10,36 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
 
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
 // Longer than a download may take, so the wait ends with the download.
 constexpr std::uint32_t kManualWaitMs = 40'000;
 
+bool g_manualCheckRunning = false; // GUI thread
+
 } // namespace
+
+bool IsManualUpdateCheckRunning()
+{
+    return g_manualCheckRunning;
+}
 
 int CheckForUpdatesAndShow(const QString &installedVersion, QWidget *mainWindow)
 {
+    // The wait serves events, so the command can come again meanwhile: one check at a time.
+    if (g_manualCheckRunning)
+        return 1;
+    g_manualCheckRunning = true;
+    // The window may be closed while the check waits; its answer is then shown to nobody.
+    const QPointer<QWidget> window(mainWindow);
+    const bool shown = mainWindow && mainWindow->isVisible();
+    const auto closed = [&] { return mainWindow && (!window || (shown && !window->isVisible())); };
     std::atomic<bool> done{false};
     std::atomic<bool> stop{false};
     int result = -1;
@@ -27,11 +47,17 @@ int CheckForUpdatesAndShow(const QString &installedVersion, QWidget *mainWindow)
         result = DialogUpdates::VerifyLatestVersion(installedVersion, &stop);
         done = true;
     });
-    if (!platform::ui::WaitPumping([&] { return done.load(); }, kManualWaitMs))
+    if (!platform::ui::WaitPumping([&] { return done.load() || closed(); }, kManualWaitMs))
+        stop = true;
+    const bool abandoned = closed();
+    if (abandoned)
         stop = true;
     worker.join();
+    g_manualCheckRunning = false;
+    if (abandoned)
+        return 1;
     if (result == -1) {
-        platform::ui::MessageBox(mainWindow,
+        platform::ui::MessageBox(window,
                                  GetLocalizedString("spl_err_update", "Error occured during checking updates"),
                                  QString::fromUtf16(kProductName), MB_OK | MB_ICONERROR);
     } else {

@@ -14,7 +14,11 @@ class QWidget;
 // The manual check: verifies on a worker while the GUI thread waits serving its events (so the
 // window repaints), then shows the error box over the main window or the updates window. Returns 1.
 // GUI thread.
+// While one check waits, another call returns at once; when the main window is closed or hidden
+// meanwhile, the check is abandoned and nothing is shown.
 int CheckForUpdatesAndShow(const QString &installedVersion, QWidget *mainWindow = nullptr);
+// True while the manual check waits for its answer. GUI thread.
+bool IsManualUpdateCheckRunning();
 
 // The automatic check of a run: a worker that checks when the reminder is due and, when a newer
 // version is found, has the GUI thread show the updates window without blocking the main window.

@@ -272,6 +272,7 @@ void CSkinASButtonSize::OpenUnitList()
     if (!m_unitList) {
         m_unitList = new CSkinASPopupList(this);
         m_unitList->SetOwner(this, kUnitListValue);
+        m_unitList->SetToggleButton(&m_unitButton);
     }
     CSkinASPopupListBox &box = m_unitList->ListBox();
     box.ResetContent();

@@ -101,6 +101,7 @@ void CSkinASEditBase::showPresets(const QStringList &texts, int selected, int wi
     if (!m_list) {
         m_list = new CSkinASPopupList(this);
         m_list->SetOwner(this, kPresetsValue);
+        m_list->SetToggleButton(&m_dropDown);
     }
     CSkinASPopupListBox &box = m_list->ListBox();
     box.ResetContent();
@@ -161,6 +162,9 @@ void CSkinASEditDuration::OpenPresets()
             selected = static_cast<int>(i);
     }
     showPresets(texts, selected, 109);
+    // Digits typed while the list is open are a duration of the user's own.
+    if (m_list)
+        m_list->SetTypingTarget(&m_edit);
 }
 
 void CSkinASEditDuration::OnPresetChosen(const QString &text)
@@ -199,6 +203,9 @@ void CSkinASEditParts::OpenPresets()
         }
     }
     showPresets(texts, selected, 109);
+    // Digits typed while the list is open are a duration of the user's own.
+    if (m_list)
+        m_list->SetTypingTarget(&m_edit);
 }
 
 void CSkinASEditParts::OnPresetChosen(const QString &text)

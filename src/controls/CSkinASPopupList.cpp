@@ -1,7 +1,10 @@
 #include "controls/CSkinASPopupList.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace controls {
 
@@ -176,11 +179,88 @@ void CSkinASPopupList::ShowAt(QPoint screen, int width, int height)
     setEnabled(true);
     show();
     m_list.setFocus(Qt::PopupFocusReason);
+    // Shown without the activation, the list would not learn of a click elsewhere from a focus
+    // change: the application's input is watched while it shows.
+    if (!m_filtering) {
+        qApp->installEventFilter(this);
+        m_filtering = true;
+    }
 }
 
 void CSkinASPopupList::Hide()
 {
     hide();
+}
+
+void CSkinASPopupList::hideEvent(QHideEvent *event)
+{
+    if (m_filtering) {
+        qApp->removeEventFilter(this);
+        m_filtering = false;
+    }
+    QWidget::hideEvent(event);
+    // The keyboard the list had goes back to the field it belongs to, once the hiding has taken
+    // the activation away from the list's window.
+    QWidget *owner = parentWidget();
+    if (!owner)
+        return;
+    QPointer<QWidget> target = m_typingTarget ? m_typingTarget.data() : owner;
+    QPointer<QWidget> list = this;
+    QTimer::singleShot(0, owner, [target, list] {
+        QWidget *active = QApplication::activeWindow();
+        if (!target || !target->isVisible() || (active && active != list))
+            return;
+        target->window()->activateWindow();
+        target->setFocus(Qt::PopupFocusReason);
+    });
+}
+
+void CSkinASPopupList::closeList()
+{
+    if (!isVisible())
+        return;
+    hide();
+    if (m_owner)
+        m_owner->SendMessage(WM_POPUP_LIST_CLOSED, 0, m_value);
+}
+
+bool CSkinASPopupList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isVisible() || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    const bool inside = widget->window() == this;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        if (inside)
+            return false;
+        // A press on the button that opened the list only closes it (it must not open it again).
+        const bool onToggle = m_toggle && (widget == m_toggle || m_toggle->isAncestorOf(widget));
+        closeList();
+        return onToggle;
+    }
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            closeList();
+            return true;
+        }
+        const QString text = key->text();
+        if (!inside || !m_typingTarget || text.isEmpty() || !text.at(0).isPrint())
+            return false;
+        QPointer<QWidget> field = m_typingTarget;
+        closeList();
+        if (!field)
+            return true;
+        field->setFocus(Qt::OtherFocusReason);
+        QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text, key->isAutoRepeat());
+        QApplication::sendEvent(field, &typed);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void CSkinASPopupList::paintEvent(QPaintEvent *)

@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 
 #include <QListWidget>
+#include <QPointer>
 #include <QWidget>
 
 namespace controls {
@@ -65,6 +66,11 @@ public:
     ~CSkinASPopupList() override;
 
     void SetOwner(platform::ui::Window *owner, int value);
+    // The owner's button that opens the list: pressed while the list shows, it closes it.
+    void SetToggleButton(QWidget *button) { m_toggle = button; }
+    // The field typed into: a character typed while the list has the keyboard closes the list and
+    // goes to the field (null: the list searches its entries).
+    void SetTypingTarget(QWidget *field) { m_typingTarget = field; }
     CSkinASPopupListBox &ListBox() { return m_list; }
     // Places the popup at a screen point with a size, shows it without activation and gives its
     // list the keyboard focus.
@@ -75,11 +81,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // While the list shows: Esc and a press anywhere else close it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Hides the list and tells the owner it closed without a choice.
+    void closeList();
+
     CSkinASPopupListBox m_list;
     platform::ui::Window *m_owner = nullptr;
     int m_value = 0;
+    QPointer<QWidget> m_toggle;
+    QPointer<QWidget> m_typingTarget;
+    bool m_filtering = false;
 };
 
 } // namespace controls

@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace editing {
 
 namespace {
@@ -364,9 +366,10 @@ bool EditingRun::StartBatchProcessing(IBatchManager &batch, std::int32_t selecti
         return false;
     }
     m_host.StartRunTimer();
+    m_batchTaskCount = batch.GetQueuedTaskCount();
     if (CDialogProgress *progress = openProgress(ProgressOperation::Batch)) {
         progress->ShowWindow(true);
-        progress->SetTaskCount(batch.GetQueuedTaskCount());
+        progress->SetTaskCount(m_batchTaskCount);
         const QString listName = batch.GetTaskListFileName();
         progress->SetBatchTitle(listName.mid(listName.lastIndexOf(u'/') + 1));
         progress->SetInputCount(readCount(editengine::Param::InputCount));
@@ -673,6 +676,11 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
     QString result;
     if (operation == ProgressOperation::FragmentJob && !cancelled && GetErrorCode() == 0)
         result = GetLocalizedString("spl_trimming_process_has_been_finished", "Trimming process has been finished.");
+    else if (operation == ProgressOperation::Batch && cancelled)
+        // The tasks before the one the Cancel stopped are done; their outputs stay.
+        result = GetLocalizedString("spl_batch_process_has_been_cancelled", "Batch processing has been cancelled.") +
+                 u' ' + GetLocalizedString("spl_batch_tasks_finished", "Tasks finished:") +
+                 QStringLiteral(" %1 / %2").arg(std::min(m_batchTask, m_batchTaskCount)).arg(m_batchTaskCount);
     else if (operation == ProgressOperation::Batch)
         result = GetLocalizedString("spl_batch_process_has_been_finished", "Batch processing has been finished.");
     if (operation == ProgressOperation::Batch) {

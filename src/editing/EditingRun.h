@@ -253,6 +253,7 @@ private:
     bool m_running = false;     // from a start to the end of its run
     QStringList m_shortOutputs; // of the run so far
     int m_batchTask = 0;        // the batch task whose start the log shows
+    int m_batchTaskCount = 0;   // the tasks the batch run was given
 };
 
 } // namespace editing

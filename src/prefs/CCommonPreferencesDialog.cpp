@@ -23,6 +23,7 @@
 #include "platform/xml/Document.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QPainter>
 #include <QWidget>
 
@@ -320,7 +321,18 @@ void CCommonPreferencesDialog::LoadSettings(const QString &bareName)
 
 void CCommonPreferencesDialog::SaveSettings(const QString &bareName)
 {
-    SaveToFile(GetSettingsFilePath(bareName));
+    const QString path = GetSettingsFilePath(bareName);
+    if (SaveToFile(path) || path.isEmpty() || m_unsavedTold)
+        return;
+    // The file is left as it is (it may be the user's to mend), so the changes last only for this
+    // run; said once, not at every close.
+    m_unsavedTold = true;
+    platform::ui::MessageBox(GetWidget(),
+                             GetLocalizedString("spl_preferences_cannot_be_kept",
+                                                "The preferences cannot be kept after the program ends: their "
+                                                "file cannot be read or written:") +
+                                 u'\n' + QDir::toNativeSeparators(path),
+                             QString::fromUtf16(kProductName), MB_ICONWARNING);
 }
 
 void CCommonPreferencesDialog::LoadFromFile(const QString &path)
@@ -411,6 +423,16 @@ void CCommonPreferencesDialog::OnImportSettings()
     if (dlg.DoModal() != IDOK)
         return;
     const QString path = dlg.GetPathName();
+    // Only a preferences file is taken: anything else would reset the pages to their defaults.
+    platform::xml::Document doc;
+    if (doc.load(path) != platform::xml::LoadResult::Loaded || !doc.selectSingleNode(QStringLiteral("preferences"))) {
+        platform::ui::MessageBox(GetWidget(),
+                                 QDir::toNativeSeparators(path) + u'\n' +
+                                     GetLocalizedString("spl_not_preferences_file",
+                                                        "is not a preferences file. Nothing was imported."),
+                                 QString::fromUtf16(kProductName), MB_ICONWARNING);
+        return;
+    }
     LoadFromFile(path);
     CSettingsStore store;
     if (m_host && store.Open(path))
@@ -574,8 +596,8 @@ void CCommonPreferencesDialog::OnPaint(QPainter &painter)
 
 bool CCommonPreferencesDialog::PreTranslateMessage(Msg &msg)
 {
-    // Enter closes the window as the default button would (a page's own controls see the key first).
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+    // Enter and Esc close the window as Close does, wherever the keyboard is in it.
+    if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
         OnOK();
         return true;
     }

@@ -145,6 +145,7 @@ private:
     prefs::KeyStateSource m_keyState;
     bool m_dragging = false;
     QPoint m_grab;
+    bool m_unsavedTold = false; // the user was told that the settings file cannot be written
 };
 
 namespace prefs {

@@ -77,6 +77,8 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
     MapCommand(shell::kCmdAbout, [this] { OnAppAbout(); });
     MapCommand(kExitCommand, [this] { OnAppExit(); });
     MapCommand(shell::kCmdCheckForUpdates, [this] { OnCheckForUpdates(); });
+    MapUpdate(shell::kCmdCheckForUpdates,
+              [](platform::ui::CommandUI &ui) { ui.Enable(!IsManualUpdateCheckRunning()); });
     MapCommand(CRecentFileListAdv::kClearHistoryCommand, [this] { OnClearHistory(); });
     MapCommandRange(CRecentFileListAdv::kFirstFileCommand, CRecentFileListAdv::kFirstFileCommand + 15,
                     [this](UINT command) { OnOpenRecentFile(command); });

@@ -273,6 +273,14 @@ bool CDialogSplitByTimeSizeParts::OnInitDialog()
     QWidget *w = GetWidget();
     createControls();
     DragAcceptFiles(w, true);
+    // No other file is loaded and nothing else is started while the files are chosen.
+    if (QWidget *parent = w->parentWidget(); parent && !m_taskMode) {
+        Window *main = Window::FromWidget(parent->window());
+        if (main && main->IsWindowEnabled()) {
+            main->EnableWindow(false);
+            m_disabledMain = parent->window();
+        }
+    }
 
     w->setWindowTitle(GetLocalizedString("spl_split_tsp_title", "Split into fragments"));
     const QImage icon = controls::LoadSkinBitmap(kIconId, "CDialogSplitByTimeSizeParts");
@@ -1027,6 +1035,9 @@ LRESULT CDialogSplitByTimeSizeParts::WindowProc(UINT message, WPARAM wParam, LPA
     case WM_DESTROY:
         releaseRunState();
         forgetControls();
+        if (Window *main = m_disabledMain ? Window::FromWidget(m_disabledMain) : nullptr)
+            main->EnableWindow(true);
+        m_disabledMain.clear();
         break;
     default:
         break;

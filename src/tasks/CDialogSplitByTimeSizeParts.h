@@ -9,7 +9,9 @@
 #include "dialogs/CDialogMovingParent.h"
 #include "timeline/TimelineRecords.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <cstdint>
 #include <memory>
@@ -183,6 +185,8 @@ private:
     std::int64_t m_fileSize = 0;
     bool m_ctrlDown = false;
     bool m_moveParent = false;
+    // The main window, disabled while the modeless window is open (a modal run blocks it anyway).
+    QPointer<QWidget> m_disabledMain;
 
     // Records of the rows, kept until the dialog goes (a removed row's record stays).
     std::vector<std::unique_ptr<SplitFileItem>> m_records;

@@ -13,6 +13,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
@@ -667,7 +668,10 @@ void CTaskListDialog::OnHotKeyCommand(UINT id)
 
 bool CTaskListDialog::PreTranslateMessage(platform::ui::Msg &msg)
 {
-    if (m_preferences && m_preferences->TranslateHotKey(this, msg.message, msg.wParam, msg.lParam) == 1)
+    // A key typed into a field that takes text is the field's, never a one-key command.
+    const bool typing = msg.message == WM_KEYDOWN && platform::ui::TakesText(msg.hwnd.widget()) &&
+                        platform::ui::IsTypingKey(msg.wParam, msg.lParam);
+    if (!typing && m_preferences && m_preferences->TranslateHotKey(this, msg.message, msg.wParam, msg.lParam) == 1)
         return true;
     const bool handled = platform::ui::Dialog::PreTranslateMessage(msg);
     if (msg.message == WM_LBUTTONDOWN)

@@ -7,11 +7,16 @@
 #include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogProgress.h"
 #include "timeline/CTimelinesXml.h"
+#include "timeline/TimelineCodes.h"
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Shell.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace tasks {
 
@@ -21,9 +26,20 @@ constexpr int kFinishFlags = 3; // the view keeps the program open after the run
 
 using platform::Variant;
 
+// A part bigger than this share of the asked size is worth a word: a part can only start at a key
+// frame, so some excess is normal.
+constexpr double kMuchBiggerRatio = 1.5;
+
 QString fileNameOnly(const QString &path)
 {
     return GetFileNamePart(path, false);
+}
+
+QString sizeText(std::int64_t bytes)
+{
+    if (bytes >= (std::int64_t{1} << 20))
+        return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1 << 20), 0, 'f', 1);
+    return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / (1 << 10), 0, 'f', 1);
 }
 
 } // namespace
@@ -77,6 +93,17 @@ bool SplitRun::Start(const KVN_TimeLines &job, const QString &outputFolder)
     }
     m_outputFolder = outputFolder;
     m_inputCount = static_cast<int>(job.timelines.size());
+    m_askedParts = 0;
+    m_askedSize = 0;
+    for (const KVN_TimeLine &file : job.timelines) {
+        if (file.groups.empty() || file.groups[0].tasks.empty())
+            continue;
+        const KVN_TimeLineTask &task = file.groups[0].tasks[0];
+        if (task.timeFormat == timeline::TimeUnit::Parts && task.time > 0)
+            m_askedParts += task.time;
+        else if (task.timeFormat == timeline::TimeUnit::Bytes && task.time > 0)
+            m_askedSize = task.time;
+    }
     m_jobFile = m_host.GetTempJobFileName();
     CTimelinesXml writer;
     if (m_jobFile.isEmpty() || FAILED(writer.Save(m_jobFile, job, nullptr, true))) {
@@ -229,11 +256,32 @@ void SplitRun::showFinishMessage()
     const QStringList results = GetResults();
     if (results.isEmpty())
         return;
+    QString done = GetLocalizedString("spl_slicing_process_has_been_finished", "Slicing process has been finished.");
+    if (const QString note = resultNote(results); !note.isEmpty())
+        done += u'\n' + note;
     if (askAfterFinish(
-            GetLocalizedString("spl_slicing_process_has_been_finished", "Slicing process has been finished."),
-            m_elapsedMs,
+            done, m_elapsedMs,
             GetLocalizedString("spl_split_tsp_browse_output_question", "Would you like to browse the output file(s)?")))
         platform::ui::ShowInFileManager(results);
+}
+
+QString SplitRun::resultNote(const QStringList &results) const
+{
+    // The localised texts take no numbers of their own: the lookup fills its own placeholders.
+    const QString keyFrames =
+        GetLocalizedString("spl_split_tsp_key_frame_note", "(a part can only start at a key frame).");
+    if (m_askedParts > 0 && results.size() < m_askedParts)
+        return GetLocalizedString("spl_split_tsp_parts_made", "Parts made:") +
+               QStringLiteral(" %1 / %2 ").arg(results.size()).arg(m_askedParts) + keyFrames;
+    if (m_askedSize > 0) {
+        std::int64_t largest = 0;
+        for (const QString &part : results)
+            largest = std::max<std::int64_t>(largest, QFileInfo(part).size());
+        if (static_cast<double>(largest) > kMuchBiggerRatio * static_cast<double>(m_askedSize))
+            return GetLocalizedString("spl_split_tsp_largest_part", "Largest part:") + u' ' + sizeText(largest) +
+                   QStringLiteral(" / ") + sizeText(m_askedSize) + u' ' + keyFrames;
+    }
+    return QString();
 }
 
 } // namespace tasks

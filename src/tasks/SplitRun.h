@@ -52,6 +52,9 @@ private:
     void endRun();
     void showStartFailure(HRESULT hr);
     void showFinishMessage();
+    // One line when the parts differ from what was asked (fewer parts, or parts much bigger than
+    // the size); empty otherwise.
+    QString resultNote(const QStringList &results) const;
 
     ISplitRunHost &m_host;
 
@@ -59,6 +62,8 @@ private:
     QString m_jobFile;
     QString m_outputFolder;
     int m_inputCount = 0;
+    std::int64_t m_askedParts = 0; // the parts the job asks of all its files; 0 for another kind
+    std::int64_t m_askedSize = 0;  // the part size in bytes the job asks; 0 for another kind
     bool m_engineStarted = false;
     std::uint32_t m_elapsedMs = 0;
 

@@ -1,12 +1,15 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVariant>
 
@@ -37,6 +41,23 @@ public:
     void reject() override { command(IDCANCEL); }
 
 protected:
+    // Whoever had the keyboard before the dialog showed gets it back when it goes.
+    void showEvent(QShowEvent *e) override
+    {
+        if (isWindow() && !e->spontaneous())
+            m_keyboard.Record();
+        QDialog::showEvent(e);
+    }
+    void hideEvent(QHideEvent *e) override
+    {
+        QDialog::hideEvent(e);
+        if (!isWindow() || e->spontaneous())
+            return;
+        // Once the hiding is over: a modal dialog still blocks the other windows during it.
+        QTimer::singleShot(0, qApp,
+                           [keyboard = m_keyboard, closing = QPointer<QWidget>(this),
+                            owner = QPointer<QWidget>(parentWidget())]() mutable { keyboard.Restore(closing, owner); });
+    }
     void paintEvent(QPaintEvent *e) override
     {
         if (!m_dialog) {
@@ -48,6 +69,8 @@ protected:
     }
 
 private:
+    KeyboardReturn m_keyboard;
+
     void command(int id)
     {
         if (m_dialog)

@@ -1,5 +1,6 @@
 #include "platform/ui/FileDialog.h"
 
+#include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/ModalHook.h"
 
 #include <QDir>
@@ -179,6 +180,7 @@ int FileDialog::DoModal()
 {
     if (m_running)
         return IDCANCEL;
+    const KeyboardReturnScope keyboard;
     auto *dlg = new QFileDialog(m_parent.data());
     dlg->setOption(QFileDialog::DontUseNativeDialog);
     dlg->setOption(QFileDialog::HideNameFilterDetails);

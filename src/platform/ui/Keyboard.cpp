@@ -1,8 +1,13 @@
 #include "platform/ui/Keyboard.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <array>
 
@@ -393,6 +398,29 @@ QString KeyName(UINT vk)
         return {};
     const QString name = QKeySequence(key).toString(QKeySequence::NativeText);
     return keypad ? QStringLiteral("Num ") + name : name;
+}
+
+bool TakesText(const QWidget *widget)
+{
+    if (!widget || !widget->isEnabled())
+        return false;
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QPlainTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget);
+}
+
+bool IsTypingKey(WPARAM vk, LPARAM lParam)
+{
+    const bool alt = (static_cast<std::uint32_t>(lParam) & 0x20000000u) != 0;
+    if (alt || GetKeyState(VK_CONTROL) < 0)
+        return false;
+    const bool character = (vk >= 0x30 && vk <= 0x5A) || (vk >= 0x60 && vk <= 0x6F) || (vk >= 0xBA && vk <= 0xE2) ||
+                           vk == VK_SPACE;
+    return character || vk == VK_RETURN || vk == VK_DELETE || vk == VK_BACK;
 }
 
 } // namespace platform::ui

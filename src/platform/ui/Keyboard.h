@@ -3,6 +3,7 @@
 #include "platform/ui/Messages.h"
 
 #include <QString>
+#include <QWidget>
 #include <Qt>
 
 #include <cstdint>
@@ -120,6 +121,13 @@ QString GetKeyNameText(LPARAM lParam);
 
 // GetKeyState: bit 15 set while the key is down (modifiers and mouse buttons only).
 std::int16_t GetKeyState(UINT vk);
+
+// Whether the widget takes typed text (a writable edit field, a spin box, a list box that selects
+// by the letters typed): one-key commands leave such keys to it.
+bool TakesText(const QWidget *widget);
+// Whether a WM_KEYDOWN is one that a field taking text uses: a character, Enter, Delete or
+// Backspace without Ctrl or Alt.
+bool IsTypingKey(WPARAM vk, LPARAM lParam);
 
 // The key's name in the interface language, as menus and tooltips show it ("Ctrl", "Num +", "F5").
 QString KeyName(UINT vk);

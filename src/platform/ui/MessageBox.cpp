@@ -1,5 +1,6 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
@@ -106,18 +107,23 @@ int MessageBox(QWidget *owner, const QString &text, const QString &caption, UINT
         if (ModalScript *script = ModalScript::current(); script && script->take(request, &answer)) {
             if (!answer.messageAction)
                 return answer.code;
+            const KeyboardReturnScope keyboard;
             QMessageBox box(iconOf(style), caption, text, QMessageBox::NoButton, owner);
             addButtons(box, style);
             box.setWindowModality(Qt::ApplicationModal);
             box.show();
-            return answer.messageAction(box);
+            const int code = answer.messageAction(box);
+            box.hide();
+            return code;
         }
         return CancelAnswerOf(style);
     }
 
+    const KeyboardReturnScope keyboard;
     QMessageBox box(iconOf(style), caption, text, QMessageBox::NoButton, owner);
     const auto buttons = addButtons(box, style);
     box.exec();
+    box.hide();
     for (const auto &b : buttons) {
         if (box.clickedButton() == box.button(b.second))
             return b.first;

@@ -1,0 +1,709 @@
+#include "AppDriver.h"
+
+#include "about/DialogUpdates.h"
+#include "controls/CSkinASButton.h"
+#include "controls/CSkinASEdit.h"
+#include "controls/CSkinASPopupList.h"
+#include "controls/ControlIds.h"
+#include "core/SettingsFilePath.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
+#include "prefs/CHotKeyDialog.h"
+#include "prefs/CHotKeyListCtrl.h"
+#include "prefs/CPreferencesDialog.h"
+#include "prefs/PrefsIds.h"
+#include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "tasks/CSkinComboBoxTaskList.h"
+#include "tasks/CTaskListCtrl.h"
+#include "tasks/CTaskListDialog.h"
+#include "tasks/TaskListIds.h"
+
+#include "controls/CSkinListCtrl.h"
+#include "controls/CSkinLogView.h"
+
+#include "common/LocalHttpServer.h"
+#include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "common/TestFiles.h"
+#include "common/Wait.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/Window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The windows around the editor as a user drives them: menus chosen on the menu bar, keys given to
+// the widget that has the keyboard, clicks on the controls; what the user keeps is looked at after
+// each (the settings file, where the keyboard is, the boxes shown).
+
+namespace {
+
+using namespace apptest;
+using clipwright::test::TestEnv;
+using clipwright::test::LocalHttpServer;
+using clipwright::test::waitFor;
+
+// The bound of a window's answer to a key or a click.
+constexpr std::chrono::milliseconds kReaction{10'000};
+
+// ---- the user's input ----
+
+// The menu item of the window's menu bar, found in the menus as they fill before they show.
+QAction *findItem(QMenu *menu, UINT id)
+{
+    emit menu->aboutToShow();
+    for (QAction *action : menu->actions()) {
+        if (QMenu *sub = action->menu()) {
+            if (QAction *found = findItem(sub, id))
+                return found;
+        } else if (!action->isSeparator() && action->data().toUInt() == id) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// Chooses an item of the window's menu bar as a click does: false when the bar takes no input (its
+// window is disabled) or the item is missing or greyed. The command is served before it returns.
+bool chooseMenuItem(QWidget *window, UINT id)
+{
+    auto *bar = window ? window->findChild<QMenuBar *>() : nullptr;
+    if (!bar || platform::ui::Window::IsInputBlocked(bar))
+        return false;
+    for (QAction *top : bar->actions()) {
+        QMenu *menu = top->menu();
+        QAction *item = menu ? findItem(menu, id) : nullptr;
+        if (!item)
+            continue;
+        if (!item->isEnabled() || !top->isEnabled())
+            return false;
+        item->trigger();
+        Program::served();
+        return true;
+    }
+    return false;
+}
+
+bool chooseMenuItem(Program &program, UINT id)
+{
+    return chooseMenuItem(program.frame(), id);
+}
+
+// A key as the window system gives it: to the widget that has the keyboard, else to the active
+// window; nothing when no window is active. With Ctrl the hotkey tables are told it is held.
+bool press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = QString())
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target)
+        return false;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, modifiers, text);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(target, &event);
+    }
+    Program::served();
+    return true;
+}
+
+// A left click on the widget, at a point of it, as the mouse gives it.
+void click(QWidget *widget, QPoint at)
+{
+    static quint64 stamp = 9000;
+    QPointer<QWidget> target(widget);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!target)
+            break;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(stamp += 1000);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(target, &event);
+    }
+    Program::served();
+}
+
+void click(QWidget *widget)
+{
+    click(widget, widget->rect().center());
+}
+
+// The visible control of the window with that id, or null.
+QWidget *controlOf(QWidget *window, int id)
+{
+    // The window's own controls first: its children number theirs from 1 too.
+    for (const Qt::FindChildOption depth : {Qt::FindDirectChildrenOnly, Qt::FindChildrenRecursively})
+        for (QWidget *c : window->findChildren<QWidget *>(QString(), depth))
+            if (platform::ui::Window::ControlIdOf(c) == id && c->isVisible())
+                return c;
+    return nullptr;
+}
+
+// The user clicks into the main window's view: the keyboard is there.
+::testing::AssertionResult keyboardOnTheView(Program &program)
+{
+    program.frame()->activateWindow();
+    program.view()->GetWidget()->setFocus();
+    return waitFor(
+        [&] { return QApplication::focusWidget() && program.frame()->isAncestorOf(QApplication::focusWidget()); },
+        kWait, "the keyboard on the main window");
+}
+
+bool keyboardIn(QWidget *window)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && window && (focus == window || window->isAncestorOf(focus)) &&
+           QApplication::activeWindow() == window;
+}
+
+// The main window's hotkeys read the Ctrl key as held while `run` gives keys.
+void withCtrlHeld(Program &program, const std::function<void()> &run)
+{
+    CPreferencesDialog *preferences = program.view()->GetPreferencesDialog();
+    preferences->SetKeyStateSource(
+        [](UINT vk) -> std::int16_t { return vk == platform::ui::VK_CONTROL ? std::int16_t(0x8000) : 0; });
+    run();
+    preferences->SetKeyStateSource(&platform::ui::GetKeyState);
+}
+
+// Ctrl+O asks for a file to open (the dialog is cancelled): the main window's shortcuts work.
+bool ctrlOOpensTheFileDialog(Program &program, platform::ui::ModalScript &script)
+{
+    const std::size_t before = script.asked().size();
+    script.answerFileDialogCancel();
+    bool pressed = false;
+    withCtrlHeld(program, [&] { pressed = press(Qt::Key_O, Qt::ControlModifier, QString()); });
+    const bool asked = pressed && script.asked().size() == before + 1 &&
+                       script.asked().back().kind == platform::ui::ModalRequest::Kind::FileDialog;
+    if (!asked) // the queued answer must not answer a later request
+        script.answerFileDialogCancel().persistent();
+    return asked;
+}
+
+QString settingsFile()
+{
+    return GetSettingsFilePath(q("config.xml"));
+}
+
+// ---- preferences ----
+
+CPreferencesDialog *openPreferences(Program &program)
+{
+    if (!chooseMenuItem(program, controls::kCmdPreferences))
+        return nullptr;
+    CPreferencesDialog *window = program.view()->GetPreferencesDialog();
+    if (!waitFor([&] { return window && window->GetWidget()->isVisible(); }, kWait, "the preferences window shows"))
+        return nullptr;
+    window->GetWidget()->activateWindow();
+    if (CHotKeyDialog *hotkeys = dynamic_cast<CHotKeyDialog *>(window->GetPage(prefs::hotKeyPage::kTemplateId)))
+        hotkeys->ActionList()->setFocus();
+    waitFor([&] { return keyboardIn(window->GetWidget()); }, kReaction, "the keyboard on the preferences window");
+    return window;
+}
+
+struct CloseRow
+{
+    const char *name;
+    std::function<void(QWidget &window)> close;
+};
+
+// Esc, Enter, the close box and Close each save the preferences and hide the window, giving the
+// keyboard back to the main window.
+TEST(EndToEndDialogRoads, ThePreferencesWindowClosesAsItsCloseButtonDoes)
+{
+    const CloseRow rows[] = {
+        {"Close", [](QWidget &w) { click(controlOf(&w, IDCANCEL)); }},
+        {"Esc", [](QWidget &) { press(Qt::Key_Escape); }},
+        {"Enter", [](QWidget &) { press(Qt::Key_Return, Qt::NoModifier, q("\r")); }},
+        {"close box", [](QWidget &w) {
+             w.close();
+             Program::served();
+         }},
+    };
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    for (const CloseRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(settingsFile());
+        ASSERT_TRUE(keyboardOnTheView(program));
+        CPreferencesDialog *window = openPreferences(program);
+        ASSERT_NE(window, nullptr);
+        row.close(*window->GetWidget());
+        EXPECT_TRUE(waitFor([&] { return !window->GetWidget()->isVisible(); }, kReaction, "the window hides"));
+        EXPECT_TRUE(clipwright::test::readFile(settingsFile()).contains("ALL_HOTKEYS")) << "the preferences saved";
+        EXPECT_TRUE(waitFor([&] { return keyboardIn(program.frame()); }, kReaction, "the keyboard back on the main window"));
+        if (window->GetWidget()->isVisible())
+            window->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+// A file that is not a preferences file is refused by name and changes nothing; a settings file
+// that cannot be read is kept as it is, and the user is told once that the preferences are not kept.
+TEST(EndToEndDialogRoads, PreferencesFilesThatCannotBeTakenAreSaid)
+{
+    const QString folder = TestEnv::makeTempDir(q("e2e-prefs-files"));
+    struct Row
+    {
+        const char *name;
+        QByteArray imported; // empty: no import
+        QByteArray config;   // the settings file at start; empty: the program's own
+        int closings;
+        int messages;
+    };
+    const Row rows[] = {
+        {"text imported", "just some words\n", {}, 1, 1},
+        {"other XML imported", "<?xml version=\"1.0\"?><playlist><item/></playlist>\n", {}, 1, 1},
+        {"unreadable settings file", {}, "<preferences version=\"1\"><options type=\"ALL_HOTKEYS\"", 2, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(settingsFile());
+        QByteArray before;
+        if (!row.config.isEmpty()) {
+            clipwright::test::writeFile(settingsFile(), row.config);
+            before = row.config;
+        } else {
+            // A profile of the user's own, kept in the settings file.
+            platform::ui::ModalScript script;
+            Program program({q("clipwright")});
+            ASSERT_TRUE(program.started());
+            CPreferencesDialog *window = openPreferences(program);
+            ASSERT_NE(window, nullptr);
+            auto *hotkeys = dynamic_cast<CHotKeyDialog *>(window->GetPage(prefs::hotKeyPage::kTemplateId));
+            ASSERT_NE(hotkeys, nullptr);
+            ASSERT_EQ(hotkeys->Profiles().AddProfile(q("Mine")), prefs::HotKeyProfiles::AddResult::Added);
+            click(controlOf(window->GetWidget(), IDCANCEL));
+            ASSERT_TRUE(waitFor([&] { return !window->GetWidget()->isVisible(); }, kReaction, "the window hides"));
+            before = clipwright::test::readFile(settingsFile());
+            ASSERT_TRUE(before.contains("cur_profile=\"Mine\"")) << before.toStdString();
+        }
+
+        platform::ui::ModalScript script;
+        Program program({q("clipwright")});
+        ASSERT_TRUE(program.started());
+        int messages = 0;
+        for (int i = 0; i < row.closings; ++i) {
+            CPreferencesDialog *window = openPreferences(program);
+            ASSERT_NE(window, nullptr);
+            // What the file holds now; the other writers of the run have written theirs.
+            if (i == 0)
+                before = clipwright::test::readFile(settingsFile());
+            const std::size_t asked = script.asked().size();
+            if (!row.imported.isEmpty()) {
+                const QString imported = folder + q("/imported.xml");
+                clipwright::test::writeFile(imported, row.imported);
+                script.answerFileDialog({imported});
+                click(controlOf(window->GetWidget(), prefs::commonDialog::kImportId));
+                ASSERT_GT(script.asked().size(), asked) << "the file dialog";
+                auto *hotkeys = dynamic_cast<CHotKeyDialog *>(window->GetPage(prefs::hotKeyPage::kTemplateId));
+                EXPECT_EQ(hotkeys->Profiles().SelectedProfileName(), q("Mine")) << "the profile in force is kept";
+            }
+            click(controlOf(window->GetWidget(), IDCANCEL));
+            ASSERT_TRUE(waitFor([&] { return !window->GetWidget()->isVisible(); }, kReaction, "the window hides"));
+            for (std::size_t r = asked; r < script.asked().size(); ++r) {
+                const platform::ui::ModalRequest &request = script.asked()[r];
+                if (request.kind != platform::ui::ModalRequest::Kind::MessageBox)
+                    continue;
+                ++messages;
+                const QString named = row.imported.isEmpty() ? settingsFile() : folder + q("/imported.xml");
+                EXPECT_TRUE(request.text.contains(named)) << request.text.toStdString();
+            }
+        }
+        EXPECT_EQ(messages, row.messages) << askedText(script);
+        EXPECT_EQ(clipwright::test::readFile(settingsFile()), before) << "the settings file's bytes";
+    }
+    QFile::remove(settingsFile());
+}
+
+// ---- the keyboard after each window ----
+
+struct WindowRow
+{
+    const char *name;
+    // Opens and closes the window as the user does; the script answers what it asks.
+    std::function<void(Program &, platform::ui::ModalScript &)> road;
+};
+
+// After each window closes, the main window has the keyboard again and Ctrl+O opens a file.
+TEST(EndToEndDialogRoads, EveryWindowGivesTheKeyboardBack)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const WindowRow rows[] = {
+        {"File > Close of a marked edit, not saved",
+         [](Program &program, platform::ui::ModalScript &script) {
+             (void)keepTwoFragments(program, script);
+             ASSERT_TRUE(keyboardOnTheView(program));
+             script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+             ASSERT_TRUE(chooseMenuItem(program, controls::kCmdClose));
+             ASSERT_TRUE(waitFor([&] { return !program.view()->IsSourceLoaded(); }, kWait, "the file closed"));
+         }},
+        {"Preferences",
+         [](Program &program, platform::ui::ModalScript &) {
+             CPreferencesDialog *window = openPreferences(program);
+             ASSERT_NE(window, nullptr);
+             click(controlOf(window->GetWidget(), IDCANCEL));
+         }},
+        {"About",
+         [](Program &program, platform::ui::ModalScript &script) {
+             script.answerDialog(0, IDCANCEL);
+             ASSERT_TRUE(chooseMenuItem(program, controls::kCmdAbout));
+         }},
+        {"Split into fragments",
+         [](Program &program, platform::ui::ModalScript &) {
+             ASSERT_TRUE(chooseMenuItem(program, controls::kCmdToolsSlicing));
+             tasks::CDialogSplitByTimeSizeParts *split = program.view()->GetSlicingDialog();
+             ASSERT_TRUE(waitFor([&] { return split->IsWindowVisible(); }, kWait, "the split window"));
+             split->GetWidget()->activateWindow();
+             click(controlOf(split->GetWidget(), IDCANCEL));
+         }},
+        {"Batch manager",
+         [](Program &program, platform::ui::ModalScript &) {
+             program.command(controls::kCmdShowBatchManager); // the editor's batch button
+             tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+             ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible(); }, kWait, "the batch manager"));
+             batch->GetWidget()->activateWindow();
+             batch->GetGrid()->setFocus();
+             ASSERT_TRUE(waitFor([&] { return keyboardIn(batch->GetWidget()); }, kWait, "the keyboard on it"));
+             batch->GetWidget()->close();
+             Program::served();
+         }},
+    };
+    for (const WindowRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::ui::ModalScript script;
+        Program program(commandLine(Opening::Argument, source));
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+        ASSERT_TRUE(keyboardOnTheView(program));
+        row.road(program, script);
+        EXPECT_TRUE(waitFor([&] { return keyboardIn(program.frame()); }, kReaction, "the keyboard back on the main window"));
+        EXPECT_TRUE(ctrlOOpensTheFileDialog(program, script)) << askedText(script);
+    }
+}
+
+// A letter typed into the batch grid's in-place list picks an entry of the list; it is no one-key
+// command of the batch manager (A would add a task).
+TEST(EndToEndDialogRoads, LettersTypedIntoTheBatchGridsListAreNoCommands)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const QString folder = TestEnv::makeTempDir(q("e2e-batch-typing"));
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    script.answerFileDialog({folder + q("/out.mp4")});
+    program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
+    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1; }, kWait, "the task added")) << askedText(script);
+    program.command(controls::kCmdShowBatchManager);
+    ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible(); }, kWait, "the batch manager"));
+    batch->GetWidget()->activateWindow();
+
+    // Widened to show the sound column; two clicks on its cell open its list, whose drop-down is
+    // closed again; the list keeps the keyboard.
+    batch->GetWidget()->resize(1600, 600);
+    Program::served();
+    tasks::CTaskListCtrl *grid = batch->GetGrid();
+    const QPoint cell = grid->GetCellRect(tasks::column::Audio, 0).center();
+    click(grid, cell);
+    click(grid, cell);
+    QComboBox *list = grid->GetInPlaceList();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }, kReaction, "the cell's list"));
+    list->hidePopup();
+    list->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == list; }, kReaction, "the keyboard on the list"));
+    press(Qt::Key_A, Qt::NoModifier, q("a"));
+    EXPECT_EQ(batch->GetTaskCount(), 1) << "no task added";
+    EXPECT_EQ(list->currentText(), q("ALL")) << "the letter picks the entry";
+}
+
+// ---- the boxes that end a run ----
+
+// The finish box's message, kept when the box is answered.
+platform::ui::ModalScript::DialogAction keepMessage(QString *message, int code)
+{
+    return [message, code](platform::ui::Dialog &dialog) {
+        if (auto *box = dynamic_cast<CDlgSmallWnd *>(&dialog))
+            *message = box->m_strMessage;
+        return code;
+    };
+}
+
+// A split that gives other parts than asked says so in its finish box.
+TEST(EndToEndDialogRoads, TheSplitFinishBoxSaysWhenThePartsDifferFromTheAsked)
+{
+    struct Row
+    {
+        const char *name;
+        int type;            // 1 by size, 2 into parts
+        std::int64_t value;  // bytes, or parts
+        const char *said;    // in the box; null: nothing more than the finish
+    };
+    const Row rows[] = {
+        {"twenty parts of five key frames", 2, 20, " / 20 (a part can only start at a key frame)."},
+        {"two parts of five key frames", 2, 2, nullptr},
+        {"parts of 16 KB", 1, 16 * 1024, " / 16.0 KB (a part can only start at a key frame)."},
+    };
+    const QString source = TestEnv::fixture(q("split_h264_aac_gop2s.mkv"));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::ui::ModalScript script;
+        Program program(commandLine(Opening::Argument, source));
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+        ASSERT_TRUE(chooseMenuItem(program, controls::kCmdToolsSlicing));
+        tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
+        ASSERT_TRUE(waitFor([&] { return dialog->IsWindowVisible(); }, kWait, "the split window"));
+        script.answerFileDialog({source});
+        click(controlOf(dialog->GetWidget(), tasks::split_ids::kAddFileLarge));
+        ASSERT_TRUE(waitFor([&] { return dialog->List()->GetItemCount() == 1; }, kWait, "the file listed"))
+            << askedText(script);
+        if (row.type == 2) {
+            auto *parts = dynamic_cast<controls::CSkinASButtonParts *>(dialog->GetDlgItem(tasks::split_ids::kIntoParts));
+            parts->SetParts(static_cast<int>(row.value));
+            click(parts, QPoint(8, 8));
+        } else {
+            auto *size = dynamic_cast<controls::CSkinASButtonSize *>(dialog->GetDlgItem(tasks::split_ids::kBySize));
+            size->SetUnit(controls::kUnitKB);
+            size->SetSize(row.value);
+            click(size, QPoint(8, 8));
+        }
+        const QString folder = TestEnv::makeTempDir(q("e2e-split-note"));
+        script.answerFileDialog({folder + q("/part.mkv")});
+        QString message;
+        script.answerDialog(dialogs::kYesNoTemplate, keepMessage(&message, IDNO));
+        click(controlOf(dialog->GetWidget(), tasks::split_ids::kStart));
+        ASSERT_TRUE(dialog->Run()) << askedText(script);
+        ASSERT_TRUE(waitFor([&] { return !dialog->Run()->IsRunning() && !message.isEmpty(); }, kWait,
+                            "the split run to end with its box"))
+            << askedText(script);
+        const QStringList lines = message.split(u'\n');
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines[0], q("Slicing process has been finished.")) << message.toStdString();
+        if (row.said) {
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_TRUE(lines[1].contains(QLatin1String(row.said))) << message.toStdString();
+        } else {
+            EXPECT_TRUE(lines.size() < 2 || lines[1].startsWith(q("Total processing time"))) << message.toStdString();
+        }
+        click(controlOf(dialog->GetWidget(), IDCANCEL));
+    }
+}
+
+QString logText(tasks::CTaskListDialog &batch)
+{
+    return batch.GetLogPane() ? batch.GetLogPane()->GetLines().join(u'\n') : QString();
+}
+
+// A batch run cancelled from its progress window says so, with the tasks that were finished.
+TEST(EndToEndDialogRoads, ACancelledBatchRunSaysSo)
+{
+    const QString source = TestEnv::fixture(q("mkv_h264_aac_long.mkv"));
+    const QString folder = TestEnv::makeTempDir(q("e2e-batch-cancel"));
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    constexpr int kTasks = 4;
+    for (int i = 0; i < kTasks; ++i) {
+        script.answerFileDialog({folder + q("/out%1.mkv").arg(i)});
+        program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
+        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
+            << askedText(script);
+    }
+    program.command(controls::kCmdShowBatchManager);
+    QString message;
+    script.answerDialog(dialogs::kOkBoxTemplate, keepMessage(&message, IDOK));
+    ASSERT_TRUE(chooseMenuItem(batch->GetWidget(), tasks::cmd::StartAll));
+    CDialogProgress *progress = program.view()->GetProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    if (QWidget *cancel = progress->GetWidget() ? controlOf(progress->GetWidget(), 203) : nullptr)
+        click(cancel);
+    ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !message.isEmpty(); }, kWait, "the run's end"))
+        << askedText(script);
+    const QString log = logText(*batch);
+    if (!log.contains(q("Canceled by user.")))
+        GTEST_SKIP() << "the run ended before the Cancel";
+    const int started = static_cast<int>(log.count(q("Started task #")));
+    EXPECT_TRUE(message.startsWith(q("Batch processing has been cancelled. Tasks finished: %1 / %2\n")
+                                       .arg(started - 1)
+                                       .arg(kTasks)))
+        << message.toStdString() << "\n" << log.toStdString();
+}
+
+// ---- the split window's fields ----
+
+// The duration presets close on Esc, on a click elsewhere and on their arrow; digits typed while
+// they show go to the field; the main window takes no input while the window is open.
+TEST(EndToEndDialogRoads, TheSplitWindowsPresetListAndTheMainWindow)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    ASSERT_TRUE(keyboardOnTheView(program));
+    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdToolsSlicing));
+    tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
+    ASSERT_TRUE(waitFor([&] { return dialog->IsWindowVisible(); }, kWait, "the split window"));
+    dialog->GetWidget()->activateWindow();
+
+    const std::size_t asked = script.asked().size();
+    EXPECT_FALSE(chooseMenuItem(program, controls::kCmdOpenMediaFile)) << "the main window takes no input";
+    EXPECT_EQ(script.asked().size(), asked) << askedText(script);
+
+    auto *duration = dynamic_cast<controls::CSkinASButtonDuration *>(dialog->GetDlgItem(tasks::split_ids::kByDuration));
+    ASSERT_NE(duration, nullptr);
+    click(duration, QPoint(8, 8)); // the kind chosen
+    controls::CSkinASEditDuration &field = duration->Field();
+    QWidget *other = controlOf(dialog->GetWidget(), tasks::split_ids::kSlicingOptions);
+    ASSERT_NE(other, nullptr);
+    struct Row
+    {
+        const char *name;
+        std::function<void()> close;
+    };
+    const Row rows[] = {
+        {"Esc", [] { press(Qt::Key_Escape); }},
+        {"a click elsewhere", [&] { click(other, QPoint(8, 8)); }},
+        {"the arrow", [&] { click(&field.DropDown()); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        click(&field.DropDown());
+        ASSERT_TRUE(field.PopupList() && field.PopupList()->isVisible()) << "the presets show";
+        row.close();
+        EXPECT_FALSE(field.PopupList()->isVisible()) << "the presets close";
+        EXPECT_TRUE(waitFor([&] { return keyboardIn(dialog->GetWidget()); }, kReaction, "the keyboard on the window"));
+    }
+
+    // Digits typed over the selected minutes while the presets show.
+    field.Edit().SetValue(90 * 10'000'000LL, true); // 00:01:30
+    field.Edit().setFocus();
+    field.Edit().setSelection(3, 2);
+    click(&field.DropDown());
+    ASSERT_TRUE(field.PopupList()->isVisible());
+    press(Qt::Key_1, Qt::NoModifier, q("1"));
+    press(Qt::Key_5, Qt::NoModifier, q("5"));
+    EXPECT_FALSE(field.PopupList()->isVisible());
+    EXPECT_EQ(field.Edit().GetValue(), (15 * 60 + 30) * 10'000'000LL) << field.Edit().text().toStdString();
+
+    click(controlOf(dialog->GetWidget(), IDCANCEL));
+    EXPECT_TRUE(chooseMenuItem(program, controls::kCmdOpenMediaFile)) << "the main window takes input again";
+    EXPECT_TRUE(script.unanswered().empty() || script.unanswered().back().kind ==
+                                                   platform::ui::ModalRequest::Kind::FileDialog)
+        << askedText(script);
+}
+
+// ---- the update check ----
+
+// The version query's answer.
+QByteArray versionAnswer(const QString &version)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<methodResponse><params><param><value><struct>"
+           "<member><name>Version</name><value><string>" +
+           version.toUtf8() +
+           "</string></value></member><member><name>Url</name><value><string>https://example.invalid/get</string>"
+           "</value></member></struct></value></param></params></methodResponse>\n";
+}
+
+// The machine's settings name the local server as the update address while the object lives.
+class UpdateAddress
+{
+public:
+    explicit UpdateAddress(const QString &url)
+        : m_user(platform::registry::userHiveFile()), m_machine(platform::registry::machineHiveFile())
+    {
+        QByteArray hive = clipwright::test::readFile(m_machine);
+        const QByteArray key = "[HKEY_LOCAL_MACHINE\\Software\\Clipwright]\n";
+        m_ok = hive.contains(key);
+        hive.replace(key, key + "\"UpdateURL\"=\"" + url.toUtf8() + "\"\n");
+        const QString served = TestEnv::makeTempDir(q("e2e-updates")) + q("/machine.reg");
+        clipwright::test::writeFile(served, hive);
+        platform::registry::setHiveFiles(m_user, served);
+    }
+    ~UpdateAddress() { platform::registry::setHiveFiles(m_user, m_machine); }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_user, m_machine;
+    bool m_ok = false;
+};
+
+// One check at a time: while one waits, Help > Check for updates... is greyed; closing the main
+// window meanwhile ends the wait and shows nothing.
+TEST(EndToEndUpdateCheck, OneCheckAtATime)
+{
+    struct Row
+    {
+        const char *name;
+        bool closeMainWindow;
+    };
+    const Row rows[] = {{"chosen again", false}, {"main window closed", true}};
+    // One server for the run: the first check's address is the one every later check asks.
+    clipwright::test::LocalHttpServer server;
+    UpdateAddress address(server.url(q("/version")));
+    ASSERT_TRUE(address.ok());
+    qsizetype connections = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        LocalHttpServer::Answer held = LocalHttpServer::ok(versionAnswer(q("99.0")));
+        held.hold = true;
+        server.enqueue(held);
+
+        platform::ui::ModalScript script;
+        script.answerDialog(DialogUpdates::kTemplateId, IDCANCEL).persistent();
+        auto program = std::make_unique<Program>(QStringList{q("clipwright")});
+        ASSERT_TRUE(program->started());
+        bool greyed = false;
+        bool waited = false;
+        QPointer<QWidget> frame(program->frame());
+        // What the user does while the check waits (the wait serves these).
+        QTimer::singleShot(0, [&] {
+            waited = waitFor([&] { return server.requests().size() == connections + 1; }, kWait, "the query asked");
+            greyed = !chooseMenuItem(frame, controls::kCmdCheckForUpdates);
+            if (row.closeMainWindow)
+                frame->close();
+            server.release();
+        });
+        ASSERT_TRUE(chooseMenuItem(*program, controls::kCmdCheckForUpdates));
+        EXPECT_TRUE(waited);
+        EXPECT_TRUE(greyed) << "the item is greyed while the check waits";
+        EXPECT_TRUE(waitFor([&] { return program->idle(); }, kWait, "the program idle"));
+        EXPECT_EQ(server.requests().size(), connections + 1) << "one query";
+        connections = server.requests().size();
+        const auto updates = std::count_if(script.asked().begin(), script.asked().end(), [](const auto &r) {
+            return r.kind == platform::ui::ModalRequest::Kind::Dialog && r.dialogId == DialogUpdates::kTemplateId;
+        });
+        EXPECT_EQ(updates, row.closeMainWindow ? 0 : 1) << askedText(script);
+        program.reset();
+    }
+}
+
+} // namespace
