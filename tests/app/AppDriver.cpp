@@ -7,6 +7,8 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -37,6 +39,10 @@ Program::Program(const QStringList &arguments)
 
 Program::~Program()
 {
+    // A program whose loop ended leaves Qt's own quit request posted (its last window closed while
+    // the loop ran). main() returns then; this process goes on to the next test, whose modal runs
+    // would all end at once if that request were served.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     if (m_started && m_app.GetMainWnd())
         m_app.GetMainWnd()->SendMessage(WM_CLOSE);
     served();

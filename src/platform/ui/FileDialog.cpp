@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QObject>
 #include <QTimer>
 
 namespace platform::ui {
@@ -230,7 +231,11 @@ int FileDialog::DoModal()
     if (m_extra)
         SetExtraWidget(m_extra);
 
-    QObject::connect(dlg, &QFileDialog::filterSelected, dlg, [this, dlg] {
+    // The dialog window is deleted later than this object may be (a run can end without its events
+    // served, as when the program's loop was told to end), so what calls back into this object is
+    // tied to the run instead.
+    QObject run;
+    QObject::connect(dlg, &QFileDialog::filterSelected, &run, [this, dlg] {
         const int index = indexOfQtFilter(dlg->selectedNameFilter());
         if (index > 0)
             m_filterIndex = index;
@@ -238,7 +243,7 @@ int FileDialog::DoModal()
             OnTypeChange();
     });
     if (auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        QObject::connect(edit, &QLineEdit::textChanged, dlg, [this] { OnFileNameChange(); });
+        QObject::connect(edit, &QLineEdit::textChanged, &run, [this] { OnFileNameChange(); });
 
     m_running = true;
     m_ended = false;
@@ -259,7 +264,7 @@ int FileDialog::DoModal()
         request.folder = m_mode == Mode::Folder;
         ModalScript::Answer answer;
         const bool scripted = ModalScript::current() && ModalScript::current()->take(request, &answer);
-        QTimer::singleShot(0, dlg, [this, scripted, answer] {
+        QTimer::singleShot(0, &run, [this, scripted, answer] {
             if (!scripted) {
                 EndDialog(IDCANCEL);
                 return;

@@ -2,12 +2,17 @@
 #include "platform/ui/ModalHook.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace platform::ui;
 
@@ -146,4 +151,30 @@ TEST(FileDialog, MustExistAppliesToOpenDialogsOnly)
     EXPECT_EQ(open.DoModal(), IDCANCEL);
     EXPECT_EQ(saveMode, QFileDialog::AnyFile);
     EXPECT_EQ(openMode, QFileDialog::ExistingFile);
+}
+
+// Once the program's loop has been told to end (here with no loop running, as after a program that
+// ended), Qt runs no further loop until the next exec: a dialog opened then returns at once. The
+// scripted answer queued for that run must not reach the dialog object after it is gone.
+TEST(FileDialog, ARunThatCannotBlockLeavesNoAnswerForTheGoneDialog)
+{
+    ModalScript script;
+    bool answeredLate = false;
+    script.answerFileDialog([&](FileDialog &) {
+        answeredLate = true;
+        return IDOK;
+    });
+    QCoreApplication::exit(0);
+    auto dlg = std::make_unique<FileDialog>(true, QString(), QString(), OFN_FILEMUSTEXIST, kFilter);
+    const int result = dlg->DoModal();
+    dlg.reset();
+
+    // Clears the ended state for the tests after this one; the queued answer, due first, has its turn.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    ASSERT_TRUE(clipwright::test::waitFor([&] { return served; }, clipwright::test::kWaitBound, "a later timer"));
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(answeredLate) << "the answer ran on a dialog whose run had ended";
 }
