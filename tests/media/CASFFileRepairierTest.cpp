@@ -68,6 +68,34 @@ QByteArray sha(const QString &path)
                                           : QByteArray();
 }
 
+// A copy of a fixture whose index entries (6 bytes each: packet, packet count) `edit` rewrites.
+QString withIndexEntries(const QString &name, const std::function<void(char *entries, std::uint32_t count)> &edit)
+{
+    const QString source = TestEnv::fixture(name);
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(source), &DeleteAsfReader);
+    if (!reader)
+        return {};
+    const auto at = static_cast<qsizetype>(reader->DeclaredDataEnd());
+    if (bytes.size() < at + 56)
+        return {};
+    const std::uint32_t count = readLe32(reinterpret_cast<const std::uint8_t *>(bytes.constData()) + at + 52);
+    if (bytes.size() < at + 56 + 6 * static_cast<qsizetype>(count))
+        return {};
+    edit(bytes.data() + at + 56, count);
+    const QString path = TestEnv::makeTempDir() + QLatin1Char('/') + name;
+    clipwright::test::writeFile(path, bytes);
+    return path;
+}
+
+void zeroEntries(char *entries, std::uint32_t count)
+{
+    std::fill(entries, entries + 6 * count, '\0');
+}
+
 // Copies of the file another muxer wrote (several payloads a packet, video stamped 3,600,000 s above
 // its sound, an index object), whole and damaged as transfers and recordings damage them.
 struct OtherMuxerCopy
@@ -110,7 +138,7 @@ std::vector<OtherMuxerCopy> otherMuxerCopies()
         {"cut at 60 %", copy("cut60", cut(60)), asf::kAsfDataCut, 0},
         {"cut at 80 %", copy("cut80", cut(80)), asf::kAsfDataCut, 0},
         {"cut at 95 %", copy("cut95", cut(95)), asf::kAsfDataCut, 0},
-        {"index zeroed", copy("zeroed-index", zeroedIndex), kAsfCheckOk, 250},
+        {"index zeroed", copy("zeroed-index", zeroedIndex), asf::kAsfBadIndex, 250},
         {"packets damaged", copy("damaged", damaged), asf::kAsfBadPacket, 250 - 45},
     };
 }
@@ -176,6 +204,36 @@ TEST(CASFFileRepairier, CheckRowsOverFiles)
         {TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_cut60.wmv")), true, asf::kAsfDataCut, true},
         {TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_holed.wmv")), true, kAsfCheckLostObjects, true},
         {text, false, 0, false},
+        // Indexes as muxers write them: entries that name no packet for times before the pictures, that
+        // span no packet, that run far beyond the play; video stamped far above its sound.
+        {TestEnv::fixture(QStringLiteral("wmv_wmv1.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_wmv1_wmav2.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_wmv2_24.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_wmv2_30000_1001.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_wmv2_60.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_gaps.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_uneven.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_header_short.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_far_video.wmv")), true, kAsfCheckOk, false},
+        {TestEnv::fixture(QStringLiteral("wmv_gst_wmv2_wmav2.wmv")), true, kAsfCheckOk, false},
+        // Indexes damaged: every entry zeroed, one naming a packet past the data, entries out of order.
+        {withIndexEntries(QStringLiteral("wmv_wmv2_wmav2.wmv"), zeroEntries), true, asf::kAsfBadIndex, true},
+        {withIndexEntries(QStringLiteral("wmv_wmv2_wmav2_header_short.wmv"), zeroEntries), true, asf::kAsfBadIndex,
+         true},
+        {withIndexEntries(QStringLiteral("wmv_wmv2_wmav2.wmv"),
+                          [](char *entries, std::uint32_t count) {
+                              // The file holds 49 packets.
+                              char *last = entries + 6 * (count - 1);
+                              std::fill(last, last + 4, '\0');
+                              last[0] = 49;
+                          }),
+         true, asf::kAsfBadIndex, true},
+        {withIndexEntries(QStringLiteral("wmv_wmv2_wmav2.wmv"),
+                          [](char *entries, std::uint32_t count) {
+                              std::swap_ranges(entries + 6 * (count - 2), entries + 6 * (count - 1),
+                                               entries + 6 * (count - 1));
+                          }),
+         true, asf::kAsfBadIndex, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.path.toStdString());

@@ -29,6 +29,8 @@ QString AsfCodeText(std::uint32_t code)
         return QStringLiteral("The target is the source file itself");
     case kAsfNotAppendable:
         return QStringLiteral("The file has unknown data after its media");
+    case kAsfBadIndex:
+        return QStringLiteral("The file's index does not match its data");
     default:
         return QStringLiteral("Error 0x%1").arg(code, 8, 16, QLatin1Char('0'));
     }

@@ -20,6 +20,7 @@ inline constexpr std::uint32_t kAsfBadRange = 0x20000007;      // an empty or in
 inline constexpr std::uint32_t kAsfNothingReadable = 0x20000008; // no complete media object to write
 inline constexpr std::uint32_t kAsfTargetIsSource = 0x20000009; // writing would overwrite the file read
 inline constexpr std::uint32_t kAsfNotAppendable = 0x2000000A; // bytes after the data that are no objects
+inline constexpr std::uint32_t kAsfBadIndex = 0x2000000B;      // an index object the data contradicts
 
 // Events a handler can be hooked to, with the layout of their data.
 inline constexpr std::uint32_t kAsfEventIndexProgress = 2;  // 64-bit file position at byte 29

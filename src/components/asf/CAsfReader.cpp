@@ -22,6 +22,7 @@ constexpr std::size_t kIndexEventSize = kIndexProgressPositionAt + 8;
 constexpr std::uint64_t kSimpleIndexCountAt = kObjectHeaderSize + 28;
 constexpr std::uint64_t kSimpleIndexHeaderSize = kSimpleIndexCountAt + 4;
 constexpr std::uint64_t kSimpleIndexEntrySize = 6;
+constexpr std::uint64_t kIndexEntriesPerRead = 4096;
 
 } // namespace
 
@@ -339,10 +340,75 @@ std::uint32_t CAsfReader::IndexRange(std::uint32_t firstPacket, std::uint32_t la
                 return answer;
         }
     }
+    const bool toTheEnd = end == readable && static_cast<std::uint64_t>(lastPacket) >= readable;
     // Packets the data object declares beyond the file's end were lost (a recording cut off).
-    if (m_declaredDataEnd > m_fileSize && end == readable && static_cast<std::uint64_t>(lastPacket) >= readable)
+    if (m_declaredDataEnd > m_fileSize && toTheEnd)
         return kAsfDataCut;
+    if (firstPacket == 0 && toTheEnd && !videoIndexesMatchData())
+        return kAsfBadIndex;
     return kAsfOk;
+}
+
+std::uint32_t CAsfReader::lastKeyPacketBefore(std::uint64_t intervalMs) const
+{
+    std::uint32_t reach = ~0u;
+    for (const auto &stream : m_streams) {
+        const CStreamIndex &index = m_indexes.at(stream.number);
+        if (!stream.video || index.GetCount() == 0)
+            continue;
+        std::uint64_t endMs = 0;
+        for (int i = 0; i < index.GetCount(); ++i)
+            endMs = std::max<std::uint64_t>(endMs, index.GetTime(i));
+        // The key frame in force one interval before the stream ends: an index must reach its packet.
+        std::uint32_t packet = 0;
+        std::uint64_t keyMs = 0;
+        for (int i = 0; i < index.GetCount(); ++i)
+            if (index.IsKeyFrame(i) && index.GetTime(i) + intervalMs <= endMs && index.GetTime(i) >= keyMs) {
+                keyMs = index.GetTime(i);
+                packet = index.GetPacket(i);
+            }
+        // With several video streams, the index may be any one's.
+        reach = std::min(reach, packet);
+    }
+    return reach == ~0u ? 0 : reach;
+}
+
+bool CAsfReader::videoIndexesMatchData()
+{
+    const bool hasVideo = std::any_of(m_streams.begin(), m_streams.end(), [](const StreamInfo &s) { return s.video; });
+    bool match = true;
+    if (!hasVideo)
+        return true;
+    // Indexes as HasVideoIndex finds them; one without entries or overstating them counts as none.
+    (void)WalkTrailingObjects([&](const ObjectRef &object) {
+        std::uint8_t head[kSimpleIndexHeaderSize];
+        if (object.id != kSimpleIndexObjectId || object.size < kSimpleIndexHeaderSize ||
+            !readAt(object.offset, head, sizeof head))
+            return true;
+        const std::uint64_t entries = readLe32(head + kSimpleIndexCountAt);
+        if (entries == 0 || entries > (object.size - kSimpleIndexHeaderSize) / kSimpleIndexEntrySize)
+            return true;
+        // Entries name the packet where the key frame in force at their time starts: packets of the data,
+        // never going back, the last reaching the stream's end (a zeroed index names packet 0 throughout).
+        std::vector<std::uint8_t> chunk;
+        std::uint32_t previous = 0;
+        for (std::uint64_t first = 0; first < entries && match; first += kIndexEntriesPerRead) {
+            const std::uint64_t count = std::min(kIndexEntriesPerRead, entries - first);
+            chunk.resize(static_cast<std::size_t>(count * kSimpleIndexEntrySize));
+            if (!readAt(object.offset + kSimpleIndexHeaderSize + first * kSimpleIndexEntrySize, chunk.data(),
+                        chunk.size()))
+                return true;
+            for (std::uint64_t i = 0; i < count && match; ++i) {
+                const std::uint32_t packet = readLe32(chunk.data() + i * kSimpleIndexEntrySize);
+                match = packet < ReadablePackets() && packet >= previous;
+                previous = packet;
+            }
+        }
+        const std::uint64_t intervalMs = readLe(head + kObjectHeaderSize + 16, 8) / kUnitsPerMs;
+        match = match && previous >= lastKeyPacketBefore(intervalMs);
+        return match;
+    });
+    return match;
 }
 
 bool CAsfReader::WalkTrailingObjects(const std::function<bool(const ObjectRef &)> &visit)

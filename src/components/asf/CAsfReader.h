@@ -64,7 +64,8 @@ public:
     void UnhookAllHandlers();
 
     // Walks the packets first..last (clipped to the file) and fills the stream indexes. Answers 0, the
-    // handler's stopping answer, or kAsfDataCut / kAsfBadPacket / kAsfReadFailed / kAsfNotOpen.
+    // handler's stopping answer, or kAsfDataCut / kAsfBadPacket / kAsfReadFailed / kAsfNotOpen; a walk
+    // over all the data answers kAsfBadIndex when a video index object after it contradicts it.
     std::uint32_t IndexRange(std::uint32_t firstPacket, std::uint32_t lastPacket, std::uint32_t flags);
     // The stream index of a stream number after a walk, or none.
     const CStreamIndex *GetStreamIndex(int streamNumber) const;
@@ -118,6 +119,9 @@ private:
     bool parseMarkers(const std::uint8_t *p, std::uint64_t size);
     std::uint32_t fire(std::uint32_t event, const std::uint8_t *data, std::size_t size);
     void addEntries(const asf::AsfPayload &payload, std::uint32_t packet);
+    bool videoIndexesMatchData();
+    // The packet an index of that interval must reach at its end (0 when any does).
+    std::uint32_t lastKeyPacketBefore(std::uint64_t intervalMs) const;
 
     QString m_path;
     std::unique_ptr<QFile> m_file;
