@@ -462,8 +462,8 @@ TEST(EditorPause, TheFieldNamesThePictureShown)
         const QString source = TestEnv::fixture(q(name));
         const mediatest::Decoded decoded = mediatest::decodeFile(source, {.keepPictures = true});
         ASSERT_GT(decoded.frames.size(), 40u);
-        const auto fps = static_cast<int>(
-            std::lround(double(kSecond) / double(decoded.frames[1].time - decoded.frames[0].time)));
+        const auto fps =
+            static_cast<int>(std::lround(double(kSecond) / double(decoded.frames[1].time - decoded.frames[0].time)));
         Program p({q("clipwright"), source});
         ASSERT_TRUE(p.started());
         ASSERT_TRUE(p.opened(decoded.duration));
@@ -473,9 +473,9 @@ TEST(EditorPause, TheFieldNamesThePictureShown)
         // The frame the field's text names, counted from the first.
         const auto named = [&] {
             const QStringList parts = field.Edit().text().split(QRegularExpression(q("[:;]")));
-            return parts.size() != 4 ? -1
-                                     : (parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()) * fps +
-                                           parts[3].toInt();
+            return parts.size() != 4
+                       ? -1
+                       : (parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()) * fps + parts[3].toInt();
         };
         const auto agree = [&](const char *when) {
             const int frame = named();
@@ -490,7 +490,8 @@ TEST(EditorPause, TheFieldNamesThePictureShown)
         for (const std::int64_t playedTo : {3'000'000, 6'100'000, 9'200'000, 12'300'000, 15'400'000}) {
             SCOPED_TRACE(playedTo);
             p.command(32794);
-            ASSERT_TRUE(waitFor([&] { return timeline.GetPosition() >= playedTo; }, kWait, "playback reaching the row"));
+            ASSERT_TRUE(
+                waitFor([&] { return timeline.GetPosition() >= playedTo; }, kWait, "playback reaching the row"));
             p.command(32795);
             Program::served();
             ASSERT_FALSE(p.view()->IsEditingPlayerPlaying());
