@@ -63,6 +63,11 @@ public:
     void repaintEditingPlayer() override { m_view.RepaintEditingPlayer(); }
     void requestGpsPanelUpdate(std::int64_t position) override { m_view.RequestGpsPanelUpdate(position); }
     void correctTime(std::int64_t &time) override { (void)m_view.CorrectTime(time, false); }
+    void snapToHeldFrame(std::int64_t &time) override
+    {
+        int frame = 0;
+        (void)m_view.GetFrameInSecond(time, frame);
+    }
     void updateCurrentPairFromPosition() override { m_view.UpdateCurrentPairFromPosition(); }
     void updateSelectionFields() override { m_view.UpdateSelectionFields(true); }
 

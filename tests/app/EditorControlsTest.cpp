@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -449,6 +450,59 @@ TEST(EditorJumps, OneTwentiethStepsOnTheFrameGrid)
     }
 }
 
+// After Play and Pause the position field names the frame the picture shows and the cursor stands at
+// the field's time; Next Frame then moves the field and the picture on by one. Pauses wherever
+// playback reached, at 30 fps (HEVC in open groups, VP9 whose pictures stand off the frame grid) and
+// at 25 fps (B-pictures with composition offsets from another muxer, in MP4 and in Matroska).
+TEST(EditorPause, TheFieldNamesThePictureShown)
+{
+    for (const char *name :
+         {"mp4_hevc_aac_open.mp4", "webm_vp9_opus_30.webm", "mp4_h264_aac_gst.mp4", "mkv_h264_aac_gst.mkv"}) {
+        SCOPED_TRACE(name);
+        const QString source = TestEnv::fixture(q(name));
+        const mediatest::Decoded decoded = mediatest::decodeFile(source, {.keepPictures = true});
+        ASSERT_GT(decoded.frames.size(), 40u);
+        const auto fps =
+            static_cast<int>(std::lround(double(kSecond) / double(decoded.frames[1].time - decoded.frames[0].time)));
+        Program p({q("clipwright"), source});
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.opened(decoded.duration));
+        Program::served();
+        ISliderControl &timeline = p.timeline();
+        controls::CSkinEditFramesEx &field = p.field(1011);
+        // The frame the field's text names, counted from the first.
+        const auto named = [&] {
+            const QStringList parts = field.Edit().text().split(QRegularExpression(q("[:;]")));
+            return parts.size() != 4
+                       ? -1
+                       : (parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()) * fps + parts[3].toInt();
+        };
+        const auto agree = [&](const char *when) {
+            const int frame = named();
+            int shown = -1;
+            EXPECT_TRUE(waitFor([&] { return (shown = shownFrame(*p.view(), decoded, frame)) == frame; }, kWait,
+                                "the picture of the field's frame"))
+                << when << ": field " << field.Edit().text().toStdString() << " at " << field.GetTime()
+                << ", picture frame " << shown;
+            EXPECT_EQ(timeline.GetPosition(), field.GetTime()) << when;
+            return frame;
+        };
+        for (const std::int64_t playedTo : {3'000'000, 6'100'000, 9'200'000, 12'300'000, 15'400'000}) {
+            SCOPED_TRACE(playedTo);
+            p.command(32794);
+            ASSERT_TRUE(
+                waitFor([&] { return timeline.GetPosition() >= playedTo; }, kWait, "playback reaching the row"));
+            p.command(32795);
+            Program::served();
+            ASSERT_FALSE(p.view()->IsEditingPlayerPlaying());
+            const int paused = agree("after Pause");
+            p.command(32948);
+            Program::served();
+            EXPECT_EQ(agree("after Next Frame"), paused + 1);
+        }
+    }
+}
+
 // The caption a button had at each of its paints.
 class PaintWatch : public QObject
 {
@@ -715,3 +769,4 @@ INSTANTIATE_TEST_SUITE_P(Rows, EditorUndoLabelsTest, ::testing::ValuesIn(kLabelR
                          [](const ::testing::TestParamInfo<LabelRow> &info) { return std::string(info.param.name); });
 
 } // namespace
+

@@ -89,6 +89,8 @@ public:
     virtual void repaintEditingPlayer() = 0;
     virtual void requestGpsPanelUpdate(std::int64_t position) = 0;
     virtual void correctTime(std::int64_t &time) = 0;
+    // A timeline time moved back to the start of the frame that holds it.
+    virtual void snapToHeldFrame(std::int64_t &time) = 0;
     virtual void updateCurrentPairFromPosition() = 0;
     virtual void updateSelectionFields() = 0;
 

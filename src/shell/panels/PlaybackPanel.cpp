@@ -220,8 +220,12 @@ void PlaybackPanel::followEditingPlayback(bool stopping)
     if (stopping) {
         const std::int64_t movie = m_host.movieLength();
         time = std::min(control->ToTimelineTime(time), movie);
+        // The clock stops between two frames: the cursor and the field go back to the start of the
+        // frame it stopped in, the one the player is put on, so that the field names that frame.
         if (m_state.endOfPlayback)
             time = movie;
+        else if (time < movie)
+            m_host.snapToHeldFrame(time);
     } else if (!m_host.playIntervalsMarkedAsCutOut()) {
         time = control->ToTimelineTime(time);
     }
