@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -96,9 +97,14 @@ HRESULT VideoFrameReader::open(const QString &path, std::int32_t fileType, const
         return VFW_E_UNSUPPORTED_STREAM;
     }
     d->codec->pkt_timebase = platform::kAvUnitTimeBase;
-    // Shots are a few pictures apart: one decoding thread, not a frame thread and its pool of
-    // full-size pictures per processor.
-    d->codec->thread_count = 1;
+    // A shot decodes the pictures from the key frame before it: up to full HD, a few frame threads
+    // decode them ahead of each other (about half the time of one thread). Each thread holds
+    // pictures of its own, so larger pictures keep one thread, and none gets one per processor.
+    constexpr int kFullHdArea = 1920 * 1088;
+    const int threads = parameters->width * parameters->height > kFullHdArea ? 1 : 3;
+    d->codec->thread_count =
+        std::min(threads, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
+    d->codec->thread_type = FF_THREAD_FRAME;
     if (avcodec_open2(d->codec.get(), decoder, nullptr) < 0) {
         close();
         return VFW_E_UNSUPPORTED_STREAM;
