@@ -3,6 +3,10 @@
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
 
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -147,9 +151,15 @@ void ResolveMissingSources(KVN_TimeLine &timeline, IMissingSourceAsker &asker)
 
 QStringList FindMissingSources(const std::vector<KVN_TimeLine> &timelines)
 {
+    // Each path is looked at once: a list of thousands of clips of a few files asks the disk a few
+    // times, not once a clip.
     QStringList missing;
-    const auto note = [&missing](const QString &path) {
-        if (!path.isEmpty() && !missing.contains(path) && isMissing(path))
+    QSet<QString> seen;
+    const auto note = [&missing, &seen](const QString &path) {
+        if (path.isEmpty() || seen.contains(path))
+            return;
+        seen.insert(path);
+        if (isMissing(path))
             missing.append(path);
     };
     for (const KVN_TimeLine &timeline : timelines) {

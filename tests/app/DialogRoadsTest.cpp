@@ -220,7 +220,8 @@ CPreferencesDialog *openPreferences(Program &program)
     window->GetWidget()->activateWindow();
     if (CHotKeyDialog *hotkeys = dynamic_cast<CHotKeyDialog *>(window->GetPage(prefs::hotKeyPage::kTemplateId)))
         hotkeys->ActionList()->setFocus();
-    waitFor([&] { return keyboardIn(window->GetWidget()); }, kReaction, "the keyboard on the preferences window");
+    if (!waitFor([&] { return keyboardIn(window->GetWidget()); }, kReaction, "the keyboard on the preferences window"))
+        return nullptr;
     return window;
 }
 

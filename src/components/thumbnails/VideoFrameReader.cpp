@@ -6,10 +6,12 @@
 #include "platform/base/AvTime.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/avutil.h>
 }
 
@@ -101,7 +103,7 @@ HRESULT VideoFrameReader::open(const QString &path, std::int32_t fileType, const
     // decode them ahead of each other (about half the time of one thread). Each thread holds
     // pictures of its own, so larger pictures keep one thread, and none gets one per processor.
     constexpr int kFullHdArea = 1920 * 1088;
-    const int threads = parameters->width * parameters->height > kFullHdArea ? 1 : 3;
+    const int threads = std::int64_t{parameters->width} * parameters->height > kFullHdArea ? 1 : 3;
     d->codec->thread_count =
         std::min(threads, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
     d->codec->thread_type = FF_THREAD_FRAME;
