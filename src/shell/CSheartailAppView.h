@@ -936,6 +936,9 @@ public:
     // cancelled, with edit and lists as they were.
     bool LoadTaskListAsked(const QString &path, bool ask);
     bool LoadJoinListAsked(const QString &path, bool ask);
+    // The shared step of both: the edit's question, then the list's (`askList`), then the edit
+    // closes; false when either was cancelled, with the edit kept.
+    bool GiveEditWayToList(bool ask, bool (CSheartailAppView::*askList)());
     // Offers to write the edit back into the batch manager's current task when they differ.
     void AskUpdateBatchTask();
     // The project question of a road that replaces the edited work; false on Cancel. Don't Save

@@ -39,7 +39,6 @@
 #include "shell/EditingTabs.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -205,20 +204,13 @@ bool CSheartailAppView::LoadTaskListAsked(const QString &path, bool ask)
     QString why;
     if (FAILED(m_batchManager->ReadTaskList(path, tasks, why))) {
         if (!why.isEmpty())
-            platform::ui::MessageBox(GetWidget(), tasks::TaskListRefusal(path, why), clipwrightCaption(),
+            platform::ui::MessageBox(GetWidget(), tasks::ListFileRefusal(path, why), clipwrightCaption(),
                                      MB_OK | MB_ICONINFORMATION);
         return false;
     }
     AskUpdateBatchTask();
-    // The edit's Don't Save takes effect only once the list question did not cancel.
-    if (ask && m_source.loaded && !AskSaveBeforeReplacing())
+    if (!GiveEditWayToList(ask, &CSheartailAppView::AskSaveBatchListChanges))
         return false;
-    if (ask && !AskSaveBatchListChanges())
-        return false;
-    if (m_source.loaded) {
-        DiscardReplacedProject();
-        CloseCurrentSource();
-    }
     OpenTaskListInBatchManager(path, std::move(tasks));
     OnShowBatchManager();
     return true;
@@ -231,21 +223,29 @@ bool CSheartailAppView::LoadJoinListAsked(const QString &path, bool ask)
         return false;
     tasks::JoinListContent content;
     if (!tasks::ReadJoinListFile(path, content)) {
-        platform::ui::MessageBox(GetWidget(),
-                                 QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") +
-                                     ::GetLocalizedString("spl_err_invalid_project_file", "Invalid project file."),
-                                 clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+        platform::ui::MessageBox(
+            GetWidget(),
+            tasks::ListFileRefusal(path, ::GetLocalizedString("spl_err_invalid_project_file", "Invalid project file.")),
+            clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
         return false;
     }
+    if (!GiveEditWayToList(ask, &CSheartailAppView::AskSaveJoinListChanges))
+        return false;
+    OpenJoinListInJoinManager(path);
+    return true;
+}
+
+bool CSheartailAppView::GiveEditWayToList(bool ask, bool (CSheartailAppView::*askList)())
+{
+    // The edit's Don't Save takes effect only once the list question did not cancel.
     if (ask && m_source.loaded && !AskSaveBeforeReplacing())
         return false;
-    if (ask && !AskSaveJoinListChanges())
+    if (ask && !(this->*askList)())
         return false;
     if (m_source.loaded) {
         DiscardReplacedProject();
         CloseCurrentSource();
     }
-    OpenJoinListInJoinManager(path);
     return true;
 }
 

@@ -620,13 +620,13 @@ HRESULT CTaskListDialog::LoadTaskList(const QString &path)
     QString why;
     if (FAILED(ReadTaskList(path, loaded, why))) {
         AddLogLine(GetLocalizedString("spl_err_load_failed", "Load failed."), 1);
-        platform::ui::MessageBox(GetWidget(), TaskListRefusal(path, why), kTaskListProduct, MB_ICONINFORMATION);
+        platform::ui::MessageBox(GetWidget(), ListFileRefusal(path, why), kTaskListProduct, MB_ICONINFORMATION);
         return E_FAIL;
     }
     return TakeTaskList(path, std::move(loaded));
 }
 
-QString TaskListRefusal(const QString &path, const QString &why)
+QString ListFileRefusal(const QString &path, const QString &why)
 {
     return QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + why;
 }

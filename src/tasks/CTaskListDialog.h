@@ -167,7 +167,7 @@ private:
     std::unique_ptr<CPreferencesBatchManagerDialog> m_preferences;
 };
 
-// The message of a task-list file that is refused: the file, then why.
-QString TaskListRefusal(const QString &path, const QString &why);
+// The message of a task or join list file that is refused: the file, then why.
+QString ListFileRefusal(const QString &path, const QString &why);
 
 } // namespace tasks
