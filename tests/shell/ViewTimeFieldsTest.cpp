@@ -22,17 +22,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 namespace {
 
 using clipwright::test::kSecond;
 
 // A source's frame index as the timeline control's configuration answers it: evenly spaced frames
-// with a key frame every keyInterval frames.
+// from offset on, with a key frame every keyInterval frames.
 class FrameIndexConfig final : public platform::graph::IModuleConfig
 {
 public:
-    FrameIndexConfig(int fps, int keyInterval, std::int64_t duration)
-        : m_step(kSecond / fps), m_keyInterval(keyInterval), m_duration(duration)
+    FrameIndexConfig(int fps, int keyInterval, std::int64_t duration, std::int64_t offset = 0)
+        : m_step(kSecond / fps), m_keyInterval(keyInterval), m_duration(duration), m_offset(offset)
     {
     }
     HRESULT QueryInterface(const IID &iid, void **object) override
@@ -59,7 +64,8 @@ public:
             ++queries;
             auto *range = static_cast<SliderTimeRange *>(const_cast<void *>(value->toBytes().data));
             range->times.clear();
-            for (std::int64_t t = (range->start + m_step - 1) / m_step * m_step; t < range->end && t < m_duration;
+            const std::int64_t from = std::max<std::int64_t>(range->start - m_offset, 0);
+            for (std::int64_t t = (from + m_step - 1) / m_step * m_step + m_offset; t < range->end && t < m_duration;
                  t += m_step)
                 range->times.push_back(t);
         } else {
@@ -73,6 +79,7 @@ private:
     std::int64_t m_step;
     int m_keyInterval;
     std::int64_t m_duration;
+    std::int64_t m_offset;
 };
 
 // A view whose editing player's frame grid leaves every time as it is and whose seeks are
@@ -116,8 +123,9 @@ protected:
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<TimeView> m_view;
-    FrameIndexConfig m_clip25{25, 12, 4 * kSecond}; // 25 fps, a key frame every 12
-    FrameIndexConfig m_clip30{30, 30, kSecond};     // the 1-second 30 fps clip
+    FrameIndexConfig m_clip25{25, 12, 4 * kSecond};          // 25 fps, a key frame every 12
+    FrameIndexConfig m_clip30{30, 30, kSecond};              // the 1-second 30 fps clip
+    FrameIndexConfig m_offGrid{30, 30, 4 * kSecond, 70'000}; // 30 fps whose pictures start at 7 ms
 };
 
 TEST_F(ViewTimeFieldsTest, WithoutTheConfigurationLookupsGiveThePositionBack)
@@ -145,6 +153,31 @@ TEST_F(ViewTimeFieldsTest, KeyFramesAndLengthComeFromTheConfiguration)
     ASSERT_EQ(m_view->GetFrameInSecond(position, index), S_OK);
     EXPECT_EQ(index, 2);
     EXPECT_EQ(position, 27 * 400'000);
+}
+
+// A position moves back to the picture shown there and is numbered within that picture's own second.
+// Pictures off the whole seconds leave a gap before each second's first: the second before holds it.
+TEST_F(ViewTimeFieldsTest, APositionMovesToThePictureShownThere)
+{
+    m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_offGrid));
+    constexpr std::int64_t kStep = kSecond / 30;
+    const struct
+    {
+        std::int64_t position, expected;
+        int index;
+    } rows[] = {
+        {kSecond + 30'000, 70'000 + 29 * kStep, 29},       // in the gap before second 1's first picture
+        {70'000 + 30 * kStep + 1, 70'000 + 30 * kStep, 0}, // just after that picture
+        {25'000'000, 70'000 + 74 * kStep, 14},             // within a second
+        {30'000, 30'000, 0},                               // before the first picture: left as it is
+    };
+    for (const auto &row : rows) {
+        std::int64_t position = row.position;
+        int index = -1;
+        ASSERT_EQ(m_view->GetFrameInSecond(position, index), S_OK) << row.position;
+        EXPECT_EQ(position, row.expected) << row.position;
+        EXPECT_EQ(index, row.index) << row.position;
+    }
 }
 
 TEST_F(ViewTimeFieldsTest, TimeFieldSlotsCountAndFindFrames)

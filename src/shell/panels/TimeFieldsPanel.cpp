@@ -9,6 +9,8 @@
 
 #include "platform/base/Time.h"
 
+#include <algorithm>
+
 namespace shell {
 
 namespace {
@@ -108,12 +110,17 @@ std::int64_t TimeFieldsPanel::LastKeyFramePosition() const
 HRESULT TimeFieldsPanel::FrameInSecond(std::int64_t &position, int &index) const
 {
     std::int64_t time = PositionToTime(position);
+    // From the second before: pictures that stand off the whole seconds leave a time ahead of its
+    // second's first picture, and that time shows the last picture of the second before.
     std::vector<std::int64_t> times;
-    if (!queryFrameTimes(secondStart(time), time + 1, times))
+    if (!queryFrameTimes(std::max<std::int64_t>(secondStart(time) - kUnitsPerSecond, 0), time + 1, times))
         return E_FAIL;
-    index = times.empty() ? 0 : static_cast<int>(times.size()) - 1;
-    if (!times.empty())
+    index = 0;
+    if (!times.empty()) {
         time = times.back();
+        const auto first = std::lower_bound(times.begin(), times.end(), secondStart(time));
+        index = static_cast<int>(times.end() - first) - 1;
+    }
     position = TimeToPosition(time);
     return S_OK;
 }

@@ -38,8 +38,8 @@ public:
     // 0 without the configuration interface.
     std::int64_t MovieDurationPosition() const;
     std::int64_t LastKeyFramePosition() const;
-    // The last frame at or before position within its second: position moves to it, index is its
-    // number in that second.
+    // The frame shown at position, the last at or before it (looked for from the second before):
+    // position moves to it, index is its number in its own second.
     HRESULT FrameInSecond(std::int64_t &position, int &index) const;
     // The fields' frame number of a time within its second (cached), and the time of a frame
     // counted from a second (frame < 0: the last frame of the nearest earlier second with frames).
