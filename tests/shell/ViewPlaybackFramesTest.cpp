@@ -27,6 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
 // What the user reads and sees around the frames of a 25 fps file: the ruler's frame labels, the
 // picture, position field and cursor after Play and Pause and a frame step, and what the players
 // ask of the view through their interface. The real player, filters and timeline control on the
@@ -59,6 +65,7 @@ using clipwright::test::waitFor;
 using Access = ViewPlaybackFramesDriver;
 
 using clipwright::test::kFrame;
+using clipwright::test::kSecond;
 constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kNextKeyFrame = 33045, kTimeAndFrames = 33144,
                kJumpToEnd = 32972, kJumpToStart = 32973;
 
@@ -183,6 +190,39 @@ TEST_F(ViewPlaybackFramesTest, RulerLabelsCountTheSourcesFrames)
     EXPECT_EQ(field.GetTime(), kFrame);
     EXPECT_TRUE(field.FormatTime(field.GetTime(), 1).endsWith(QStringLiteral(";01")))
         << field.FormatTime(field.GetTime(), 1).toStdString();
+}
+
+// Files of one length in whole seconds get one ruler at every width: containers state a 10-s file's
+// end a few milliseconds apart (10.000 s in MP4, 10.008 s in WebM, 10.023 s in Matroska),
+// and the labels' step does not tell them apart.
+TEST_F(ViewPlaybackFramesTest, FilesOfOneLengthInSecondsGetOneRuler)
+{
+    const auto stepOf = [](const std::vector<std::pair<std::int64_t, QString>> &labels) {
+        std::int64_t step = 0;
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            if (const std::int64_t gap = labels[i].first - labels[i - 1].first; step == 0 || gap < step)
+                step = gap;
+        return step;
+    };
+    std::map<int, std::int64_t> steps; // by width, the first file's
+    std::set<std::int64_t> seen;
+    for (const char *fixture : {"mp4_h264_aac_10s_front.mp4", "webm_vp9_opus_30.webm", "split_h264_aac_gop2s.mkv"}) {
+        SCOPED_TRACE(fixture);
+        openFreshView();
+        load(fixture);
+        slider::SliderWidget &control = m_view->control;
+        control.show(); // a hidden control takes its width only when shown
+        for (int width = 600; width <= 1600; width += 5) {
+            control.resize(width, 209);
+            const std::int64_t step = stepOf(control.RulerLabels());
+            seen.insert(step);
+            if (const auto [at, added] = steps.emplace(width, step); !added) {
+                EXPECT_EQ(step, at->second) << "at " << width << " px";
+            }
+        }
+    }
+    // The widths cover both half-second and whole-second labels.
+    EXPECT_TRUE(seen.count(kSecond / 2) && seen.count(kSecond)) << seen.size();
 }
 
 // After Play and Pause the picture, the position field and the cursor name the same frame, and

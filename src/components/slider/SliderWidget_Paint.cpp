@@ -112,8 +112,15 @@ QString SliderWidget::ModeLabelText() const
 
 std::int64_t SliderWidget::rulerStep(const QFontMetrics &fm, int &labelWidth) const
 {
-    const double perPixel = m_axis.timePerPixel();
-    labelWidth = fm.horizontalAdvance(timeText(m_model.GetLength(), 1)) + 16;
+    // The step is chosen as if the timeline were its whole seconds long: containers state the same
+    // length a few milliseconds apart, and files of one length in seconds get one ruler at one width.
+    const std::int64_t length = m_model.GetLength();
+    const double wholeSeconds = length > kUnitsPerSecond
+                                    ? static_cast<double>(length / kUnitsPerSecond * kUnitsPerSecond) /
+                                          static_cast<double>(length)
+                                    : 1.0;
+    const double perPixel = m_axis.timePerPixel() * wholeSeconds;
+    labelWidth = fm.horizontalAdvance(timeText(length, 1)) + 16;
     for (const std::int64_t s : kSteps) {
         if (static_cast<double>(s) / std::max(perPixel, 1e-9) >= labelWidth)
             return s;
