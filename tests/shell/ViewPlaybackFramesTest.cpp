@@ -192,9 +192,9 @@ TEST_F(ViewPlaybackFramesTest, RulerLabelsCountTheSourcesFrames)
         << field.FormatTime(field.GetTime(), 1).toStdString();
 }
 
-// Files of one length in whole seconds get one ruler at every width: containers state a 10-s file's
-// end a few milliseconds apart (10.000 s in MP4, 10.008 s in WebM, 10.023 s in Matroska),
-// and the labels' step does not tell them apart.
+// Files of one length get one ruler at every width: containers state a 10-s file's end a few
+// milliseconds apart (10.000 s in MP4, 10.008 s in WebM, 10.023 s in Matroska), and the labels'
+// step does not tell them apart.
 TEST_F(ViewPlaybackFramesTest, FilesOfOneLengthInSecondsGetOneRuler)
 {
     const auto stepOf = [](const std::vector<std::pair<std::int64_t, QString>> &labels) {

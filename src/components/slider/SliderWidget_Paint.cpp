@@ -112,14 +112,15 @@ QString SliderWidget::ModeLabelText() const
 
 std::int64_t SliderWidget::rulerStep(const QFontMetrics &fm, int &labelWidth) const
 {
-    // The step is chosen as if the timeline were its whole seconds long: containers state the same
-    // length a few milliseconds apart, and files of one length in seconds get one ruler at one width.
+    // The step is chosen for the length cut to its two leading digits (10.008 s counts as 10 s):
+    // containers state one file's end a few milliseconds apart, and such files get one ruler at one
+    // width. The labels then stand at most a tenth closer than counted, which their spare room takes.
     const std::int64_t length = m_model.GetLength();
-    const double wholeSeconds = length > kUnitsPerSecond
-                                    ? static_cast<double>(length / kUnitsPerSecond * kUnitsPerSecond) /
-                                          static_cast<double>(length)
-                                    : 1.0;
-    const double perPixel = m_axis.timePerPixel() * wholeSeconds;
+    std::int64_t unit = 1;
+    while (length / unit >= 100)
+        unit *= 10;
+    const double leading = length > 0 ? static_cast<double>(length / unit * unit) / static_cast<double>(length) : 1.0;
+    const double perPixel = m_axis.timePerPixel() * leading;
     labelWidth = fm.horizontalAdvance(timeText(length, 1)) + 16;
     for (const std::int64_t s : kSteps) {
         if (static_cast<double>(s) / std::max(perPixel, 1e-9) >= labelWidth)
