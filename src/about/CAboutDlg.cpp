@@ -15,9 +15,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Resources.h"
 
-#include <QCursor>
 #include <QPainter>
-#include <QScreen>
 #include <QWidget>
 
 using namespace platform::ui;
@@ -81,8 +79,9 @@ controls::CSkinStatic *MakeLabel(QWidget *parent, int id, const QRect &rect, con
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget *parent) : Dialog(kTemplateId, parent)
+CAboutDlg::CAboutDlg(QWidget *parent) : CDialogMovingParent(kTemplateId, parent)
 {
+    setOwnerFollows(false);
     RegisterTemplate();
 }
 
@@ -174,37 +173,6 @@ bool CAboutDlg::RouteCommand(UINT id, std::uint16_t code)
         return true;
     }
     return Dialog::RouteCommand(id, code);
-}
-
-LRESULT CAboutDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    QWidget *w = GetWidget();
-    switch (message) {
-    case WM_LBUTTONDOWN:
-        if (w) {
-            m_grab = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            m_dragging = true;
-            w->grabMouse();
-        }
-        break;
-    case WM_LBUTTONUP:
-        if (w && m_dragging) {
-            w->releaseMouse();
-            m_dragging = false;
-        }
-        break;
-    case WM_MOUSEMOVE:
-        if (w && m_dragging) {
-            const QPoint cursor = QCursor::pos();
-            const QRect area = w->screen() ? w->screen()->availableGeometry() : QRect();
-            if (area.isNull() || cursor.y() < area.bottom())
-                w->move(w->pos() + QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - m_grab);
-        }
-        break;
-    default:
-        break;
-    }
-    return Dialog::WindowProc(message, wParam, lParam);
 }
 
 void CAboutDlg::OnPaint(QPainter &painter)

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/ui/Dialog.h"
-
-#include <QPoint>
+#include "dialogs/CDialogMovingParent.h"
 
 namespace controls {
 class CHyperlink;
@@ -13,7 +11,7 @@ class CSkinStaticBitmap;
 
 // The About box: product name, installed version, legal notice, the web-site link and the buttons
 // CHECK UPDATE, COPY VERSION INFO and CLOSE. Moved by dragging any free point. GUI thread.
-class CAboutDlg : public platform::ui::Dialog
+class CAboutDlg : public CDialogMovingParent
 {
 public:
     static constexpr int kTemplateId = 100;
@@ -39,7 +37,6 @@ public:
 protected:
     bool OnInitDialog() override;
     bool RouteCommand(UINT id, std::uint16_t code) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint(QPainter &painter) override;
 
 private:
@@ -52,6 +49,4 @@ private:
     controls::CSkinStatic *m_version = nullptr;
     controls::CSkinStatic *m_legal = nullptr;
     controls::CSkinStaticBitmap *m_logo = nullptr;
-    bool m_dragging = false;
-    QPoint m_grab;
 };

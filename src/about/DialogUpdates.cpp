@@ -12,11 +12,8 @@
 #include "core/VersionTexts.h"
 #include "dialogs/ConfirmationLook.h"
 #include "platform/ui/DialogTemplate.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Shell.h"
 
-#include <QCursor>
-#include <QScreen>
 #include <QPainter>
 #include <QUrl>
 #include <QWidget>
@@ -133,8 +130,9 @@ QVariant MySimpleBrowser::loadResource(int, const QUrl &)
     return QVariant();
 }
 
-DialogUpdates::DialogUpdates(QWidget *parent) : Dialog(kTemplateId, parent)
+DialogUpdates::DialogUpdates(QWidget *parent) : CDialogMovingParent(kTemplateId, parent)
 {
+    setOwnerFollows(false);
     RegisterTemplates();
 }
 
@@ -284,37 +282,6 @@ void DialogUpdates::OnDownloadLink()
             return;
     }
     OpenDownloadUrl(m_downloadUrl);
-}
-
-LRESULT DialogUpdates::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    QWidget *w = GetWidget();
-    switch (message) {
-    case WM_LBUTTONDOWN:
-        if (w) {
-            m_grab = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            m_dragging = true;
-            w->grabMouse();
-        }
-        break;
-    case WM_LBUTTONUP:
-        if (w && m_dragging) {
-            w->releaseMouse();
-            m_dragging = false;
-        }
-        break;
-    case WM_MOUSEMOVE:
-        if (w && m_dragging) {
-            const QPoint cursor = QCursor::pos();
-            const QRect area = w->screen() ? w->screen()->availableGeometry() : QRect();
-            if (area.isNull() || cursor.y() < area.bottom())
-                w->move(w->pos() + QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - m_grab);
-        }
-        break;
-    default:
-        break;
-    }
-    return Dialog::WindowProc(message, wParam, lParam);
 }
 
 void DialogUpdates::OnPaint(QPainter &painter)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "controls/CHyperlink.h"
+#include "dialogs/CDialogMovingParent.h"
 #include "platform/ui/Dialog.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QPoint>
 #include <QString>
 #include <QTextBrowser>
 
@@ -33,7 +33,7 @@ protected:
 // The result of the last update check as a page, the release-notes and download links and the
 // reminder choice; also the verification and reminder state that the manual and the automatic
 // check share. The window: GUI thread; the static members: any thread.
-class DialogUpdates : public platform::ui::Dialog, public controls::IHyperLinkCB
+class DialogUpdates : public CDialogMovingParent, public controls::IHyperLinkCB
 {
 public:
     static constexpr int kTemplateId = 365;
@@ -89,7 +89,6 @@ public:
 protected:
     bool OnInitDialog() override;
     bool RouteCommand(UINT id, std::uint16_t code) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint(QPainter &painter) override;
 
 private:
@@ -102,8 +101,6 @@ private:
     controls::CSkinStatic *m_separator = nullptr;
     controls::CHyperlink *m_releaseNotesLink = nullptr;
     controls::CHyperlink *m_downloadLink = nullptr;
-    bool m_dragging = false;
-    QPoint m_grab;
 };
 
 // Asks for the acknowledgement of the upgrade policy before a download across a major version;

@@ -87,7 +87,7 @@ void CDialogMovingParent::OnMove()
         return;
     if (forwardToParent(WM_MOVE, 0, 0))
         return;
-    if (!g_pMainView || g_pMainView->IsFullScreen() || g_pMainView->IsTabletMode())
+    if (!m_ownerFollows || !g_pMainView || g_pMainView->IsFullScreen() || g_pMainView->IsTabletMode())
         return;
     QWidget *w = GetWidget();
     QWidget *owner = w ? w->parentWidget() : nullptr;

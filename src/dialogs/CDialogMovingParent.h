@@ -23,9 +23,13 @@ protected:
     bool OnMouseMove(WPARAM flags, QPoint point);
     void OnMove();
 
+    // For a dialog whose owner keeps its place while the dialog is dragged.
+    void setOwnerFollows(bool follows) { m_ownerFollows = follows; }
+
 private:
     bool forwardToParent(UINT message, WPARAM wParam, LPARAM lParam);
 
     bool m_dragging = false;
     QPoint m_dragStart;
+    bool m_ownerFollows = true;
 };

@@ -16,10 +16,8 @@
 #include "dialogs/IMainView.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/InputTranslator.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Screen.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -105,8 +103,9 @@ bool copyReplacing(const QString &source, const QString &target)
 } // namespace
 
 CDialogProjectFilesRecovery::CDialogProjectFilesRecovery(IProjectRecoveryView *view, QWidget *parent)
-    : Dialog(kRecoveryTemplate, parent), m_view(view)
+    : CDialogMovingParent(kRecoveryTemplate, parent), m_view(view)
 {
+    setOwnerFollows(false);
     RegisterResources();
     m_menu = MenuResources::LoadMenu(kRecoveryMenu);
     if (m_menu)
@@ -417,32 +416,10 @@ LRESULT CDialogProjectFilesRecovery::WindowProc(UINT message, WPARAM wParam, LPA
         if (OnCommand(LOWORD(wParam)))
             return 0;
         break;
-    case WM_LBUTTONDOWN:
-        m_dragging = true;
-        m_dragStart = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        SetCapture(GetWidget());
-        return 0;
-    case WM_MOUSEMOVE:
-        if (m_dragging) {
-            const QPoint cursor = QCursor::pos();
-            // The owner stays where it is; the dialog follows while the cursor is above the
-            // bottom of the work area.
-            if (cursor.y() < WorkArea(cursor).bottom())
-                GetWidget()->move(cursor - m_dragStart);
-            return 0;
-        }
-        break;
-    case WM_LBUTTONUP:
-        if (m_dragging) {
-            m_dragging = false;
-            ReleaseCapture();
-            return 0;
-        }
-        break;
     default:
         break;
     }
-    return Dialog::WindowProc(message, wParam, lParam);
+    return CDialogMovingParent::WindowProc(message, wParam, lParam);
 }
 
 void CDialogProjectFilesRecovery::OnPaint(QPainter &painter)

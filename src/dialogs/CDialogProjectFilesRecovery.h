@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dialogs/CDialogMovingParent.h"
 #include "dialogs/DialogIds.h"
-#include "platform/ui/Dialog.h"
 #include "platform/ui/Painting.h"
 
 #include <QStringList>
@@ -40,7 +40,7 @@ public:
 // Lists the backups found at start-up under readable names; the user opens one (the dialog
 // stays), saves a copy under a new name, drags one out, and on closing decides whether the backups
 // are deleted. Modeless, moved by dragging its body. GUI thread.
-class CDialogProjectFilesRecovery : public platform::ui::Dialog
+class CDialogProjectFilesRecovery : public CDialogMovingParent
 {
 public:
     static constexpr int kTitle = recovery::kTitle;
@@ -100,8 +100,6 @@ private:
     controls::CSkinListCtrlRecoverFiles *m_list = nullptr;
     std::vector<std::unique_ptr<Record>> m_records;
     std::shared_ptr<platform::ui::Menu> m_menu;
-    bool m_dragging = false;
-    QPoint m_dragStart;
 };
 
 } // namespace dialogs

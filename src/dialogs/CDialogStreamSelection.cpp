@@ -13,11 +13,8 @@
 #include "media/ProbeIds.h"
 #include "platform/base/PostCall.h"
 #include "platform/ui/DialogTemplate.h"
-#include "platform/ui/InputTranslator.h"
 #include "platform/ui/Menu.h"
-#include "platform/ui/Screen.h"
 
-#include <QCursor>
 #include <QMetaObject>
 #include <QPainter>
 
@@ -169,8 +166,9 @@ private:
 };
 
 CDialogStreamSelection::CDialogStreamSelection(IStreamSelectionHost *host, QWidget *parent)
-    : Dialog(kTemplate, parent), m_pHost(host)
+    : CDialogMovingParent(kTemplate, parent), m_pHost(host)
 {
+    setOwnerFollows(false);
     DialogTemplates::RegisterPopup(kTemplate, kDialogSize);
 }
 
@@ -839,7 +837,6 @@ void CDialogStreamSelection::OnOK()
 
 LRESULT CDialogStreamSelection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     switch (message) {
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -871,31 +868,10 @@ LRESULT CDialogStreamSelection::WindowProc(UINT message, WPARAM wParam, LPARAM l
         m_tracks = nullptr;
         m_programs = nullptr;
         break;
-    case WM_LBUTTONDOWN:
-        if (QWidget *w = GetWidget()) {
-            SetCapture(w);
-            m_dragging = true;
-            m_dragFrom = point;
-        }
-        return 0;
-    case WM_MOUSEMOVE:
-        if (m_dragging && point != m_dragFrom) {
-            QWidget *w = GetWidget();
-            const QPoint cursor = w->mapToGlobal(point);
-            const QRect area = WorkArea(cursor);
-            if (cursor.y() < area.y() + area.height())
-                w->move(w->pos() + (point - m_dragFrom));
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (GetCapture() == GetWidget())
-            ReleaseCapture();
-        m_dragging = false;
-        return 0;
     default:
         break;
     }
-    return Dialog::WindowProc(message, wParam, lParam);
+    return CDialogMovingParent::WindowProc(message, wParam, lParam);
 }
 
 // ---- thumbnails ----

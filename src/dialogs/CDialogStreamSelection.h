@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/CDialogMovingParent.h"
 #include "dialogs/DialogIds.h"
 #include "dialogs/StreamSelectionTypes.h"
 
@@ -37,7 +38,7 @@ protected:
 // rules and queries work with or without a window. GUI thread only; its thumbnail worker posts
 // each picture back through a context the dialog owns, so a picture arriving after the dialog is
 // gone is dropped.
-class CDialogStreamSelection : public platform::ui::Dialog
+class CDialogStreamSelection : public CDialogMovingParent
 {
 public:
     static constexpr int kTemplate = dialogs::streamSelection::kTemplate;
@@ -163,9 +164,6 @@ private:
     CStreamSelectionContentsWnd *m_tracks = nullptr;
     CStreamSelectionContentsWnd *m_programs = nullptr;
     int m_selectedTab = 0;
-    // Dragging the window by its body.
-    bool m_dragging = false;
-    QPoint m_dragFrom;
     // Thumbnails.
     bool m_thumbnailsEnabled = false;
     QString m_thumbnailModuleFolder;

@@ -19,10 +19,8 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Screen.h"
 #include "platform/xml/Document.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QPainter>
 #include <QWidget>
@@ -90,8 +88,9 @@ void RegisterPreferencesTemplates()
 } // namespace prefs
 
 CCommonPreferencesDialog::CCommonPreferencesDialog(IPreferencesHost *host, QWidget *owner)
-    : Dialog(kTemplateId, owner), m_host(host), m_keyState(&platform::ui::GetKeyState)
+    : CDialogMovingParent(kTemplateId, owner), m_host(host), m_keyState(&platform::ui::GetKeyState)
 {
+    setOwnerFollows(false);
     prefs::RegisterPreferencesTemplates();
 }
 
@@ -628,36 +627,11 @@ LRESULT CCommonPreferencesDialog::WindowProc(UINT message, WPARAM wParam, LPARAM
             ShowSelectedPage();
         }
         break;
-    case WM_LBUTTONDOWN:
-        m_dragging = true;
-        m_grab = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        if (QWidget *w = GetWidget())
-            w->grabMouse();
-        return 0;
-    case WM_MOUSEMOVE:
-        if (m_dragging) {
-            const QPoint cursor = QCursor::pos();
-            const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            QWidget *w = GetWidget();
-            // Follows the cursor only while it stays above the bottom of the work area.
-            if (w && point != m_grab && cursor.y() < WorkArea(cursor).bottom())
-                w->move(cursor - m_grab);
-            return 0;
-        }
-        break;
-    case WM_LBUTTONUP:
-        if (m_dragging) {
-            m_dragging = false;
-            if (QWidget *w = GetWidget())
-                w->releaseMouse();
-            return 0;
-        }
-        break;
     case WM_DESTROY:
         DestroyPages();
         break;
     default:
         break;
     }
-    return Dialog::WindowProc(message, wParam, lParam);
+    return CDialogMovingParent::WindowProc(message, wParam, lParam);
 }

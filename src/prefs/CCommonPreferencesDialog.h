@@ -5,10 +5,10 @@
 #include "prefs/PrefsIds.h"
 
 #include "controls/CPreferenceTree.h"
+#include "dialogs/CDialogMovingParent.h"
 #include "platform/xml/Node.h"
 
 #include <QList>
-#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -44,7 +44,7 @@ struct PreferencesPageEntry
 // A preferences window: page buttons on the left, the selected page on the right, Import, Export
 // and Close. Lives as long as its owner; closing saves the pages to the window's settings file and
 // hides the window. GUI thread only.
-class CCommonPreferencesDialog : public platform::ui::Dialog
+class CCommonPreferencesDialog : public CDialogMovingParent
 {
 public:
     static constexpr int kTemplateId = prefs::commonDialog::kTemplateId;
@@ -143,8 +143,6 @@ private:
     controls::CSkinStatic *m_title = nullptr;
     std::vector<std::shared_ptr<platform::ui::Menu>> m_menus;
     prefs::KeyStateSource m_keyState;
-    bool m_dragging = false;
-    QPoint m_grab;
     bool m_unsavedTold = false; // the user was told that the settings file cannot be written
 };
 

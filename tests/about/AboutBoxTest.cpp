@@ -172,7 +172,9 @@ TEST_F(AboutBox, DraggingByTheBody)
         QCursor::setPos(QPoint(area.center().x(), area.bottom() + 5));
         EXPECT_GT(QCursor::pos().y(), area.bottom()) << "the cursor could not be placed below the work area";
         if (QCursor::pos().y() > area.bottom()) {
-            dialog.SendMessage(WM_MOUSEMOVE, 1, MAKEPOINTLPARAM(90, 95));
+            // The message carries the cursor's point, as the toolkit's own move would.
+            const QPoint below = w->mapFromGlobal(QCursor::pos());
+            dialog.SendMessage(WM_MOUSEMOVE, 1, MAKEPOINTLPARAM(below.x(), below.y()));
             EXPECT_EQ(w->pos(), start + QPoint(30, 20)) << "moved below the work area";
         }
         dialog.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(80, 80));
