@@ -514,11 +514,9 @@ std::int64_t clipLength(const QString &source, std::int64_t start, std::int64_t 
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(seconds * platform::kUnitsPerSecond) - start);
 }
 
-HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gif, int firstInput, int outputIndex,
-                 RunContext &context, int groupIndex, int groupCount, QString &errorText)
+// The clips of a group's first track that have a source, each placed after the one before.
+HRESULT planClips(const KVN_TimeLineTrack &track, std::vector<GifClipPlan> &plans, QString &errorText)
 {
-    const KVN_TimeLineTrack &track = group.tracks.front();
-    std::vector<GifClipPlan> plans;
     std::int64_t offset = 0;
     for (const KVN_TimeLineClip &clip : track.clips) {
         if (clip.src.isEmpty())
@@ -541,9 +539,15 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
         offset += plan.span;
         plans.push_back(plan);
     }
-    if (plans.empty())
-        return S_OK;
-    QString path = group.output;
+    return S_OK;
+}
+
+// The group's output file, named after its first clip when the group names none; never one of
+// its inputs.
+HRESULT outputPathOf(const KVN_TimeLineGroup &group, const std::vector<GifClipPlan> &plans, QString &path,
+                     QString &errorText)
+{
+    path = group.output;
     if (path.isEmpty())
         path = defaultOutputName(plans.front().source, group.outdir, group.outmask, 1, QStringLiteral("gif"));
     for (const GifClipPlan &p : plans)
@@ -551,118 +555,174 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
             errorText = QStringLiteral("The output file \"%1\" is one of the input files").arg(path);
             return E_INVALIDARG;
         }
+    return S_OK;
+}
+
+// The first pass: one palette over every picked picture, left in `palette`.
+HRESULT makePalette(GifFramePicker &picker, const std::function<void(int)> &progress, AVFrame *palette,
+                    QString &errorText)
+{
+    GifFilterChain chain;
+    bool ready = false;
+    HRESULT hr = picker.run(
+        [&](AVFrame *frame, std::int64_t ticks) -> HRESULT {
+            if (!ready) {
+                const HRESULT built = chain.build("[in]palettegen=stats_mode=full", {{"in", frame}}, errorText);
+                if (FAILED(built))
+                    return built;
+                ready = true;
+            }
+            frame->pts = ticks;
+            return chain.push("in", frame, errorText);
+        },
+        progress, errorText);
+    if (FAILED(hr))
+        return hr;
+    if (!ready) {
+        errorText = QStringLiteral("The fragment holds no picture for a GIF");
+        return VFW_E_NOT_FOUND;
+    }
+    hr = chain.push("in", nullptr, errorText);
+    if (SUCCEEDED(hr))
+        hr = chain.pull(palette, errorText);
+    if (hr != S_OK) {
+        errorText = QStringLiteral("No palette could be made for the GIF");
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    return S_OK;
+}
+
+// The second pass: the same pictures mapped onto the palette and encoded into the output file,
+// which is opened with the first mapped picture.
+class GifPaletteUse
+{
+public:
+    GifPaletteUse(const EditEngineGifSettings &gif, std::int64_t totalSpan, AVFrame *palette, const QString &path,
+                  RunContext &context)
+        : m_gif(gif), m_totalSpan(totalSpan), m_palette(palette), m_path(path), m_context(context),
+          m_writer(context.faults())
+    {
+    }
+
+    HRESULT run(GifFramePicker &picker, const std::function<void(int)> &progress, QString &errorText)
+    {
+        m_mapped.reset(av_frame_alloc());
+        if (!m_mapped)
+            return E_OUTOFMEMORY;
+        HRESULT hr = picker.run([&](AVFrame *frame, std::int64_t ticks) { return add(frame, ticks, errorText); },
+                                progress, errorText);
+        if (SUCCEEDED(hr))
+            hr = m_mapper.push("in", nullptr, errorText);
+        if (SUCCEEDED(hr))
+            hr = drain(errorText);
+        if (FAILED(hr))
+            return hr;
+        if (!m_open) {
+            errorText = QStringLiteral("The fragment holds no picture for a GIF");
+            return VFW_E_NOT_FOUND;
+        }
+        hr = m_writer.finish(lastDuration(), errorText);
+        if (SUCCEEDED(hr))
+            m_context.setOutputSize(m_writer.bytes());
+        return hr;
+    }
+
+private:
+    HRESULT add(AVFrame *frame, std::int64_t ticks, QString &errorText)
+    {
+        if (!m_mapperReady) {
+            const HRESULT built = m_mapper.build("[in][pal]paletteuse", {{"in", frame}, {"pal", m_palette}}, errorText);
+            if (FAILED(built))
+                return built;
+            m_palette->pts = 0;
+            HRESULT pushed = m_mapper.push("pal", m_palette, errorText);
+            if (SUCCEEDED(pushed))
+                pushed = m_mapper.push("pal", nullptr, errorText);
+            if (FAILED(pushed))
+                return pushed;
+            m_mapperReady = true;
+        }
+        m_lastTicks = ticks;
+        frame->pts = ticks;
+        const HRESULT pushed = m_mapper.push("in", frame, errorText);
+        return FAILED(pushed) ? pushed : drain(errorText);
+    }
+
+    // Encodes every mapped picture the filters hold.
+    HRESULT drain(QString &errorText)
+    {
+        for (;;) {
+            const HRESULT got = m_mapper.pull(m_mapped.get(), errorText);
+            if (got != S_OK)
+                return FAILED(got) ? got : S_OK;
+            if (!m_open) {
+                const HRESULT opened = m_writer.open(m_path, m_mapped.get(), m_context.measureOnly(), errorText);
+                if (FAILED(opened))
+                    return opened;
+                m_open = true;
+            }
+            const HRESULT encoded = m_writer.encode(m_mapped.get(), errorText);
+            av_frame_unref(m_mapped.get());
+            if (FAILED(encoded))
+                return encoded;
+            m_context.setOutputSize(m_writer.bytes());
+        }
+    }
+
+    // How long the last picture shows, hundredths of a second.
+    std::int64_t lastDuration() const
+    {
+        if (m_gif.exportMode == 0)
+            return m_gif.delay;
+        if (m_gif.exportMode == 1)
+            return std::max<std::int64_t>(1, 100 / m_gif.fps);
+        return std::max<std::int64_t>(1, (m_totalSpan / kUnitsPerTick) - m_lastTicks);
+    }
+
+    const EditEngineGifSettings &m_gif;
+    const std::int64_t m_totalSpan; // 100-ns units
+    AVFrame *const m_palette;       // the caller's
+    const QString m_path;
+    RunContext &m_context;
+    GifFilterChain m_mapper;
+    GifWriter m_writer;
+    FramePtr m_mapped;
+    bool m_mapperReady = false;
+    bool m_open = false;
+    std::int64_t m_lastTicks = 0;
+};
+
+HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gif, int firstInput, int outputIndex,
+                 RunContext &context, int groupIndex, int groupCount, QString &errorText)
+{
+    std::vector<GifClipPlan> plans;
+    HRESULT hr = planClips(group.tracks.front(), plans, errorText);
+    if (FAILED(hr) || plans.empty())
+        return hr;
+    QString path;
+    hr = outputPathOf(group, plans, path, errorText);
+    if (FAILED(hr))
+        return hr;
     context.setOutput(outputIndex, path);
     QDir().mkpath(QFileInfo(path).absolutePath());
 
     GifFramePicker picker(gif, plans, context, firstInput);
+    // Each pass is half of the group's progress.
     auto report = [&](int pass) {
         return [&, pass](int percent) {
             const int output = (pass * 100 + percent) / 2;
             context.setPercents(percent, output, (groupIndex * 100 + output) / std::max(1, groupCount));
         };
     };
-
-    // Pass 1: the palette of every picked picture.
-    GifFilterChain palette;
-    bool paletteReady = false;
-    FramePtr paletteFrame(av_frame_alloc());
-    if (!paletteFrame)
+    FramePtr palette(av_frame_alloc());
+    if (!palette)
         return E_OUTOFMEMORY;
-    std::int64_t picked = 0;
-    HRESULT hr = picker.run(
-        [&](AVFrame *frame, std::int64_t ticks) -> HRESULT {
-            if (!paletteReady) {
-                const HRESULT built = palette.build("[in]palettegen=stats_mode=full", {{"in", frame}}, errorText);
-                if (FAILED(built))
-                    return built;
-                paletteReady = true;
-            }
-            ++picked;
-            frame->pts = ticks;
-            return palette.push("in", frame, errorText);
-        },
-        report(0), errorText);
+    hr = makePalette(picker, report(0), palette.get(), errorText);
     if (FAILED(hr))
         return hr;
-    if (!paletteReady) {
-        errorText = QStringLiteral("The fragment holds no picture for a GIF");
-        return VFW_E_NOT_FOUND;
-    }
-    hr = palette.push("in", nullptr, errorText);
-    if (SUCCEEDED(hr))
-        hr = palette.pull(paletteFrame.get(), errorText);
-    if (hr != S_OK) {
-        errorText = QStringLiteral("No palette could be made for the GIF");
-        return FAILED(hr) ? hr : E_FAIL;
-    }
-
-    // Pass 2: the same pictures mapped onto that palette and encoded.
-    GifFilterChain mapper;
-    GifWriter writer(context.faults());
-    bool open = false;
-    FramePtr mapped(av_frame_alloc());
-    if (!mapped)
-        return E_OUTOFMEMORY;
-    auto drain = [&]() -> HRESULT {
-        for (;;) {
-            const HRESULT got = mapper.pull(mapped.get(), errorText);
-            if (got != S_OK)
-                return FAILED(got) ? got : S_OK;
-            if (!open) {
-                const HRESULT opened = writer.open(path, mapped.get(), context.measureOnly(), errorText);
-                if (FAILED(opened))
-                    return opened;
-                open = true;
-            }
-            const HRESULT encoded = writer.encode(mapped.get(), errorText);
-            av_frame_unref(mapped.get());
-            if (FAILED(encoded))
-                return encoded;
-            context.setOutputSize(writer.bytes());
-        }
-    };
-    bool mapperReady = false;
-    std::int64_t lastTicks = 0;
-    hr = picker.run(
-        [&](AVFrame *frame, std::int64_t ticks) -> HRESULT {
-            if (!mapperReady) {
-                const HRESULT built =
-                    mapper.build("[in][pal]paletteuse", {{"in", frame}, {"pal", paletteFrame.get()}}, errorText);
-                if (FAILED(built))
-                    return built;
-                paletteFrame->pts = 0;
-                HRESULT pushed = mapper.push("pal", paletteFrame.get(), errorText);
-                if (SUCCEEDED(pushed))
-                    pushed = mapper.push("pal", nullptr, errorText);
-                if (FAILED(pushed))
-                    return pushed;
-                mapperReady = true;
-            }
-            lastTicks = ticks;
-            frame->pts = ticks;
-            const HRESULT pushed = mapper.push("in", frame, errorText);
-            return FAILED(pushed) ? pushed : drain();
-        },
-        report(1), errorText);
-    if (SUCCEEDED(hr))
-        hr = mapper.push("in", nullptr, errorText);
-    if (SUCCEEDED(hr))
-        hr = drain();
-    if (FAILED(hr))
-        return hr;
-    if (!open) {
-        errorText = QStringLiteral("The fragment holds no picture for a GIF");
-        return VFW_E_NOT_FOUND;
-    }
-    const std::int64_t lastDuration = gif.exportMode == 0 ? gif.delay
-                                      : gif.exportMode == 1
-                                          ? std::max<std::int64_t>(1, 100 / gif.fps)
-                                          : std::max<std::int64_t>(1, (offset / kUnitsPerTick) - lastTicks);
-    hr = writer.finish(lastDuration, errorText);
-    if (SUCCEEDED(hr))
-        context.setOutputSize(writer.bytes());
-    (void)picked;
-    return hr;
+    const std::int64_t totalSpan = plans.back().offset + plans.back().span;
+    GifPaletteUse encoder(gif, totalSpan, palette.get(), path, context);
+    return encoder.run(picker, report(1), errorText);
 }
 
 } // namespace

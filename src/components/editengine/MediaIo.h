@@ -388,6 +388,16 @@ private:
         std::int64_t sourceGroup = 0;     // the longest the source's index lists; 0 when unknown
         int pictureBytes = 0; // the least a picture is stuffed to (bytes); 0 for no stuffing
     };
+    // The steps of create(): the output streams, the file under the container, the header.
+    HRESULT addStream(const AVStream *in, const AVOutputFormat *format, const AVFormatContext *source,
+                      bool keepCodecTags, bool keepStreamIds, QString &errorText);
+    HRESULT startFilter(Stream &s, const AVStream *in, const char *filterName, const AVFormatContext *source,
+                        QString &errorText);
+    HRESULT openFile(const AVOutputFormat *format, bool measureOnly, QString &errorText);
+    // Puts the timing writer between a program stream and the file when one stream is stuffed;
+    // false when it can't be made.
+    bool timeProgramStream();
+    HRESULT writeHeader(const AVOutputFormat *format, QString &errorText);
     HRESULT writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns);
     HRESULT failure(int error);
     // The error when a stream holds less than planned; S_OK when none does.

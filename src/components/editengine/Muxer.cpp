@@ -137,6 +137,53 @@ static const char *bitstreamFilterFor(const AVStream *in, const AVOutputFormat *
     return nullptr;
 }
 
+// Describes the output stream as its input, with the codec parameters `coded` (the input's, or its
+// bitstream filter's output).
+static void describeLike(AVStream *out, const AVStream *in, const AVCodecParameters *coded,
+                         const AVOutputFormat *format, bool keepCodecTags, bool keepStreamIds)
+{
+    avcodec_parameters_copy(out->codecpar, coded);
+    if (!keepCodecTags)
+        out->codecpar->codec_tag = 0;
+    if (QByteArray(format->name) == "mp4" && in->codecpar->codec_id == AV_CODEC_ID_HEVC)
+        out->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    out->time_base = in->time_base;
+    out->avg_frame_rate = in->avg_frame_rate;
+    out->r_frame_rate = in->r_frame_rate;
+    // The container checks the stream's aspect against the codec's: they must agree.
+    out->sample_aspect_ratio =
+        out->codecpar->sample_aspect_ratio.num > 0 ? out->codecpar->sample_aspect_ratio : in->sample_aspect_ratio;
+    out->disposition = in->disposition;
+    // A transport stream keeps its PIDs when asked (the muxer takes stream ids as PIDs).
+    if (keepStreamIds)
+        out->id = in->id;
+    av_dict_copy(&out->metadata, in->metadata, 0);
+}
+
+// Gives the output stream the source's turn where the container has a place for it. The MP4
+// family keeps it in its track header; the other containers the engine writes have none.
+static HRESULT keepDisplayMatrix(AVFormatContext *ctx, AVStream *out, const AVStream *in, const AVOutputFormat *format)
+{
+    const QByteArray matrix = displayMatrixOf(in);
+    if (matrix.isEmpty())
+        return S_OK;
+    static const char *const holders[] = {"mp4", "mov", "3gp", "3g2", "ipod", "psp", "ismv", "f4v"};
+    const bool held = std::any_of(std::begin(holders), std::end(holders),
+                                  [&](const char *h) { return QByteArray(format->name) == h; });
+    std::uint8_t *side =
+        held ? av_stream_new_side_data(out, AV_PKT_DATA_DISPLAYMATRIX, static_cast<std::size_t>(matrix.size()))
+             : nullptr;
+    if (held && !side)
+        return E_OUTOFMEMORY;
+    if (side)
+        std::memcpy(side, matrix.constData(), static_cast<std::size_t>(matrix.size()));
+    else
+        av_log(ctx, AV_LOG_WARNING,
+               "stream %d is shown turned, which \"%s\" can't record: its pictures are written unturned\n", in->index,
+               format->name);
+    return S_OK;
+}
+
 HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool measureOnly,
                       const std::vector<const AVStream *> &templates, bool keepCodecTags, const AVFormatContext *source,
                       QString &errorText, bool keepStreamIds)
@@ -145,7 +192,7 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     m_errorText = &errorText;
     const QByteArray name = QFile::encodeName(path);
     AVFormatContext *created = nullptr;
-    int r = avformat_alloc_output_context2(&created, format, nullptr, name.constData());
+    const int r = avformat_alloc_output_context2(&created, format, nullptr, name.constData());
     m_ctx.reset(created);
     if (r < 0 || !m_ctx)
         return hresultFromAv(r);
@@ -156,85 +203,75 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     if (source)
         av_dict_copy(&m_ctx->metadata, source->metadata, 0);
     for (const AVStream *in : templates) {
-        Stream s;
-        s.kind = kindOf(in);
-        s.codec = in->codecpar->codec_id;
-        s.stream = avformat_new_stream(m_ctx.get(), nullptr);
-        if (!s.stream)
-            return E_OUTOFMEMORY;
-        const AVCodecParameters *par = in->codecpar;
-        if (const char *filterName = bitstreamFilterFor(in, format, source)) {
-            // The stream can't be written as the container needs it without its filter.
-            const AVBitStreamFilter *filter = av_bsf_get_by_name(filterName);
-            AVBSFContext *bsf = nullptr;
-            r = filter ? av_bsf_alloc(filter, &bsf) : AVERROR_BSF_NOT_FOUND;
-            s.bsf.reset(bsf);
-            if (r >= 0)
-                r = avcodec_parameters_copy(s.bsf->par_in, par);
-            if (r >= 0) {
-                s.bsf->time_base_in = in->time_base;
-                r = m_faults && m_faults->filterStartError ? AVERROR(m_faults->filterStartError)
-                                                           : av_bsf_init(s.bsf.get());
-            }
-            if (r < 0) {
-                const QString input = source && source->url ? QString::fromUtf8(source->url) : path;
-                errorText = QStringLiteral("Can't start the \"%1\" bitstream filter for stream %2 (%3) of \"%4\" (%5)")
-                                .arg(QString::fromLatin1(filterName))
-                                .arg(in->index)
-                                .arg(QString::fromLatin1(avcodec_get_name(par->codec_id)), input, avErrorText(r));
-                return hresultFromAv(r);
-            }
-        }
-        avcodec_parameters_copy(s.stream->codecpar, s.bsf ? s.bsf->par_out : par);
-        if (!keepCodecTags)
-            s.stream->codecpar->codec_tag = 0;
-        if (QByteArray(format->name) == "mp4" && par->codec_id == AV_CODEC_ID_HEVC)
-            s.stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
-        s.stream->time_base = in->time_base;
-        s.stream->avg_frame_rate = in->avg_frame_rate;
-        s.stream->r_frame_rate = in->r_frame_rate;
-        // The container checks the stream's aspect against the codec's: they must agree.
-        s.stream->sample_aspect_ratio = s.stream->codecpar->sample_aspect_ratio.num > 0
-                                            ? s.stream->codecpar->sample_aspect_ratio
-                                            : in->sample_aspect_ratio;
-        s.stream->disposition = in->disposition;
-        // A transport stream keeps its PIDs when asked (the muxer takes stream ids as PIDs).
-        if (keepStreamIds)
-            s.stream->id = in->id;
-        av_dict_copy(&s.stream->metadata, in->metadata, 0);
-        if (const QByteArray matrix = displayMatrixOf(in); !matrix.isEmpty()) {
-            // The MP4 family keeps the turn in its track header; the other containers the engine
-            // writes have no place for it.
-            static const char *const holders[] = {"mp4", "mov", "3gp", "3g2", "ipod", "psp", "ismv", "f4v"};
-            const bool held = std::any_of(std::begin(holders), std::end(holders),
-                                          [&](const char *h) { return QByteArray(format->name) == h; });
-            std::uint8_t *side = held ? av_stream_new_side_data(s.stream, AV_PKT_DATA_DISPLAYMATRIX,
-                                                                static_cast<std::size_t>(matrix.size()))
-                                      : nullptr;
-            if (held && !side)
-                return E_OUTOFMEMORY;
-            if (side)
-                std::memcpy(side, matrix.constData(), static_cast<std::size_t>(matrix.size()));
-            else
-                av_log(m_ctx.get(), AV_LOG_WARNING,
-                       "stream %d is shown turned, which \"%s\" can't record: its pictures are written unturned\n",
-                       in->index, format->name);
-        }
-        if (s.kind == Kind::Video && rateOf(in).num > 0)
-            s.stream->codecpar->video_delay = par->video_delay;
-        if (s.kind == Kind::Video) {
-            s.sourceGroup = longestIndexedGroup(in);
-            s.pictureBytes = pictureBytesIn(format, s.stream->codecpar->codec_id);
-            // The stuffing adds up to that much a picture. The muxer paces its clock by the streams'
-            // rates: without it counted, the pictures would reach the player after their decode times.
-            const AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
-            if (s.pictureBytes > 0 && s.stream->codecpar->bit_rate > 0 && rate.num > 0 && rate.den > 0)
-                s.stream->codecpar->bit_rate += av_rescale(8 * s.pictureBytes, rate.num, rate.den);
-        }
-        m_streams.push_back(std::move(s));
+        const HRESULT hr = addStream(in, format, source, keepCodecTags, keepStreamIds, errorText);
+        if (FAILED(hr))
+            return hr;
     }
-    r = -1;
-    HRESULT hr = m_file.open(path, measureOnly, errorText);
+    const HRESULT hr = openFile(format, measureOnly, errorText);
+    return FAILED(hr) ? hr : writeHeader(format, errorText);
+}
+
+HRESULT Muxer::addStream(const AVStream *in, const AVOutputFormat *format, const AVFormatContext *source,
+                         bool keepCodecTags, bool keepStreamIds, QString &errorText)
+{
+    Stream s;
+    s.kind = kindOf(in);
+    s.codec = in->codecpar->codec_id;
+    s.stream = avformat_new_stream(m_ctx.get(), nullptr);
+    if (!s.stream)
+        return E_OUTOFMEMORY;
+    const AVCodecParameters *par = in->codecpar;
+    if (const char *filterName = bitstreamFilterFor(in, format, source)) {
+        const HRESULT hr = startFilter(s, in, filterName, source, errorText);
+        if (FAILED(hr))
+            return hr;
+    }
+    describeLike(s.stream, in, s.bsf ? s.bsf->par_out : par, format, keepCodecTags, keepStreamIds);
+    const HRESULT hr = keepDisplayMatrix(m_ctx.get(), s.stream, in, format);
+    if (FAILED(hr))
+        return hr;
+    if (s.kind == Kind::Video && rateOf(in).num > 0)
+        s.stream->codecpar->video_delay = par->video_delay;
+    if (s.kind == Kind::Video) {
+        s.sourceGroup = longestIndexedGroup(in);
+        s.pictureBytes = pictureBytesIn(format, s.stream->codecpar->codec_id);
+        // The stuffing adds up to that much a picture. The muxer paces its clock by the streams'
+        // rates: without it counted, the pictures would reach the player after their decode times.
+        const AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+        if (s.pictureBytes > 0 && s.stream->codecpar->bit_rate > 0 && rate.num > 0 && rate.den > 0)
+            s.stream->codecpar->bit_rate += av_rescale(8 * s.pictureBytes, rate.num, rate.den);
+    }
+    m_streams.push_back(std::move(s));
+    return S_OK;
+}
+
+HRESULT Muxer::startFilter(Stream &s, const AVStream *in, const char *filterName, const AVFormatContext *source,
+                           QString &errorText)
+{
+    // The stream can't be written as the container needs it without its filter.
+    const AVBitStreamFilter *filter = av_bsf_get_by_name(filterName);
+    AVBSFContext *bsf = nullptr;
+    int r = filter ? av_bsf_alloc(filter, &bsf) : AVERROR_BSF_NOT_FOUND;
+    s.bsf.reset(bsf);
+    if (r >= 0)
+        r = avcodec_parameters_copy(s.bsf->par_in, in->codecpar);
+    if (r >= 0) {
+        s.bsf->time_base_in = in->time_base;
+        r = m_faults && m_faults->filterStartError ? AVERROR(m_faults->filterStartError) : av_bsf_init(s.bsf.get());
+    }
+    if (r >= 0)
+        return S_OK;
+    const QString input = source && source->url ? QString::fromUtf8(source->url) : m_path;
+    errorText = QStringLiteral("Can't start the \"%1\" bitstream filter for stream %2 (%3) of \"%4\" (%5)")
+                    .arg(QString::fromLatin1(filterName))
+                    .arg(in->index)
+                    .arg(QString::fromLatin1(avcodec_get_name(in->codecpar->codec_id)), input, avErrorText(r));
+    return hresultFromAv(r);
+}
+
+HRESULT Muxer::openFile(const AVOutputFormat *format, bool measureOnly, QString &errorText)
+{
+    const HRESULT hr = m_file.open(m_path, measureOnly, errorText);
     if (FAILED(hr))
         return hr;
     m_ctx->pb = m_file.io(); // the file's, not the context's
@@ -246,23 +283,35 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         m_ctx->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     if (isProgramStream(format)) {
         m_ctx->packet_size = kProgramStreamPack;
-        int stuffed = 0;
-        for (std::size_t i = 0; i < m_streams.size(); ++i) {
-            if (m_streams[i].pictureBytes > 0) {
-                m_timedStream = static_cast<int>(i);
-                ++stuffed;
-            }
-        }
-        if (stuffed == 1) {
-            m_pesTimes = std::make_unique<ProgramStreamTimes>();
-            if (!m_pesTimes->open(m_file.io()))
-                return E_OUTOFMEMORY;
-            m_ctx->pb = m_pesTimes->io();
-        } else {
-            m_timedStream = -1;
-        }
+        if (!timeProgramStream())
+            return E_OUTOFMEMORY;
     }
     m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return S_OK;
+}
+
+bool Muxer::timeProgramStream()
+{
+    int stuffed = 0;
+    for (std::size_t i = 0; i < m_streams.size(); ++i) {
+        if (m_streams[i].pictureBytes > 0) {
+            m_timedStream = static_cast<int>(i);
+            ++stuffed;
+        }
+    }
+    if (stuffed != 1) {
+        m_timedStream = -1;
+        return true;
+    }
+    m_pesTimes = std::make_unique<ProgramStreamTimes>();
+    if (!m_pesTimes->open(m_file.io()))
+        return false;
+    m_ctx->pb = m_pesTimes->io();
+    return true;
+}
+
+HRESULT Muxer::writeHeader(const AVOutputFormat *format, QString &errorText)
+{
     AVDictionary *options = nullptr;
     if (QByteArray(format->name) == "wav")
         av_dict_set(&options, "rf64", "auto", 0);
@@ -273,10 +322,10 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         av_dict_set(&options, "write_crc32", "0", 0);
         av_dict_set(&options, "cluster_size_limit", "262144", 0);
     }
-    r = avformat_write_header(m_ctx.get(), &options);
+    const int r = avformat_write_header(m_ctx.get(), &options);
     av_dict_free(&options);
     if (r < 0) {
-        errorText = QStringLiteral("Can't start \"%1\" (%2)").arg(path, avErrorText(r));
+        errorText = QStringLiteral("Can't start \"%1\" (%2)").arg(m_path, avErrorText(r));
         return failure(r); // the file's failure, when it is one, replaces the text
     }
     m_headerWritten = true;
