@@ -11,7 +11,7 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
 
-#include "common/FakeEngineBase.h"
+#include "common/FakeEngineRun.h"
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
@@ -23,89 +23,20 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <thread>
+#include <chrono>
+#include <memory>
 
+using clipwright::test::FakeEngine;
 using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
-using platform::ComPtr;
-using platform::Variant;
 
 using jointest::JoinHost;
 
 namespace {
 
 constexpr int kJoinFinishBox = 276;
-constexpr std::int32_t kDiskFull = static_cast<std::int32_t>(0x80070070);
-
-// An engine that fails its Start, stops when asked (from another thread, after a while), or reports
-// an error and stops on its own. It writes a scrap of output when it starts.
-class FakeJoinEngine final : public clipwright::test::FakeEngineBase
-{
-public:
-    enum class Mode { StartFails, StopsWhenAsked, FailsThenStops };
-    FakeJoinEngine(Mode mode, QString output) : m_mode(mode), m_output(std::move(output)) {}
-    ~FakeJoinEngine() override { joinWorker(); }
-
-    HRESULT Start() override
-    {
-        if (m_mode == Mode::StartFails)
-            return E_ACCESSDENIED;
-        clipwright::test::writeFile(m_output, "partial");
-        running = true;
-        if (m_mode == Mode::FailsThenStops) {
-            m_worker = std::thread([this] {
-                ComPtr<IEditEngineControlCB> cb = callback();
-                cb->OnStarted();
-                cb->OnError(kDiskFull, u"disk full");
-                running = false;
-                cb->OnStopped();
-            });
-        }
-        return S_OK;
-    }
-    HRESULT Stop() override
-    {
-        ++stops;
-        joinWorker();
-        // The stop arrives later, from another thread.
-        m_worker = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            running = false;
-            if (ComPtr<IEditEngineControlCB> cb = callback())
-                cb->OnStopped();
-        });
-        return S_OK;
-    }
-    HRESULT SetValue(const GUID *parameter, const Variant *value) override
-    {
-        std::lock_guard lock(m_lock);
-        if (*parameter == editengine::Param::JobText)
-            jobText = value->toText();
-        else if (*parameter == editengine::Param::FlagsSet)
-            flagsSet.push_back(value->toUInt32());
-        else if (*parameter == editengine::Param::FlagsClear)
-            flagsCleared.push_back(value->toUInt32());
-        return S_OK;
-    }
-
-    QString jobText;
-    std::vector<std::uint32_t> flagsSet;
-    std::vector<std::uint32_t> flagsCleared;
-
-private:
-    Mode m_mode;
-    QString m_output;
-};
-
-tasks::JoinRun::EngineFactory factoryOf(const ComPtr<FakeJoinEngine> &engine)
-{
-    return [engine](ComPtr<IEditEngineControl> &out) {
-        out = ComPtr<IEditEngineControl>(static_cast<IEditEngineControl *>(engine.get()));
-        return S_OK;
-    };
-}
+constexpr std::int32_t kDiskFull = FakeEngine::kDiskFull;
 
 KVN_TimeLine twoFileJob(const QString &dir, const QString &output)
 {
@@ -126,25 +57,20 @@ bool hasDialog(const platform::ui::ModalScript &script, int id)
     return false;
 }
 
-// A run of twoFileJob into j.mp4 of a folder of its own, over a fake engine in `mode`; `finished`
-// follows the run's end.
-struct FakeJoinCase
+// A run of twoFileJob into j.mp4 of a folder of its own, over a fake engine in `mode` that writes a
+// scrap of that output when it starts and stops a while after it is asked to.
+struct FakeJoinCase : clipwright::test::FakeEngineRun<tasks::JoinRun, JoinHost>
 {
-    explicit FakeJoinCase(FakeJoinEngine::Mode mode)
-        : dir(TestEnv::makeTempDir(QStringLiteral("join"))), output(dir + QStringLiteral("/j.mp4")),
-          engine(ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(mode, output))), run(host, &owner, factoryOf(engine))
+    explicit FakeJoinCase(FakeEngine::Mode mode)
+        : FakeEngineRun(mode), dir(TestEnv::makeTempDir(QStringLiteral("join"))), output(dir + QStringLiteral("/j.mp4"))
     {
-        QObject::connect(&run, &tasks::JoinRun::finished, [this] { finished = true; });
+        engine->scrapOutput = output;
+        engine->stopDelay = std::chrono::milliseconds(300);
     }
     bool start(const tasks::JoinRunOptions &options = {}) { return run.Start(twoFileJob(dir, output), options); }
 
     const QString dir;
     const QString output;
-    const ComPtr<FakeJoinEngine> engine;
-    JoinHost host;
-    QWidget owner;
-    tasks::JoinRun run;
-    bool finished = false;
 };
 
 } // namespace
@@ -253,7 +179,7 @@ TEST_F(JoinRun, RealEngineJoinsTheSubtitleSideFilesBesideTheOutput)
 
 TEST_F(JoinRun, FailedStartShowsTheEngineErrorAndReleasesTheEngine)
 {
-    FakeJoinCase c(FakeJoinEngine::Mode::StartFails);
+    FakeJoinCase c(FakeEngine::Mode::StartFails);
     platform::ui::ModalScript script;
     EXPECT_FALSE(c.start({true, 1, false, true}));
     EXPECT_FALSE(c.run.IsRunning());
@@ -271,7 +197,7 @@ TEST_F(JoinRun, FailedStartShowsTheEngineErrorAndReleasesTheEngine)
 
 TEST_F(JoinRun, EngineErrorReachesTheViewAndNoFinishBoxFollows)
 {
-    FakeJoinCase c(FakeJoinEngine::Mode::FailsThenStops);
+    FakeJoinCase c(FakeEngine::Mode::FailsThenStops);
     platform::ui::ModalScript script;
     ASSERT_TRUE(c.start());
     ASSERT_TRUE(waitFor([&] { return c.finished; }, kWaitBound, "the failed join ends"));
@@ -282,7 +208,7 @@ TEST_F(JoinRun, EngineErrorReachesTheViewAndNoFinishBoxFollows)
 
 TEST_F(JoinRun, StopRunWaitsForTheStopAndLeavesNoPartialOutput)
 {
-    FakeJoinCase c(FakeJoinEngine::Mode::StopsWhenAsked);
+    FakeJoinCase c(FakeEngine::Mode::StopsWhenAsked);
     platform::ui::ModalScript script;
     ASSERT_TRUE(c.start());
     ASSERT_TRUE(QFile::exists(c.output));
@@ -296,7 +222,7 @@ TEST_F(JoinRun, StopRunWaitsForTheStopAndLeavesNoPartialOutput)
 
 TEST_F(JoinRun, CancelInTheProgressWindowEndsWithoutTheFinishBox)
 {
-    FakeJoinCase c(FakeJoinEngine::Mode::StopsWhenAsked);
+    FakeJoinCase c(FakeEngine::Mode::StopsWhenAsked);
     platform::ui::ModalScript script;
     ASSERT_TRUE(c.start());
     ASSERT_NE(c.run.GetProgress(), nullptr);
@@ -311,7 +237,7 @@ TEST_F(JoinRun, CancelInTheProgressWindowEndsWithoutTheFinishBox)
 // nothing: the join ends as a finished one.
 TEST_F(JoinRun, ACancelAfterTheEngineEndedTheJoinComesTooLate)
 {
-    FakeJoinCase c(FakeJoinEngine::Mode::StopsWhenAsked);
+    FakeJoinCase c(FakeEngine::Mode::StopsWhenAsked);
     platform::ui::ModalScript script;
     ASSERT_TRUE(c.start());
     c.engine->finishJob();

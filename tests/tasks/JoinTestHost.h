@@ -2,6 +2,7 @@
 
 #include "tasks/IJoinManagerHost.h"
 
+#include "common/EngineErrorHost.h"
 #include "common/TestEnv.h"
 #include "components/filters/FiltersModule.h"
 #include "core/Globals.h"
@@ -12,31 +13,15 @@
 
 #include <QStringList>
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace jointest {
 
 // The view's side of a join, recorded.
-class JoinHost final : public tasks::IJoinManagerHost
+class JoinHost final : public clipwright::test::EngineErrorHost<tasks::IJoinManagerHost>
 {
 public:
-    void ClearEngineError() override
-    {
-        std::lock_guard lock(mutex);
-        error = 0;
-    }
-    void StoreEngineError(std::int32_t code, const QString &) override
-    {
-        std::lock_guard lock(mutex);
-        error = code;
-    }
-    std::int32_t GetLastEngineError() override
-    {
-        std::lock_guard lock(mutex);
-        return error;
-    }
     void ReportEngineError(QWidget *) override { reported.push_back(GetLastEngineError()); }
     void OnFinishOperation(QWidget *, int flags) override { finishFlags.push_back(flags); }
     void SaveBackups() override { ++backups; }
@@ -51,8 +36,6 @@ public:
     void OpenInEditor(const QString &path) override { opened << path; }
     void OnJoinerCmd(int wParam, int lParam) override { joinerCmds.emplace_back(wParam, lParam); }
 
-    std::mutex mutex;
-    std::int32_t error = 0; // guarded by mutex
     std::vector<std::int32_t> reported;
     std::vector<int> finishFlags;
     int backups = 0;

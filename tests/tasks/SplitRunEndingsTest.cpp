@@ -4,7 +4,8 @@
 
 #include "platform/ui/ModalHook.h"
 
-#include "common/FakeEngineBase.h"
+#include "common/EngineErrorHost.h"
+#include "common/FakeEngineRun.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 
@@ -14,79 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
-#include <thread>
 
+using clipwright::test::FakeEngine;
 using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 using platform::ComPtr;
-using platform::Variant;
 
 namespace {
 
 constexpr int kFinishBoxTemplate = 276;
-constexpr std::int32_t kDiskFull = static_cast<std::int32_t>(0x80070070);
+constexpr std::int32_t kDiskFull = FakeEngine::kDiskFull;
 
-// An engine that stops on its own schedule: on Stop, at once inside Start (from another thread,
-// before Start returns), or after an error, which ends the whole job with one stop. As the real
-// engine does, it reports no progress (-1) once it is no longer running, before its last stop.
-class FakeEngine final : public clipwright::test::FakeEngineBase
+class EndingsHost : public clipwright::test::EngineErrorHost<tasks::ISplitRunHost>
 {
 public:
-    enum class Mode { StopsWhenAsked, StopsBeforeStartReturns, FailsThenStops };
-    explicit FakeEngine(Mode mode) : m_mode(mode) {}
-    ~FakeEngine() override { joinWorker(); }
-
-    HRESULT Start() override
-    {
-        ++starts;
-        running = m_mode != Mode::StopsBeforeStartReturns;
-        if (m_mode == Mode::StopsBeforeStartReturns) {
-            std::thread([this] { callback()->OnStopped(); }).join();
-        } else if (m_mode == Mode::FailsThenStops) {
-            m_worker = std::thread([this] {
-                ComPtr<IEditEngineControlCB> cb = callback();
-                cb->OnStarted();
-                cb->OnError(kDiskFull, u"disk full");
-                running = false;
-                cb->OnStopped();
-            });
-        }
-        return S_OK;
-    }
-    HRESULT Stop() override
-    {
-        ++stops;
-        joinWorker();
-        running = false;
-        // The stop arrives before Stop returns, from another thread, when a callback is attached.
-        std::thread([this] {
-            if (ComPtr<IEditEngineControlCB> cb = callback())
-                cb->OnStopped();
-        }).join();
-        return S_OK;
-    }
-    HRESULT SetValue(const GUID *parameter, const Variant *value) override
-    {
-        if (*parameter == editengine::Param::JobFile)
-            jobFile = value->toText();
-        return S_OK;
-    }
-
-    std::atomic<int> starts{0};
-    QString jobFile;
-
-private:
-    Mode m_mode;
-};
-
-class EndingsHost : public tasks::ISplitRunHost
-{
-public:
-    void ClearEngineError() override { error = 0; }
-    void StoreEngineError(std::int32_t code, const QString &) override { error = code; }
-    std::int32_t GetLastEngineError() override { return error; }
     void ReportEngineError(QWidget *) override { reportedErrors.push_back(error); }
     void TemporaryDestroyGraphs() override { ++graphsDestroyed; }
     void RestorePreviewGraphs() override { ++graphsRestored; }
@@ -95,7 +38,6 @@ public:
     QString GetTempJobFileName() override { return jobFile; }
 
     QString jobFile = TestEnv::makeTempDir(QStringLiteral("splitjob")) + QStringLiteral("/job.xtl");
-    std::atomic<std::int32_t> error{0};
     std::vector<std::int32_t> reportedErrors;
     int graphsDestroyed = 0;
     int graphsRestored = 0;
@@ -134,25 +76,8 @@ QString messageBoxText(const platform::ui::ModalScript &script)
     return QString();
 }
 
-// A run over the fake engine, followed to its end.
-struct FakeRun
-{
-    explicit FakeRun(FakeEngine::Mode mode)
-        : engine(ComPtr<FakeEngine>::attach(new FakeEngine(mode))),
-          run(host, &owner, [this](ComPtr<IEditEngineControl> &made) {
-              made = ComPtr<IEditEngineControl>(engine.get());
-              return S_OK;
-          })
-    {
-        QObject::connect(&run, &tasks::SplitRun::finished, [this] { finished = true; });
-    }
-
-    EndingsHost host;
-    QWidget owner;
-    ComPtr<FakeEngine> engine;
-    tasks::SplitRun run;
-    bool finished = false;
-};
+// A run over the fake engine, followed to its end; the engine's stop comes before its Stop returns.
+using FakeRun = clipwright::test::FakeEngineRun<tasks::SplitRun, EndingsHost>;
 
 } // namespace
 

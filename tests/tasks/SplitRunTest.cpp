@@ -8,6 +8,7 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
 
+#include "common/EngineErrorHost.h"
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
@@ -18,9 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <utility>
 
 using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
@@ -32,26 +32,11 @@ using tasks::SplitSettings;
 namespace {
 
 // The view's side of a run, recorded.
-class RecordingHost : public tasks::ISplitRunHost
+class RecordingHost : public clipwright::test::EngineErrorHost<tasks::ISplitRunHost>
 {
 public:
     explicit RecordingHost(QString jobFile) : jobFile(std::move(jobFile)) {}
 
-    void ClearEngineError() override
-    {
-        std::lock_guard lock(mutex);
-        error = 0;
-    }
-    void StoreEngineError(std::int32_t code, const QString &) override
-    {
-        std::lock_guard lock(mutex);
-        error = code;
-    }
-    std::int32_t GetLastEngineError() override
-    {
-        std::lock_guard lock(mutex);
-        return error;
-    }
     void ReportEngineError(QWidget *owner) override
     {
         ++reports;
@@ -65,8 +50,6 @@ public:
     QString GetTempJobFileName() override { return jobFile; }
 
     QString jobFile;
-    std::mutex mutex;
-    std::int32_t error = 0; // guarded by mutex
     int reports = 0;
     QWidget *reportOwner = nullptr;
     std::int32_t reportedError = 0;
