@@ -265,8 +265,11 @@ void CDialogProjectFilesRecovery::OpenSelected()
     probe.close();
     const QString path = record->path;
     m_view->SetRecoveryFlag(true);
-    (void)m_view->LoadFile(path);
+    const bool opened = m_view->LoadFile(path);
     m_view->SetRecoveryFlag(false);
+    // A backup the view did not take stays offered.
+    if (!opened)
+        return;
     // What was opened is the user's work again: the window offers only what is left, and closes
     // when nothing is.
     m_files.removeAll(path);

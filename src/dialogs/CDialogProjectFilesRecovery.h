@@ -28,7 +28,8 @@ public:
     virtual ~IProjectRecoveryView() = default;
     // Opens a file as the user's own Open does; while the recovery flag is set, what it opens
     // (project, task list or join list) stays unnamed and changed, so that saving asks for a name
-    // and never writes over the backup.
+    // and never writes over the backup. False when it was not taken (a task list a running batch
+    // refuses, or one given up at a question).
     virtual bool LoadFile(const QString &path) = 0;
     virtual void SetRecoveryFlag(bool on) = 0;
     // The folder the Output Files preferences choose.

@@ -20,12 +20,16 @@ class QWidget;
 
 namespace editing {
 
-// The calls the view makes of the batch manager; the view holds none when the manager's window
-// could not be made, and after it is destroyed.
+// The calls the view and the run make of the batch manager's task queue; the view holds none when
+// the manager could not be made, and after it is destroyed.
 class IBatchManager
 {
 public:
     virtual ~IBatchManager() = default;
+    // Starts a batch run of all (0) or the selected (1) tasks; false when it did not start.
+    virtual bool StartBatchProcessing(std::int32_t selection) = 0;
+    // While a batch runs the list takes no task and no list.
+    virtual bool IsProcessing() const = 0;
     // Levels: 0 plain, 1 error, 2 starting, 3 finished, 4 cancelled.
     virtual void AddLogLine(const QString &text, int level) = 0;
     // Locks the list and its commands while a batch runs.

@@ -697,6 +697,7 @@ public:
     void StartTrimProcessAsking();
     void StartTrimProcess(bool askName);
     void StartTrimJob(const KVN_TimeLines &root);
+    // The batch manager's queue starts its own run.
     void StartBatchProcessing(std::int32_t selection);
     // 0 when the edit can be saved; E_FAIL after the message. Coinciding markers go silently.
     HRESULT CheckIntervalsSelected();

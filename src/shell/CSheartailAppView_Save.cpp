@@ -296,7 +296,8 @@ void CSheartailAppView::StartTrimJob(const KVN_TimeLines &root)
 
 void CSheartailAppView::StartBatchProcessing(std::int32_t selection)
 {
-    m_save->StartBatchProcessing(selection);
+    if (m_batchManager)
+        (void)m_batchManager->StartBatchProcessing(selection);
 }
 
 HRESULT CSheartailAppView::CheckIntervalsSelected()
@@ -682,11 +683,6 @@ int CSheartailAppView::SaveHost::GetAudioStreamCount()
 bool CSheartailAppView::SaveHost::PauseBeforeRun()
 {
     return m_view.PauseBeforeRun();
-}
-
-void CSheartailAppView::SaveHost::AskUpdateBatchTask()
-{
-    m_view.AskUpdateBatchTask();
 }
 
 bool CSheartailAppView::SaveHost::IsFrameAccuracyModeOn() const

@@ -85,7 +85,6 @@ public:
     int GetVideoStreamCount() override;
     int GetAudioStreamCount() override;
     bool PauseBeforeRun() override;
-    void AskUpdateBatchTask() override;
     bool IsFrameAccuracyModeOn() const override;
     QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) override;
     bool SetOutputFileName(QString &name) override;

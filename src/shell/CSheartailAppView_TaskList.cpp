@@ -19,8 +19,8 @@ void CSheartailAppView::CreateBatchManager()
     m_taskListHost = std::make_unique<TaskListHost>(*this);
     tasks::CTaskListDialog &taskList = m_toolWindows->createBatchManager(*m_taskListHost);
     g_Logger << u"\t\t  new TLD Succeeded\r\n";
-    // Its window is made when first needed; until then the list lives in the manager alone.
-    SetBatchManager(&taskList);
+    // Its window is made when first needed; until then the list lives in its queue alone.
+    SetBatchManager(&taskList.Queue());
 }
 
 tasks::CTaskListDialog *CSheartailAppView::GetTaskListDialog() const
@@ -49,6 +49,23 @@ void CSheartailAppView::TellBatchManagerSource(bool loaded)
         return;
     m_batchManager->SelectTask(-1);
     m_batchManager->SetSourceLoaded(loaded);
+}
+
+void CSheartailAppView::TaskListHost::PrepareBatchRun()
+{
+    (void)m_view.PauseBeforeRun();
+    m_view.AskUpdateBatchTask();
+    m_view.SaveBackups();
+}
+
+editing::EditingRun *CSheartailAppView::TaskListHost::GetEditingRun()
+{
+    return &m_view.Run();
+}
+
+editing::CommonEngineOptions CSheartailAppView::TaskListHost::GetEngineOptions()
+{
+    return m_view.GetCommonEngineOptions();
 }
 
 bool CSheartailAppView::TaskListHost::GetSplitDialogServices(tasks::SplitDialogServices &services)

@@ -4,7 +4,8 @@
 
 #include "tasks/ITaskListHost.h"
 
-// The batch manager's road into the view beyond its WM_TASKLIST_CMD messages. GUI thread.
+// The batch manager's road into the view beyond its WM_TASKLIST_CMD messages, the start of a batch
+// run among them. GUI thread.
 class CSheartailAppView::TaskListHost final : public tasks::ITaskListHost
 {
 public:
@@ -16,6 +17,9 @@ public:
         return m_view.ResolveMissingSources(tasks, owner);
     }
     bool GetSplitDialogServices(tasks::SplitDialogServices &services) override;
+    void PrepareBatchRun() override;
+    editing::EditingRun *GetEditingRun() override;
+    editing::CommonEngineOptions GetEngineOptions() override;
 
 private:
     CSheartailAppView &m_view;

@@ -101,7 +101,6 @@ public:
     void RenameProjectTab(int tab, const QString &path) override;
 
     editing::IBatchManager *GetBatchManager() const override { return m_view.m_batchManager; }
-    void StartBatchProcessing(std::int32_t selection) override { m_view.StartBatchProcessing(selection); }
     bool AddTaskToBatchList() override { return m_view.AddTaskToBatchList(); }
     int UpdateSelectedBatchTask() override { return m_view.UpdateSelectedBatchTask(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "tasks/ITaskListHost.h"
+#include "tasks/ITaskQueueView.h"
+#include "tasks/TaskQueue.h"
 
-#include "editing/EditingRun.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WindowHandle.h"
 #include "timeline/TimelineRecords.h"
@@ -29,73 +30,80 @@ namespace tasks {
 
 class CTaskListCtrl;
 
-// The batch manager: the ordered task list it owns, the run queue of the last write, and its
-// modeless window with the menu bar, the task grid, the log pane and the status bar. It asks the
-// owner window (the main view) for runs and edits with WM_TASKLIST_CMD and reaches the view's
-// services through ITaskListHost. GUI thread only.
-class CTaskListDialog : public platform::ui::Dialog, public editing::IBatchManager
+// The batch manager's window over its task queue: the menu bar, the task grid, the log pane and
+// the status bar, the questions and file dialogs of the list's commands, and the queue's
+// Part-named calls kept here as forwarders. It asks the owner window (the main view) for runs and
+// edits with WM_TASKLIST_CMD; the queue reaches the view's services through ITaskListHost. GUI
+// thread only.
+class CTaskListDialog : public platform::ui::Dialog, private ITaskQueueView
 {
 public:
     explicit CTaskListDialog(ITaskListHost *host = nullptr, QWidget *parent = nullptr);
     ~CTaskListDialog() override;
 
+    // The model the window shows and the run takes.
+    TaskQueue &Queue() { return m_queue; }
+    const TaskQueue &Queue() const { return m_queue; }
+
     // Builds the hidden top-level window (its own taskbar entry) and its children.
     bool CreateWindow();
     // The window made when first needed (a task, a list, a log line, a name, a showing): the
-    // list and its state live here without it until then.
+    // list and its state live in the queue without it until then.
     bool EnsureWindow();
     void SetOwnerWindow(platform::ui::WindowHandle owner) { m_owner = owner; }
-    void SetHost(ITaskListHost *host) { m_host = host; }
+    void SetHost(ITaskListHost *host) { m_queue.SetHost(host); }
 
-    // ---- the task list ----
-    // 1 added (ownership taken), 0 the user chose to rename, -1 refused.
-    int AddTask(std::unique_ptr<KVN_TimeLine> &task) override;
-    int UpdateTask(int index, std::unique_ptr<KVN_TimeLine> &task, bool checkNames) override;
-    // 0 refused, 1 go on, 2 rename. key is the task's own index, -1 for a new task.
-    int CheckOutputNameConflict(const KVN_TimeLine &task, int key);
-    // The stored record, or null.
-    const KVN_TimeLine *GetTask(int index) const;
-    bool GetTask(int index, KVN_TimeLine &task) override;
-    int GetTaskCount() override { return static_cast<int>(m_tasks.size()); }
-    // The task index at a queue position (-1 none) and, when asked, the stored record.
-    int GetQueuedTask(int position, const KVN_TimeLine **task = nullptr) const;
-    int GetQueuedTask(int position, KVN_TimeLine &task) override;
-    int GetQueuedCount() const { return static_cast<int>(m_queue.size()); }
-    int GetQueuedTaskCount() override { return GetQueuedCount(); }
-    int GetCurrentTaskIndex() override;
+    // ---- the task list (the queue's) ----
+    int AddTask(std::unique_ptr<KVN_TimeLine> &task) { return m_queue.AddTask(task); }
+    int UpdateTask(int index, std::unique_ptr<KVN_TimeLine> &task, bool checkNames)
+    {
+        return m_queue.UpdateTask(index, task, checkNames);
+    }
+    int CheckOutputNameConflict(const KVN_TimeLine &task, int key) { return m_queue.CheckOutputNameConflict(task, key); }
+    const KVN_TimeLine *GetTask(int index) const { return m_queue.GetTask(index); }
+    bool GetTask(int index, KVN_TimeLine &task) { return m_queue.GetTask(index, task); }
+    int GetTaskCount() const { return m_queue.GetTaskCount(); }
+    int GetQueuedTask(int position, const KVN_TimeLine **task = nullptr) const
+    {
+        return m_queue.GetQueuedTask(position, task);
+    }
+    int GetQueuedTask(int position, KVN_TimeLine &task) { return m_queue.GetQueuedTask(position, task); }
+    int GetQueuedCount() const { return m_queue.GetQueuedCount(); }
+    int GetCurrentTaskIndex() { return m_queue.GetCurrentTaskIndex(); }
     int GetFocusedTaskIndex() { return GetCurrentTaskIndex(); }
-    void SelectTask(int index) override;
-    void SetSourceLoaded(bool loaded) override;
-    QString GetTaskListFileName() override { return m_fileName; }
-    void SetTaskListFileName(const QString &name) override;
-    void ClearTaskList();
-    void DeleteSelectedTasks();
+    void SelectTask(int index) { m_queue.SelectTask(index); }
+    void SetSourceLoaded(bool loaded) { m_queue.SetSourceLoaded(loaded); }
+    QString GetTaskListFileName() const { return m_queue.TaskListFileName(); }
+    void SetTaskListFileName(const QString &name) { m_queue.SetTaskListFileName(name); }
+    void ClearTaskList() { m_queue.ClearTaskList(); }
+    void DeleteSelectedTasks() { m_queue.DeleteSelectedTasks(); }
+    // Asks the folder, then moves every output of the selected tasks into it.
     void ChangeSelectedTasksOutFolder();
-    void DisableAudioOnSelected();
-    void DisableVideoOnSelected();
-    void SetTaskField(int code, int row, int value);
+    void DisableAudioOnSelected() { m_queue.DisableAudioOnSelected(); }
+    void DisableVideoOnSelected() { m_queue.DisableVideoOnSelected(); }
+    void SetTaskField(int code, int row, int value) { m_queue.SetTaskField(code, row, value); }
     void EditCurrentTask();
     void ChangeSourceFileName();
     void ChangeDestFileName();
-    // 1 written, 0 refused or not written (the name, the saved flag and the queue then stay).
-    int SaveTaskList(const QString &path, bool temporary, bool selectedOnly, CXmlTextBuffer *buffer);
-    bool SaveTaskList(const QString &path, int selection) override;
-    bool WriteTaskList(const QString &path, CXmlTextBuffer *memory) override;
-    HRESULT LoadTaskList(const QString &path) override;
-    HRESULT ReadTaskList(const QString &path, std::vector<KVN_TimeLine> &tasks, QString &why) override;
-    HRESULT TakeTaskList(const QString &path, std::vector<KVN_TimeLine> tasks) override;
-    bool IsSaved() const { return m_saved; }
-    bool IsProcessing() const { return m_processing; }
+    int SaveTaskList(const QString &path, bool temporary, bool selectedOnly, CXmlTextBuffer *buffer)
+    {
+        return m_queue.SaveTaskList(path, temporary, selectedOnly, buffer);
+    }
+    bool SaveTaskList(const QString &path, int selection) { return m_queue.SaveTaskList(path, selection); }
+    bool WriteTaskList(const QString &path, CXmlTextBuffer *memory) { return m_queue.WriteTaskList(path, memory); }
+    HRESULT LoadTaskList(const QString &path) { return m_queue.LoadTaskList(path); }
+    bool IsSaved() const { return m_queue.IsSaved(); }
+    bool IsProcessing() const { return m_queue.IsProcessing(); }
+    void SetProcessingState(bool processing) { m_queue.SetProcessingState(processing); }
+    int GetDroppedFileCount() { return m_queue.GetDroppedFileCount(); }
+    QString GetDroppedFileName(int index) { return m_queue.GetDroppedFileName(index); }
+    QString GetDroppedFile(int index) { return GetDroppedFileName(index); }
 
     // ---- the window ----
     void AddLogLine(const QString &text, int level) override;
-    void SetProcessingState(bool processing) override;
     void UpdateMenuState() override;
     void RetranslateTexts(const QString &language);
     void RetranslateMenus();
-    int GetDroppedFileCount() override { return static_cast<int>(m_droppedFiles.size()); }
-    QString GetDroppedFileName(int index) override;
-    QString GetDroppedFile(int index) { return GetDroppedFileName(index); }
     void Hide();
     void ToggleShowLog();
     void ToggleWriteLogFile();
@@ -130,7 +138,20 @@ protected:
     bool PreTranslateMessage(platform::ui::Msg &msg) override;
 
 private:
-    void NotifyHost();
+    // ---- how the queue shows itself ----
+    QWidget *EnsureWindowWidget() override;
+    void OnTaskAppended(int row) override;
+    void OnTaskChanged(int row) override;
+    void OnTaskRemoved(int row) override;
+    void OnTasksCleared() override;
+    int CurrentRow() const override;
+    std::vector<int> SelectedRows() const override;
+    void ShowCurrentRow(int row) override;
+    void OnFileNameChanged(const QString &name) override;
+    void OnProcessingChanged(bool processing) override;
+    int AskOutputNameConflict(int row) override;
+    void ShowListRefusal(const QString &text) override;
+
     void PostOwner(WPARAM wParam, LPARAM operation);
     bool OnMenuCommand(UINT id);
     LRESULT OnTaskListCtrlCmd(WPARAM wParam, LPARAM code);
@@ -141,21 +162,11 @@ private:
     void EditSlicingTask(int index, const KVN_TimeLine &task);
     bool ChooseFile(bool open, const QString &extension, const QString &fileName, QString &chosen);
     bool RefusePathTooLong(const QString &path);
-    void AppendTask(std::unique_ptr<KVN_TimeLine> task);
-    std::vector<int> SelectedTaskRows() const;
     int ClientTop() const;
 
-    ITaskListHost *m_host = nullptr;
+    // Calls back into this window from its first change on.
+    TaskQueue m_queue;
     platform::ui::WindowHandle m_owner;
-    QString m_fileName;
-    bool m_saved = true;
-    bool m_sourceLoaded = false;
-    bool m_processing = false;
-    bool m_queueMade = false;
-    std::vector<int> m_queue;
-    // The tasks in list order; row i of the grid shows task i.
-    std::vector<std::unique_ptr<KVN_TimeLine>> m_tasks;
-    QStringList m_droppedFiles;
 
     CTaskListCtrl *m_grid = nullptr;
     controls::CSkinLogView *m_log = nullptr;
@@ -166,8 +177,5 @@ private:
     // Made once by the first OnInitDialog; saves itself to its settings file when closed.
     std::unique_ptr<CPreferencesBatchManagerDialog> m_preferences;
 };
-
-// The message of a task or join list file that is refused: the file, then why.
-QString ListFileRefusal(const QString &path, const QString &why);
 
 } // namespace tasks

@@ -117,7 +117,7 @@ void RegisterBatchResources()
 } // namespace
 
 CTaskListDialog::CTaskListDialog(ITaskListHost *host, QWidget *parent)
-    : platform::ui::Dialog(kTaskListTemplate, parent), m_host(host)
+    : platform::ui::Dialog(kTaskListTemplate, parent), m_queue(host, this)
 {
     RegisterBatchResources();
 }
@@ -140,8 +140,8 @@ bool CTaskListDialog::EnsureWindow()
     if (!CreateWindow())
         return false;
     // A window made during a run shows it as one made before.
-    if (m_processing)
-        SetProcessingState(true);
+    if (m_queue.IsProcessing())
+        OnProcessingChanged(true);
     return true;
 }
 
@@ -170,13 +170,12 @@ bool CTaskListDialog::OnInitDialog()
     m_logShown = false;
     m_menu->CheckMenuItem(cmd::ShowLog, MF_BYCOMMAND | MF_UNCHECKED);
 
-    m_saved = true;
     m_grid = new CTaskListCtrl(w);
     m_grid->show();
     g_Logger << u"\tTLControl hwnd=" << static_cast<long long>(m_grid->GetSafeHwnd().value()) << u"\r\n";
     m_grid->InitColumns();
-    for (const auto &task : m_tasks)
-        m_grid->AppendTaskRow(*task);
+    for (int row = 0; row < m_queue.GetTaskCount(); ++row)
+        m_grid->AppendTaskRow(*m_queue.GetTask(row));
     g_Logger << u"\tTLControl init Succeeded\r\n";
     UpdateMenuState();
     g_Logger << u"\tUpdateMenu Succeeded\r\n";
@@ -287,15 +286,10 @@ void CTaskListDialog::AddLogLine(const QString &text, int level)
         (void)m_log->AddLine(text, level);
 }
 
-void CTaskListDialog::SetTaskListFileName(const QString &name)
+void CTaskListDialog::OnFileNameChanged(const QString &name)
 {
-    // A named list is shown in the caption.
-    if (!name.isEmpty())
-        (void)EnsureWindow();
-    m_fileName = name;
     if (IsWindow())
         SetWindowText(name.isEmpty() ? kBatchTitle : kBatchTitle + QStringLiteral(" - ") + name);
-    UpdateMenuState();
 }
 
 void CTaskListDialog::EnableItem(UINT id, bool enabled)
@@ -314,19 +308,19 @@ bool CTaskListDialog::IsMenuItemEnabled(UINT id) const
 
 void CTaskListDialog::UpdateMenuState()
 {
-    if (m_processing)
+    if (m_queue.IsProcessing())
         return;
     const int n = GetTaskCount();
     const int f = m_grid ? m_grid->GetCurrentRow() : -1;
     const int s = m_grid ? m_grid->GetSelectedCount() : 0;
-    const bool loaded = m_sourceLoaded;
+    const bool loaded = m_queue.IsSourceLoaded();
     const bool updateAllowed = f >= 0 && f < n && loaded;
     EnableItem(cmd::LoadTaskList, true);
     EnableItem(cmd::Hide, true);
     EnableItem(cmd::SaveTaskList, n > 0);
     EnableItem(cmd::SaveTaskListAs, n > 0);
     EnableItem(cmd::StartAll, n > 0);
-    EnableItem(cmd::OpenInNotepad, !m_fileName.isEmpty());
+    EnableItem(cmd::OpenInNotepad, !m_queue.TaskListFileName().isEmpty());
     EnableItem(cmd::AddTask, loaded);
     EnableItem(cmd::UpdateTask, updateAllowed);
     EnableItem(cmd::EditTask, s == 1 && n > 0);
@@ -344,9 +338,8 @@ void CTaskListDialog::UpdateMenuState()
         platform::ui::SendMessage(m_owner, WM_TASKLIST_CMD, bits, op::MenuState);
 }
 
-void CTaskListDialog::SetProcessingState(bool processing)
+void CTaskListDialog::OnProcessingChanged(bool processing)
 {
-    m_processing = processing;
     if (m_grid)
         m_grid->SetEditable(!processing);
     if (!m_menu) {
@@ -428,76 +421,79 @@ void CTaskListDialog::OnCancel()
 
 void CTaskListDialog::OnDropFiles(const QStringList &paths)
 {
-    if (m_processing)
+    if (m_queue.IsProcessing())
         return;
-    m_droppedFiles.clear();
+    m_queue.SetDroppedFiles({});
     BringWindowToTop();
+    QStringList taken;
     for (const QString &path : paths) {
         // A path the task records cannot hold is refused whole rather than cut.
         if (RefusePathTooLong(path))
             continue;
-        m_droppedFiles << path;
+        taken << path;
     }
+    m_queue.SetDroppedFiles(taken);
     PostOwner(0, op::DroppedFiles);
 }
 
 void CTaskListDialog::OpenTaskListInNotepad()
 {
-    if (m_fileName.isEmpty())
+    const QString fileName = m_queue.TaskListFileName();
+    if (fileName.isEmpty())
         return;
-    if (!m_saved) {
+    if (!m_queue.IsSaved()) {
         const QString text = GetLocalizedString("spl_question_save_changes_into", "Do you want to save changes into") +
-                             QStringLiteral(" \"") + QFileInfo(m_fileName).fileName() + QStringLiteral("\" ") +
+                             QStringLiteral(" \"") + QFileInfo(fileName).fileName() + QStringLiteral("\" ") +
                              GetLocalizedString("spl_question_before_opening", "before opening?");
         if (platform::ui::MessageBox(GetWidget(), text, kBatchProduct, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            SaveTaskList(m_fileName, false, false, nullptr);
+            SaveTaskList(fileName, false, false, nullptr);
     }
     // The desktop's text editor opens the file itself: no command line is ever built.
-    if (!platform::ui::OpenLocalFile(m_fileName))
-        g_Logger << u"\tOpen Task List in text editor failed: " << m_fileName << u"\r\n";
+    if (!platform::ui::OpenLocalFile(fileName))
+        g_Logger << u"\tOpen Task List in text editor failed: " << fileName << u"\r\n";
 }
 
 // ---- requests to the view ----
 
 void CTaskListDialog::RequestAddTask()
 {
-    if (!m_processing)
+    if (!m_queue.IsProcessing())
         PostOwner(0, op::AddTask);
 }
 
 void CTaskListDialog::RequestUpdateTask()
 {
-    if (!m_processing)
+    if (!m_queue.IsProcessing())
         PostOwner(0, op::UpdateTask);
 }
 
 void CTaskListDialog::RequestLoadTaskList()
 {
-    if (!m_processing)
+    if (!m_queue.IsProcessing())
         PostOwner(0, op::LoadList);
 }
 
 void CTaskListDialog::RequestSaveTaskList()
 {
-    if (!m_processing)
+    if (!m_queue.IsProcessing())
         PostOwner(0, op::SaveList);
 }
 
 void CTaskListDialog::RequestSaveTaskListAs()
 {
-    if (!m_processing)
+    if (!m_queue.IsProcessing())
         PostOwner(0, op::SaveListAs);
 }
 
 void CTaskListDialog::StartAllTasks()
 {
-    if (!m_processing)
+    if (!m_queue.IsProcessing())
         PostOwner(0, op::Start);
 }
 
 void CTaskListDialog::StartSelectedTasks()
 {
-    if (!m_processing && m_grid && m_grid->GetSelectedCount() > 0)
+    if (!m_queue.IsProcessing() && m_grid && m_grid->GetSelectedCount() > 0)
         PostOwner(1, op::Start);
 }
 
@@ -575,18 +571,18 @@ LRESULT CTaskListDialog::OnTaskListCtrlCmd(WPARAM wParam, LPARAM code)
     switch (code) {
     case code::DoubleClick:
     case code::EditTask:
-        if (!m_processing)
+        if (!m_queue.IsProcessing())
             EditCurrentTask();
         break;
     case code::RowSelected:
         UpdateMenuState();
         break;
     case code::Save:
-        if (!m_processing)
+        if (!m_queue.IsProcessing())
             PostOwner(0, op::SaveList);
         break;
     case code::Load:
-        if (!m_processing)
+        if (!m_queue.IsProcessing())
             PostOwner(0, op::LoadList);
         break;
     case code::Delete:

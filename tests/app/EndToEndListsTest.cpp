@@ -11,6 +11,7 @@
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "controls/CNewMenuBarEx.h"
+#include "controls/CSkinListCtrl.h"
 #include "controls/CSkinLogView.h"
 #include "dialogs/CDialogProjectFilesRecovery.h"
 #include "dialogs/CDlgSmallWnd.h"
@@ -539,6 +540,46 @@ INSTANTIATE_TEST_SUITE_P(Endings, EndToEndBackupsAtTheEnd, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<BackupRow> &info) {
                              return std::string(info.param.name);
                          });
+
+// A task-list backup a crashed run left, opened from the recovery window while a batch runs: the
+// running list refuses it, so it stays offered and is not the list's; once the run is over the
+// same Open takes it.
+TEST(EndToEndRecoveredList, ARunningBatchRefusesItAndItStaysOffered)
+{
+    const QString backups = emptyBackupFolder();
+    const QString folder = TestEnv::makeTempDir(q("recovered-list"));
+    const QString recovered = backups + q("/Trip_%1.xtl").arg(kEndedProcessId);
+    {
+        KVN_TimeLines root;
+        root.version = 2;
+        root.SetCount(1);
+        root.timelines[0].Assign(listTimeline(folder + q("/a.mp4"), {TestEnv::fixture(q("mp4_h264_aac.mp4"))}));
+        CTimelinesXml writer;
+        ASSERT_TRUE(SUCCEEDED(writer.Save(recovered, root, nullptr, true)));
+    }
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    dialogs::CDialogProjectFilesRecovery *recovery = program.view()->GetRecoveryWindow();
+    ASSERT_NE(recovery, nullptr) << "nothing was offered";
+    ASSERT_TRUE(recovery->IsWindowVisible());
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    ASSERT_NE(batch, nullptr);
+
+    batch->SetProcessingState(true);
+    ASSERT_TRUE(clickButton(recovery->GetDlgItem(dialogs::CDialogProjectFilesRecovery::kOpen)));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(batch->GetTaskCount(), 0);
+    ASSERT_TRUE(recovery->IsWindowVisible()) << "the refused backup is still offered";
+    EXPECT_EQ(recovery->List()->GetItemCount(), 1);
+
+    batch->SetProcessingState(false);
+    ASSERT_TRUE(clickButton(recovery->GetDlgItem(dialogs::CDialogProjectFilesRecovery::kOpen)));
+    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1 && program.idle(); }, kWait, "the recovered list"))
+        << askedText(script);
+    EXPECT_TRUE(batch->GetTaskListFileName().isEmpty()) << "a recovered list has no name of its own";
+    EXPECT_FALSE(recovery->IsWindow()) << "nothing is left to recover";
+}
 
 // ---- loading a join list ----
 

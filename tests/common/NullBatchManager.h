@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace clipwright::test {
 class NullBatchManager : public editing::IBatchManager
 {
 public:
+    bool StartBatchProcessing(std::int32_t) override { return false; }
+    bool IsProcessing() const override { return false; }
     void AddLogLine(const QString &, int) override {}
     void SetProcessingState(bool) override {}
     void SetSourceLoaded(bool) override {}

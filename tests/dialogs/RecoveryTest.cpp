@@ -23,10 +23,11 @@ class FakeRecoveryView : public IProjectRecoveryView
 public:
     QStringList calls;
     QString folder;
+    bool takes = true;
     bool LoadFile(const QString &path) override
     {
         calls << QStringLiteral("load ") + path;
-        return true;
+        return takes;
     }
     void SetRecoveryFlag(bool on) override { calls << (on ? QStringLiteral("flag on") : QStringLiteral("flag off")); }
     QString GetOutputFolder() const override { return folder; }
@@ -121,6 +122,20 @@ TEST_F(RecoveryFixture, ABackupGoneOpensNothing)
     dialog->OpenSelected();
     EXPECT_TRUE(view.calls.isEmpty());
     EXPECT_EQ(list().GetItemCount(), 1);
+}
+
+// A backup the view did not take (a list refused while a batch runs) stays offered, and the window
+// stays open.
+TEST_F(RecoveryFixture, ABackupNotTakenStaysOffered)
+{
+    open({QStringLiteral("list_1.xtl")});
+    view.takes = false;
+    list().SelectItem(0, 1, true);
+    dialog->OpenSelected();
+    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("flag on"), QStringLiteral("load ") + backups[0],
+                                       QStringLiteral("flag off")}));
+    EXPECT_EQ(list().GetItemCount(), 1);
+    EXPECT_TRUE(dialog->IsWindow());
 }
 
 // Save As copies the backup, replacing the target, but never onto the backup itself however the

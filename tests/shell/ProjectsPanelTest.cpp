@@ -96,7 +96,6 @@ public:
     void AddProjectTab(const QString &, const QString &, const KVN_TimeLine &) override {}
     void RenameProjectTab(int, const QString &) override {}
     editing::IBatchManager *GetBatchManager() const override { return nullptr; }
-    void StartBatchProcessing(std::int32_t) override {}
     bool AddTaskToBatchList() override { return false; }
     int UpdateSelectedBatchTask() override { return 0; }
     void ApplyProjectTimeline(const KVN_TimeLine &) override {}

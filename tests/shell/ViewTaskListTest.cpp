@@ -133,7 +133,7 @@ TEST_F(ViewTaskListTest, TheViewMakesTheBatchManagerAndHandsItOver)
     EXPECT_GT(loaded, preferences) << log.toStdString();
     EXPECT_GT(created, loaded) << log.toStdString();
 
-    EXPECT_EQ(m_view->GetBatchManager(), batch);
+    EXPECT_EQ(m_view->GetBatchManager(), &batch->Queue());
     EXPECT_FALSE(batch->IsWindowVisible());
     ASSERT_NE(batch->GetPreferencesDialog(), nullptr);
     EXPECT_EQ(batch->GetPreferencesDialog()->GetSettingsFileName(), q("config_batchManager.xml"));

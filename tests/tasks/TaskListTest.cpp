@@ -4,6 +4,7 @@
 #include "TaskListTestSupport.h"
 
 #include "tasks/TaskListIds.h"
+#include "tasks/TaskQueue.h"
 
 #include "controls/CSkinLogView.h"
 #include "platform/base/Text.h"
@@ -366,6 +367,24 @@ TEST(TaskList, ProcessingRefusesEveryChange)
     EXPECT_EQ(f.dialog.GetTaskCount(), 2);
     EXPECT_EQ(f.dialog.GetTask(0)->groups[0].tracks[0].audio, 1);
     EXPECT_EQ(f.host.backups, backups);
+}
+
+// The queue starts its own run: the view readies the edit first, then the run is asked for; all or
+// the selected tasks only. The processing flag is the queue's, which the view reads.
+TEST(TaskList, StartReadiesTheEditThenAsksForTheRun)
+{
+    BatchFixture f;
+    f.addTasks(1);
+    tasks::TaskQueue &queue = f.dialog.Queue();
+    EXPECT_FALSE(queue.StartBatchProcessing(2));
+    EXPECT_EQ(f.host.prepared, 0) << "neither all nor the selected tasks";
+    EXPECT_FALSE(queue.StartBatchProcessing(0)) << "no run to take the list";
+    EXPECT_EQ(f.host.prepared, 1);
+    const editing::IBatchManager &batch = queue;
+    f.dialog.SetProcessingState(true);
+    EXPECT_TRUE(batch.IsProcessing());
+    f.dialog.SetProcessingState(false);
+    EXPECT_FALSE(batch.IsProcessing());
 }
 
 TEST(TaskList, DisableAudioClearsTrackAndClips)

@@ -103,7 +103,11 @@ public:
         ++splitAsked;
         return offerSplitWindow;
     }
+    void PrepareBatchRun() override { ++prepared; }
+    editing::EditingRun *GetEditingRun() override { return nullptr; }
+    editing::CommonEngineOptions GetEngineOptions() override { return {}; }
     bool offerSplitWindow = false;
+    int prepared = 0;
     std::vector<bool> modifiedCalls;
     int backups = 0;
     QStringList resolved;

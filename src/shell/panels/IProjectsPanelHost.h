@@ -118,7 +118,6 @@ public:
 
     // ---- the batch manager ----
     virtual editing::IBatchManager *GetBatchManager() const = 0;
-    virtual void StartBatchProcessing(std::int32_t selection) = 0;
     virtual bool AddTaskToBatchList() = 0;
     virtual int UpdateSelectedBatchTask() = 0;
 

@@ -116,8 +116,6 @@ public:
 
     // ---- the view's steps, which its subclasses may replace ----
     virtual bool PauseBeforeRun() = 0;
-    // Offers to write the edit back into the batch manager's current task when they differ.
-    virtual void AskUpdateBatchTask() = 0;
     virtual bool IsFrameAccuracyModeOn() const = 0;
     virtual QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) = 0;
     virtual bool SetOutputFileName(QString &name) = 0;

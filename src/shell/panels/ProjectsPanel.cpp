@@ -655,7 +655,9 @@ void ProjectsPanel::OnTaskListCmd(WPARAM argument, LPARAM operation)
 {
     switch (operation) {
     case tasks::op::Start:
-        m_host.StartBatchProcessing(static_cast<std::int32_t>(argument));
+        // The queue starts its own run.
+        if (editing::IBatchManager *batch = m_host.GetBatchManager())
+            (void)batch->StartBatchProcessing(static_cast<std::int32_t>(argument));
         break;
     case tasks::op::AddTask:
         (void)m_host.AddTaskToBatchList();
@@ -766,7 +768,10 @@ void ProjectsPanel::OpenTaskListInBatchManager(const QString &path, std::vector<
     editing::IBatchManager *batch = m_host.GetBatchManager();
     if (!batch)
         return;
-    if (batch->TakeTaskList(path, std::move(tasks)) == S_OK && m_projectRecoveryShown) {
+    if (batch->TakeTaskList(path, std::move(tasks)) != S_OK)
+        return;
+    m_listTaken = true;
+    if (m_projectRecoveryShown) {
         // A recovered backup is not the user's file: it must be saved under a name of their own.
         batch->SetTaskListFileName(QString());
         SetTaskListModified(true);
@@ -983,12 +988,23 @@ void ProjectsPanel::RecoverProjects()
 
 bool ProjectsPanel::LoadFile(const QString &path)
 {
-    m_host.LoadFile(path, false, false);
     const editing::OpenKind kind = editing::ClassifyOpenPath(path);
-    if (kind == editing::OpenKind::Project)
+    if (kind == editing::OpenKind::TaskList) {
+        // A running batch takes no list: the backup stays offered, and is not the list's backup.
+        const editing::IBatchManager *batch = m_host.GetBatchManager();
+        if (!batch || batch->IsProcessing())
+            return false;
+    }
+    m_listTaken = false;
+    m_host.LoadFile(path, false, false);
+    if (kind == editing::OpenKind::Project) {
         m_backups.AdoptProject(path);
-    else if (kind == editing::OpenKind::TaskList)
+    } else if (kind == editing::OpenKind::TaskList) {
+        // Refused, unreadable or given up at a question: nothing was recovered.
+        if (!m_listTaken)
+            return false;
         m_backups.AdoptTaskList(path);
+    }
     return true;
 }
 

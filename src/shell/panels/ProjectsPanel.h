@@ -128,6 +128,8 @@ private:
     // Set by the batch manager on every change of its list; cleared by saving it.
     bool m_taskListModified = false;
     bool m_projectRecoveryShown = false;
+    // Set when the batch manager takes a list; the recovery window's LoadFile reads it.
+    bool m_listTaken = false;
     ProjectBackups m_backups;
     std::unique_ptr<dialogs::CDialogProjectFilesRecovery> m_recoveryWindow;
 };

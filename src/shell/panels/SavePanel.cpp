@@ -429,7 +429,7 @@ void SavePanel::OnEditStartTrimming()
         if (ask.GetChoice() == 1)
             StartTrimProcessAsking();
         else if (ask.GetChoice() == 2)
-            StartBatchProcessing(0);
+            (void)m_host.BatchManager()->StartBatchProcessing(0);
         return;
     }
     StartTrimProcessAsking();
@@ -740,17 +740,6 @@ void SavePanel::StartTrimJob(const KVN_TimeLines &root)
 {
     m_host.SaveBackups();
     (void)m_host.Run().StartTrimJob(root, GetCommonEngineOptions());
-}
-
-void SavePanel::StartBatchProcessing(std::int32_t selection)
-{
-    if (!m_host.BatchManager() || (selection != 0 && selection != 1))
-        return;
-    // The edit is offered to its task before the list is backed up and written for the run.
-    (void)m_host.PauseBeforeRun();
-    m_host.AskUpdateBatchTask();
-    m_host.SaveBackups();
-    (void)m_host.Run().StartBatchProcessing(*m_host.BatchManager(), selection, GetCommonEngineOptions());
 }
 
 void SavePanel::UpdateOutputSize()

@@ -43,7 +43,6 @@ public:
     void StartTrimProcessAsking();
     void StartTrimProcess(bool askName);
     void StartTrimJob(const KVN_TimeLines &root);
-    void StartBatchProcessing(std::int32_t selection);
 
     // ---- checks and questions ----
     HRESULT CheckIntervalsSelected();

@@ -58,14 +58,14 @@ tasks::CTaskListDialog &ToolWindowsPanel::createBatchManager(tasks::ITaskListHos
 
 QWidget *ToolWindowsPanel::makeBatchManagerWindow()
 {
-    if (m_taskList && m_host.batchManager() == m_taskList.get())
+    if (m_taskList && m_host.batchManager() == &m_taskList->Queue())
         (void)m_taskList->EnsureWindow();
     return m_host.batchManagerWindow();
 }
 
 QWidget *ToolWindowsPanel::batchManagerWindow() const
 {
-    if (!m_taskList || m_host.batchManager() != m_taskList.get())
+    if (!m_taskList || m_host.batchManager() != &m_taskList->Queue())
         return nullptr;
     return m_taskList->GetWidget();
 }
@@ -82,7 +82,7 @@ void ToolWindowsPanel::destroyBatchManager()
 {
     if (!m_taskList)
         return;
-    if (m_host.batchManager() == m_taskList.get())
+    if (m_host.batchManager() == &m_taskList->Queue())
         m_host.setBatchManager(nullptr);
     m_taskList->DestroyWindow();
     m_taskList.reset();
