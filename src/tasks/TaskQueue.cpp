@@ -241,26 +241,31 @@ void TaskQueue::DeleteSelectedTasks()
     NotifyHost();
 }
 
-void TaskQueue::ChangeSelectedTasksOutFolder(const QString &folder)
+void TaskQueue::ChangeSelectedTasks(const std::function<void(KVN_TimeLine &)> &change)
 {
-    if (m_processing)
+    if (m_processing || !m_view)
         return;
     const std::vector<int> rows = SelectedTaskRows();
     if (rows.empty())
         return;
     for (int row : rows) {
-        KVN_TimeLine &task = *m_tasks[static_cast<std::size_t>(row)];
+        change(*m_tasks[static_cast<std::size_t>(row)]);
+        m_view->OnTaskChanged(row);
+    }
+    m_saved = false;
+    NotifyHost();
+}
+
+void TaskQueue::ChangeSelectedTasksOutFolder(const QString &folder)
+{
+    ChangeSelectedTasks([&folder](KVN_TimeLine &task) {
         for (KVN_TimeLineGroup &group : task.groups) {
             if (!group.output.isEmpty())
                 group.output = OutputPathInFolder(group, folder);
             else
                 group.outdir = folder;
         }
-        if (m_view)
-            m_view->OnTaskChanged(row);
-    }
-    m_saved = false;
-    NotifyHost();
+    });
 }
 
 QString TaskQueue::OutputPathInFolder(const KVN_TimeLineGroup &group, const QString &folder)
@@ -280,13 +285,7 @@ void TaskQueue::DisableVideoOnSelected()
 
 void TaskQueue::DisableStreamOnSelected(bool audio)
 {
-    if (m_processing || !m_view)
-        return;
-    const std::vector<int> rows = SelectedTaskRows();
-    if (rows.empty())
-        return;
-    for (int row : rows) {
-        KVN_TimeLine &task = *m_tasks[static_cast<std::size_t>(row)];
+    ChangeSelectedTasks([audio](KVN_TimeLine &task) {
         for (KVN_TimeLineGroup &group : task.groups) {
             if (KVN_TimeLineTrack *track = FirstTrackOf(group)) {
                 (audio ? track->audio : track->video) = 0;
@@ -294,10 +293,7 @@ void TaskQueue::DisableStreamOnSelected(bool audio)
                     (audio ? clip.audio : clip.video) = 0;
             }
         }
-        m_view->OnTaskChanged(row);
-    }
-    m_saved = false;
-    NotifyHost();
+    });
 }
 
 void TaskQueue::SetTaskField(int code, int row, int value)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -100,6 +101,8 @@ public:
 
 private:
     void AppendTask(std::unique_ptr<KVN_TimeLine> task);
+    // Applies `change` to each selected task, shows the rows again and marks the list changed.
+    void ChangeSelectedTasks(const std::function<void(KVN_TimeLine &)> &change);
     // The list changed: the view marks it and rewrites its backup.
     void NotifyHost();
     // Switches the audio or the video off on the selected tasks' first tracks.
