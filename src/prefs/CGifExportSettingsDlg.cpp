@@ -175,17 +175,17 @@ void CGifExportSettingsDlg::SetFps(std::int32_t value)
     SetBoxValue(m_fps, value);
 }
 
-void CGifExportSettingsDlg::Fill(const prefs::GifExportPreferences &values)
+void CGifExportSettingsDlg::Fill(const prefs::GifExportPreferences &record)
 {
-    SetFrameDuration(values.GifDelay);
-    SetFps(values.GifFps);
-    SetMaxFrames(values.GifMaxFrames);
-    SetGifExportMode(values.GifExportMode);
+    SetFrameDuration(record.m_GifDelay);
+    SetFps(record.m_GifFps);
+    SetMaxFrames(record.m_GifMaxFrames);
+    SetGifExportMode(record.m_GifExportMode);
 }
 
-prefs::GifExportPreferences CGifExportSettingsDlg::Read() const
+void CGifExportSettingsDlg::Write(prefs::GifExportPreferences &record) const
 {
-    return {GetFrameDuration(), GetFps(), GetMaxFrames(), GetGifExportMode()};
+    record = {GetFrameDuration(), GetFps(), GetMaxFrames(), GetGifExportMode()};
 }
 
 void CGifExportSettingsDlg::OnReset()

@@ -50,9 +50,9 @@ public:
     void SetFrameDuration(std::int32_t value);
     void SetFps(std::int32_t value);
 
-    // What the owner's fill and apply operations hand over.
-    void Fill(const prefs::GifExportPreferences &values);
-    prefs::GifExportPreferences Read() const;
+    // The controls from the section's record, or into it.
+    void Fill(const prefs::GifExportPreferences &record);
+    void Write(prefs::GifExportPreferences &record) const;
 
     void OnLanguageChanged() override { SetTexts(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

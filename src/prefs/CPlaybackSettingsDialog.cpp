@@ -155,18 +155,20 @@ void CPlaybackSettingsDialog::SetPlayIntervalsMarkedAsCutOut(bool on)
         m_playCutOut->SendMessage(BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void CPlaybackSettingsDialog::Fill(const prefs::PlaybackPreferences &values)
+void CPlaybackSettingsDialog::Fill(const prefs::PlaybackPreferences &record)
 {
-    SetVideoRenderer(values.VideoRenderer);
-    SetAviDemuxer(values.AviDemuxer);
-    SetRestoreFramesWithErrorAVC(values.RestoreFramesWithErrorAVC != 0);
-    SetPlayIntervalsMarkedAsCutOut(values.PlayIntervalsMarkedAsCutOut != 0);
+    SetVideoRenderer(record.m_VideoRenderer);
+    SetAviDemuxer(record.m_AviDemuxer);
+    SetRestoreFramesWithErrorAVC(record.m_RestoreFramesWithErrorAVC != 0);
+    SetPlayIntervalsMarkedAsCutOut(record.m_PlayIntervalsMarkedAsCutOut != 0);
 }
 
-prefs::PlaybackPreferences CPlaybackSettingsDialog::Read() const
+void CPlaybackSettingsDialog::Write(prefs::PlaybackPreferences &record) const
 {
-    return {GetVideoRenderer(), GetRestoreFramesWithErrorAVC() ? 1 : 0, GetPlayIntervalsMarkedAsCutOut() ? 1 : 0,
-            GetAviDemuxer()};
+    record.m_VideoRenderer = GetVideoRenderer();
+    record.m_RestoreFramesWithErrorAVC = GetRestoreFramesWithErrorAVC() ? 1 : 0;
+    record.m_PlayIntervalsMarkedAsCutOut = GetPlayIntervalsMarkedAsCutOut() ? 1 : 0;
+    record.m_AviDemuxer = GetAviDemuxer();
 }
 
 void CPlaybackSettingsDialog::OnReset()

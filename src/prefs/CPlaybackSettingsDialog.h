@@ -51,9 +51,9 @@ public:
     bool GetPlayIntervalsMarkedAsCutOut() const;
     void SetPlayIntervalsMarkedAsCutOut(bool on);
 
-    // What the owner's fill and apply operations hand over.
-    void Fill(const prefs::PlaybackPreferences &values);
-    prefs::PlaybackPreferences Read() const;
+    // The controls from the section's record, or into it.
+    void Fill(const prefs::PlaybackPreferences &record);
+    void Write(prefs::PlaybackPreferences &record) const;
 
     void OnLanguageChanged() override { SetTexts(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -23,38 +23,29 @@ namespace look = prefs::look;
 
 namespace {
 
-struct ViewOption
-{
-    int id;
-    const char *key;
-    const char *english;
-    std::int32_t ViewPreferences::*value;
-    int reset; // -1: Reset keeps the option
-    int top;   // -1: carried in a hidden box
-};
-
-constexpr ViewOption kViewOptions[] = {
+// Reset keeps the media library option.
+constexpr prefs::CheckBoxRow<ViewPreferences> kViewOptions[] = {
     {CViewPreferencesDlg::kCollapseCutOutIntervalsId, "spl_collapse_intervals_marked_as_cut_out",
-     "Collapse intervals marked as cut out", &ViewPreferences::CollapseCutOutIntervals, 1, 11},
+     "Collapse intervals marked as cut out", &ViewPreferences::m_CollapseCutOutIntervals, 1, 11},
     {CViewPreferencesDlg::kShowMediaLibraryId, "spl_show_media_library", "Show media library",
-     &ViewPreferences::ShowMediaLibrary, -1, 33},
+     &ViewPreferences::m_ShowMediaLibrary, -1, 33},
     {prefs::viewPage::kShowInfoPanelId, "spl_show_info_panel", "Show info panel",
-     &ViewPreferences::ShowInputOutputPanel1, 0, -1},
-    {prefs::viewPage::kShowSplashId, "spl_show_splash", "Show splash screen", &ViewPreferences::ShowSplash, 1, -1},
+     &ViewPreferences::m_ShowInputOutputPanel1, 0, -1},
+    {prefs::viewPage::kShowSplashId, "spl_show_splash", "Show splash screen", &ViewPreferences::m_ShowSplash, 1, -1},
     {prefs::viewPage::kShowInfoItemInSysMenuId, "spl_show_info_item_in_sysmenu", "Show info item in system menu",
-     &ViewPreferences::ShowInfoItemSystemMenu, 1, -1},
+     &ViewPreferences::m_ShowInfoItemSystemMenu, 1, -1},
     {prefs::viewPage::kShowLogoBackgroundId, "spl_show_logo_back_ground", "Show logo on video window background",
-     &ViewPreferences::ShowLogoOnVideoWindowBackGround, 1, -1},
+     &ViewPreferences::m_ShowLogoOnVideoWindowBackGround, 1, -1},
     {prefs::viewPage::kShowGpsDataPanelId, "spl_show_gps_data_panel", "Show GPS data panel",
-     &ViewPreferences::MapEnabled, 1, -1},
+     &ViewPreferences::m_MapEnabled, 1, -1},
     {prefs::viewPage::kShowGpsSensorsPanelId, "spl_show_gps_data_sensors_panel", "Show GPS data sensors panel",
-     &ViewPreferences::SensorsEnabled, 1, -1},
+     &ViewPreferences::m_SensorsEnabled, 1, -1},
     {prefs::viewPage::kShowExtraVideoWindowId, "spl_show_extra_video_wnd", "Show extra view video window on dvr files",
-     &ViewPreferences::ExtraCamShow, 1, -1},
+     &ViewPreferences::m_ExtraCamShow, 1, -1, true},
     {prefs::viewPage::kDisplayExtendedPlaylistId, "spl_display_extended_playlist", "Display extended playlist",
-     &ViewPreferences::DisplayExtendedPlaylist1, 1, -1},
+     &ViewPreferences::m_DisplayExtendedPlaylist1, 1, -1},
     {CViewPreferencesDlg::kShowTutorialId, "spl_show_tutorial_wizard", "Show tutorial wizard",
-     &ViewPreferences::ShowTutorial1, 0, -1},
+     &ViewPreferences::m_ShowTutorial1, 0, -1},
 };
 
 struct ViewColor
@@ -106,34 +97,16 @@ private:
 } // namespace
 
 CViewPreferencesDlg::CViewPreferencesDlg(IPreferencesHost *host, QWidget *parent)
-    : CDialogBGColor(kTemplateId, kKind, host, parent)
+    : CheckBoxPage(kTemplateId, kKind, host, kViewOptions, kResetId, 165, parent)
 {}
 
 bool CViewPreferencesDlg::OnInitDialog()
 {
-    CDialogBGColor::OnInitDialog();
+    CheckBoxPage::OnInitDialog();
     QWidget *w = GetWidget();
     const COLORREF textColor = host() ? host()->GetMainTextColor() : look::kCaptionColor;
     const LOGFONTW font = MakeLogFont(QStringLiteral("Arial"), -12);
     const LOGFONTW bold = MakeLogFont(QStringLiteral("Arial"), -12, FW_BOLD);
-    for (const ViewOption &option : kViewOptions) {
-        const bool shown = option.top >= 0;
-        auto *b = new controls::CSkinCheckButton(w);
-        b->Create(QString(), QRect(16, shown ? option.top : 0, 503, 19), option.id, shown);
-        (void)b->SetBitmap(414, true);
-        b->resize(503, 19);
-        b->SetFont(&font);
-        b->SetTextAlign(TA_LEFT);
-        b->SetBkColor(look::kPageColor);
-        look::SetCaptionColours(*b);
-        // The shown boxes start marked; the owner's fill sets every box.
-        if (shown)
-            b->SendMessage(BM_SETCHECK, BST_CHECKED);
-        else
-            b->hide();
-        m_boxes.push_back(b);
-    }
-
     const auto label = [&](int id, const QRect &rect, const LOGFONTW &labelFont) {
         auto *l = new controls::CSkinStatic(w);
         l->Create(QString(), rect, id);
@@ -152,29 +125,19 @@ bool CViewPreferencesDlg::OnInitDialog()
         m_swatches[i] = swatch;
         m_colorLabels[i] = label(prefs::viewPage::kSwatchLabelIds[i], QRect(45, kViewColors[i].top, 503, 19), font);
     }
-
-    m_reset = new controls::CSkinButton(w);
-    m_reset->Create(QString(), QRect(16, 165, 224, 32), kResetId);
-    (void)m_reset->SetBitmap(407, true);
-    m_reset->move(16, 165);
-    m_reset->SetFont(&font);
-    look::SetCaptionColours(*m_reset);
     SetTexts();
     return true;
 }
 
 void CViewPreferencesDlg::SetTexts()
 {
-    if (m_boxes.empty())
+    // The boxes' texts are set before the colour labels exist.
+    CheckBoxPage::SetTexts();
+    if (!m_colorHeading)
         return;
-    for (std::size_t i = 0; i < std::size(kViewOptions); ++i)
-        m_boxes[i]->SetWindowText(GetLocalizedString(kViewOptions[i].key, kViewOptions[i].english));
     m_colorHeading->SetText(GetLocalizedString("spl_color_settings", "Text color settings:"));
     for (std::size_t i = 0; i < 3; ++i)
         m_colorLabels[i]->SetText(GetLocalizedString(kViewColors[i].key, kViewColors[i].english));
-    m_reset->SetWindowText(ToUpperCase(GetLocalizedString("spl_reset_to_defaults", "Reset to Defaults")));
-    if (QWidget *w = GetWidget())
-        w->update();
 }
 
 void CViewPreferencesDlg::OnPaint(QPainter &painter)
@@ -187,26 +150,6 @@ void CViewPreferencesDlg::OnPaint(QPainter &painter)
             painter.drawRect(swatch->geometry().adjusted(-1, -1, 0, 0));
 }
 
-controls::CSkinCheckButton *CViewPreferencesDlg::Box(int id) const
-{
-    for (std::size_t i = 0; i < m_boxes.size(); ++i)
-        if (kViewOptions[i].id == id)
-            return m_boxes[i];
-    return nullptr;
-}
-
-bool CViewPreferencesDlg::GetOption(int id) const
-{
-    const controls::CSkinCheckButton *b = Box(id);
-    return b && b->GetCheck() == BST_CHECKED;
-}
-
-void CViewPreferencesDlg::SetOption(int id, bool on)
-{
-    if (controls::CSkinCheckButton *b = Box(id))
-        b->SendMessage(BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED);
-}
-
 void CViewPreferencesDlg::SetTextColors(COLORREF main, COLORREF highlighted, COLORREF informationPanel)
 {
     m_colors = {main, highlighted, informationPanel};
@@ -215,33 +158,22 @@ void CViewPreferencesDlg::SetTextColors(COLORREF main, COLORREF highlighted, COL
             swatch->setColor(m_colors[i]);
 }
 
-void CViewPreferencesDlg::Fill(const ViewPreferences &values)
+void CViewPreferencesDlg::Fill(const ViewPreferences &record)
 {
-    for (const ViewOption &option : kViewOptions) {
-        const std::int32_t value = values.*option.value;
-        // The extra camera window shows on only for exactly 1.
-        SetOption(option.id, option.value == &ViewPreferences::ExtraCamShow ? value == 1 : value != 0);
-    }
-    SetTextColors(values.colours[0], values.colours[1], values.colours[2]);
+    CheckBoxPage::Fill(record);
+    SetTextColors(record.m_clrSettings[0], record.m_clrSettings[1], record.m_clrSettings[2]);
 }
 
-ViewPreferences CViewPreferencesDlg::Read() const
+void CViewPreferencesDlg::Write(ViewPreferences &record) const
 {
-    ViewPreferences values;
-    for (const ViewOption &option : kViewOptions)
-        values.*option.value = GetOption(option.id) ? 1 : 0;
-    values.colours = m_colors;
-    return values;
+    CheckBoxPage::Write(record);
+    record.m_clrSettings = m_colors;
 }
 
 void CViewPreferencesDlg::OnResetToDefaults()
 {
-    for (const ViewOption &option : kViewOptions)
-        if (option.reset >= 0)
-            SetOption(option.id, option.reset != 0);
     SetTextColors(kViewColors[0].reset, kViewColors[1].reset, kViewColors[2].reset);
-    if (QWidget *w = GetWidget())
-        w->update();
+    CheckBoxPage::OnResetToDefaults();
 }
 
 void CViewPreferencesDlg::ChooseSwatchColor(int index)
@@ -262,10 +194,6 @@ LRESULT CViewPreferencesDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 {
     if (message == WM_COMMAND) {
         const int id = LOWORD(wParam);
-        if (id == kResetId) {
-            OnResetToDefaults();
-            return 0;
-        }
         for (int i = 0; i < 3; ++i) {
             if (id == kSwatchIds[i]) {
                 ChooseSwatchColor(i);
@@ -273,5 +201,5 @@ LRESULT CViewPreferencesDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             }
         }
     }
-    return CDialogBGColor::WindowProc(message, wParam, lParam);
+    return CheckBoxPage::WindowProc(message, wParam, lParam);
 }

@@ -1,23 +1,20 @@
 #pragma once
 
-#include "prefs/CDialogBGColor.h"
+#include "prefs/CheckBoxPage.h"
 #include "prefs/PrefsIds.h"
 #include "prefs/PreferencePageRecords.h"
 
 #include <array>
-#include <vector>
 
 namespace controls {
-class CSkinButton;
-class CSkinCheckButton;
 class CSkinStatic;
 } // namespace controls
 
 // The View page: eleven on/off options of which panels and windows the interface shows (two of
 // them shown, the others carried in hidden boxes) and the interface's three text colours, each a
-// swatch that opens the colour chooser. Its owner fills it when it is shown and takes the values
-// back when it is hidden. GUI thread only.
-class CViewPreferencesDlg : public CDialogBGColor
+// swatch that opens the colour chooser. Its owner fills it from the section's record when it is
+// shown and takes the values back when it is hidden. GUI thread only.
+class CViewPreferencesDlg : public prefs::CheckBoxPage<prefs::ViewPreferences>
 {
 public:
     static constexpr int kTemplateId = prefs::viewPage::kTemplateId;
@@ -34,9 +31,6 @@ public:
 
     explicit CViewPreferencesDlg(IPreferencesHost *host, QWidget *parent = nullptr);
 
-    // The option of the check box with that id; false for an id without one.
-    bool GetOption(int id) const;
-    void SetOption(int id, bool on);
     bool GetCollapseCutOutIntervals() const { return GetOption(kCollapseCutOutIntervalsId); }
     void SetCollapseCutOutIntervals(bool on) { SetOption(kCollapseCutOutIntervalsId, on); }
     void SetShowTutorial(bool on) { SetOption(kShowTutorialId, on); }
@@ -45,28 +39,23 @@ public:
     std::array<COLORREF, 3> GetTextColors() const { return m_colors; }
     void SetTextColors(COLORREF main, COLORREF highlighted, COLORREF informationPanel);
 
-    // What the owner's fill and apply operations hand over.
-    void Fill(const prefs::ViewPreferences &values);
-    prefs::ViewPreferences Read() const;
+    // The boxes and the colours.
+    void Fill(const prefs::ViewPreferences &record) override;
+    void Write(prefs::ViewPreferences &record) const override;
+    void OnResetToDefaults() override;
 
-    void OnResetToDefaults();
-
-    void OnLanguageChanged() override { SetTexts(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     bool OnInitDialog() override;
     void OnPaint(QPainter &painter) override;
+    void SetTexts() override;
 
 private:
-    void SetTexts();
     void ChooseSwatchColor(int index);
-    controls::CSkinCheckButton *Box(int id) const;
 
     std::array<COLORREF, 3> m_colors{0xE6E6E6, 0x32A4FB, 0x7E7E7E};
-    std::vector<controls::CSkinCheckButton *> m_boxes; // in the order of the option table
     std::array<QWidget *, 3> m_swatches{};
     std::array<controls::CSkinStatic *, 3> m_colorLabels{};
     controls::CSkinStatic *m_colorHeading = nullptr;
-    controls::CSkinButton *m_reset = nullptr;
 };

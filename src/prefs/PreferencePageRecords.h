@@ -8,12 +8,15 @@
 
 namespace prefs {
 
-// The values a settings page shows, as its owner fills and takes them back.
+// The options the settings pages show, one record per settings section, named after their stored
+// values and at their defaults. The main view's options are made of these records (its settings
+// table reads, writes and resets them): a page fills its controls from its section's record and
+// writes them back into it.
 
 // Section Gif: how many frames an animated GIF export takes and at what rate.
 struct GifExportPreferences
 {
-    std::int32_t GifDelay = 100, GifFps = 10, GifMaxFrames = 200, GifExportMode = 2;
+    std::int32_t m_GifDelay = 100, m_GifFps = 10, m_GifMaxFrames = 200, m_GifExportMode = 2;
     friend bool operator==(const GifExportPreferences &, const GifExportPreferences &) = default;
 };
 
@@ -21,7 +24,8 @@ struct GifExportPreferences
 // demultiplexer (1 the maker's, 0 the system's) and two options the page carries without showing.
 struct PlaybackPreferences
 {
-    std::int32_t VideoRenderer = 0, RestoreFramesWithErrorAVC = 0, PlayIntervalsMarkedAsCutOut = 0, AviDemuxer = 1;
+    std::int32_t m_VideoRenderer = 0, m_RestoreFramesWithErrorAVC = 0, m_PlayIntervalsMarkedAsCutOut = 0,
+                 m_AviDemuxer = 1;
     friend bool operator==(const PlaybackPreferences &, const PlaybackPreferences &) = default;
 };
 
@@ -29,41 +33,40 @@ struct PlaybackPreferences
 // behave.
 struct ControlPreferences
 {
-    std::int32_t CloseAppAfterTrim = 0, AskTrimmDestFileName = 1, PaddingOnMpegTS = 0, KeepMPEGTSInfo = 0,
-                 KeepMPEGClosedCaptions = 0, SingleThreadModeMPEG2Encoder = 0, IndexMPA = 1, IndexMPEG = 1,
-                 ApplyProjectSettingsOnOpenedFiles = 0, ShowWarnOnApplyProjectSettingsOnOpenedFiles = 1,
-                 DontSaveRecentFileList = 0, DontAddMarkerOnMarker = 0, ShowMessageAfterSavingScreenshot = 1,
-                 AutoBackupProjects1 = 1, NavigateToInterlacedFields = 1, DisableVideoFrameAlignment = 0,
-                 SyncMedialibraryAndTimeline = 1, ConfirmDeleteFileFromTimeline = 1;
+    std::int32_t m_CloseAppAfterTrim = 0, m_AskTrimmDestFileName = 1, m_PaddingOnMpegTS = 0, m_KeepMPEGTSInfo = 0,
+                 m_KeepMPEGClosedCaptions = 0, m_SingleThreadModeMPEG2Encoder = 0, m_IndexMPA = 1, m_IndexMPEG = 1,
+                 m_ApplyProjectSettingsOnOpenedFiles = 0, m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = 1,
+                 m_DontSaveRecentFileList = 0, m_DontAddMarkerOnMarker = 0, m_ShowMessageAfterSavingScreenshot = 1,
+                 m_AutoBackupProjects1 = 1, m_NavigateToInterlacedFields = 1, m_DisableVideoFrameAlignment = 0,
+                 m_SyncMedialibraryAndTimeline = 1, m_ConfirmDeleteFileFromTimeline = 1;
     friend bool operator==(const ControlPreferences &, const ControlPreferences &) = default;
 };
 
 // Section View: which panels and windows the interface shows, and its three text colours (main,
-// highlighted, information panel).
+// highlighted, information panel; clrSettings).
 struct ViewPreferences
 {
-    std::array<COLORREF, 3> colours{0xE6E6E6, 0x32A4FB, 0x7E7E7E};
-    std::int32_t ShowInputOutputPanel1 = 0, ShowSplash = 1, ShowInfoItemSystemMenu = 1,
-                 ShowLogoOnVideoWindowBackGround = 1, MapEnabled = 1, SensorsEnabled = 1, ExtraCamShow = 1,
-                 DisplayExtendedPlaylist1 = 1, CollapseCutOutIntervals = 1, ShowTutorial1 = 0, ShowMediaLibrary = 1;
+    std::array<COLORREF, 3> m_clrSettings{0xE6E6E6, 0x32A4FB, 0x7E7E7E};
+    std::int32_t m_ShowInputOutputPanel1 = 0, m_ShowSplash = 1, m_ShowInfoItemSystemMenu = 1,
+                 m_ShowLogoOnVideoWindowBackGround = 1, m_MapEnabled = 1, m_SensorsEnabled = 1, m_ExtraCamShow = 1,
+                 m_DisplayExtendedPlaylist1 = 1, m_CollapseCutOutIntervals = 1, m_ShowTutorial1 = 0,
+                 m_ShowMediaLibrary = 1;
     friend bool operator==(const ViewPreferences &, const ViewPreferences &) = default;
 };
 
 // Section SmartTrimming: 1 frame-accurate cutting, 0 by key frames (GOP).
 struct SmartTrimmingPreferences
 {
-    std::int32_t DefaultTrimmAccuracyMode = 1;
+    std::int32_t m_DefaultTrimmAccuracyMode = 1;
     friend bool operator==(const SmartTrimmingPreferences &, const SmartTrimmingPreferences &) = default;
 };
 
 // Section Subtitles: where and in which font and colour the preview draws subtitles.
 struct SubtitlesPreferences
 {
-    std::uint8_t OverrideSubsPlacement = 0;
-    std::int32_t SubsX = 50, SubsY = 90;
-    std::uint8_t OverrideSubsFont = 0;
-    LOGFONTW SubsFont{};
-    std::int32_t SubsColor = 0xFFFFFF;
+    std::uint8_t m_OverrideSubsPlacement = 0, m_OverrideSubsFont = 0;
+    std::int32_t m_SubsX = 50, m_SubsY = 90, m_SubsColor = 0xFFFFFF;
+    LOGFONTW m_SubsFont{};
 };
 
 } // namespace prefs

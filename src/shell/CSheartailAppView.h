@@ -266,12 +266,13 @@ public:
     // The map provider a stored choice comes to with the map pages present in programFolder.
     static std::int32_t CorrectMapTypeIndex(std::int32_t stored, const QString &programFolder);
     std::int32_t GetCurrentAccuracyMode() const { return m_currentAccuracyMode; }
-    // The preference pages' hand-backs: take the page's values, apply what changed, save.
-    void SetControlPreferences(const prefs::ControlPreferences &page);
-    void SetGifExportPreferences(const prefs::GifExportPreferences &page);
-    void SetPlaybackPreferences(const prefs::PlaybackPreferences &page);
-    void SetSmartTrimmingPreferences(const prefs::SmartTrimmingPreferences &page);
-    void SetViewPreferences(const prefs::ViewPreferences &page);
+    // The preference pages' hand-backs: the section's page record (m_options) takes the values, then
+    // what changed is applied and every option saved.
+    void SetControlPreferences(const prefs::ControlPreferences &values);
+    void SetGifExportPreferences(const prefs::GifExportPreferences &values);
+    void SetPlaybackPreferences(const prefs::PlaybackPreferences &values);
+    void SetSmartTrimmingPreferences(const prefs::SmartTrimmingPreferences &values);
+    void SetViewPreferences(const prefs::ViewPreferences &values);
 
     // ---- time fields and frame lookups (CSheartailAppView_TimeFields.cpp) ----
     // The control's configuration interface while a source is loaded, and the source's path; both
@@ -588,13 +589,6 @@ public:
     static QImage ExtractBitmapStripItem(const QImage &strip, int x, int width);
     // The primary screen's horizontal logical dots per inch over 96.
     static float GetDpiScale();
-    // The preference pages' values.
-    prefs::ControlPreferences GetControlPreferences() const;
-    prefs::GifExportPreferences GetGifExportPreferences() const;
-    prefs::PlaybackPreferences GetPlaybackPreferences() const;
-    prefs::SmartTrimmingPreferences GetSmartTrimmingPreferences() const;
-    prefs::ViewPreferences GetViewPreferences() const;
-    prefs::SubtitlesPreferences GetSubtitlesPreferences() const;
 
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();

@@ -305,60 +305,65 @@ bool CSheartailAppView::RunHost::BrowseOutputOnComplete()
 
 // ---- the view as the window's host ----
 
-void CSheartailAppView::PreferencesHost::FillPreferencesPage(int kind, CDialogBGColor &page)
+namespace {
+
+// A settings page of that type fills its controls from its section's record.
+template <class Page, class Record>
+bool fillPage(CDialogBGColor &page, const Record &record)
 {
-    switch (kind) {
-    case CSmartTrimmingDlg::kKind:
-        if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page))
-            smart->SetAccuracyMode(m_view.GetSmartTrimmingPreferences().DefaultTrimmAccuracyMode);
-        break;
-    case CPlaybackSettingsDialog::kKind:
-        if (auto *playback = dynamic_cast<CPlaybackSettingsDialog *>(&page))
-            playback->Fill(m_view.GetPlaybackPreferences());
-        break;
-    case CViewPreferencesDlg::kKind:
-        if (auto *view = dynamic_cast<CViewPreferencesDlg *>(&page))
-            view->Fill(m_view.GetViewPreferences());
-        break;
-    case CControlPreferencesDlg::kKind:
-        if (auto *control = dynamic_cast<CControlPreferencesDlg *>(&page))
-            control->Fill(m_view.GetControlPreferences());
-        break;
-    case CGifExportSettingsDlg::kKind:
-        if (auto *gif = dynamic_cast<CGifExportSettingsDlg *>(&page))
-            gif->Fill(m_view.GetGifExportPreferences());
-        break;
-    default:
-        break;
-    }
+    auto *typed = dynamic_cast<Page *>(&page);
+    if (typed)
+        typed->Fill(record);
+    return typed != nullptr;
 }
 
-void CSheartailAppView::PreferencesHost::ApplyPreferencesPage(int kind, CDialogBGColor &page)
+// A settings page of that type writes its controls into a copy of its section's record, which
+// the view takes: what the view does with a change needs the record as it was.
+template <class Page, class Record>
+bool applyPage(CDialogBGColor &page, const Record &record, CSheartailAppView &view,
+               void (CSheartailAppView::*take)(const Record &))
 {
-    switch (kind) {
-    case CSmartTrimmingDlg::kKind:
-        if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page); smart && smart->GetAccuracyMode() >= 0)
-            m_view.SetSmartTrimmingPreferences({smart->GetAccuracyMode()});
-        break;
-    case CPlaybackSettingsDialog::kKind:
-        if (auto *playback = dynamic_cast<CPlaybackSettingsDialog *>(&page))
-            m_view.SetPlaybackPreferences(playback->Read());
-        break;
-    case CViewPreferencesDlg::kKind:
-        if (auto *view = dynamic_cast<CViewPreferencesDlg *>(&page))
-            m_view.SetViewPreferences(view->Read());
-        break;
-    case CControlPreferencesDlg::kKind:
-        if (auto *control = dynamic_cast<CControlPreferencesDlg *>(&page))
-            m_view.SetControlPreferences(control->Read());
-        break;
-    case CGifExportSettingsDlg::kKind:
-        if (auto *gif = dynamic_cast<CGifExportSettingsDlg *>(&page))
-            m_view.SetGifExportPreferences(gif->Read());
-        break;
-    default:
-        break;
+    auto *typed = dynamic_cast<Page *>(&page);
+    if (!typed)
+        return false;
+    Record edited = record;
+    typed->Write(edited);
+    (view.*take)(edited);
+    return true;
+}
+
+} // namespace
+
+void CSheartailAppView::PreferencesHost::FillPreferencesPage(int, CDialogBGColor &page)
+{
+    const shell::ViewOptions &o = m_view.m_options;
+    if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page)) {
+        smart->SetAccuracyMode(o.m_DefaultTrimmAccuracyMode);
+        return;
     }
+    (void)(fillPage<CPlaybackSettingsDialog, prefs::PlaybackPreferences>(page, o) ||
+           fillPage<CViewPreferencesDlg, prefs::ViewPreferences>(page, o) ||
+           fillPage<CControlPreferencesDlg, prefs::ControlPreferences>(page, o) ||
+           fillPage<CGifExportSettingsDlg, prefs::GifExportPreferences>(page, o));
+}
+
+void CSheartailAppView::PreferencesHost::ApplyPreferencesPage(int, CDialogBGColor &page)
+{
+    // The Smart Mode page has no value to give while neither accuracy is chosen.
+    if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page)) {
+        if (smart->GetAccuracyMode() >= 0)
+            m_view.SetSmartTrimmingPreferences({smart->GetAccuracyMode()});
+        return;
+    }
+    const shell::ViewOptions &o = m_view.m_options;
+    CSheartailAppView &v = m_view;
+    (void)(applyPage<CPlaybackSettingsDialog, prefs::PlaybackPreferences>(page, o, v,
+                                                                          &CSheartailAppView::SetPlaybackPreferences) ||
+           applyPage<CViewPreferencesDlg, prefs::ViewPreferences>(page, o, v, &CSheartailAppView::SetViewPreferences) ||
+           applyPage<CControlPreferencesDlg, prefs::ControlPreferences>(page, o, v,
+                                                                        &CSheartailAppView::SetControlPreferences) ||
+           applyPage<CGifExportSettingsDlg, prefs::GifExportPreferences>(page, o, v,
+                                                                         &CSheartailAppView::SetGifExportPreferences));
 }
 
 void CSheartailAppView::PreferencesHost::SetButtonHotKey(int buttonId, const QString &keyName)

@@ -464,169 +464,63 @@ std::int32_t CSheartailAppView::CorrectMapTypeIndex(std::int32_t stored, const Q
     return google ? 444 : yandex ? 445 : 0;
 }
 
-// ---- the preference pages' values ----
+// ---- the preference pages' hand-backs: each section's page record takes the values, then what
+// changed is applied and every option saved ----
 
-prefs::ControlPreferences CSheartailAppView::GetControlPreferences() const
+void CSheartailAppView::SetControlPreferences(const prefs::ControlPreferences &values)
 {
-    prefs::ControlPreferences page;
-    page.CloseAppAfterTrim = m_options.m_CloseAppAfterTrim;
-    page.AskTrimmDestFileName = m_options.m_AskTrimmDestFileName;
-    page.NavigateToInterlacedFields = m_options.m_NavigateToInterlacedFields;
-    page.DisableVideoFrameAlignment = m_options.m_DisableVideoFrameAlignment;
-    page.PaddingOnMpegTS = m_options.m_PaddingOnMpegTS;
-    page.KeepMPEGTSInfo = m_options.m_KeepMPEGTSInfo;
-    page.KeepMPEGClosedCaptions = m_options.m_KeepMPEGClosedCaptions;
-    page.SingleThreadModeMPEG2Encoder = m_options.m_SingleThreadModeMPEG2Encoder;
-    page.IndexMPA = m_options.m_IndexMPA;
-    page.IndexMPEG = m_options.m_IndexMPEG;
-    page.ApplyProjectSettingsOnOpenedFiles = m_options.m_ApplyProjectSettingsOnOpenedFiles;
-    page.ShowWarnOnApplyProjectSettingsOnOpenedFiles = m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles;
-    page.DontSaveRecentFileList = m_options.m_DontSaveRecentFileList;
-    page.DontAddMarkerOnMarker = m_options.m_DontAddMarkerOnMarker;
-    page.ShowMessageAfterSavingScreenshot = m_options.m_ShowMessageAfterSavingScreenshot;
-    page.AutoBackupProjects1 = m_options.m_AutoBackupProjects1;
-    page.SyncMedialibraryAndTimeline = m_options.m_SyncMedialibraryAndTimeline;
-    page.ConfirmDeleteFileFromTimeline = m_options.m_ConfirmDeleteFileFromTimeline;
-    return page;
-}
-
-prefs::GifExportPreferences CSheartailAppView::GetGifExportPreferences() const
-{
-    return {m_options.m_GifDelay, m_options.m_GifFps, m_options.m_GifMaxFrames, m_options.m_GifExportMode};
-}
-
-prefs::PlaybackPreferences CSheartailAppView::GetPlaybackPreferences() const
-{
-    return {m_options.m_VideoRenderer, m_options.m_RestoreFramesWithErrorAVC, m_options.m_PlayIntervalsMarkedAsCutOut,
-            m_options.m_AviDemuxer};
-}
-
-prefs::SmartTrimmingPreferences CSheartailAppView::GetSmartTrimmingPreferences() const
-{
-    return {m_options.m_DefaultTrimmAccuracyMode};
-}
-
-prefs::ViewPreferences CSheartailAppView::GetViewPreferences() const
-{
-    prefs::ViewPreferences page;
-    page.colours = m_options.m_clrSettings;
-    page.ShowInputOutputPanel1 = m_options.m_ShowInputOutputPanel1;
-    page.ShowSplash = m_options.m_ShowSplash;
-    page.ShowInfoItemSystemMenu = m_options.m_ShowInfoItemSystemMenu;
-    page.ShowLogoOnVideoWindowBackGround = m_options.m_ShowLogoOnVideoWindowBackGround;
-    page.MapEnabled = m_options.m_MapEnabled;
-    page.SensorsEnabled = m_options.m_SensorsEnabled;
-    page.ExtraCamShow = m_options.m_ExtraCamShow;
-    page.DisplayExtendedPlaylist1 = m_options.m_DisplayExtendedPlaylist1;
-    page.CollapseCutOutIntervals = m_options.m_CollapseCutOutIntervals;
-    page.ShowTutorial1 = m_options.m_ShowTutorial1;
-    page.ShowMediaLibrary = m_options.m_ShowMediaLibrary;
-    return page;
-}
-
-prefs::SubtitlesPreferences CSheartailAppView::GetSubtitlesPreferences() const
-{
-    prefs::SubtitlesPreferences page;
-    page.OverrideSubsPlacement = m_options.m_OverrideSubsPlacement;
-    page.SubsX = m_options.m_SubsX;
-    page.SubsY = m_options.m_SubsY;
-    page.OverrideSubsFont = m_options.m_OverrideSubsFont;
-    page.SubsFont = m_options.m_SubsFont;
-    page.SubsColor = m_options.m_SubsColor;
-    return page;
-}
-
-// ---- the preference pages' hand-backs ----
-
-void CSheartailAppView::SetControlPreferences(const prefs::ControlPreferences &page)
-{
-    const std::int32_t oldBackup = m_options.m_AutoBackupProjects1,
-                       oldInterlaced = m_options.m_NavigateToInterlacedFields,
-                       oldAlignment = m_options.m_DisableVideoFrameAlignment,
-                       oldSync = m_options.m_SyncMedialibraryAndTimeline;
-    m_options.m_CloseAppAfterTrim = page.CloseAppAfterTrim;
-    m_options.m_AskTrimmDestFileName = page.AskTrimmDestFileName;
-    m_options.m_PaddingOnMpegTS = page.PaddingOnMpegTS;
-    m_options.m_KeepMPEGTSInfo = page.KeepMPEGTSInfo;
-    m_options.m_KeepMPEGClosedCaptions = page.KeepMPEGClosedCaptions;
-    m_options.m_SingleThreadModeMPEG2Encoder = page.SingleThreadModeMPEG2Encoder;
+    prefs::ControlPreferences &record = m_options;
+    const prefs::ControlPreferences before = record;
+    record = values;
     m_options.m_HintRTPOption1 = 0;
-    m_options.m_IndexMPA = page.IndexMPA;
-    m_options.m_IndexMPEG = page.IndexMPEG;
-    m_options.m_ApplyProjectSettingsOnOpenedFiles = page.ApplyProjectSettingsOnOpenedFiles;
-    m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = page.ShowWarnOnApplyProjectSettingsOnOpenedFiles;
-    m_options.m_DontSaveRecentFileList = page.DontSaveRecentFileList;
-    m_options.m_DontAddMarkerOnMarker = page.DontAddMarkerOnMarker;
-    m_options.m_ShowMessageAfterSavingScreenshot = page.ShowMessageAfterSavingScreenshot;
     m_options.m_ShowKFrameDlg = 0;
-    m_options.m_AutoBackupProjects1 = page.AutoBackupProjects1;
-    if (m_options.m_AutoBackupProjects1 != oldBackup) {
-        if (m_options.m_AutoBackupProjects1 != 0)
+    if (record.m_AutoBackupProjects1 != before.m_AutoBackupProjects1) {
+        if (record.m_AutoBackupProjects1 != 0)
             SetTimer(shell::kTimerAutoBackup, shell::kAutoBackupPeriodMs);
         else
             KillTimer(shell::kTimerAutoBackup);
     }
-    m_options.m_NavigateToInterlacedFields = page.NavigateToInterlacedFields;
-    if (m_options.m_NavigateToInterlacedFields != oldInterlaced)
+    if (record.m_NavigateToInterlacedFields != before.m_NavigateToInterlacedFields)
         ReloadForInterlacedFields();
-    m_options.m_DisableVideoFrameAlignment = page.DisableVideoFrameAlignment;
-    if (m_options.m_DisableVideoFrameAlignment != oldAlignment)
+    if (record.m_DisableVideoFrameAlignment != before.m_DisableVideoFrameAlignment)
         ApplyTimeDisplaySetting();
-    m_options.m_SyncMedialibraryAndTimeline = page.SyncMedialibraryAndTimeline;
-    if (oldSync == 0 && m_options.m_SyncMedialibraryAndTimeline == 1)
+    if (before.m_SyncMedialibraryAndTimeline == 0 && record.m_SyncMedialibraryAndTimeline == 1)
         DropAllMediaLibraryItemsToTimeline();
-    m_options.m_ConfirmDeleteFileFromTimeline = page.ConfirmDeleteFileFromTimeline;
     SaveSettings();
 }
 
-void CSheartailAppView::SetGifExportPreferences(const prefs::GifExportPreferences &page)
+void CSheartailAppView::SetGifExportPreferences(const prefs::GifExportPreferences &values)
 {
-    m_options.m_GifDelay = page.GifDelay;
-    m_options.m_GifFps = page.GifFps;
-    m_options.m_GifMaxFrames = page.GifMaxFrames;
-    m_options.m_GifExportMode = page.GifExportMode;
+    static_cast<prefs::GifExportPreferences &>(m_options) = values;
     SaveSettings();
 }
 
-void CSheartailAppView::SetPlaybackPreferences(const prefs::PlaybackPreferences &page)
+void CSheartailAppView::SetPlaybackPreferences(const prefs::PlaybackPreferences &values)
 {
-    const bool rebuild = page.VideoRenderer != m_options.m_VideoRenderer ||
-                         page.RestoreFramesWithErrorAVC != m_options.m_RestoreFramesWithErrorAVC;
-    const bool demuxer = page.AviDemuxer != m_options.m_AviDemuxer;
-    m_options.m_VideoRenderer = page.VideoRenderer;
-    m_options.m_RestoreFramesWithErrorAVC = page.RestoreFramesWithErrorAVC;
-    m_options.m_PlayIntervalsMarkedAsCutOut = page.PlayIntervalsMarkedAsCutOut;
-    m_options.m_AviDemuxer = page.AviDemuxer;
-    if (rebuild)
+    prefs::PlaybackPreferences &record = m_options;
+    const prefs::PlaybackPreferences before = record;
+    record = values;
+    if (record.m_VideoRenderer != before.m_VideoRenderer ||
+        record.m_RestoreFramesWithErrorAVC != before.m_RestoreFramesWithErrorAVC)
         ApplyRendererSettings(0);
-    if (demuxer)
+    if (record.m_AviDemuxer != before.m_AviDemuxer)
         ApplyAviDemuxerSetting();
     SaveSettings();
 }
 
-void CSheartailAppView::SetSmartTrimmingPreferences(const prefs::SmartTrimmingPreferences &page)
+void CSheartailAppView::SetSmartTrimmingPreferences(const prefs::SmartTrimmingPreferences &values)
 {
-    const bool changed = page.DefaultTrimmAccuracyMode != m_options.m_DefaultTrimmAccuracyMode;
-    m_options.m_DefaultTrimmAccuracyMode = page.DefaultTrimmAccuracyMode;
+    prefs::SmartTrimmingPreferences &record = m_options;
+    const bool changed = values != record;
+    record = values;
     if (changed)
         ApplyAccuracyMode();
     SaveSettings();
 }
 
-void CSheartailAppView::SetViewPreferences(const prefs::ViewPreferences &page)
+void CSheartailAppView::SetViewPreferences(const prefs::ViewPreferences &values)
 {
-    m_options.m_clrSettings = page.colours;
-    m_options.m_ShowInputOutputPanel1 = page.ShowInputOutputPanel1;
-    m_options.m_ShowSplash = page.ShowSplash;
-    m_options.m_ShowInfoItemSystemMenu = page.ShowInfoItemSystemMenu;
-    m_options.m_ShowLogoOnVideoWindowBackGround = page.ShowLogoOnVideoWindowBackGround;
-    m_options.m_MapEnabled = page.MapEnabled;
-    m_options.m_SensorsEnabled = page.SensorsEnabled;
-    m_options.m_ExtraCamShow = page.ExtraCamShow;
-    m_options.m_DisplayExtendedPlaylist1 = page.DisplayExtendedPlaylist1;
-    m_options.m_CollapseCutOutIntervals = page.CollapseCutOutIntervals;
-    m_options.m_ShowTutorial1 = page.ShowTutorial1;
-    m_options.m_ShowMediaLibrary = page.ShowMediaLibrary;
+    static_cast<prefs::ViewPreferences &>(m_options) = values;
     const bool compareChanged = m_options.m_CompareFilesMode != 0;
     m_options.m_CompareFilesMode = 0;
     RecalcLayout();

@@ -5,8 +5,8 @@
 #include "about/ITutorialHost.h"
 
 // The tutorial's road into the view: its texts and colour, the kind of new markers, and the
-// settings it shares with the View and Control preference pages, which go through the view's own
-// page records exactly as the pages' fill and apply do (each change is stored at once). GUI thread.
+// settings it shares with the View and Control preference pages, which it hands back through the
+// view's page records exactly as the pages do (each change is stored at once). GUI thread.
 class CSheartailAppView::TutorialHost final : public ITutorialHost
 {
 public:
@@ -23,34 +23,37 @@ public:
 
     bool SetShowTutorial(bool show) override
     {
-        prefs::ViewPreferences page = m_view.GetViewPreferences();
-        page.ShowTutorial1 = show ? 1 : 0;
-        m_view.SetViewPreferences(page);
-        return true;
+        return change(&prefs::ViewPreferences::m_ShowTutorial1, show, &CSheartailAppView::SetViewPreferences);
     }
     std::optional<bool> GetCollapseCutOutIntervals() override
     {
-        return m_view.GetViewPreferences().CollapseCutOutIntervals != 0;
+        return m_view.m_options.m_CollapseCutOutIntervals != 0;
     }
     bool SetCollapseCutOutIntervals(bool collapse) override
     {
-        prefs::ViewPreferences page = m_view.GetViewPreferences();
-        page.CollapseCutOutIntervals = collapse ? 1 : 0;
-        m_view.SetViewPreferences(page);
-        return true;
+        return change(&prefs::ViewPreferences::m_CollapseCutOutIntervals, collapse,
+                      &CSheartailAppView::SetViewPreferences);
     }
     std::optional<bool> GetSyncMedialibraryAndTimeline() override
     {
-        return m_view.GetControlPreferences().SyncMedialibraryAndTimeline != 0;
+        return m_view.m_options.m_SyncMedialibraryAndTimeline != 0;
     }
     bool SetSyncMedialibraryAndTimeline(bool sync) override
     {
-        prefs::ControlPreferences page = m_view.GetControlPreferences();
-        page.SyncMedialibraryAndTimeline = sync ? 1 : 0;
-        m_view.SetControlPreferences(page);
-        return true;
+        return change(&prefs::ControlPreferences::m_SyncMedialibraryAndTimeline, sync,
+                      &CSheartailAppView::SetControlPreferences);
     }
 
 private:
+    // The section's page record with the one option changed, handed back as its page hands it.
+    template <class Record>
+    bool change(std::int32_t Record::*option, bool on, void (CSheartailAppView::*take)(const Record &))
+    {
+        Record edited = m_view.m_options;
+        edited.*option = on ? 1 : 0;
+        (m_view.*take)(edited);
+        return true;
+    }
+
     CSheartailAppView &m_view;
 };

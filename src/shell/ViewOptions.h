@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prefs/PreferencePageRecords.h"
+
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 
@@ -14,16 +16,15 @@ namespace shell {
 
 // The main view's stored options, one record per settings section, named after their stored
 // values. The view's settings table reads, writes and resets them (CSheartailAppView_Settings.cpp);
-// the values it resets are set there, the ones stored as bytes in SetDefaults. GUI thread.
+// the values it resets are set there, the ones stored as bytes in SetDefaults. What a preferences
+// page shows of a section is the section's page record, which the page edits. GUI thread.
 
-// Section "View": the window, its panels and the timeline's strips.
-struct WindowOptions
+// Section "View": the window, its panels and the timeline's strips; the View page's part, with the
+// interface colours, is ViewPreferences.
+struct WindowOptions : prefs::ViewPreferences
 {
-    std::int32_t m_ShowMenu, m_ShowInputOutputPanel1, m_CompareFilesMode, m_ShowSplash, m_ShowInfoItemSystemMenu,
-        m_ShowLogoOnVideoWindowBackGround, m_MapExtentionBarWidth1, m_CurSensorsWindowHeight1, m_MapEnabled,
-        m_MapTypeIndex, m_SensorsEnabled, m_EditPanelVisibleButtonIndex, m_DeselectVisibleButtonIndex,
-        m_MediaLibraryHeight, m_SpeedDimensions, m_ExtraCamShow, m_ShowTutorial1, m_ShowMediaLibrary,
-        m_DisplayExtendedPlaylist1, m_CollapseCutOutIntervals;
+    std::int32_t m_ShowMenu, m_CompareFilesMode, m_MapExtentionBarWidth1, m_CurSensorsWindowHeight1, m_MapTypeIndex,
+        m_EditPanelVisibleButtonIndex, m_DeselectVisibleButtonIndex, m_MediaLibraryHeight, m_SpeedDimensions;
     // Shown by check marks of the frame's menu (the strips also by the timeline's buttons).
     std::int32_t m_ShowThumbNails, m_ShowAudioCurve, m_ShowTimeSwitchWarnings1;
     QString m_MainFrameWindowTitle;
@@ -31,19 +32,13 @@ struct WindowOptions
     int m_timeMode;
     QPoint m_ExtraCamPos;
     QSize m_ExtraCamSize;
-    // The three interface colours (clrSettings).
-    std::array<COLORREF, 3> m_clrSettings;
 };
 
-// Section "Controls": editing, saving and indexing behaviour.
-struct ControlOptions
+// Section "Controls": editing, saving and indexing behaviour; the Control page's part is
+// ControlPreferences.
+struct ControlOptions : prefs::ControlPreferences
 {
-    std::int32_t m_CloseAppAfterTrim, m_AskTrimmDestFileName, m_NavigateToInterlacedFields,
-        m_DisableVideoFrameAlignment, m_PaddingOnMpegTS, m_KeepMPEGTSInfo, m_KeepMPEGClosedCaptions,
-        m_SingleThreadModeMPEG2Encoder, m_HintRTPOption1, m_IndexMPA, m_IndexMPEG, m_ApplyProjectSettingsOnOpenedFiles,
-        m_ShowWarnOnApplyProjectSettingsOnOpenedFiles, m_DontSaveRecentFileList, m_DontAddMarkerOnMarker,
-        m_ShowMessageAfterSavingScreenshot, m_AutoBackupProjects1, m_ShowKFrameDlg, m_SwitchMarkersType,
-        m_SyncMedialibraryAndTimeline, m_ConfirmDeleteFileFromTimeline;
+    std::int32_t m_HintRTPOption1, m_ShowKFrameDlg, m_SwitchMarkersType;
     // Shown by check marks of the frame's menu.
     std::int32_t m_IgnoreTrimErrors, m_UseKeyFramesOnSlider, m_UseKeyFramesOnMarkers;
     // The sound's volume (VolumeMute).
@@ -51,25 +46,14 @@ struct ControlOptions
 };
 
 // Section "Subtitles".
-struct SubtitleOptions
-{
-    std::uint8_t m_OverrideSubsPlacement, m_OverrideSubsFont;
-    std::int32_t m_SubsX, m_SubsY, m_SubsColor;
-    LOGFONTW m_SubsFont;
-};
+using SubtitleOptions = prefs::SubtitlesPreferences;
 
 // Section "Gif".
-struct GifOptions
-{
-    std::int32_t m_GifDelay, m_GifFps, m_GifMaxFrames, m_GifExportMode;
-};
+using GifOptions = prefs::GifExportPreferences;
 
 // Sections "PlayBack" and "SmartTrimming".
-struct PlaybackOptions
-{
-    std::int32_t m_VideoRenderer, m_RestoreFramesWithErrorAVC, m_PlayIntervalsMarkedAsCutOut, m_AviDemuxer;
-    std::int32_t m_DefaultTrimmAccuracyMode;
-};
+struct PlaybackOptions : prefs::PlaybackPreferences, prefs::SmartTrimmingPreferences
+{};
 
 // Section "Tools".
 struct ToolOptions

@@ -56,13 +56,13 @@ public:
     {
         RecordingHost::ApplyPreferencesPage(kind, page);
         if (auto *gif = dynamic_cast<CGifExportSettingsDlg *>(&page))
-            gifValues = gif->Read();
+            gif->Write(gifValues);
         if (auto *playback = dynamic_cast<CPlaybackSettingsDialog *>(&page))
-            playbackValues = playback->Read();
+            playback->Write(playbackValues);
         if (auto *control = dynamic_cast<CControlPreferencesDlg *>(&page))
-            controlValues = control->Read();
+            control->Write(controlValues);
         if (auto *view = dynamic_cast<CViewPreferencesDlg *>(&page))
-            viewValues = view->Read();
+            view->Write(viewValues);
     }
 
     prefs::GifExportPreferences gifValues;
@@ -96,6 +96,15 @@ struct PagesWindow
     CPreferencesDialog dlg;
 };
 
+// What the page writes into a record of its section.
+template <class Record, class Page>
+Record Written(const Page &page)
+{
+    Record record;
+    page.Write(record);
+    return record;
+}
+
 QLineEdit *PageBox(CDialogBGColor &page, int id)
 {
     return qobject_cast<QLineEdit *>(page.GetDlgItem(id));
@@ -124,24 +133,24 @@ void ClickPageBox(CDialogBGColor &page, int id)
 // Every value of the record, in declaration order.
 std::vector<std::int32_t> ControlValues(const prefs::ControlPreferences &v)
 {
-    return {v.CloseAppAfterTrim,
-            v.AskTrimmDestFileName,
-            v.PaddingOnMpegTS,
-            v.KeepMPEGTSInfo,
-            v.KeepMPEGClosedCaptions,
-            v.SingleThreadModeMPEG2Encoder,
-            v.IndexMPA,
-            v.IndexMPEG,
-            v.ApplyProjectSettingsOnOpenedFiles,
-            v.ShowWarnOnApplyProjectSettingsOnOpenedFiles,
-            v.DontSaveRecentFileList,
-            v.DontAddMarkerOnMarker,
-            v.ShowMessageAfterSavingScreenshot,
-            v.AutoBackupProjects1,
-            v.NavigateToInterlacedFields,
-            v.DisableVideoFrameAlignment,
-            v.SyncMedialibraryAndTimeline,
-            v.ConfirmDeleteFileFromTimeline};
+    return {v.m_CloseAppAfterTrim,
+            v.m_AskTrimmDestFileName,
+            v.m_PaddingOnMpegTS,
+            v.m_KeepMPEGTSInfo,
+            v.m_KeepMPEGClosedCaptions,
+            v.m_SingleThreadModeMPEG2Encoder,
+            v.m_IndexMPA,
+            v.m_IndexMPEG,
+            v.m_ApplyProjectSettingsOnOpenedFiles,
+            v.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles,
+            v.m_DontSaveRecentFileList,
+            v.m_DontAddMarkerOnMarker,
+            v.m_ShowMessageAfterSavingScreenshot,
+            v.m_AutoBackupProjects1,
+            v.m_NavigateToInterlacedFields,
+            v.m_DisableVideoFrameAlignment,
+            v.m_SyncMedialibraryAndTimeline,
+            v.m_ConfirmDeleteFileFromTimeline};
 }
 
 // The record with every value the other way round from the defaults.
@@ -149,12 +158,12 @@ prefs::ControlPreferences InvertedControls()
 {
     prefs::ControlPreferences v;
     for (std::int32_t *value :
-         {&v.CloseAppAfterTrim, &v.AskTrimmDestFileName, &v.PaddingOnMpegTS, &v.KeepMPEGTSInfo,
-          &v.KeepMPEGClosedCaptions, &v.SingleThreadModeMPEG2Encoder, &v.IndexMPA, &v.IndexMPEG,
-          &v.ApplyProjectSettingsOnOpenedFiles, &v.ShowWarnOnApplyProjectSettingsOnOpenedFiles,
-          &v.DontSaveRecentFileList, &v.DontAddMarkerOnMarker, &v.ShowMessageAfterSavingScreenshot,
-          &v.AutoBackupProjects1, &v.NavigateToInterlacedFields, &v.DisableVideoFrameAlignment,
-          &v.SyncMedialibraryAndTimeline, &v.ConfirmDeleteFileFromTimeline})
+         {&v.m_CloseAppAfterTrim, &v.m_AskTrimmDestFileName, &v.m_PaddingOnMpegTS, &v.m_KeepMPEGTSInfo,
+          &v.m_KeepMPEGClosedCaptions, &v.m_SingleThreadModeMPEG2Encoder, &v.m_IndexMPA, &v.m_IndexMPEG,
+          &v.m_ApplyProjectSettingsOnOpenedFiles, &v.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles,
+          &v.m_DontSaveRecentFileList, &v.m_DontAddMarkerOnMarker, &v.m_ShowMessageAfterSavingScreenshot,
+          &v.m_AutoBackupProjects1, &v.m_NavigateToInterlacedFields, &v.m_DisableVideoFrameAlignment,
+          &v.m_SyncMedialibraryAndTimeline, &v.m_ConfirmDeleteFileFromTimeline})
         *value = *value ? 0 : 1;
     return v;
 }
@@ -165,22 +174,24 @@ namespace prefs {
 
 inline void PrintTo(const GifExportPreferences &v, std::ostream *os)
 {
-    *os << "delay " << v.GifDelay << " fps " << v.GifFps << " frames " << v.GifMaxFrames << " mode " << v.GifExportMode;
+    *os << "delay " << v.m_GifDelay << " fps " << v.m_GifFps << " frames " << v.m_GifMaxFrames << " mode "
+        << v.m_GifExportMode;
 }
 
 inline void PrintTo(const PlaybackPreferences &v, std::ostream *os)
 {
-    *os << "renderer " << v.VideoRenderer << " restore " << v.RestoreFramesWithErrorAVC << " cut out "
-        << v.PlayIntervalsMarkedAsCutOut << " demuxer " << v.AviDemuxer;
+    *os << "renderer " << v.m_VideoRenderer << " restore " << v.m_RestoreFramesWithErrorAVC << " cut out "
+        << v.m_PlayIntervalsMarkedAsCutOut << " demuxer " << v.m_AviDemuxer;
 }
 
 inline void PrintTo(const ViewPreferences &v, std::ostream *os)
 {
-    *os << std::hex << "colours " << v.colours[0] << " " << v.colours[1] << " " << v.colours[2] << std::dec << " panel "
-        << v.ShowInputOutputPanel1 << " splash " << v.ShowSplash << " sysmenu " << v.ShowInfoItemSystemMenu << " logo "
-        << v.ShowLogoOnVideoWindowBackGround << " map " << v.MapEnabled << " sensors " << v.SensorsEnabled << " extra "
-        << v.ExtraCamShow << " playlist " << v.DisplayExtendedPlaylist1 << " collapse " << v.CollapseCutOutIntervals
-        << " tutorial " << v.ShowTutorial1 << " library " << v.ShowMediaLibrary;
+    *os << std::hex << "colours " << v.m_clrSettings[0] << " " << v.m_clrSettings[1] << " " << v.m_clrSettings[2]
+        << std::dec << " panel " << v.m_ShowInputOutputPanel1 << " splash " << v.m_ShowSplash << " sysmenu "
+        << v.m_ShowInfoItemSystemMenu << " logo " << v.m_ShowLogoOnVideoWindowBackGround << " map " << v.m_MapEnabled
+        << " sensors " << v.m_SensorsEnabled << " extra " << v.m_ExtraCamShow << " playlist "
+        << v.m_DisplayExtendedPlaylist1 << " collapse " << v.m_CollapseCutOutIntervals << " tutorial "
+        << v.m_ShowTutorial1 << " library " << v.m_ShowMediaLibrary;
 }
 
 } // namespace prefs
@@ -224,7 +235,7 @@ TEST(GifExportPageTest, ResetChangesOnlyTheControlsUntilThePageIsHidden)
     using Page = CGifExportSettingsDlg;
     Page &page = w.show<Page>();
     ClickPage(page, Page::kResetId);
-    EXPECT_EQ(page.Read(), (prefs::GifExportPreferences{100, 10, 200, 2}));
+    EXPECT_EQ(Written<prefs::GifExportPreferences>(page), (prefs::GifExportPreferences{100, 10, 200, 2}));
     EXPECT_TRUE(PageChecked(page, Page::kKeepFpsId));
     EXPECT_FALSE(PageChecked(page, Page::kEquidistantId));
     EXPECT_EQ(w.host.gifValues, (prefs::GifExportPreferences{1, 2, 3, 0}));
@@ -242,7 +253,7 @@ TEST(GifExportPageTest, OutOfRangeAndUnusableEntriesAreStoredNormalised)
         Page &page = w.show<Page>();
         EXPECT_TRUE(PageChecked(page, Page::kOverrideFpsId));
         w.hidePage();
-        EXPECT_EQ(w.host.gifValues.GifExportMode, 1);
+        EXPECT_EQ(w.host.gifValues.m_GifExportMode, 1);
     }
 
     struct Row
@@ -264,12 +275,13 @@ TEST(GifExportPageTest, OutOfRangeAndUnusableEntriesAreStoredNormalised)
         PageBox(page, Page::kFramesCountId)->setText(q(row.text));
         PageBox(page, Page::kFrameDurationId)->setText(q(row.text));
         PageBox(page, Page::kFpsId)->setText(q(row.text));
-        EXPECT_EQ(page.Read(), (prefs::GifExportPreferences{row.value, row.value, row.value, 2}));
+        EXPECT_EQ(Written<prefs::GifExportPreferences>(page),
+                  (prefs::GifExportPreferences{row.value, row.value, row.value, 2}));
     }
     // An emptied box is stored as 0.
     PageBox(page, Page::kFpsId)->clear();
     w.hidePage();
-    EXPECT_EQ(w.host.gifValues.GifFps, 0);
+    EXPECT_EQ(w.host.gifValues.m_GifFps, 0);
 
     // The boxes take digits only from the keyboard.
     Page &again = w.show<Page>();
@@ -336,7 +348,7 @@ TEST(PlaybackPageTest, ResetAndOutOfRangeValues)
     w.host.playbackValues = {3, 1, 1, 0};
     Page &page = w.show<Page>();
     ClickPage(page, Page::kResetId);
-    EXPECT_EQ(page.Read(), (prefs::PlaybackPreferences{0, 0, 0, 1}));
+    EXPECT_EQ(Written<prefs::PlaybackPreferences>(page), (prefs::PlaybackPreferences{0, 0, 0, 1}));
     EXPECT_TRUE(PageChecked(page, Page::kDefaultRendererId));
     EXPECT_FALSE(PageChecked(page, Page::kEvrId));
     EXPECT_EQ(w.host.playbackValues, (prefs::PlaybackPreferences{3, 1, 1, 0}));
@@ -380,7 +392,7 @@ TEST(ControlPageTest, CarriesEveryValueAndHandsBackWhatWasChanged)
     const prefs::ControlPreferences inverted = InvertedControls();
     w.host.controlValues = inverted;
     Page &page = w.show<Page>();
-    EXPECT_EQ(page.Read(), inverted);
+    EXPECT_EQ(Written<prefs::ControlPreferences>(page), inverted);
     // Two boxes are shown, the others carried hidden.
     int shown = 0;
     for (QWidget *widget : page.GetWidget()->findChildren<QWidget *>()) {
@@ -402,8 +414,8 @@ TEST(ControlPageTest, CarriesEveryValueAndHandsBackWhatWasChanged)
     EXPECT_EQ(w.host.controlValues, inverted);
     w.hidePage();
     prefs::ControlPreferences expected = inverted;
-    expected.AutoBackupProjects1 = 1;
-    expected.SyncMedialibraryAndTimeline = 1;
+    expected.m_AutoBackupProjects1 = 1;
+    expected.m_SyncMedialibraryAndTimeline = 1;
     EXPECT_EQ(ControlValues(w.host.controlValues), ControlValues(expected));
     EXPECT_EQ(w.host.events.back(), (std::pair<char, int>{'A', 7}));
 
@@ -426,8 +438,8 @@ TEST(ControlPageTest, ResetSetsTheHiddenValuesTooOnlyWhenThePageIsHidden)
     w.hidePage();
     // The reset column is the defaults column on this page.
     EXPECT_EQ(ControlValues(w.host.controlValues), ControlValues(prefs::ControlPreferences{}));
-    EXPECT_EQ(w.host.controlValues.AskTrimmDestFileName, 1);
-    EXPECT_EQ(w.host.controlValues.CloseAppAfterTrim, 0);
+    EXPECT_EQ(w.host.controlValues.m_AskTrimmDestFileName, 1);
+    EXPECT_EQ(w.host.controlValues.m_CloseAppAfterTrim, 0);
 }
 
 TEST(ControlPageTest, ReviewControlPage)
@@ -444,11 +456,11 @@ prefs::ViewPreferences InvertedView()
 {
     prefs::ViewPreferences v;
     for (std::int32_t *value :
-         {&v.ShowInputOutputPanel1, &v.ShowSplash, &v.ShowInfoItemSystemMenu, &v.ShowLogoOnVideoWindowBackGround,
-          &v.MapEnabled, &v.SensorsEnabled, &v.ExtraCamShow, &v.DisplayExtendedPlaylist1, &v.CollapseCutOutIntervals,
-          &v.ShowTutorial1, &v.ShowMediaLibrary})
+         {&v.m_ShowInputOutputPanel1, &v.m_ShowSplash, &v.m_ShowInfoItemSystemMenu,
+          &v.m_ShowLogoOnVideoWindowBackGround, &v.m_MapEnabled, &v.m_SensorsEnabled, &v.m_ExtraCamShow,
+          &v.m_DisplayExtendedPlaylist1, &v.m_CollapseCutOutIntervals, &v.m_ShowTutorial1, &v.m_ShowMediaLibrary})
         *value = *value ? 0 : 1;
-    v.colours = {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)};
+    v.m_clrSettings = {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)};
     return v;
 }
 
@@ -470,7 +482,7 @@ TEST(ViewPageTest, CarriesEveryValueAndHandsBackWhatWasChanged)
     const prefs::ViewPreferences inverted = InvertedView();
     w.host.viewValues = inverted;
     Page &page = w.show<Page>();
-    EXPECT_EQ(page.Read(), inverted);
+    EXPECT_EQ(Written<prefs::ViewPreferences>(page), inverted);
     int shown = 0;
     for (QWidget *widget : page.GetWidget()->findChildren<QWidget *>())
         if (auto *box = dynamic_cast<controls::CSkinCheckButton *>(widget))
@@ -483,19 +495,19 @@ TEST(ViewPageTest, CarriesEveryValueAndHandsBackWhatWasChanged)
     page.SetShowTutorial(false);
     w.hidePage();
     prefs::ViewPreferences expected = inverted;
-    expected.CollapseCutOutIntervals = 1;
-    expected.ShowTutorial1 = 0;
+    expected.m_CollapseCutOutIntervals = 1;
+    expected.m_ShowTutorial1 = 0;
     EXPECT_EQ(w.host.viewValues, expected);
     EXPECT_EQ(w.host.events.back(), (std::pair<char, int>{'A', 6}));
 
     // The extra camera window shows on only for exactly 1; anything else comes back as 0.
     for (const auto &[stored, applied] : {std::pair{1, 1}, {0, 0}, {2, 0}, {-1, 0}}) {
         SCOPED_TRACE(stored);
-        w.host.viewValues.ExtraCamShow = stored;
+        w.host.viewValues.m_ExtraCamShow = stored;
         Page &again = w.show<Page>();
         EXPECT_EQ(again.GetOption(1251), stored == 1);
         w.hidePage();
-        EXPECT_EQ(w.host.viewValues.ExtraCamShow, applied);
+        EXPECT_EQ(w.host.viewValues.m_ExtraCamShow, applied);
     }
 }
 
@@ -506,18 +518,18 @@ TEST(ViewPageTest, ResetKeepsTheMediaLibraryOptionAndWaitsForTheHide)
     for (const std::int32_t library : {0, 1}) {
         SCOPED_TRACE(library);
         prefs::ViewPreferences stored = InvertedView();
-        stored.ShowMediaLibrary = library;
+        stored.m_ShowMediaLibrary = library;
         w.host.viewValues = stored;
         Page &page = w.show<Page>();
         ClickPage(page, Page::kResetId);
         EXPECT_EQ(w.host.viewValues, stored);
         w.hidePage();
         prefs::ViewPreferences expected;
-        expected.ShowMediaLibrary = library;
+        expected.m_ShowMediaLibrary = library;
         EXPECT_EQ(w.host.viewValues, expected);
-        EXPECT_EQ(w.host.viewValues.ShowSplash, 1);
-        EXPECT_EQ(w.host.viewValues.ShowTutorial1, 0);
-        EXPECT_EQ(w.host.viewValues.colours,
+        EXPECT_EQ(w.host.viewValues.m_ShowSplash, 1);
+        EXPECT_EQ(w.host.viewValues.m_ShowTutorial1, 0);
+        EXPECT_EQ(w.host.viewValues.m_clrSettings,
                   (std::array<COLORREF, 3>{RGB(230, 230, 230), RGB(251, 164, 50), RGB(126, 126, 126)}));
     }
 }
@@ -526,7 +538,7 @@ TEST(ViewPageTest, ASwatchTakesTheColourChosenInTheColourDialog)
 {
     using Page = CViewPreferencesDlg;
     PagesWindow w;
-    w.host.viewValues.colours = {RGB(10, 20, 30), RGB(40, 50, 60), RGB(70, 80, 90)};
+    w.host.viewValues.m_clrSettings = {RGB(10, 20, 30), RGB(40, 50, 60), RGB(70, 80, 90)};
     Page &page = w.show<Page>();
     EXPECT_EQ(page.GetDlgItem(Page::kSwatchIds[1])->cursor().shape(), Qt::PointingHandCursor);
     {
@@ -555,9 +567,9 @@ TEST(ViewPageTest, ASwatchTakesTheColourChosenInTheColourDialog)
             EXPECT_EQ(QColorDialog::customColor(i), QColor(Qt::white)) << i;
     }
     EXPECT_EQ(page.GetTextColors(), (std::array<COLORREF, 3>{RGB(10, 20, 30), RGB(200, 100, 50), RGB(70, 80, 90)}));
-    EXPECT_EQ(w.host.viewValues.colours[1], RGB(40, 50, 60));
+    EXPECT_EQ(w.host.viewValues.m_clrSettings[1], RGB(40, 50, 60));
     w.hidePage();
-    EXPECT_EQ(w.host.viewValues.colours,
+    EXPECT_EQ(w.host.viewValues.m_clrSettings,
               (std::array<COLORREF, 3>{RGB(10, 20, 30), RGB(200, 100, 50), RGB(70, 80, 90)}));
 }
 

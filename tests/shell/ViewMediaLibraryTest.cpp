@@ -147,7 +147,7 @@ protected:
         // Drops load the rewritten timeline as the edited source.
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         m_view->control.resize(600, 120);
-        setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, false);
+        setOption(&prefs::ControlPreferences::m_SyncMedialibraryAndTimeline, false);
     }
 
     void TearDown() override
@@ -163,7 +163,7 @@ protected:
     // An option of the Control page, set as the preferences set it.
     void setOption(std::int32_t prefs::ControlPreferences::*option, bool on)
     {
-        prefs::ControlPreferences page = m_view->GetControlPreferences();
+        prefs::ControlPreferences page = m_view->options();
         page.*option = on ? 1 : 0;
         m_view->SetControlPreferences(page);
     }
@@ -305,7 +305,7 @@ TEST_F(ViewMediaLibraryTest, MpegAudioIsMarkedForIndexingOnlyWhileTheOptionIsOn)
 {
     for (const bool on : {true, false}) {
         SetUp();
-        setOption(&prefs::ControlPreferences::IndexMPA, on);
+        setOption(&prefs::ControlPreferences::m_IndexMPA, on);
         ASSERT_EQ(add({fixture("audio_noid3.mp3")}).size(), 1u);
         EXPECT_EQ(items()[0].m_indexWanted, on ? 1 : 0);
         std::vector<int> required;
@@ -321,8 +321,8 @@ TEST_F(ViewMediaLibraryTest, AnMp3IndexedInModeOneEndsWithItsIndexAndOnTheTimeli
     const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3"));
     const QString path = dir + QStringLiteral("/song.mp3");
     ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
-    setOption(&prefs::ControlPreferences::IndexMPA, true);
-    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
+    setOption(&prefs::ControlPreferences::m_IndexMPA, true);
+    setOption(&prefs::ControlPreferences::m_SyncMedialibraryAndTimeline, true);
     ASSERT_EQ(add({path}).size(), 1u);
     std::vector<int> required;
     m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
@@ -351,7 +351,7 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ(out.write(frames), frames.size());
     }
-    setOption(&prefs::ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::m_IndexMPA, true);
     ASSERT_EQ(add({path}).size(), 1u);
     int finished = 0;
     const int watcher = platform::ui::MessageLoop::AddPreTranslator([&finished](platform::ui::Msg &msg) {
@@ -377,7 +377,7 @@ TEST_F(ViewMediaLibraryTest, AFileIndexedWhileAnotherIndexingRunsStillLandsOnThe
         paths.push_back(dir + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), paths.back()));
     }
-    setOption(&prefs::ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::m_IndexMPA, true);
     for (const QString &path : paths)
         ASSERT_EQ(add({path}).size(), 1u);
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
@@ -398,7 +398,7 @@ TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
     const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3clear"));
     const QString path = dir + QStringLiteral("/song.mp3");
     ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
-    setOption(&prefs::ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::m_IndexMPA, true);
     ASSERT_EQ(add({path}).size(), 1u);
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
     m_view->ClearMediaFiles();
@@ -508,7 +508,7 @@ TEST_F(ViewMediaLibraryTest, AddedFilesEnterTheRecentListUnlessTheCommandLineSay
 
 TEST_F(ViewMediaLibraryTest, AnIndexNamedByAProjectIsKeptOnlyWhenItBelongsToTheFile)
 {
-    setOption(&prefs::ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::m_IndexMPA, true);
     const QString foreign = TestEnv::makeTempDir(QStringLiteral("foreign")) + QStringLiteral("/notes.txt");
     QFile file(foreign);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -622,7 +622,7 @@ TEST_F(ViewMediaLibraryTest, AddingWhileATabIsEditedKeepsItsTimelineAndTheLibrar
 TEST_F(ViewMediaLibraryTest, InStepWithTheLibraryTheEditedTabHoldsEveryItemOnce)
 {
     platform::ui::ModalScript script;
-    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
+    setOption(&prefs::ControlPreferences::m_SyncMedialibraryAndTimeline, true);
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
     ASSERT_EQ(add({mp4[0]}).size(), 1u);
     m_view->DropAllMediaLibraryItemsToTimeline();
@@ -665,7 +665,7 @@ TEST_F(ViewMediaLibraryTest, SelectingAnotherItemPausesThePreviewAndTheSameOneLe
 TEST_F(ViewMediaLibraryTest, ReorderingDropsMoveTheItemAndWithSyncOnTheTimelineFollows)
 {
     platform::ui::ModalScript script;
-    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
+    setOption(&prefs::ControlPreferences::m_SyncMedialibraryAndTimeline, true);
     for (const QString &path : copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4", "c.mp4"}))
         ASSERT_EQ(add({path}).size(), 1u);
     m_view->DropAllMediaLibraryItemsToTimeline();
@@ -699,7 +699,7 @@ TEST_F(ViewMediaLibraryTest, ReorderingDropsMoveTheItemAndWithSyncOnTheTimelineF
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.dragged);
-        setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, row.sync);
+        setOption(&prefs::ControlPreferences::m_SyncMedialibraryAndTimeline, row.sync);
         std::int32_t id = -1;
         for (const MediaLibraryItemInfo &item : items())
             if (QFileInfo(item.m_path).fileName() == QLatin1String(row.dragged))
@@ -747,7 +747,7 @@ platform::ui::ModalScript::DialogAction removalAnswer(const char *button, bool u
 TEST_F(ViewMediaLibraryTest, InStepWithTheTimelineRemovalRebuildsItOrClosesTheFile)
 {
     platform::ui::ModalScript script;
-    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
+    setOption(&prefs::ControlPreferences::m_SyncMedialibraryAndTimeline, true);
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4", "c.mp4"});
     for (const QString &path : mp4)
         ASSERT_EQ(add({path}).size(), 1u);
@@ -782,7 +782,7 @@ TEST_F(ViewMediaLibraryTest, RemovingFilesUsedOnTheTimelineAsksForEach)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        setOption(&prefs::ControlPreferences::ConfirmDeleteFileFromTimeline, true);
+        setOption(&prefs::ControlPreferences::m_ConfirmDeleteFileFromTimeline, true);
         m_view->ClearMediaFiles();
         m_view->CloseCurrentSource();
         const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
@@ -797,7 +797,7 @@ TEST_F(ViewMediaLibraryTest, RemovingFilesUsedOnTheTimelineAsksForEach)
         EXPECT_EQ(m_view->RemoveMediaLibraryItems({0, 1}), row.result);
         EXPECT_EQ(dialogsOf(script, 566), static_cast<int>(row.answers.size()));
         EXPECT_EQ(libraryNames(items()), row.left);
-        EXPECT_EQ(m_view->GetControlPreferences().ConfirmDeleteFileFromTimeline != 0, row.confirmAfter);
+        EXPECT_EQ(m_view->options().m_ConfirmDeleteFileFromTimeline != 0, row.confirmAfter);
         if (!row.left.isEmpty() && m_view->IsSourceLoaded()) {
             EXPECT_EQ(editedClips(), row.left) << "the timeline keeps only what the library keeps";
         }
@@ -835,7 +835,7 @@ TEST_F(ViewMediaLibraryTest, RemovalTakesTheSelectedItemsWhateverTheFilterShowsA
 TEST_F(ViewMediaLibraryTest, ItemMenuCommands)
 {
     platform::ui::ModalScript script;
-    setOption(&prefs::ControlPreferences::IndexMPA, false);
+    setOption(&prefs::ControlPreferences::m_IndexMPA, false);
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4", "c.mp4"});
     for (const QString &path : mp4)
         ASSERT_EQ(add({path}).size(), 1u);
@@ -879,7 +879,7 @@ TEST_F(ViewMediaLibraryTest, ItemMenuCommands)
     for (const bool mpa : {false, true}) {
         SCOPED_TRACE(mpa ? "MP3, IndexMPA on" : "MP3, IndexMPA off");
         m_view->ClearMediaFiles();
-        setOption(&prefs::ControlPreferences::IndexMPA, mpa);
+        setOption(&prefs::ControlPreferences::m_IndexMPA, mpa);
         ASSERT_EQ(add({fixture("audio_vbr.mp3")}).size(), 1u);
         EXPECT_EQ(indexGrey(0), !mpa);
     }
@@ -907,8 +907,8 @@ TEST_F(ViewMediaLibraryTest, TheInterlacedFieldsSwitchReloadsAnMp4KeepingTheUser
 
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
-        prefs::ControlPreferences page = m_view->GetControlPreferences();
-        page.NavigateToInterlacedFields = on ? 1 : 0;
+        prefs::ControlPreferences page = m_view->options();
+        page.m_NavigateToInterlacedFields = on ? 1 : 0;
         m_view->SetControlPreferences(page);
         ASSERT_TRUE(m_view->IsSourceLoaded());
         EXPECT_EQ(slider.GetMarkerCount(), markers);
@@ -929,8 +929,8 @@ TEST_F(ViewMediaLibraryTest, ARendererChangeWhilePlayingKeepsPlayingAtThePositio
     ASSERT_TRUE(SUCCEEDED(player->Run()));
     ASSERT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
                         "the editing player running"));
-    prefs::PlaybackPreferences page = m_view->GetPlaybackPreferences();
-    page.VideoRenderer = page.VideoRenderer == 0 ? 1 : 0;
+    prefs::PlaybackPreferences page = m_view->options();
+    page.m_VideoRenderer = page.m_VideoRenderer == 0 ? 1 : 0;
     m_view->SetPlaybackPreferences(page);
     player = m_view->GetEditingPlayerAdv();
     ASSERT_NE(player, nullptr);

@@ -314,7 +314,7 @@ TEST_F(ViewPreferencesTest, EachSettingsPageFillsFromTheViewAndHandsItsValuesBac
     EXPECT_EQ(page<CPlaybackSettingsDialog>().GetVideoRenderer(), 2);
     EXPECT_EQ(window()->SelectPage(CGifExportSettingsDlg::kTemplateId), 0);
     EXPECT_EQ(page<CGifExportSettingsDlg>().GetMaxFrames(), 77);
-    EXPECT_EQ(m_view->GetSmartTrimmingPreferences().DefaultTrimmAccuracyMode, 0);
+    EXPECT_EQ(m_view->options().m_DefaultTrimmAccuracyMode, 0);
     // Hiding without a change still stores the values the Control page never shows.
     EXPECT_EQ(window()->SelectPage(CControlPreferencesDlg::kTemplateId), 0);
     globalSettingsStore().SetDWORD(key("Controls", "HintRTPOption1"), 1);

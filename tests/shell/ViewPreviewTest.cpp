@@ -329,11 +329,11 @@ TEST_F(ViewPreviewTest, ProjectMarkersAreRestoredWithinTheLength)
 TEST_F(ViewPreviewTest, FrameAlignmentSwitchesTheTimeDisplay)
 {
     ASSERT_EQ(m_view->GetTimeMode(), 1);
-    prefs::ControlPreferences page = m_view->GetControlPreferences();
-    page.DisableVideoFrameAlignment = 1;
+    prefs::ControlPreferences page = m_view->options();
+    page.m_DisableVideoFrameAlignment = 1;
     m_view->SetControlPreferences(page);
     EXPECT_EQ(m_view->GetTimeMode(), 0);
-    page.DisableVideoFrameAlignment = 0;
+    page.m_DisableVideoFrameAlignment = 0;
     m_view->SetControlPreferences(page);
     EXPECT_EQ(m_view->GetTimeMode(), 1);
 }

@@ -200,8 +200,8 @@ protected:
     }
     void setAutoBackup(bool on)
     {
-        prefs::ControlPreferences page = m_view->GetControlPreferences();
-        page.AutoBackupProjects1 = on ? 1 : 0;
+        prefs::ControlPreferences page = m_view->options();
+        page.m_AutoBackupProjects1 = on ? 1 : 0;
         m_view->SetControlPreferences(page);
     }
     // Opens the fixture for editing in a tab of its own.

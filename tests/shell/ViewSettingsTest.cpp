@@ -503,10 +503,10 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
 {
     m_view->setSource(q("/media/clip.MP4"));
     prefs::ControlPreferences control;
-    control.AutoBackupProjects1 = 0;
-    control.NavigateToInterlacedFields = 0;
-    control.DisableVideoFrameAlignment = 1;
-    control.IndexMPEG = 0;
+    control.m_AutoBackupProjects1 = 0;
+    control.m_NavigateToInterlacedFields = 0;
+    control.m_DisableVideoFrameAlignment = 1;
+    control.m_IndexMPEG = 0;
     m_view->SetControlPreferences(control);
     EXPECT_FALSE(m_view->KillTimer(shell::kTimerAutoBackup)); // switched off: the timer is gone
     EXPECT_EQ(m_view->calls, (QStringList{q("ReloadForInterlacedFields"), q("ApplyTimeDisplaySetting")}));
@@ -515,7 +515,7 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
 
     m_view->calls.clear();
     ViewOptionsDriver(*m_view).setSyncOff();
-    control.AutoBackupProjects1 = 1;
+    control.m_AutoBackupProjects1 = 1;
     m_view->SetControlPreferences(control);
     EXPECT_TRUE(m_view->KillTimer(shell::kTimerAutoBackup));
     EXPECT_EQ(m_view->calls, QStringList{q("DropAllMediaLibraryItemsToTimeline")});
@@ -533,9 +533,9 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
         m_view->calls.clear();
         m_view->SetPlaybackPreferences(row.page);
         EXPECT_EQ(m_view->calls, row.calls);
-        EXPECT_EQ(dword("PlayBack", "VideoRenderer"), static_cast<std::uint32_t>(row.page.VideoRenderer));
+        EXPECT_EQ(dword("PlayBack", "VideoRenderer"), static_cast<std::uint32_t>(row.page.m_VideoRenderer));
         EXPECT_EQ(dword("PlayBack", "PlayIntervalsMarkedAsCutOut"),
-                  static_cast<std::uint32_t>(row.page.PlayIntervalsMarkedAsCutOut));
+                  static_cast<std::uint32_t>(row.page.m_PlayIntervalsMarkedAsCutOut));
     }
 
     m_view->calls.clear();
@@ -546,8 +546,8 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
     EXPECT_EQ(dword("Gif", "GifMaxFrames"), 20u);
 
     prefs::ViewPreferences view;
-    view.colours = {1, 2, 3};
-    view.ShowMediaLibrary = 0;
+    view.m_clrSettings = {1, 2, 3};
+    view.m_ShowMediaLibrary = 0;
     m_view->SetViewPreferences(view);
     EXPECT_EQ(binary("clrSettings"), QByteArray("\x01\0\0\0\x02\0\0\0\x03\0\0\0", 12));
     EXPECT_EQ(dword("View", "ShowMediaLibrary"), 0u);

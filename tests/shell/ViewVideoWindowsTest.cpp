@@ -217,21 +217,22 @@ TEST_F(ViewVideoWindowsTest, HiddenChildWindowsComeBackAsTheyWere)
 // The pages are filled with the options the hand-backs store.
 TEST_F(ViewVideoWindowsTest, PreferencePagesRoundTrip)
 {
-    prefs::ControlPreferences control = m_view->GetControlPreferences();
-    control.KeepMPEGTSInfo = 1;
-    control.ConfirmDeleteFileFromTimeline = 0;
+    prefs::ControlPreferences control = m_view->options();
+    control.m_KeepMPEGTSInfo = 1;
+    control.m_ConfirmDeleteFileFromTimeline = 0;
     m_view->SetControlPreferences(control);
-    EXPECT_EQ(m_view->GetControlPreferences().KeepMPEGTSInfo, 1);
-    EXPECT_EQ(m_view->GetControlPreferences().ConfirmDeleteFileFromTimeline, 0);
-    prefs::ViewPreferences view = m_view->GetViewPreferences();
-    view.SensorsEnabled = 0;
+    EXPECT_EQ(m_view->options().m_KeepMPEGTSInfo, 1);
+    EXPECT_EQ(m_view->options().m_ConfirmDeleteFileFromTimeline, 0);
+    prefs::ViewPreferences view = m_view->options();
+    view.m_SensorsEnabled = 0;
     m_view->SetViewPreferences(view);
-    EXPECT_EQ(m_view->GetViewPreferences().SensorsEnabled, 0);
+    EXPECT_EQ(m_view->options().m_SensorsEnabled, 0);
     m_view->SetGifExportPreferences({1, 2, 3, 0});
-    EXPECT_EQ(m_view->GetGifExportPreferences().GifMaxFrames, 3);
-    const prefs::SubtitlesPreferences subtitles = m_view->GetSubtitlesPreferences();
-    EXPECT_EQ((std::array{subtitles.SubsX, subtitles.SubsY, subtitles.SubsColor}), (std::array{50, 90, 0xFFFFFF}));
-    EXPECT_EQ(subtitles.OverrideSubsPlacement, 0);
+    EXPECT_EQ(m_view->options().m_GifMaxFrames, 3);
+    const prefs::SubtitlesPreferences subtitles = m_view->options();
+    EXPECT_EQ((std::array{subtitles.m_SubsX, subtitles.m_SubsY, subtitles.m_SubsColor}),
+              (std::array{50, 90, 0xFFFFFF}));
+    EXPECT_EQ(subtitles.m_OverrideSubsPlacement, 0);
 }
 
 TEST_F(ViewVideoWindowsTest, PlayingAndActivePlayers)
