@@ -152,23 +152,24 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_toolWindows = std::make_unique<shell::ToolWindowsPanel>(*m_toolWindowsHost);
     // The panels first: the steps below may reach them.
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
-    m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);
+    m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost, m_options, m_options);
     m_previewHost = std::make_unique<PreviewHost>(*this);
-    m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
+    m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost, m_options);
     m_keysHost = std::make_unique<KeysHost>(*this);
     m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost);
     m_inputHost = std::make_unique<InputHost>(*this);
     m_controlTextsHost = std::make_unique<ControlTextsHost>(*this);
     m_timelineHost = std::make_unique<TimelineHost>(*this);
-    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost);
+    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost, m_options, m_options);
     // Every tab's history reports its steps to the marker editor until the timeline goes.
     m_tabsPanel->tabs().SetUndoStepObserver(&m_timeline->markerEditor());
     m_camerasHost = std::make_unique<CamerasHost>(*this);
-    m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost);
+    m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
-    m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost);
+    m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost, m_options, m_options);
     m_libraryCommandsHost = std::make_unique<MediaLibraryCommandsHost>(*this);
-    m_libraryCommands = std::make_unique<shell::MediaLibraryCommandsPanel>(*m_libraryCommandsHost);
+    m_libraryCommands =
+        std::make_unique<shell::MediaLibraryCommandsPanel>(*m_libraryCommandsHost, m_options, m_options);
     RegisterMainViewResources();
     // The media library's item menu with its icons.
     m_controls.m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);

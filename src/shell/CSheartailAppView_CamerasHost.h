@@ -16,7 +16,6 @@ public:
     shell::LoadedSource &source() override { return m_view.m_source; }
     ViewSourceSwitch &switchState() override { return m_view.GetSourceSwitchState(); }
     shell::PreviewPanel &preview() override { return *m_view.m_preview; }
-    bool extraCameraViewWanted() const override { return m_view.m_options.m_ExtraCamShow == 1; }
     QString localizedString(const QString &key, const QString &defaultText) override
     {
         return m_view.GetLocalizedString(key, defaultText);

@@ -13,13 +13,14 @@ public:
     controls::CSliderAddFilesWindow *sliderAddFiles() const override { return m_view.m_sliderAddFiles.data(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     QString outputFileName() const override { return m_view.m_output.fileName; }
-    int markersType() const override { return m_view.m_options.m_SwitchMarkersType; }
     int layoutUnit() const override { return m_view.GetLayoutUnit(); }
     void layoutInfoLabels() override { m_view.LayoutInfoLabels(); }
 
-    // GUI thread; made with the host, which it talks back through.
-    shell::ControlTextsPanel panel{*this};
-
 private:
+    // Declared first: the panel reads the view's options from its making on.
     CSheartailAppView &m_view;
+
+public:
+    // GUI thread; made with the host, which it talks back through.
+    shell::ControlTextsPanel panel{*this, m_view.m_options};
 };

@@ -14,7 +14,6 @@ public:
     shell::ViewControls &controls() override { return m_view.m_controls; }
     shell::KeysPanel &keys() override { return *m_view.m_keys; }
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
-    int markersType() const override { return m_view.m_options.m_SwitchMarkersType; }
     CMpegPlayerAdv *currentPlayer() const override
     {
         return m_view.GetPlayingPlayer() == 0 ? m_view.m_previewPlayer.get() : m_view.editingPlayerOwner().get();
@@ -28,9 +27,11 @@ public:
     void selectStreams() override { m_view.OnStreamSelection(); }
     void openFilesIntoMediaLibrary() override { m_view.OpenFilesIntoMediaLibrary(); }
 
-    // GUI thread; made with the host, which it talks back through.
-    shell::InputPanel panel{*this};
-
 private:
+    // Declared first: the panel reads the view's options from its making on.
     CSheartailAppView &m_view;
+
+public:
+    // GUI thread; made with the host, which it talks back through.
+    shell::InputPanel panel{*this, m_view.m_options};
 };

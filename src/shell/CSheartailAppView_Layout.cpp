@@ -19,7 +19,7 @@ std::unique_ptr<CSheartailAppView::LayoutHost, CSheartailAppView::LayoutDeleter>
 
 std::unique_ptr<shell::LayoutPanel, CSheartailAppView::LayoutDeleter> CSheartailAppView::makeLayoutPanel()
 {
-    return std::unique_ptr<shell::LayoutPanel, LayoutDeleter>(new shell::LayoutPanel(*m_layoutHost));
+    return std::unique_ptr<shell::LayoutPanel, LayoutDeleter>(new shell::LayoutPanel(*m_layoutHost, m_options));
 }
 
 shell::ViewLayoutState *CSheartailAppView::layoutState() const

@@ -29,16 +29,8 @@ public:
         return m_view.m_cameraExtraView ? m_view.m_cameraExtraView->GetVideoArea() : nullptr;
     }
     QImage Bitmap(int id) const override { return m_view.viewBitmap(id); }
-    int ShowMediaLibrary() const override { return m_view.m_options.m_ShowMediaLibrary; }
     void SetShowMediaLibrary(int show) override { m_view.m_options.m_ShowMediaLibrary = show; }
-    int MediaLibraryHeight() const override { return m_view.m_options.m_MediaLibraryHeight; }
     void SetMediaLibraryHeight(int height) override { m_view.m_options.m_MediaLibraryHeight = height; }
-    int ShowInputOutputPanel() const override { return m_view.m_options.m_ShowInputOutputPanel1; }
-    int ShowMenu() const override { return m_view.m_options.m_ShowMenu; }
-    int MapEnabled() const override { return m_view.m_options.m_MapEnabled; }
-    int SensorsEnabled() const override { return m_view.m_options.m_SensorsEnabled; }
-    int MapBarWidth() const override { return m_view.m_options.m_MapExtentionBarWidth1; }
-    int SensorsWindowHeight() const override { return m_view.m_options.m_CurSensorsWindowHeight1; }
     void StoreEditPanelVisibleButtonIndex(int index) override
     {
         m_view.m_options.m_EditPanelVisibleButtonIndex = index;

@@ -24,7 +24,7 @@ shell::IMediaLibraryPanelHost *CSheartailAppView::makeMediaLibraryPanelHost()
 
 shell::MediaLibraryPanel *CSheartailAppView::makeMediaLibraryPanel()
 {
-    return new shell::MediaLibraryPanel(*m_mediaLibraryPanelHost);
+    return new shell::MediaLibraryPanel(*m_mediaLibraryPanelHost, m_options, m_options);
 }
 
 medialib::MediaFileList &CSheartailAppView::mediaLibraryItems() const

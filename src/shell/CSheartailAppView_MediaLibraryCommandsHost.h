@@ -21,8 +21,6 @@ public:
     CMediaLibraryCtrlThumbnails *libraryControl() const override { return m_view.GetMediaLibraryControl(); }
     medialib::MediaFileList &libraryItems() const override { return m_view.mediaLibraryItems(); }
     MediaLibraryItemInfo *findItemById(std::int32_t id) override { return m_view.FindMediaFileById(id); }
-    bool isSyncWithTimelineOn() const override { return m_view.m_options.m_SyncMedialibraryAndTimeline != 0; }
-    bool confirmsRemovingUsedFiles() const override { return m_view.m_options.m_ConfirmDeleteFileFromTimeline != 0; }
     void stopConfirmingRemovingUsedFiles() override
     {
         m_view.m_options.m_ConfirmDeleteFileFromTimeline = 0;
@@ -67,7 +65,6 @@ public:
     CMainFrame *mainFrame() const override { return m_view.GetMainFrame(); }
     bool isSourceLoaded() const override { return m_view.m_source.loaded; }
     bool isEditingPlaybackRunning() const override { return m_view.IsEditingPlaybackRunning(); }
-    bool collapsesCutOutIntervals() const override { return m_view.m_options.m_CollapseCutOutIntervals != 0; }
     std::int32_t previewStreamIndex(int kind) const override { return m_view.GetPreviewStreamIndex(kind); }
     bool timelineHasAllIndexes(const KVN_TimeLine &timeline) override { return m_view.TimelineHasAllIndexes(timeline); }
     int projectTabsWidth() const override

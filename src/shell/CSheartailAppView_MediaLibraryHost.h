@@ -24,10 +24,6 @@ public:
     {
         return m_view.GetLocalizedString(key, defaultText);
     }
-    bool IsIndexMpegOn() const override { return m_view.m_options.m_IndexMPEG != 0; }
-    bool IsIndexMpaOn() const override { return m_view.m_options.m_IndexMPA != 0; }
-    bool IsSyncWithTimelineOn() const override { return m_view.m_options.m_SyncMedialibraryAndTimeline != 0; }
-    bool IsExtendedListOn() const override { return m_view.m_options.m_DisplayExtendedPlaylist1 != 0; }
     platform::ui::Menu *GetLibraryMenu() const override { return m_view.m_controls.m_mediaLibraryMenu.get(); }
     QString GetSourcePath() const override { return m_view.m_source.path; }
     bool IsSourceLoaded() const override { return m_view.m_source.loaded; }

@@ -22,7 +22,6 @@ public:
     void recalcLayout() override { m_view.RecalcLayout(); }
     void restoreVolume() override { m_view.RestoreVolume(false); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
-    int volume() const override { return m_view.m_options.m_volume; }
     void rememberPreviewSliderPosition(std::int64_t position) override;
     controls::CSimpleSliderMediaLibraryPlayer *previewSlider() const override;
     QWidget *cameraVideoWindow(int camera) const override;

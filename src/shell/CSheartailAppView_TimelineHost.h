@@ -11,7 +11,6 @@ public:
     QWidget *widget() const override { return m_view.GetWidget(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     shell::ViewControls &controls() override { return m_view.m_controls; }
-    shell::ViewOptions &options() override { return m_view.m_options; }
     const shell::LoadedSource &source() const override { return m_view.m_source; }
     shell::ViewInputState &input() override { return m_view.m_input; }
     editing::IMarkerEditorHost &markerEditorHost() override;
@@ -58,6 +57,7 @@ public:
     void contextMenuCommand(std::int32_t command) override;
     void switchTimeFormat(int mode) override { m_view.SwitchTimeFormat(mode); }
     void setTimeFormatWarningOpen(bool open) override { m_view.m_timeFormatWarningOpen = open; }
+    void stopTimeSwitchWarnings() override { m_view.m_options.m_ShowTimeSwitchWarnings1 = 0; }
 
 private:
     CSheartailAppView &m_view;

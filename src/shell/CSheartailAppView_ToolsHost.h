@@ -14,14 +14,7 @@ public:
     explicit ToolsHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *widget() const override { return m_view.GetWidget(); }
     platform::ui::Menu *frameMenu() const override { return m_view.frameMenu(); }
-    QString screenshotFilePath() const override { return m_view.m_options.m_ScreenshotFilePath; }
-    QString screenshotsFileNameMask() const override { return m_view.m_options.m_ScreenshotsFileNameMask; }
-    bool showMessageAfterSavingScreenshot() const override
-    {
-        return m_view.m_options.m_ShowMessageAfterSavingScreenshot != 0;
-    }
     void stopScreenshotMessages() override;
-    bool navigateToInterlacedFields() const override { return m_view.m_options.m_NavigateToInterlacedFields != 0; }
     QString outputFileName() const override { return m_view.m_output.fileName; }
     QString mediaSourcePath() const override { return m_view.mediaSourcePath(); }
     std::int32_t sourceFileType() const override { return m_view.m_source.probe.GetFileType(); }

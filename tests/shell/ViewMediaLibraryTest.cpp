@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/ViewOptions.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
@@ -93,10 +94,6 @@ public:
     int GetPlayingPlayer() const override { return 2; }
     std::int32_t GetPreviewItemId() const override { return -1; }
     QString GetLocalizedString(const QString &, const QString &defaultText) override { return defaultText; }
-    bool IsIndexMpegOn() const override { return false; }
-    bool IsIndexMpaOn() const override { return false; }
-    bool IsSyncWithTimelineOn() const override { return false; }
-    bool IsExtendedListOn() const override { return true; }
     platform::ui::Menu *GetLibraryMenu() const override { return nullptr; }
     QString GetSourcePath() const override { return {}; }
     bool IsSourceLoaded() const override { return false; }
@@ -293,7 +290,10 @@ TEST_F(ViewMediaLibraryTest, TheFirstFileOfAnEmptyLibrarySelectsTheCameraItsName
     for (const auto &row : rows) {
         SCOPED_TRACE(row.files.back());
         RecordingHost host;
-        shell::MediaLibraryPanel panel(host);
+        shell::ViewOptions options{};
+        options.m_IndexMPEG = options.m_IndexMPA = options.m_SyncMedialibraryAndTimeline = 0;
+        options.m_DisplayExtendedPlaylist1 = 1;
+        shell::MediaLibraryPanel panel(host, options, options);
         panel.CreatePane();
         for (const char *name : row.files)
             ASSERT_EQ(panel.AppendFiles({{fixture(name), QString(), 2, false}}, false).size(), 1u) << name;

@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSkinStaticVideoWindow.h"
+#include "shell/ViewOptions.h"
 #include "shell/panels/LayoutPanel.h"
 
 #include "core/CSettingsStore.h"
@@ -103,16 +104,8 @@ public:
     QWidget *CameraExtraWindow() const override { return cameraArea; }
     QWidget *CameraExtraVideoArea() const override { return cameraArea; }
     QImage Bitmap(int) const override { return QImage(); }
-    int ShowMediaLibrary() const override { return 1; }
     void SetShowMediaLibrary(int) override {}
-    int MediaLibraryHeight() const override { return 300; }
     void SetMediaLibraryHeight(int) override {}
-    int ShowInputOutputPanel() const override { return 0; }
-    int ShowMenu() const override { return 1; }
-    int MapEnabled() const override { return mapEnabled ? 1 : 0; }
-    int SensorsEnabled() const override { return 0; }
-    int MapBarWidth() const override { return 0; }
-    int SensorsWindowHeight() const override { return 0; }
     void StoreEditPanelVisibleButtonIndex(int) override {}
     void StoreDeselectVisibleButtonIndex(int) override {}
     bool IsPreviewProjectLoaded() const override { return false; }
@@ -147,7 +140,7 @@ public:
     QWidget *fullScreenWindow = nullptr;
     QWidget *cameraArea = nullptr;
     FakePlayer *editing = nullptr;
-    bool suspended = false, mapEnabled = false, gps = false;
+    bool suspended = false, gps = false;
     bool twoCameraItem = false;
     int videoStreams = 0;
 };
@@ -155,8 +148,20 @@ public:
 class LayoutPanelWindowsTest : public settings_test::HiveFixture
 {
 protected:
+    static shell::WindowOptions options()
+    {
+        shell::WindowOptions o{};
+        o.m_MapEnabled = 0;
+        o.m_SensorsEnabled = 0;
+        o.m_ShowMediaLibrary = 1;
+        o.m_MediaLibraryHeight = 300;
+        o.m_ShowMenu = 1;
+        return o;
+    }
+
     FakeLayoutHost m_host;
-    shell::LayoutPanel m_panel{m_host};
+    shell::WindowOptions m_options = options();
+    shell::LayoutPanel m_panel{m_host, m_options};
 };
 
 TEST_F(ViewVideoWindowsTest, CameraPicksItsVideoWindow)
@@ -380,7 +385,7 @@ TEST_F(LayoutPanelWindowsTest, TabletUnitAndMapPanel)
         {true, true, true, true}, {false, true, true, false}, {true, false, true, false}, {true, true, false, false},
     };
     for (const auto &row : rows) {
-        m_host.mapEnabled = row.enabled;
+        m_options.m_MapEnabled = row.enabled ? 1 : 0;
         m_host.gps = row.gps;
         m_host.editing = row.playing ? &editing : nullptr;
         EXPECT_EQ(m_panel.IsMapPanelVisible(), row.expected) << row.enabled << row.gps << row.playing;

@@ -4,6 +4,7 @@
 #include "shell/panels/PreviewPanel.h"
 #include "shell/EditingTabs.h"
 #include "shell/LoadedSource.h"
+#include "shell/ViewOptions.h"
 #include "shell/ViewControls.h"
 #include "shell/ViewSourceSwitch.h"
 
@@ -70,7 +71,7 @@ void CamerasPanel::showExtraView(bool show)
     CDialogCameraExtraView *extraView = m_host.cameraExtraView();
     if (!extraView || !extraView->GetWidget())
         return;
-    extraView->GetWidget()->setVisible(show && m_host.extraCameraViewWanted());
+    extraView->GetWidget()->setVisible(show && m_window.m_ExtraCamShow == 1);
 }
 
 void CamerasPanel::showVideoWindow(int camera, bool show)

@@ -5,6 +5,7 @@
 namespace shell {
 
 class ICamerasPanelHost;
+struct WindowOptions;
 
 // The two cameras of a recording: the camera switch and the add-camera strip, linking a second
 // camera file, switching cameras in the preview, in an edited pair and in a two-stream file. GUI
@@ -12,7 +13,8 @@ class ICamerasPanelHost;
 class CamerasPanel
 {
 public:
-    explicit CamerasPanel(ICamerasPanelHost &host) : m_host(host) {}
+    // The options are the view's section that says whether the extra camera view shows at all.
+    CamerasPanel(ICamerasPanelHost &host, const WindowOptions &window) : m_host(host), m_window(window) {}
     CamerasPanel(const CamerasPanel &) = delete;
     CamerasPanel &operator=(const CamerasPanel &) = delete;
 
@@ -34,6 +36,7 @@ private:
 
     // GUI thread; the panel holds no state of its own, the records it changes are the view's.
     ICamerasPanelHost &m_host;
+    const WindowOptions &m_window;
 };
 
 } // namespace shell

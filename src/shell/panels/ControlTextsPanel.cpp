@@ -1,6 +1,7 @@
 #include "shell/panels/ControlTextsPanel.h"
 
 #include "shell/panels/IControlTextsPanelHost.h"
+#include "shell/ViewOptions.h"
 #include "shell/ViewControls.h"
 
 #include "components/slider/SliderApi.h"
@@ -203,8 +204,8 @@ void ControlTextsPanel::localizeControlTexts()
 void ControlTextsPanel::showMarkerKindText()
 {
     ViewControls &widgets = m_host.controls();
-    const QString text = m_host.markersType() ? ::GetLocalizedString("spl_marker_keep", "Keep")
-                                              : ::GetLocalizedString("spl_marker_cut", "Cut");
+    const QString text = m_controls.m_SwitchMarkersType ? ::GetLocalizedString("spl_marker_keep", "Keep")
+                                                        : ::GetLocalizedString("spl_marker_cut", "Cut");
     if (controls::CSkinButton *button = widgets.m_btnMarkerKind.get()) {
         button->SetWindowText(text);
         button->SetTooltipText(text);

@@ -8,13 +8,16 @@
 namespace shell {
 
 class IControlTextsPanelHost;
+struct ControlOptions;
 
 // The view's tooltips and the captions that are not drawn from bitmaps, all from the language
 // lookup; the shortcut hints name their keys with names that are localised themselves. GUI thread.
 class ControlTextsPanel
 {
 public:
-    explicit ControlTextsPanel(IControlTextsPanelHost &host) : m_host(host) {}
+    // The options are the view's section of the kind new markers get.
+    ControlTextsPanel(IControlTextsPanelHost &host, const ControlOptions &controls) : m_host(host), m_controls(controls)
+    {}
     ControlTextsPanel(const ControlTextsPanel &) = delete;
     ControlTextsPanel &operator=(const ControlTextsPanel &) = delete;
 
@@ -35,6 +38,7 @@ public:
 private:
     // GUI thread; the controls the texts go to are the view's.
     IControlTextsPanelHost &m_host;
+    const ControlOptions &m_controls;
 };
 
 } // namespace shell

@@ -33,8 +33,6 @@ public:
     virtual LoadedSource &source() = 0;
     virtual ViewSourceSwitch &switchState() = 0;
     virtual PreviewPanel &preview() = 0;
-    // Whether the extra camera view is to be shown at all (the option).
-    virtual bool extraCameraViewWanted() const = 0;
     virtual QString localizedString(const QString &key, const QString &defaultText) = 0;
     virtual QString componentsRegistryPath() = 0;
 

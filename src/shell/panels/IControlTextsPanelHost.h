@@ -23,8 +23,6 @@ public:
     virtual ISliderControl *timelineControl() const = 0;
     // The output name the output label shows; empty while there is none.
     virtual QString outputFileName() const = 0;
-    // The kind new markers get (0 cut, 1 keep).
-    virtual int markersType() const = 0;
     // Pixels per layout unit at the screen's scale.
     virtual int layoutUnit() const = 0;
     // The labels' context menu and font size by language.

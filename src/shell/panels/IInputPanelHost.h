@@ -27,8 +27,6 @@ public:
     virtual KeysPanel &keys() = 0;
     // The timeline control's window, which takes the focus from a field being left.
     virtual QWidget *timelineWidget() const = 0;
-    // The kind new markers get (0 cut, 1 keep).
-    virtual int markersType() const = 0;
     // The player whose video the user sees now; null while there is none.
     virtual CMpegPlayerAdv *currentPlayer() const = 0;
 

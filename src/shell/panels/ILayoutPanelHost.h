@@ -142,17 +142,9 @@ public:
     // A loaded skin bitmap; null when not loaded.
     virtual QImage Bitmap(int id) const = 0;
 
-    // The options the layout reads and sets.
-    virtual int ShowMediaLibrary() const = 0;
+    // The options the layout sets (it reads them from the view's section it was given).
     virtual void SetShowMediaLibrary(int show) = 0;
-    virtual int MediaLibraryHeight() const = 0;
     virtual void SetMediaLibraryHeight(int height) = 0;
-    virtual int ShowInputOutputPanel() const = 0;
-    virtual int ShowMenu() const = 0;
-    virtual int MapEnabled() const = 0;
-    virtual int SensorsEnabled() const = 0;
-    virtual int MapBarWidth() const = 0;
-    virtual int SensorsWindowHeight() const = 0;
     virtual void StoreEditPanelVisibleButtonIndex(int index) = 0;
     virtual void StoreDeselectVisibleButtonIndex(int index) = 0;
 

@@ -37,10 +37,8 @@ public:
     virtual CMediaLibraryCtrlThumbnails *libraryControl() const = 0;
     virtual medialib::MediaFileList &libraryItems() const = 0;
     virtual MediaLibraryItemInfo *findItemById(std::int32_t id) = 0;
-    // The library and the timeline kept in step: the timeline is the library's items.
-    virtual bool isSyncWithTimelineOn() const = 0;
-    virtual bool confirmsRemovingUsedFiles() const = 0;
-    // The user asked not to be asked again: the option is cleared and saved.
+    // The user asked not to be asked again before removing a file the timeline uses: the option is
+    // cleared and saved.
     virtual void stopConfirmingRemovingUsedFiles() = 0;
     virtual void dropAllItemsToTimeline() = 0;
     // The library was emptied in step with the timeline: the edit, its history and the tabs go.
@@ -69,7 +67,6 @@ public:
     virtual CMainFrame *mainFrame() const = 0;
     virtual bool isSourceLoaded() const = 0;
     virtual bool isEditingPlaybackRunning() const = 0;
-    virtual bool collapsesCutOutIntervals() const = 0;
     // The preview stream of a kind (0 video, 1 audio, 2 subtitles), -1 none.
     virtual std::int32_t previewStreamIndex(int kind) const = 0;
     virtual bool timelineHasAllIndexes(const KVN_TimeLine &timeline) = 0;

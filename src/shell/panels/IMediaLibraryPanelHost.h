@@ -32,12 +32,6 @@ public:
     virtual std::int32_t GetPreviewItemId() const = 0;
     virtual QString GetLocalizedString(const QString &key, const QString &defaultText) = 0;
 
-    // The stored options the panel follows.
-    virtual bool IsIndexMpegOn() const = 0;
-    virtual bool IsIndexMpaOn() const = 0;
-    virtual bool IsSyncWithTimelineOn() const = 0;
-    virtual bool IsExtendedListOn() const = 0;
-
     // The library's context menu (its first sub-menu is shown); null without it.
     virtual platform::ui::Menu *GetLibraryMenu() const = 0;
     // The edited source: its path (empty with none) and whether it is loaded.

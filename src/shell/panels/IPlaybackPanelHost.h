@@ -35,13 +35,11 @@ public:
     virtual void setPreviewPlaying(bool playing) = 0;
     virtual bool editingPlayback() const = 0;
     virtual void setEditingPlayback(bool playing) = 0;
-    virtual int volume() const = 0;
     virtual void setVolume(int volume) = 0;
     // The source's length as it loaded, and the edited timeline's.
     virtual std::int64_t sourceLength() const = 0;
     virtual std::int64_t movieLength() = 0;
     virtual bool sliderPressed() const = 0;
-    virtual bool playIntervalsMarkedAsCutOut() const = 0;
     // The players' end-of-playback requests, taken (cleared) when read.
     virtual bool takeEditingStopRequest() = 0;
     virtual bool takeAutoSwitchRequest() = 0;

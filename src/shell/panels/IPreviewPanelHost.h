@@ -50,7 +50,6 @@ public:
     virtual void recalcLayout() = 0;
     virtual void restoreVolume() = 0;
     virtual ISliderControl *timelineControl() const = 0;
-    virtual int volume() const = 0;
     // The preview slider moved by the program; the playback keeps the position it was put at.
     virtual void rememberPreviewSliderPosition(std::int64_t position) = 0;
     virtual controls::CSimpleSliderMediaLibraryPlayer *previewSlider() const = 0;

@@ -19,7 +19,6 @@ namespace shell {
 struct LoadedSource;
 struct ViewControls;
 struct ViewInputState;
-struct ViewOptions;
 
 // What the timeline panel asks of the main view: the timeline control and the records its events
 // change, the editing player, the time fields, the key-frame snap and the view's commands. GUI
@@ -31,7 +30,6 @@ public:
     // The timeline control; null before the first update made it.
     virtual ISliderControl *timelineControl() const = 0;
     virtual ViewControls &controls() = 0;
-    virtual ViewOptions &options() = 0;
     virtual const LoadedSource &source() const = 0;
     virtual ViewInputState &input() = 0;
     // The view's side of the marker editor the panel owns.
@@ -81,6 +79,8 @@ public:
     virtual void contextMenuCommand(std::int32_t command) = 0;
     virtual void switchTimeFormat(int mode) = 0;
     virtual void setTimeFormatWarningOpen(bool open) = 0;
+    // The user asked for no more warnings when the time format is switched.
+    virtual void stopTimeSwitchWarnings() = 0;
 
 protected:
     ~ITimelinePanelHost() = default;

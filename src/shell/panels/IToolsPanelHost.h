@@ -33,13 +33,9 @@ public:
     virtual QWidget *widget() const = 0;
     virtual platform::ui::Menu *frameMenu() const = 0;
 
-    // Screenshots: the options, the source and output names, the players and what is chosen.
-    virtual QString screenshotFilePath() const = 0;
-    virtual QString screenshotsFileNameMask() const = 0;
-    virtual bool showMessageAfterSavingScreenshot() const = 0;
-    // The user asked not to be told again: the option is cleared and saved.
+    // Screenshots: the source and output names, the players and what is chosen. The user asked not
+    // to be told again of a saved screenshot: the option is cleared and saved.
     virtual void stopScreenshotMessages() = 0;
-    virtual bool navigateToInterlacedFields() const = 0;
     virtual QString outputFileName() const = 0;
     virtual QString mediaSourcePath() const = 0;
     virtual std::int32_t sourceFileType() const = 0;

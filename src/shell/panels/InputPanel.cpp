@@ -1,6 +1,7 @@
 #include "shell/panels/InputPanel.h"
 
 #include "shell/panels/IInputPanelHost.h"
+#include "shell/ViewOptions.h"
 #include "shell/panels/KeysPanel.h"
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/CommandIds.h"
@@ -177,7 +178,7 @@ void InputPanel::showDropDownMenu(UINT buttonId)
     translateMenuKeepingHotkeys(*popup);
     if (buttonId == shell::kCtlMarkerKind) {
         // The current kind of new markers is the checked one.
-        const int kind = m_host.markersType();
+        const int kind = m_controls.m_SwitchMarkersType;
         popup->CheckMenuItem(kCmdMarkerKindCut, MF_BYCOMMAND | (kind == 0 ? MF_CHECKED : MF_UNCHECKED));
         popup->CheckMenuItem(kCmdMarkerKindKeep, MF_BYCOMMAND | (kind != 0 ? MF_CHECKED : MF_UNCHECKED));
     }

@@ -14,13 +14,15 @@ class Menu;
 namespace shell {
 
 class IInputPanelHost;
+struct ControlOptions;
 
 // How the mouse reaches the view: the dispatch of its messages to the view's handlers, the video
 // window's context menu and the drop-down buttons' menus, and panning a zoomed video. GUI thread.
 class InputPanel
 {
 public:
-    explicit InputPanel(IInputPanelHost &host) : m_host(host) {}
+    // The options are the view's section of the kind new markers get.
+    InputPanel(IInputPanelHost &host, const ControlOptions &controls) : m_host(host), m_controls(controls) {}
     InputPanel(const InputPanel &) = delete;
     InputPanel &operator=(const InputPanel &) = delete;
 
@@ -42,6 +44,7 @@ public:
 private:
     // GUI thread; the panel holds no state of its own.
     IInputPanelHost &m_host;
+    const ControlOptions &m_controls;
 };
 
 } // namespace shell

@@ -4,6 +4,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/ViewHelpers.h"
+#include "shell/ViewOptions.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
@@ -107,7 +108,12 @@ void placeOverTimeline(QWidget &window, ISliderControl *control)
 
 } // namespace
 
-LayoutPanel::LayoutPanel(ILayoutPanelHost &host) : m_host(host) {}
+LayoutPanel::LayoutPanel(ILayoutPanelHost &host, const WindowOptions &options) : m_host(host), m_options(options) {}
+
+int LayoutPanel::MediaLibraryHeight() const
+{
+    return m_options.m_MediaLibraryHeight;
+}
 
 LayoutPanel::~LayoutPanel() = default;
 
@@ -134,7 +140,7 @@ int LayoutPanel::DefaultLayoutMediaLibraryWidth() const
     if (m_host.IsPreviewProjectLoaded())
         return 0;
     const LayoutControls c = m_host.Controls();
-    if (m_host.ShowMediaLibrary() == 0)
+    if (m_options.m_ShowMediaLibrary == 0)
         return c.hideMediaLibrary ? c.hideMediaLibrary->width() : 0;
     const int scale = LayoutUnit();
     const int width = m_state.mediaLibraryWidth * scale;
@@ -144,7 +150,7 @@ int LayoutPanel::DefaultLayoutMediaLibraryWidth() const
         return width;
     // A window narrower than the column and the reserve beside it narrows the column for as long as
     // it stays so; the chosen width comes back with the room.
-    const int reserve = 700 * scale + (IsMapPanelVisible() ? m_host.MapBarWidth() : 0);
+    const int reserve = 700 * scale + (IsMapPanelVisible() ? m_options.m_MapExtentionBarWidth1 : 0);
     return std::min(width, std::max(view->width() - reserve, 0));
 }
 
@@ -157,7 +163,7 @@ void LayoutPanel::UpdateMediaLibraryWidth()
     if (m_host.IsPreviewProjectLoaded())
         return;
     const LayoutControls c = m_host.Controls();
-    if (m_host.ShowMediaLibrary() == 0) {
+    if (m_options.m_ShowMediaLibrary == 0) {
         m_state.mediaLibraryWidth = c.hideMediaLibrary ? c.hideMediaLibrary->width() / scale : 0;
         return;
     }
@@ -187,7 +193,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     const bool fullScreen = m_state.fullScreen != 0;
     const bool editingShown = m_state.editingAreaShown != 0;
     const bool previewProject = m_host.IsPreviewProjectLoaded();
-    const int showLibrary = m_host.ShowMediaLibrary();
+    const int showLibrary = m_options.m_ShowMediaLibrary;
     const int thinH = thinThickness(c.maximizeMediaLibrary, s);
     const QSize addSize = buttonSize(c.addMediaFiles);
     const int headerH = addSize.height();
@@ -203,7 +209,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
 
     // The media library column and its header, filled from the right.
     const int libraryWidth = m_host.LayoutMediaLibraryWidth();
-    const bool ioPanel = m_host.ShowInputOutputPanel() != 0 && !fullScreen;
+    const bool ioPanel = m_options.m_ShowInputOutputPanel1 != 0 && !fullScreen;
     const int ioWidth = ioPanel ? buttonSize(c.input).width() : 0;
     const int column = libraryWidth + ioWidth;
     m_state.columnRight = column;
@@ -295,7 +301,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
 
     // The side bar on the right.
     const bool sideBar = IsMapPanelVisible() && !fullScreen;
-    const int barWidth = sideBar ? std::max(m_host.MapBarWidth(), 0) : 0;
+    const int barWidth = sideBar ? std::max(m_options.m_MapExtentionBarWidth1, 0) : 0;
     const int barLeft = W - barWidth;
     if (sideBar) {
         const int collapseW = thinThickness(c.mapBarCollapse, s);
@@ -314,11 +320,11 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
         c.mapTabs->move(W - 2 - tabsW, 2);
         c.mapTabs->setVisible(collapseW + coords.width() + tabsW + 2 < barWidth);
         const int mapTop = 2 + tabsH + 4;
-        const int sensorsTop = upperBottom - (m_host.SensorsWindowHeight() - 1);
+        const int sensorsTop = upperBottom - (m_options.m_CurSensorsWindowHeight1 - 1);
         const int sensorsH = thinThickness(c.sensorsSmall, s);
         place(c.sensorsSmall, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
         place(c.sensorsLarge, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
-        const int mapBottom = m_host.SensorsEnabled() ? sensorsTop - 1 : upperBottom;
+        const int mapBottom = m_options.m_SensorsEnabled ? sensorsTop - 1 : upperBottom;
         place(c.mapWindow, barLeft + 1, mapTop, barWidth - 1, mapBottom - mapTop);
     }
 
@@ -809,13 +815,13 @@ int LayoutPanel::MinimumViewHeight() const
         (c.maximizeMediaLibrary ? c.maximizeMediaLibrary->height() : 0) + (c.addMediaFiles ? c.addMediaFiles->height() : 0);
     // The least view holds the least library; a taller information panel adds what it needs more.
     const int panelExtra =
-        std::max(InformationPanelHeight() - std::max(m_host.MediaLibraryHeight(), kLeastLibraryHeight), 0);
+        std::max(InformationPanelHeight() - std::max(m_options.m_MediaLibraryHeight, kLeastLibraryHeight), 0);
     return rows + (m_state.tablet ? 606 : 558) + panelExtra;
 }
 
 int LayoutPanel::InformationPanelWidth() const
 {
-    if (m_host.ShowInputOutputPanel() == 0 || m_state.fullScreen != 0)
+    if (m_options.m_ShowInputOutputPanel1 == 0 || m_state.fullScreen != 0)
         return 0;
     return buttonSize(m_host.Controls().input).width();
 }
@@ -833,12 +839,12 @@ int LayoutPanel::libraryAreaHeight() const
 {
     if (m_state.fullScreen != 0)
         return 0;
-    return std::max({m_host.MediaLibraryHeight(), InformationPanelHeight(), 0});
+    return std::max({m_options.m_MediaLibraryHeight, InformationPanelHeight(), 0});
 }
 
 bool LayoutPanel::IsMapPanelVisible() const
 {
-    if (m_host.MapEnabled() == 0)
+    if (m_options.m_MapEnabled == 0)
         return false;
     // Only a track in the GPS track store shows the panel, and nothing reads one into it.
     return m_host.HasGpsData() && PlayingPlayer() != 2;
@@ -917,7 +923,7 @@ void LayoutPanel::EnterFullScreen()
     }
 
     // The frame becomes a frameless strip that stays on top, without its menu.
-    m_state.savedLibraryHeight = m_host.MediaLibraryHeight();
+    m_state.savedLibraryHeight = m_options.m_MediaLibraryHeight;
     if (frame) {
         // The placement is taken with the maximised state, so that leaving brings both back.
         m_state.savedPlacement = frame->saveGeometry();
@@ -960,7 +966,7 @@ void LayoutPanel::LeaveFullScreen()
     m_host.SetMediaLibraryHeight(m_state.savedLibraryHeight);
     m_host.SetIdleCursorTimer(false);
     m_state.fullScreen = 0;
-    m_host.EnableMenuDrawing(m_host.ShowMenu() != 0);
+    m_host.EnableMenuDrawing(m_options.m_ShowMenu != 0);
     CMainFrame *mainFrame = m_host.MainFrame();
     if (mainFrame && mainFrame->menuBar())
         mainFrame->menuBar()->show();

@@ -19,14 +19,17 @@ class CSkinStatic;
 
 namespace shell {
 
+struct WindowOptions;
+
 // The main view's layout: where every control goes for a client rectangle, the media library's
 // column and the editing area below it, which save and cut-out buttons show, full screen with its
 // control strip and idle cursor, and which window each player draws into. The controls stay the
-// view's; the panel reaches them, the options and the view's own steps through its host.
+// view's; the panel reaches them, the options it sets and the view's own steps through its host,
+// and reads the options of the view's window section.
 class LayoutPanel
 {
 public:
-    explicit LayoutPanel(ILayoutPanelHost &host);
+    LayoutPanel(ILayoutPanelHost &host, const WindowOptions &options);
     ~LayoutPanel();
     LayoutPanel(const LayoutPanel &) = delete;
     LayoutPanel &operator=(const LayoutPanel &) = delete;
@@ -61,7 +64,7 @@ public:
     void ShowDragFilesWindow(bool show);
     // The media library's height and the column's width (normal units), as a splitter drag sets
     // them; the next layout applies them.
-    int MediaLibraryHeight() const { return m_host.MediaLibraryHeight(); }
+    int MediaLibraryHeight() const;
     void SetMediaLibraryHeight(int height) { m_host.SetMediaLibraryHeight(height); }
     int MediaLibraryWidth() const { return m_state.mediaLibraryWidth; }
     void SetMediaLibraryWidth(int width) { m_state.mediaLibraryWidth = width; }
@@ -114,6 +117,7 @@ private:
     int fullLibraryHeight(const LayoutControls &c) const;
 
     ILayoutPanelHost &m_host;
+    const WindowOptions &m_options;
     // GUI thread: the layout's state, and the child windows hidden for full screen with their
     // visibility before.
     ViewLayoutState m_state;

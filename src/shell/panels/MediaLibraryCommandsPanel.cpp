@@ -2,6 +2,7 @@
 
 #include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
+#include "shell/ViewOptions.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 
@@ -82,6 +83,11 @@ constexpr qsizetype kMaxOutputName = 1024;
 } // namespace
 
 // ---- the item menu ----
+
+bool MediaLibraryCommandsPanel::syncsWithTimeline() const
+{
+    return m_controls.m_SyncMedialibraryAndTimeline != 0;
+}
 
 void MediaLibraryCommandsPanel::removeSelectedItems()
 {
@@ -169,7 +175,7 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     // The shown indices change as tiles go, and with the filter on they are not the list's:
     // the items are removed by id.
     const std::vector<std::int32_t> ids = idsAt(*control, indices);
-    if (m_host.isSyncWithTimelineOn()) {
+    if (syncsWithTimeline()) {
         for (std::size_t i = ids.size(); i-- > 0;)
             removeItemById(ids[i], i == 0);
         if (control->GetItemCount() > 0)
@@ -185,7 +191,7 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
             if (std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
                 used.insert(id);
     std::set<std::int32_t> kept;
-    bool confirm = m_host.confirmsRemovingUsedFiles();
+    bool confirm = m_controls.m_ConfirmDeleteFileFromTimeline != 0;
     bool toAll = false;
     bool confirmCleared = false;
     for (const std::int32_t id : ids) {
@@ -247,7 +253,7 @@ void MediaLibraryCommandsPanel::moveItem(std::int32_t targetId, std::int32_t mov
             order.push_back(&item);
         control->SyncItemOrder(order);
     }
-    if (m_host.isSyncWithTimelineOn())
+    if (syncsWithTimeline())
         m_host.dropAllItemsToTimeline();
 }
 

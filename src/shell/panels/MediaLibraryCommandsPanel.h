@@ -18,6 +18,8 @@ struct DropRecord;
 namespace shell {
 
 class IMediaLibraryCommandsPanelHost;
+struct ControlOptions;
+struct WindowOptions;
 
 // The media library's item menu commands (remove, select all, show in the file manager, index, copy
 // paths), the library control's input the view takes (the reordering drop, the mouse over the pane
@@ -26,7 +28,12 @@ class IMediaLibraryCommandsPanelHost;
 class MediaLibraryCommandsPanel
 {
 public:
-    explicit MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host) : m_host(host) {}
+    // The options are the view's sections the commands follow (the library and the timeline kept in
+    // step, the question before removing a used file, collapsed cut-out intervals).
+    MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host, const ControlOptions &controls,
+                              const WindowOptions &window)
+        : m_host(host), m_controls(controls), m_window(window)
+    {}
     MediaLibraryCommandsPanel(const MediaLibraryCommandsPanel &) = delete;
     MediaLibraryCommandsPanel &operator=(const MediaLibraryCommandsPanel &) = delete;
 
@@ -98,7 +105,12 @@ private:
     // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
     bool writeViewProject(const QString &text);
 
+    // The library and the timeline kept in step: the timeline is the library's items.
+    bool syncsWithTimeline() const;
+
     IMediaLibraryCommandsPanelHost &m_host;
+    const ControlOptions &m_controls;
+    const WindowOptions &m_window;
 };
 
 } // namespace shell

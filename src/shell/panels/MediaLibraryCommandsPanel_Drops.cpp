@@ -3,6 +3,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/EditingTabs.h"
 #include "shell/MediaLibIndexationRecord.h"
+#include "shell/ViewOptions.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
@@ -239,7 +240,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
     for (const KVN_TimeLineMarker &marker : plan.markers)
         timeline.view->markers.push_back(marker);
     for (KVN_TimeLineMarker marker : plan.newMarkers) {
-        if ((marker.flags & timeline::MarkerFlag::SelectInterval) == 0 && m_host.collapsesCutOutIntervals())
+        if ((marker.flags & timeline::MarkerFlag::SelectInterval) == 0 && m_window.m_CollapseCutOutIntervals != 0)
             marker.flags |= timeline::MarkerFlag::CollapseInterval;
         timeline.view->markers.push_back(marker);
     }
@@ -416,7 +417,7 @@ std::uint32_t MediaLibraryCommandsPanel::timelineDrop(const QMimeData &data, QPo
         return platform::ui::DROPEFFECT_NONE;
     std::vector<int> required;
     m_host.libraryControl()->GetRequiredIndexationItems(required);
-    if (m_host.isSyncWithTimelineOn()) {
+    if (syncsWithTimeline()) {
         m_host.indexLibraryItems(required, IndexingMode::DropAll, nullptr);
     } else if (required.empty()) {
         (void)dropFilesToTimeline(added, point);
@@ -458,10 +459,10 @@ void MediaLibraryCommandsPanel::openDroppedFiles()
             overTimeline = sliderWidget->rect().contains(inSlider);
             point = inSlider;
         }
-        if (m_host.isSyncWithTimelineOn() || required.empty()) {
-            m_host.indexLibraryItems(
-                required, m_host.isSyncWithTimelineOn() ? IndexingMode::DropAll : IndexingMode::None, nullptr);
-            if (!m_host.isSyncWithTimelineOn() && overTimeline)
+        if (syncsWithTimeline() || required.empty()) {
+            m_host.indexLibraryItems(required, syncsWithTimeline() ? IndexingMode::DropAll : IndexingMode::None,
+                                     nullptr);
+            if (!syncsWithTimeline() && overTimeline)
                 (void)dropFilesToTimeline(added, point);
         } else if (overTimeline) {
             auto record = std::make_shared<medialib::DropRecord>();

@@ -3,6 +3,7 @@
 #include "shell/CommandIds.h"
 #include "shell/IMainFrameView.h"
 #include "shell/ViewHelpers.h"
+#include "shell/ViewOptions.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 
 #include "media/ProbeIds.h"
@@ -105,7 +106,10 @@ bool documentsCanHold(const MediaFileEntry &entry, QWidget *owner)
 
 } // namespace
 
-MediaLibraryPanel::MediaLibraryPanel(IMediaLibraryPanelHost &host) : m_host(host) {}
+MediaLibraryPanel::MediaLibraryPanel(IMediaLibraryPanelHost &host, const ControlOptions &controls,
+                                     const WindowOptions &window)
+    : m_host(host), m_controls(controls), m_window(window)
+{}
 
 MediaLibraryPanel::~MediaLibraryPanel() = default;
 
@@ -235,7 +239,7 @@ void MediaLibraryPanel::CreatePane()
     control->setParent(view);
     control->SetOwnerWindow(m_host.GetWindowHandle());
     control->SetHostView(this);
-    control->SetListMode(!m_host.IsExtendedListOn());
+    control->SetListMode(m_window.m_DisplayExtendedPlaylist1 == 0);
     control->show();
     // The control's end waits for the indexing waiter, which asks it whether indexing is done.
     control->SetDestroyHook([this] { CloseIndexing(); });
@@ -278,8 +282,8 @@ void MediaLibraryPanel::showMenu()
     enable(shell::kCmdLibrarySelectAll, any);
     enable(shell::kCmdLibraryBrowseFile, selected);
     const MediaLibraryItemInfo *first = control->GetItemInfo(control->GetFirstSelectedIndex());
-    enable(shell::kCmdLibraryIndex, first && ((first->m_probe.IsMpegWithVideo() && m_host.IsIndexMpegOn()) ||
-                                              (first->m_probe.IsMpegAudio() && m_host.IsIndexMpaOn())));
+    enable(shell::kCmdLibraryIndex, first && ((first->m_probe.IsMpegWithVideo() && m_controls.m_IndexMPEG != 0) ||
+                                              (first->m_probe.IsMpegAudio() && m_controls.m_IndexMPA != 0)));
     platform::ui::TrackPopupMenu(*popup, QCursor::pos(), m_host.GetWindowHandle(), false);
 }
 
@@ -389,7 +393,8 @@ void MediaLibraryPanel::OnAddFiles()
             m_control->GetRequiredIndexationItems(required);
         }
         ProfiledStep step("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
-        IndexItems(required, m_host.IsSyncWithTimelineOn() ? IndexingMode::DropAll : IndexingMode::None, nullptr);
+        IndexItems(required, m_controls.m_SyncMedialibraryAndTimeline != 0 ? IndexingMode::DropAll : IndexingMode::None,
+                   nullptr);
     }
     {
         ProfiledStep step("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
@@ -417,7 +422,8 @@ void MediaLibraryPanel::OpenFiles()
     if (!AppendFiles(entries, true).empty()) {
         std::vector<int> required;
         m_control->GetRequiredIndexationItems(required);
-        IndexItems(required, m_host.IsSyncWithTimelineOn() ? IndexingMode::DropAll : IndexingMode::None, nullptr);
+        IndexItems(required, m_controls.m_SyncMedialibraryAndTimeline != 0 ? IndexingMode::DropAll : IndexingMode::None,
+                   nullptr);
     }
     OnSelChanged();
 }
@@ -470,7 +476,7 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
     // Into an empty library, the first file taken is the one the others must match.
     std::optional<CMediaTypeChecker> libraryFirst =
         m_items.empty() ? std::nullopt : std::optional<CMediaTypeChecker>(m_items[0].m_probe);
-    const int indexMpa = m_host.IsIndexMpaOn() ? 1 : 0;
+    const int indexMpa = m_controls.m_IndexMPA != 0 ? 1 : 0;
     // Two or more files get a progress window of their own; its Cancel stops before the next file.
     std::unique_ptr<CDialogProgress> progress;
     if (entries.size() >= 2) {
@@ -816,7 +822,7 @@ bool MediaLibraryPanel::IndexItems(const std::vector<int> &indices, int mode, st
     StartIndexationWaiter(makeIndexationRecord(indices, mode, std::move(payload)));
     // Without a follow-up: nothing waits for this indexing, and nothing would give the greyed
     // interface back.
-    if (m_host.IsSyncWithTimelineOn() && mode != IndexingMode::None)
+    if (m_controls.m_SyncMedialibraryAndTimeline != 0 && mode != IndexingMode::None)
         m_host.BlockUiForIndexing();
     return true;
 }

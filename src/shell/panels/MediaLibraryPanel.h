@@ -26,12 +26,17 @@ struct MediaType;
 
 namespace shell {
 
+struct ControlOptions;
+struct WindowOptions;
+
 // The media library pane: the media-file list the tiles show, adding files (probed on a worker),
 // background indexing with its waiter and follow-ups, the selection and the pane's menu.
 class MediaLibraryPanel final : private IMediaLibraryHost
 {
 public:
-    explicit MediaLibraryPanel(IMediaLibraryPanelHost &host);
+    // The options are the view's sections the panel follows (indexing, the timeline's sync, the
+    // list's mode).
+    MediaLibraryPanel(IMediaLibraryPanelHost &host, const ControlOptions &controls, const WindowOptions &window);
     ~MediaLibraryPanel();
     MediaLibraryPanel(const MediaLibraryPanel &) = delete;
     MediaLibraryPanel &operator=(const MediaLibraryPanel &) = delete;
@@ -132,6 +137,8 @@ private:
     }
 
     IMediaLibraryPanelHost &m_host;
+    const ControlOptions &m_controls;
+    const WindowOptions &m_window;
     // GUI thread (the adding worker only reads the first item's probe through a copy).
     medialib::MediaFileList m_items;
     std::set<std::int32_t> m_idsToSelect;

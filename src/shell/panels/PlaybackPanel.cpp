@@ -2,6 +2,7 @@
 
 #include "shell/panels/IPlaybackPanelHost.h"
 #include "shell/CommandIds.h"
+#include "shell/ViewOptions.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
@@ -30,6 +31,11 @@ constexpr int kSoundOnBitmap = 360;
 constexpr int kSoundOffBitmap = 359;
 
 } // namespace
+
+bool PlaybackPanel::playsCutOutIntervals() const
+{
+    return m_playback.m_PlayIntervalsMarkedAsCutOut != 0;
+}
 
 CMpegPlayerAdv *PlaybackPanel::activePlayer() const
 {
@@ -102,7 +108,7 @@ void PlaybackPanel::play()
         SliderIntervalInfo interval;
         silence = SUCCEEDED(control->GetInterval(i, interval)) && (interval.flags & slider::IntervalBit::Silence);
     }
-    if ((m_host.playIntervalsMarkedAsCutOut() || !m_host.isTimelineRemapped()) && !silence) {
+    if ((playsCutOutIntervals() || !m_host.isTimelineRemapped()) && !silence) {
         startEditingPlayback();
         return;
     }
@@ -142,7 +148,7 @@ void PlaybackPanel::pause()
     // renderer happened to hold, would leave the picture a frame away from the field.
     m_host.pauseEditingPlayer();
     setPlaybackState(false);
-    if (!m_host.playIntervalsMarkedAsCutOut())
+    if (!playsCutOutIntervals())
         reloadFullTimelineIntoPlayer();
     if (const ISliderControl *control = m_host.timelineControl())
         m_host.seekEditingPlayerNow(control->ToSourceTime(control->GetPosition()));
@@ -181,7 +187,7 @@ void PlaybackPanel::stopEditingPlayback()
         control->SetPosition(0);
     if (controls::CSkinEditFramesEx *position = m_host.positionField())
         position->SetTime(0, true);
-    if (wasPlaying && !m_host.playIntervalsMarkedAsCutOut())
+    if (wasPlaying && !playsCutOutIntervals())
         reloadFullTimelineIntoPlayer();
 }
 
@@ -226,7 +232,7 @@ void PlaybackPanel::followEditingPlayback(bool stopping)
             time = movie;
         else if (time < movie)
             m_host.snapToHeldFrame(time);
-    } else if (!m_host.playIntervalsMarkedAsCutOut()) {
+    } else if (!playsCutOutIntervals()) {
         time = control->ToTimelineTime(time);
     }
     control->SetPosition(time);
@@ -255,7 +261,7 @@ void PlaybackPanel::onTimerEditingPlayback()
     setPlaybackState(false);
     if (m_host.isEditingPlayerPlaying())
         m_host.pauseEditingPlayer();
-    if (!m_host.playIntervalsMarkedAsCutOut())
+    if (!playsCutOutIntervals())
         reloadFullTimelineIntoPlayer();
     m_state.endOfPlayback = false;
 }
@@ -324,7 +330,7 @@ void PlaybackPanel::showMuted(bool muted)
 
 void PlaybackPanel::setVolumeControls()
 {
-    const int volume = m_host.volume();
+    const int volume = m_controls.m_volume;
     if (controls::CSimpleSlider *slider = m_host.volumeSlider())
         slider->SetPos(volume);
     m_state.muted = volume == 0;
@@ -339,9 +345,9 @@ void PlaybackPanel::toggleMute()
     m_host.setVolume(m_state.muted ? 0 : m_state.savedVolume);
     showMuted(m_state.muted);
     if (controls::CSimpleSlider *slider = m_host.volumeSlider())
-        slider->SetPos(m_host.volume());
+        slider->SetPos(m_controls.m_volume);
     if (CMpegPlayerAdv *player = activePlayer())
-        (void)player->SetVolume(m_host.volume());
+        (void)player->SetVolume(m_controls.m_volume);
 }
 
 void PlaybackPanel::onVolumeSliderMoved(int position)

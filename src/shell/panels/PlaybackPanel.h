@@ -11,13 +11,18 @@ class CMpegPlayerAdv;
 namespace shell {
 
 class IPlaybackPanelHost;
+struct ControlOptions;
+struct PlaybackOptions;
 
 // Playback: play, pause and stop of the editing player and the Player tab's preview, the state
 // timers 4 and 6 follow, volume and mute, and the video zoom. GUI thread.
 class PlaybackPanel
 {
 public:
-    explicit PlaybackPanel(IPlaybackPanelHost &host) : m_host(host) {}
+    // The options are the view's sections of the sound's volume and of playing the cut-out intervals.
+    PlaybackPanel(IPlaybackPanelHost &host, const ControlOptions &controls, const PlaybackOptions &playback)
+        : m_host(host), m_controls(controls), m_playback(playback)
+    {}
     PlaybackPanel(const PlaybackPanel &) = delete;
     PlaybackPanel &operator=(const PlaybackPanel &) = delete;
 
@@ -58,7 +63,12 @@ private:
     void showMuted(bool muted);
     void refreshRateAndZoomButtons();
 
+    // Playback runs through the intervals marked as cut out too.
+    bool playsCutOutIntervals() const;
+
     IPlaybackPanelHost &m_host;
+    const ControlOptions &m_controls;
+    const PlaybackOptions &m_playback;
     // GUI thread.
     ViewPlayback m_state;
 };

@@ -1,6 +1,7 @@
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/panels/IPreviewPanelHost.h"
+#include "shell/ViewOptions.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
@@ -243,7 +244,7 @@ void PreviewPanel::rebuild()
     // The sound fades out before the graph goes, and in again once it plays on.
     const bool fade = playing && player->HasAudio() != 0;
     if (fade)
-        for (int v = m_host.volume(); v >= 0; --v) {
+        for (int v = m_controls.m_volume; v >= 0; --v) {
             (void)player->SetVolume(v);
             volumeStep();
             if (replaced())
@@ -280,15 +281,15 @@ void PreviewPanel::rebuild()
     if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider())
         slider->SetPos(position);
     if (!playing) {
-        (void)player->SetVolume(m_host.volume());
+        (void)player->SetVolume(m_controls.m_volume);
         return;
     }
     (void)player->Run();
     if (!fade) {
-        (void)player->SetVolume(m_host.volume());
+        (void)player->SetVolume(m_controls.m_volume);
         return;
     }
-    for (int v = 0; v <= m_host.volume(); ++v) {
+    for (int v = 0; v <= m_controls.m_volume; ++v) {
         (void)player->SetVolume(v);
         volumeStep();
         if (replaced())

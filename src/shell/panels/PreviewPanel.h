@@ -13,6 +13,7 @@ class MediaLibraryItemInfo;
 namespace shell {
 
 class IPreviewPanelHost;
+struct ControlOptions;
 
 // The Player tab's preview: library items played back to back from a temporary project, the
 // stream changes that rebuild it, the two cameras it shows and the position kept between its
@@ -20,7 +21,8 @@ class IPreviewPanelHost;
 class PreviewPanel
 {
 public:
-    explicit PreviewPanel(IPreviewPanelHost &host) : m_host(host) {}
+    // The options are the view's section of the sound's volume.
+    PreviewPanel(IPreviewPanelHost &host, const ControlOptions &controls) : m_host(host), m_controls(controls) {}
     PreviewPanel(const PreviewPanel &) = delete;
     PreviewPanel &operator=(const PreviewPanel &) = delete;
 
@@ -58,6 +60,7 @@ private:
     void attachVideo();
 
     IPreviewPanelHost &m_host;
+    const ControlOptions &m_controls;
     // GUI thread.
     std::uint32_t m_generation = 0;
     std::int64_t m_savedPosition = 0;

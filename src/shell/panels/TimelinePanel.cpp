@@ -448,8 +448,8 @@ void TimelinePanel::OnMenuInit()
                           shell::kCmdContextCutOutPreviousFragment, shell::kCmdContextSaveSelectedFragmentAs})
         enable(id, state == slider::SelectionInterval);
     enable(shell::kCmdContextNoInterval, state != slider::SelectionInterval);
-    enable(shell::kCmdContextDeleteCurrentVideo, m_host.options().m_SyncMedialibraryAndTimeline == 0);
-    enable(shell::kCmdContextDeleteAllFiles, m_host.options().m_SyncMedialibraryAndTimeline == 0);
+    enable(shell::kCmdContextDeleteCurrentVideo, m_controls.m_SyncMedialibraryAndTimeline == 0);
+    enable(shell::kCmdContextDeleteAllFiles, m_controls.m_SyncMedialibraryAndTimeline == 0);
     enable(shell::kCmdContextSetAudioSilence, m_host.editingPlayerHasAudio());
 }
 
@@ -463,11 +463,11 @@ void TimelinePanel::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepte
         if (m_host.controls().m_scaleSlider.get())
             m_host.controls().m_scaleSlider->EndTracking();
         CDialogTimeModeSwitchInfo box(m_host.widget());
-        box.SetTimeFormats(m_host.options().m_timeMode, static_cast<int>(mode), 4);
+        box.SetTimeFormats(m_window.m_timeMode, static_cast<int>(mode), 4);
         const int answer = box.DoModal();
         m_host.setTimeFormatWarningOpen(false);
         if (box.GetDontShowAgain()) {
-            m_host.options().m_ShowTimeSwitchWarnings1 = 0;
+            m_host.stopTimeSwitchWarnings();
             if (view)
                 view->CheckMenuItem(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND | MF_UNCHECKED);
         }

@@ -14,6 +14,8 @@ class MarkerEditor;
 namespace shell {
 
 class ITimelinePanelHost;
+struct ControlOptions;
+struct WindowOptions;
 
 // The timeline control's events: the cursor and marker drags that move the editing player and the
 // time fields, the zoom strip, the texts it asks for, its context menu and the time-format switch.
@@ -21,7 +23,10 @@ class ITimelinePanelHost;
 class TimelinePanel final : public ISliderEvents
 {
 public:
-    explicit TimelinePanel(ITimelinePanelHost &host) : m_host(host) {}
+    // The options are the view's sections that the context menu and the time-format switch read.
+    TimelinePanel(ITimelinePanelHost &host, const WindowOptions &window, const ControlOptions &controls)
+        : m_host(host), m_window(window), m_controls(controls)
+    {}
     TimelinePanel(const TimelinePanel &) = delete;
     TimelinePanel &operator=(const TimelinePanel &) = delete;
     ~TimelinePanel() override;
@@ -57,6 +62,8 @@ private:
 
     // GUI thread; the records the events change are the view's.
     ITimelinePanelHost &m_host;
+    const WindowOptions &m_window;
+    const ControlOptions &m_controls;
     std::unique_ptr<editing::MarkerEditor> m_markerEditor;
 };
 

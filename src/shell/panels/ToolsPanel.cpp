@@ -1,6 +1,7 @@
 #include "shell/panels/ToolsPanel.h"
 
 #include "shell/CommandIds.h"
+#include "shell/ViewOptions.h"
 #include "shell/panels/IToolsPanelHost.h"
 
 #include "shell/CSheartailAppApp.h"
@@ -59,7 +60,7 @@ bool readable(const QString &path)
 
 QString ToolsPanel::screenshotFolder() const
 {
-    const QString option = m_host.screenshotFilePath();
+    const QString option = m_tools.m_ScreenshotFilePath;
     QString folder;
     if (option == QStringLiteral("user_pictures_dir")) {
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
@@ -79,7 +80,7 @@ QString ToolsPanel::nextScreenshotPath()
 {
     const QString title = GetFileNamePart(m_host.mediaSourcePath(), true);
     const QString folder = screenshotFolder();
-    const QString mask = m_host.screenshotsFileNameMask();
+    const QString mask = m_tools.m_ScreenshotsFileNameMask;
     const auto build = [&] {
         const QString name = FormatOutputFileName(mask, {title, m_state.screenshotCounter});
         ++m_state.screenshotCounter;
@@ -122,7 +123,7 @@ void ToolsPanel::screenshot()
         (void)module.TNSetActiveVStream(h, m_host.screenshotVideoStream());
     (void)module.TNSetIndexFileName(h, index.constData());
     (void)module.TNSetNavigateToInterlacedFieldsAVC(
-        h, m_host.navigateToInterlacedFields() && adv->GetInterlacedFields() != 0 ? 1 : 0);
+        h, m_controls.m_NavigateToInterlacedFields != 0 && adv->GetInterlacedFields() != 0 ? 1 : 0);
     (void)module.TNRestoreScreenShootGraph(h);
     (void)module.TNSetMode(h, kTNModeJpeg);
     BITMAPINFOHEADER header{};
@@ -136,7 +137,7 @@ void ToolsPanel::screenshot()
         const QString path = nextScreenshotPath();
         m_state.lastScreenshotPath = path;
         bool write = !path.isEmpty();
-        if (write && !m_host.screenshotsFileNameMask().contains(QStringLiteral("[n")) && QFileInfo::exists(path)) {
+        if (write && !m_tools.m_ScreenshotsFileNameMask.contains(QStringLiteral("[n")) && QFileInfo::exists(path)) {
             CDlgYesNo ask(owner);
             ask.m_bCenterText = true;
             ask.m_strMessage = QFileInfo(path).fileName() + u' ' +
@@ -178,7 +179,7 @@ void ToolsPanel::screenshot()
     }
     if (written) {
         m_host.enableScreenshotBrowsing();
-        if (m_host.showMessageAfterSavingScreenshot()) {
+        if (m_controls.m_ShowMessageAfterSavingScreenshot != 0) {
             CDialogScreenShotComplete done(owner);
             if (done.DoModal() == IDYES)
                 showLastScreenshot();

@@ -9,6 +9,8 @@
 namespace shell {
 
 class IToolsPanelHost;
+struct ControlOptions;
+struct ToolOptions;
 
 // The tool and help commands: screenshots, showing files in the file manager, a second instance,
 // the log switches, the calculator, the history list, the preview filters, the user guide and
@@ -16,7 +18,11 @@ class IToolsPanelHost;
 class ToolsPanel
 {
 public:
-    explicit ToolsPanel(IToolsPanelHost &host) : m_host(host) {}
+    // The options are the view's sections screenshots follow (their folder and names, the message
+    // after saving, interlaced fields).
+    ToolsPanel(IToolsPanelHost &host, const ToolOptions &tools, const ControlOptions &controls)
+        : m_host(host), m_tools(tools), m_controls(controls)
+    {}
     ToolsPanel(const ToolsPanel &) = delete;
     ToolsPanel &operator=(const ToolsPanel &) = delete;
 
@@ -50,6 +56,8 @@ private:
     void setLogging(bool on);
 
     IToolsPanelHost &m_host;
+    const ToolOptions &m_tools;
+    const ControlOptions &m_controls;
     // GUI thread.
     ViewTools m_state;
 };
