@@ -307,63 +307,82 @@ bool CSheartailAppView::RunHost::BrowseOutputOnComplete()
 
 namespace {
 
-// A settings page of that type fills its controls from its section's record.
+// The page, if it is of that type, fills its controls from its section's record.
 template <class Page, class Record>
-bool fillPage(CDialogBGColor &page, const Record &record)
+void fillPage(CDialogBGColor &page, const Record &record)
 {
-    auto *typed = dynamic_cast<Page *>(&page);
-    if (typed)
+    if (auto *typed = dynamic_cast<Page *>(&page))
         typed->Fill(record);
-    return typed != nullptr;
 }
 
-// A settings page of that type writes its controls into a copy of its section's record, which
+// The page, if it is of that type, writes its controls into a copy of its section's record, which
 // the view takes: what the view does with a change needs the record as it was.
 template <class Page, class Record>
-bool applyPage(CDialogBGColor &page, const Record &record, CSheartailAppView &view,
+void applyPage(CDialogBGColor &page, const Record &record, CSheartailAppView &view,
                void (CSheartailAppView::*take)(const Record &))
 {
-    auto *typed = dynamic_cast<Page *>(&page);
-    if (!typed)
-        return false;
-    Record edited = record;
-    typed->Write(edited);
-    (view.*take)(edited);
-    return true;
+    if (auto *typed = dynamic_cast<Page *>(&page)) {
+        Record edited = record;
+        typed->Write(edited);
+        (view.*take)(edited);
+    }
 }
 
 } // namespace
 
-void CSheartailAppView::PreferencesHost::FillPreferencesPage(int, CDialogBGColor &page)
+void CSheartailAppView::PreferencesHost::FillPreferencesPage(int kind, CDialogBGColor &page)
 {
     const shell::ViewOptions &o = m_view.m_options;
-    if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page)) {
-        smart->SetAccuracyMode(o.m_DefaultTrimmAccuracyMode);
-        return;
+    switch (kind) {
+    case CSmartTrimmingDlg::kKind:
+        if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page))
+            smart->SetAccuracyMode(o.m_DefaultTrimmAccuracyMode);
+        break;
+    case CPlaybackSettingsDialog::kKind:
+        fillPage<CPlaybackSettingsDialog, prefs::PlaybackPreferences>(page, o);
+        break;
+    case CViewPreferencesDlg::kKind:
+        fillPage<CViewPreferencesDlg, prefs::ViewPreferences>(page, o);
+        break;
+    case CControlPreferencesDlg::kKind:
+        fillPage<CControlPreferencesDlg, prefs::ControlPreferences>(page, o);
+        break;
+    case CGifExportSettingsDlg::kKind:
+        fillPage<CGifExportSettingsDlg, prefs::GifExportPreferences>(page, o);
+        break;
+    default:
+        break;
     }
-    (void)(fillPage<CPlaybackSettingsDialog, prefs::PlaybackPreferences>(page, o) ||
-           fillPage<CViewPreferencesDlg, prefs::ViewPreferences>(page, o) ||
-           fillPage<CControlPreferencesDlg, prefs::ControlPreferences>(page, o) ||
-           fillPage<CGifExportSettingsDlg, prefs::GifExportPreferences>(page, o));
 }
 
-void CSheartailAppView::PreferencesHost::ApplyPreferencesPage(int, CDialogBGColor &page)
+void CSheartailAppView::PreferencesHost::ApplyPreferencesPage(int kind, CDialogBGColor &page)
 {
-    // The Smart Mode page has no value to give while neither accuracy is chosen.
-    if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page)) {
-        if (smart->GetAccuracyMode() >= 0)
-            m_view.SetSmartTrimmingPreferences({smart->GetAccuracyMode()});
-        return;
-    }
     const shell::ViewOptions &o = m_view.m_options;
     CSheartailAppView &v = m_view;
-    (void)(applyPage<CPlaybackSettingsDialog, prefs::PlaybackPreferences>(page, o, v,
-                                                                          &CSheartailAppView::SetPlaybackPreferences) ||
-           applyPage<CViewPreferencesDlg, prefs::ViewPreferences>(page, o, v, &CSheartailAppView::SetViewPreferences) ||
-           applyPage<CControlPreferencesDlg, prefs::ControlPreferences>(page, o, v,
-                                                                        &CSheartailAppView::SetControlPreferences) ||
-           applyPage<CGifExportSettingsDlg, prefs::GifExportPreferences>(page, o, v,
-                                                                         &CSheartailAppView::SetGifExportPreferences));
+    switch (kind) {
+    case CSmartTrimmingDlg::kKind:
+        // The page has no value to give while neither accuracy is chosen.
+        if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page); smart && smart->GetAccuracyMode() >= 0)
+            v.SetSmartTrimmingPreferences({smart->GetAccuracyMode()});
+        break;
+    case CPlaybackSettingsDialog::kKind:
+        applyPage<CPlaybackSettingsDialog, prefs::PlaybackPreferences>(page, o, v,
+                                                                       &CSheartailAppView::SetPlaybackPreferences);
+        break;
+    case CViewPreferencesDlg::kKind:
+        applyPage<CViewPreferencesDlg, prefs::ViewPreferences>(page, o, v, &CSheartailAppView::SetViewPreferences);
+        break;
+    case CControlPreferencesDlg::kKind:
+        applyPage<CControlPreferencesDlg, prefs::ControlPreferences>(page, o, v,
+                                                                     &CSheartailAppView::SetControlPreferences);
+        break;
+    case CGifExportSettingsDlg::kKind:
+        applyPage<CGifExportSettingsDlg, prefs::GifExportPreferences>(page, o, v,
+                                                                      &CSheartailAppView::SetGifExportPreferences);
+        break;
+    default:
+        break;
+    }
 }
 
 void CSheartailAppView::PreferencesHost::SetButtonHotKey(int buttonId, const QString &keyName)
