@@ -238,7 +238,7 @@ void CSheartailAppView::SetDefaults()
     layoutState()->mediaLibraryWidth = 400;
     m_editingPlayback = 0;
     layoutState()->fullScreen = 0;
-    m_output.counter = 1;
+    m_save->ResetOutputCounter();
 }
 
 bool CSheartailAppView::CreateView(QWidget *frame)

@@ -5,7 +5,6 @@
 #include "shell/IMainFrameView.h"
 #include "shell/LoadedSource.h"
 #include "shell/MediaLibraryItemInfo.h"
-#include "shell/OutputNaming.h"
 #include "shell/OwnedWidget.h"
 #include "shell/ViewControls.h"
 #include "shell/ViewInputState.h"
@@ -313,7 +312,7 @@ public:
     QString BuildOutputBaseName(bool noMask) const;
     QString GetSourceTitle() const;
     const editing::OutputFilterTable &GetFilterTable() const;
-    std::int32_t GetOutputStreamMode() const { return m_output.streamMode; }
+    std::int32_t GetOutputStreamMode() const;
     std::int32_t GetOutputFormat() const;
     virtual int GetAudioStreamCount();
 
@@ -371,10 +370,10 @@ public:
     QString GetProjectText();
     int GetTrimModeForTask() const;
     void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;
-    void SetOutputStreamMode(std::int32_t mode) { m_output.streamMode = mode; }
+    void SetOutputStreamMode(std::int32_t mode);
     void SetOutputFormat(std::int32_t format);
-    void SetOutputFileNameText(const QString &name) { m_output.fileName = name; }
-    const QString &GetOutputFileNameText() const { return m_output.fileName; }
+    void SetOutputFileNameText(const QString &name);
+    const QString &GetOutputFileNameText() const;
     // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
     // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
     // source is loaded without one, the choices a caller set, else the first stream of each kind.
@@ -662,7 +661,7 @@ public:
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
     CKVNSliderCtrlWrap &GetSlider() { return m_slider; }
     CDialogProgress *GetProgressWindow() const { return m_progress.get(); }
-    int GetOutputCounter() const { return m_output.counter; }
+    int GetOutputCounter() const;
     int GetTimeMode() const { return m_options.m_timeMode; }
     int GetVolume() const { return m_options.m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
@@ -725,9 +724,9 @@ public:
     editing::EditingRun &Run();
     bool IsBatchAutoFileNaming() const;
     const QString &GetOutputFolderShown() const;
-    void SetSaveToBatch(bool on) { m_output.toBatch = on; }
-    bool GetSaveAllKeep() const { return m_output.saveAllKeep; }
-    bool GetSaveAllCut() const { return m_output.saveAllCut; }
+    void SetSaveToBatch(bool on);
+    bool GetSaveAllKeep() const;
+    bool GetSaveAllCut() const;
     platform::ui::TrayIcon *GetTrayIcon() const { return m_trayIcon.get(); }
 
     // ---- opening files, preparing and setting up a source (CSheartailAppView_Open.cpp) ----
@@ -1340,9 +1339,8 @@ private:
     class TabsHost;
     std::unique_ptr<TabsHost> m_tabsHost;
     std::unique_ptr<shell::EditingTabsPanel> m_tabsPanel;
-    // The edited source (LoadedSource.h) and how outputs are named (OutputNaming.h).
+    // The edited source (LoadedSource.h).
     shell::LoadedSource m_source;
-    shell::OutputNaming m_output;
 
     // Editing playback, the open time-format warning, whether Ignore Trimming Errors is kept beyond
     // the run, and the accuracy mode.

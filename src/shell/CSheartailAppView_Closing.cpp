@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/SavePanel.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -101,7 +102,7 @@ void CSheartailAppView::ReleaseOnDestruction()
     m_run.reset();
     m_pIModuleConfig = nullptr;
     m_pIEditEngineControl = nullptr;
-    m_output.fileName.clear();
+    m_save->SetOutputFileNameText(QString());
     ClearMediaFiles();
     // The companion windows of the timeline control.
     delete m_sliderHint.data();

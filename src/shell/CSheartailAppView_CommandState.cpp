@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/SavePanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
@@ -91,7 +92,7 @@ void CSheartailAppView::EraseAllSettings()
 
     // No source; the video windows give way to the timeline.
     SetSourcePath(QString());
-    m_output.fileName.clear();
+    m_save->SetOutputFileNameText(QString());
     m_source.audioOnlyVideoArea = false;
     m_source.loaded = false;
     for (QWidget *window :
@@ -102,7 +103,7 @@ void CSheartailAppView::EraseAllSettings()
         timeline->show();
 
     // The output numbering, the length and the marker selection start over.
-    m_output.counter = 1;
+    m_save->ResetOutputCounter();
     m_source.length = 0;
     ResetMarkerSelection();
 

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/IControlTextsPanelHost.h"
+#include "shell/panels/SavePanel.h"
 
 // The control-texts panel's road into the view.
 class CSheartailAppView::ControlTextsHost final : public shell::IControlTextsPanelHost
@@ -12,7 +13,7 @@ public:
     shell::ViewControls &controls() override { return m_view.m_controls; }
     controls::CSliderAddFilesWindow *sliderAddFiles() const override { return m_view.m_sliderAddFiles.data(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
-    QString outputFileName() const override { return m_view.m_output.fileName; }
+    QString outputFileName() const override { return m_view.m_save->GetOutputNaming().fileName; }
     int layoutUnit() const override { return m_view.GetLayoutUnit(); }
     void layoutInfoLabels() override { m_view.LayoutInfoLabels(); }
 

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CSheartailAppView_MediaLibraryCommandsHost.h"
 #include "shell/panels/MediaLibraryCommandsPanel.h"
+#include "shell/panels/SavePanel.h"
 
 #include "shell/EditingTabs.h"
 #include "timeline/CUndoRedoManager.h"
@@ -75,8 +76,7 @@ void CSheartailAppView::MediaLibraryCommandsHost::closeEditForEmptyLibrary()
     m_view.DestroyPreviewPlayer();
     m_view.CloseCurrentSource();
     m_view.CloseStreamSelection();
-    m_view.m_output.toBatch = false;
-    m_view.m_output.saveAllKeep = m_view.m_output.saveAllCut = false;
+    m_view.m_save->ClearSaveModes();
     m_view.m_tabsPanel->tabs().ForEachUndoManager([](CUndoRedoManager &manager) { manager.Clear(); });
     m_view.ResetProjectTabs();
     m_view.ResetTimeline();

@@ -2,6 +2,7 @@
 #include "shell/CSheartailAppView_MediaLibraryHost.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/SavePanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
@@ -227,8 +228,7 @@ void CSheartailAppView::CloseFileBeforeAdding()
     DestroyPreviewPlayer();
     CloseCurrentSource();
     CloseStreamSelection();
-    m_output.toBatch = false;
-    m_output.saveAllKeep = m_output.saveAllCut = false;
+    m_save->ClearSaveModes();
     m_app.UpdateMainWindowTitle(QString());
 }
 

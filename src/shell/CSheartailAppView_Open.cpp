@@ -2,6 +2,7 @@
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/SavePanel.h"
 #include "shell/panels/ProjectsPanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
@@ -409,8 +410,7 @@ bool CSheartailAppView::OnFileClose()
     ClearMediaFiles();
     CloseCurrentSource();
     CloseStreamSelection();
-    m_output.toBatch = false;
-    m_output.saveAllKeep = m_output.saveAllCut = false;
+    m_save->ClearSaveModes();
     m_preview->SetSavedStreams({-1, -1, -1});
     m_app.UpdateMainWindowTitle(QString());
     ResetProjectTabs();
@@ -442,7 +442,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
 
     m_source.loaded = false;
     m_source.silenceChecked = false;
-    m_output.streamMode = 0;
+    m_save->SetOutputStreamMode(0);
 
     if (editing::IsMpeg2IndexPath(path)) {
         platform::ui::MessageBox(
@@ -570,7 +570,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     }
     m_source.loaded = true;
     m_sourceLoader->SetOpeningSlot(-1);
-    m_output.title.clear();
+    m_save->ClearOutputTitle();
 
     platform::graph::MediaType video;
     if (m_source.probe.GetVideoStreamCount() > 0 &&

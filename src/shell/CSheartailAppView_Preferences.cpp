@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView_SaveHost.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolWindowsPanel.h"
+#include "shell/panels/SavePanel.h"
 
 #include "shell/FrameAccuracyCheck.h"
 
@@ -11,7 +12,6 @@
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/RegisteredMessages.h"
-#include "editing/OutputNaming.h"
 #include "prefs/CControlPreferencesDlg.h"
 #include "prefs/CGifExportSettingsDlg.h"
 #include "prefs/COutputFilesMaskDlg.h"
@@ -284,12 +284,7 @@ void CSheartailAppView::ShowOutputMaskPage(QWidget *)
 
 QString CSheartailAppView::MakeMaskedOutputName() const
 {
-    const COutputFilesMaskDlg *page = outputFilesPageOf(GetPreferencesDialog());
-    if (!page)
-        return QString();
-    const editing::OutputFilesPage values{page->IsMaskEnabled(), page->GetMask(), page->IsBrowseOutputEnabled()};
-    std::int32_t counter = m_output.counter;
-    return editing::MakeMaskedOutputName(mediaSourcePath(), m_output.fileName, counter, &values);
+    return m_save->MakeMaskedOutputName();
 }
 
 const COutputFilesMaskDlg *CSheartailAppView::SaveHost::OutputFilesPage() const

@@ -426,6 +426,46 @@ void CSheartailAppView::SetOutputFormat(std::int32_t format)
     m_save->SetOutputFormat(format);
 }
 
+std::int32_t CSheartailAppView::GetOutputStreamMode() const
+{
+    return m_save->GetOutputNaming().streamMode;
+}
+
+void CSheartailAppView::SetOutputStreamMode(std::int32_t mode)
+{
+    m_save->SetOutputStreamMode(mode);
+}
+
+void CSheartailAppView::SetOutputFileNameText(const QString &name)
+{
+    m_save->SetOutputFileNameText(name);
+}
+
+const QString &CSheartailAppView::GetOutputFileNameText() const
+{
+    return m_save->GetOutputNaming().fileName;
+}
+
+int CSheartailAppView::GetOutputCounter() const
+{
+    return m_save->GetOutputNaming().counter;
+}
+
+void CSheartailAppView::SetSaveToBatch(bool on)
+{
+    m_save->SetSaveToBatch(on);
+}
+
+bool CSheartailAppView::GetSaveAllKeep() const
+{
+    return m_save->GetOutputNaming().saveAllKeep;
+}
+
+bool CSheartailAppView::GetSaveAllCut() const
+{
+    return m_save->GetOutputNaming().saveAllCut;
+}
+
 void CSheartailAppView::ReadTimelineFromSlider(KVN_TimeLines &root)
 {
     m_save->ReadTimelineFromSlider(root);
@@ -537,46 +577,6 @@ QString CSheartailAppView::SaveHost::MediaSourcePath() const
 QString CSheartailAppView::SaveHost::MediaSourceFolder() const
 {
     return m_view.mediaSourceFolder();
-}
-
-QString &CSheartailAppView::SaveHost::OutputFileName()
-{
-    return m_view.m_output.fileName;
-}
-
-int &CSheartailAppView::SaveHost::OutputCounter()
-{
-    return m_view.m_output.counter;
-}
-
-QString &CSheartailAppView::SaveHost::OutputTitle()
-{
-    return m_view.m_output.title;
-}
-
-std::int32_t &CSheartailAppView::SaveHost::OutputStreamMode()
-{
-    return m_view.m_output.streamMode;
-}
-
-bool &CSheartailAppView::SaveHost::SaveToBatch()
-{
-    return m_view.m_output.toBatch;
-}
-
-bool &CSheartailAppView::SaveHost::SaveAllKeep()
-{
-    return m_view.m_output.saveAllKeep;
-}
-
-bool &CSheartailAppView::SaveHost::SaveAllCut()
-{
-    return m_view.m_output.saveAllCut;
-}
-
-QString CSheartailAppView::SaveHost::MakeMaskedOutputName() const
-{
-    return m_view.MakeMaskedOutputName();
 }
 
 controls::CSkinStaticDragSource *CSheartailAppView::SaveHost::OutputFileLabel() const

@@ -54,15 +54,7 @@ public:
     QString MediaSourceFolder() const override;
     shell::SaveOptions Options() const override;
     void SetBatchAutoFileNaming(bool on) override;
-    QString &OutputFileName() override;
-    int &OutputCounter() override;
-    QString &OutputTitle() override;
-    std::int32_t &OutputStreamMode() override;
-    bool &SaveToBatch() override;
-    bool &SaveAllKeep() override;
-    bool &SaveAllCut() override;
     const COutputFilesMaskDlg *OutputFilesPage() const override;
-    QString MakeMaskedOutputName() const override;
     controls::CSkinStaticDragSource *OutputFileLabel() const override;
     controls::CSkinButton *BrowseOutputButton() const override;
     controls::CSkinStatic *OutputSizeLabel() const override;

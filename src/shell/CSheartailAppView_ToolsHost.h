@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IToolsPanelHost.h"
+#include "shell/panels/SavePanel.h"
 #include "timeline/CUndoRedoManager.h"
 #include "editing/JobBuilder.h"
 #include "shell/EditingTabs.h"
@@ -15,7 +16,7 @@ public:
     QWidget *widget() const override { return m_view.GetWidget(); }
     platform::ui::Menu *frameMenu() const override { return m_view.frameMenu(); }
     void stopScreenshotMessages() override;
-    QString outputFileName() const override { return m_view.m_output.fileName; }
+    QString outputFileName() const override { return m_view.m_save->GetOutputNaming().fileName; }
     QString mediaSourcePath() const override { return m_view.mediaSourcePath(); }
     std::int32_t sourceFileType() const override { return m_view.m_source.probe.GetFileType(); }
     CPlayerAdvBase *editingPlayer() const override { return m_view.GetEditingPlayer(); }

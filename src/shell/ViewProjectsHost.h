@@ -4,6 +4,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IProjectsPanelHost.h"
 #include "shell/panels/ProjectsPanel.h"
+#include "shell/panels/SavePanel.h"
 #include "editing/JobBuilder.h"
 #include "shell/EditingTabs.h"
 
@@ -40,7 +41,7 @@ public:
     QString GetSourceTitle() const override { return m_view.GetSourceTitle(); }
     QString GetMediaSourceFolder() const override { return m_view.mediaSourceFolder(); }
     QString GetRecoveryOutputFolder() const override { return m_view.GetOutputFolder(m_view.mediaSourcePath()); }
-    void SetOutputFileNameText(const QString &name) override { m_view.m_output.fileName = name; }
+    void SetOutputFileNameText(const QString &name) override { m_view.m_save->SetOutputFileNameText(name); }
     void ShowOutputDestination(const QString &path) override { m_view.ShowOutputDestination(path); }
     void ShowOutputFileLabel(const QString &path) override;
 

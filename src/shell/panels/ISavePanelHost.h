@@ -54,8 +54,8 @@ struct SaveOptions
     bool ignoreTrimErrors = false;
 };
 
-// What the saving panel asks of the main view: the edited source, the output-name state the view
-// keeps with the source, the run and the batch manager, and the view's overridable steps. GUI thread.
+// What the saving panel asks of the main view: the edited source, the run and the batch manager,
+// and the view's overridable steps. GUI thread.
 class ISavePanelHost
 {
 public:
@@ -74,17 +74,9 @@ public:
     virtual SaveOptions Options() const = 0;
     virtual void SetBatchAutoFileNaming(bool on) = 0;
 
-    // ---- the output-name state, reset when a source loads ----
-    virtual QString &OutputFileName() = 0;
-    virtual int &OutputCounter() = 0;
-    virtual QString &OutputTitle() = 0;
-    virtual std::int32_t &OutputStreamMode() = 0;
-    virtual bool &SaveToBatch() = 0;
-    virtual bool &SaveAllKeep() = 0;
-    virtual bool &SaveAllCut() = 0;
+    // ---- output names ----
     // The Output Files page of the preferences window; null before the window exists.
     virtual const COutputFilesMaskDlg *OutputFilesPage() const = 0;
-    virtual QString MakeMaskedOutputName() const = 0;
 
     // ---- the controls that show the output ----
     virtual controls::CSkinStaticDragSource *OutputFileLabel() const = 0;

@@ -168,25 +168,40 @@ std::optional<editing::OutputFilesPage> SavePanel::outputFilesPage() const
     return editing::OutputFilesPage{page->IsMaskEnabled(), page->GetMask(), page->IsBrowseOutputEnabled()};
 }
 
+QString SavePanel::MakeMaskedOutputName() const
+{
+    const std::optional<editing::OutputFilesPage> page = outputFilesPage();
+    if (!page)
+        return QString();
+    std::int32_t counter = m_output.counter;
+    return editing::MakeMaskedOutputName(m_host.MediaSourcePath(), m_output.fileName, counter, &*page);
+}
+
+void SavePanel::ClearSaveModes()
+{
+    m_output.toBatch = false;
+    m_output.saveAllKeep = m_output.saveAllCut = false;
+}
+
 editing::OutputNamingState SavePanel::namingState() const
 {
     editing::OutputNamingState state;
-    state.outputCounter = m_host.OutputCounter();
-    state.lastOutputFileName = m_host.OutputFileName();
+    state.outputCounter = m_output.counter;
+    state.lastOutputFileName = m_output.fileName;
     state.outputFormat = m_outputFormat;
-    state.outputStreamMode = m_host.OutputStreamMode();
-    state.saveAllKeep = m_host.SaveAllKeep();
-    state.saveAllCut = m_host.SaveAllCut();
+    state.outputStreamMode = m_output.streamMode;
+    state.saveAllKeep = m_output.saveAllKeep;
+    state.saveAllCut = m_output.saveAllCut;
     return state;
 }
 
 void SavePanel::takeNamingState(const editing::OutputNamingState &state)
 {
-    m_host.OutputCounter() = state.outputCounter;
+    m_output.counter = state.outputCounter;
     m_outputFormat = state.outputFormat;
-    m_host.OutputStreamMode() = state.outputStreamMode;
-    m_host.SaveAllKeep() = state.saveAllKeep;
-    m_host.SaveAllCut() = state.saveAllCut;
+    m_output.streamMode = state.outputStreamMode;
+    m_output.saveAllKeep = state.saveAllKeep;
+    m_output.saveAllCut = state.saveAllCut;
 }
 
 bool SavePanel::SetOutputFileName(QString &name, bool offerKeptCutChoice, int *dontStartNow, const QString &caption,
@@ -311,7 +326,7 @@ void SavePanel::AddCompanionOutputs(KVN_TimeLine &timeline)
 QString SavePanel::BuildJobText(KVN_TimeLines &root)
 {
     editing::JobSettings settings;
-    settings.outputFileName = m_host.OutputFileName();
+    settings.outputFileName = m_output.fileName;
     settings.outputFormat = m_outputFormat;
     settings.trackFlags = m_host.GetTrackFlagsFromOptions();
     settings.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
@@ -353,7 +368,7 @@ KVN_TimeLine SavePanel::makeFragmentTask(std::int64_t start, std::int64_t stop, 
                                          bool trimMode)
 {
     const std::optional<editing::OutputFilesPage> page = outputFilesPage();
-    std::int32_t counter = m_host.OutputCounter();
+    std::int32_t counter = m_output.counter;
     editing::FragmentSpec spec;
     spec.start = start;
     spec.stop = stop;
@@ -371,7 +386,7 @@ KVN_TimeLine SavePanel::makeFragmentTask(std::int64_t start, std::int64_t stop, 
     if (trimMode && m_outputFormat == 0)
         ApplyTrimModeToTask(group);
     m_host.AddCompanionOutputs(task);
-    m_host.OutputCounter() = counter + 1;
+    m_output.counter = counter + 1;
     return task;
 }
 
@@ -404,13 +419,13 @@ void SavePanel::OnSaveMediaFileAs()
 {
     if (!m_host.IsFileLoaded())
         return;
-    QString name = m_host.OutputFileName();
-    int saveMode = m_host.SaveToBatch() ? 1 : 0;
+    QString name = m_output.fileName;
+    int saveMode = m_output.toBatch ? 1 : 0;
     if (!SetOutputFileName(name, true, &saveMode, QString(), 0))
         return;
-    m_host.SaveToBatch() = saveMode != 0;
-    m_host.OutputFileName() = name;
-    if (m_host.SaveToBatch())
+    m_output.toBatch = saveMode != 0;
+    m_output.fileName = name;
+    if (m_output.toBatch)
         AddTaskToBatchList();
     else
         StartTrimProcess(false);
@@ -437,7 +452,7 @@ void SavePanel::OnEditStartTrimming()
 
 void SavePanel::StartTrimProcessAsking()
 {
-    StartTrimProcess(m_host.Options().askTrimDestFileName || m_host.OutputFileName().isEmpty());
+    StartTrimProcess(m_host.Options().askTrimDestFileName || m_output.fileName.isEmpty());
 }
 
 void SavePanel::OnSaveAllFragmentsAs()
@@ -465,7 +480,7 @@ void SavePanel::OnSaveAllFragmentsAs()
             GetLocalizedString("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered...")))
         return;
     if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); page && !page->maskEnabled)
-        m_host.OutputTitle() = QFileInfo(name).completeBaseName();
+        m_output.title = QFileInfo(name).completeBaseName();
 
     saveFragments(fragments, name, dontStartNow != 0);
 }
@@ -519,13 +534,13 @@ void SavePanel::OnSaveSelectedFragmentAs()
         sourceNotSet(m_host.Widget());
         return;
     }
-    QString name = m_host.OutputFileName();
-    int saveMode = m_host.SaveToBatch() ? 1 : 0;
+    QString name = m_output.fileName;
+    int saveMode = m_output.toBatch ? 1 : 0;
     if (!SetOutputFileName(name, false, &saveMode,
                            GetLocalizedString("spl_save_current_fragment_as", "Save current fragment as"), 1))
         return;
-    m_host.SaveToBatch() = saveMode != 0;
-    m_host.OutputFileName() = name;
+    m_output.toBatch = saveMode != 0;
+    m_output.fileName = name;
 
     editing::FragmentSpec spec;
     spec.start = first.sourceTime;
@@ -554,7 +569,7 @@ void SavePanel::OnSaveSelectedFragmentAs()
         if (!files.empty())
             m_host.ExpandClipsOfTasks(root, files);
     }
-    if (m_host.SaveToBatch()) {
+    if (m_output.toBatch) {
         if (m_host.BatchManager()) {
             editing::AddTaskToBatchWithRename(*m_host.BatchManager(), &root.timelines[0], nullptr,
                                               [this](QString &newName) { return m_host.SetOutputFileName(newName); });
@@ -573,15 +588,15 @@ bool SavePanel::AddTaskToBatchList()
     for (;;) {
         QString name;
         if (IsBatchAutoFileNaming()) {
-            std::int32_t counter = m_host.OutputCounter();
+            std::int32_t counter = m_output.counter;
             if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); page && page->maskEnabled) {
                 name =
-                    editing::MakeMaskedOutputName(m_host.MediaSourcePath(), m_host.OutputFileName(), counter, &*page);
+                    editing::MakeMaskedOutputName(m_host.MediaSourcePath(), m_output.fileName, counter, &*page);
             } else {
-                name = editing::MakeDefaultOutputName(m_host.MediaSourcePath(), m_host.OutputFileName(), counter);
+                name = editing::MakeDefaultOutputName(m_host.MediaSourcePath(), m_output.fileName, counter);
             }
-            m_host.OutputCounter() = counter + 1;
-            m_host.OutputFileName() = name;
+            m_output.counter = counter + 1;
+            m_output.fileName = name;
             if (m_host.OutputFileLabel()) {
                 m_host.OutputFileLabel()->SetWindowText(folderOf(name));
                 m_host.OutputFileLabel()->SetTooltipText(name);
@@ -589,10 +604,10 @@ bool SavePanel::AddTaskToBatchList()
             if (platform::ui::Menu *menu = m_host.FrameMenu())
                 menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
         } else {
-            name = m_host.OutputFileName();
+            name = m_output.fileName;
             if (!SetOutputFileName(name, false, nullptr, QString(), 1))
                 return false;
-            m_host.OutputFileName() = name;
+            m_output.fileName = name;
         }
         auto task = std::make_unique<KVN_TimeLine>();
         if (!BuildBatchTask(*task, false, true))
@@ -628,7 +643,7 @@ int SavePanel::UpdateSelectedBatchTask()
         return -1;
     const auto update = [this, index] {
         auto task = std::make_unique<KVN_TimeLine>();
-        if (!BuildBatchTask(*task, m_host.OutputFileName().isEmpty(), true))
+        if (!BuildBatchTask(*task, m_output.fileName.isEmpty(), true))
             return -1;
         return m_host.BatchManager()->UpdateTask(index, task, true);
     };
@@ -637,7 +652,7 @@ int SavePanel::UpdateSelectedBatchTask()
         QString name;
         if (!SetOutputFileName(name, false, nullptr, QString(), 0))
             return 0;
-        m_host.OutputFileName() = name;
+        m_output.fileName = name;
         answer = update();
     }
     return answer;
@@ -683,25 +698,25 @@ void SavePanel::StartTrimProcess(bool askName)
         sourceNotSet(m_host.Widget());
         return;
     }
-    QString name = m_host.OutputFileName();
+    QString name = m_output.fileName;
     if (askName) {
-        int saveMode = m_host.SaveToBatch() ? 1 : 0;
+        int saveMode = m_output.toBatch ? 1 : 0;
         if (!SetOutputFileName(name, true, &saveMode, QString(), 1))
             return;
-        m_host.SaveToBatch() = saveMode != 0;
-        if (!m_host.SaveAllKeep() && !m_host.SaveAllCut())
-            m_host.OutputFileName() = name;
+        m_output.toBatch = saveMode != 0;
+        if (!m_output.saveAllKeep && !m_output.saveAllCut)
+            m_output.fileName = name;
     }
     g_Logger << u"CSheartailAppView::StartTrimProcess SetOutputFileName complete\r\n";
-    if (!m_host.SaveAllCut()) {
+    if (!m_output.saveAllCut) {
         KVN_TimeLines kept;
         ReadTimelineFromSlider(kept);
         if (editing::CheckIntervalKept(kept, m_host.Widget()))
             return;
     }
 
-    if (!m_host.SaveAllKeep() && !m_host.SaveAllCut()) {
-        if (m_host.SaveToBatch()) {
+    if (!m_output.saveAllKeep && !m_output.saveAllCut) {
+        if (m_output.toBatch) {
             auto task = std::make_unique<KVN_TimeLine>();
             if (!BuildBatchTask(*task, false, true))
                 return;
@@ -723,16 +738,16 @@ void SavePanel::StartTrimProcess(bool askName)
         if (job.isEmpty())
             return;
         editing::EditingRun &run = m_host.Run();
-        run.m_outputFileName = m_host.OutputFileName();
-        run.m_outputFiles = QStringList{m_host.OutputFileName()};
+        run.m_outputFileName = m_output.fileName;
+        run.m_outputFiles = QStringList{m_output.fileName};
         if (run.StartSingleOutput(job, GetCommonEngineOptions(), m_host.IsFrameAccuracyModeOn(), QString(), QString()))
             g_Logger << u"CSheartailAppView::StartTrimProcess Complete\r\n";
         return;
     }
 
     std::vector<SliderIntervalInfo> fragments;
-    GetOutputFragments(fragments, m_host.SaveAllKeep(), m_host.SaveAllCut());
-    saveFragments(fragments, name, m_host.SaveToBatch());
+    GetOutputFragments(fragments, m_output.saveAllKeep, m_output.saveAllCut);
+    saveFragments(fragments, name, m_output.toBatch);
     g_Logger << u"CSheartailAppView::StartTrimProcess Complete\r\n";
 }
 
@@ -792,10 +807,10 @@ QString SavePanel::GetSourceTitle() const
 
 QString SavePanel::BuildOutputBaseName(bool noMask) const
 {
-    QString base = !m_host.OutputTitle().isEmpty() ? m_host.OutputTitle() : GetSourceTitle() + u'_';
-    base += dottedSuffix(!m_host.OutputFileName().isEmpty() ? m_host.OutputFileName() : m_host.MediaSourcePath());
+    QString base = !m_output.title.isEmpty() ? m_output.title : GetSourceTitle() + u'_';
+    base += dottedSuffix(!m_output.fileName.isEmpty() ? m_output.fileName : m_host.MediaSourcePath());
     if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); !noMask && page && page->maskEnabled)
-        return m_host.MakeMaskedOutputName();
+        return MakeMaskedOutputName();
     return base;
 }
 
@@ -832,7 +847,7 @@ bool SavePanel::GetOutputFileNameFromUser(QString &name, int *number, const QStr
     m_filterTable.selectedIndex = dialog.GetFilterIndex();
     if (number)
         *number = dialog.GetDontStartNow();
-    m_host.OutputStreamMode() = m_filterTable.GetSelectedStreamMode();
+    m_output.streamMode = m_filterTable.GetSelectedStreamMode();
     m_outputFormat = m_filterTable.GetSelectedFormatFlag();
     return true;
 }
@@ -876,7 +891,7 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
         KVN_TimeLineGroup &group = timeline.groups[0];
         if (m_outputFormat != 0)
             group.out_type = m_outputFormat;
-        group.output = m_host.OutputFileName();
+        group.output = m_output.fileName;
         if (group.tracks.empty())
             group.SetTrackCount(1);
         KVN_TimeLineTrack &track = group.tracks[0];
@@ -914,11 +929,11 @@ bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessag
     if (m_host.SourcePath().isEmpty())
         return false;
 
-    if (m_host.OutputFileName().isEmpty() && askName) {
+    if (m_output.fileName.isEmpty() && askName) {
         QString name;
         if (!m_host.SetOutputFileName(name))
             return false;
-        m_host.OutputFileName() = name;
+        m_output.fileName = name;
     }
 
     if (task.groups.empty())
@@ -926,7 +941,7 @@ bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessag
     KVN_TimeLineGroup &group = task.groups[0];
     if (m_outputFormat != 0)
         group.out_type = m_outputFormat;
-    group.output = m_host.OutputFileName();
+    group.output = m_output.fileName;
     if (m_outputFormat == 0)
         ApplyTrimModeToTask(group);
 
@@ -941,7 +956,7 @@ bool SavePanel::FillTaskStreamSelection(KVN_TimeLineTrack &track)
 {
     if (!m_host.HasEditingStreamSelection())
         return false;
-    const std::int32_t mode = m_host.OutputStreamMode();
+    const std::int32_t mode = m_output.streamMode;
     const auto fill = [](const std::vector<std::int32_t> &selected, std::int32_t &first,
                          std::vector<std::int32_t> &more, bool takeFurther) {
         if (selected.empty())
@@ -1057,7 +1072,7 @@ bool SavePanel::FillTimelineStreamSelection(KVN_TimeLines &root)
         if (!timeline.groups.empty() && !timeline.groups[0].tracks.empty())
             tracks[i] = &timeline.groups[0].tracks[0];
     }
-    const std::int32_t mode = m_host.OutputStreamMode();
+    const std::int32_t mode = m_output.streamMode;
     const auto selects = [](const std::vector<std::int32_t> &selected, std::int32_t camera) {
         return std::find(selected.begin(), selected.end(), camera) != selected.end();
     };

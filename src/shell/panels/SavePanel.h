@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/OutputNaming.h"
+
 #include "components/slider/SliderApi.h"
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
@@ -24,8 +26,8 @@ namespace shell {
 
 class ISavePanelHost;
 
-// Saving: the save commands and the output-name step, the jobs and batch tasks they build from the
-// current edit, and the runs they start.
+// Saving: the save commands and the output-name step with the naming state it keeps, the jobs and
+// batch tasks they build from the current edit, and the runs they start. GUI thread.
 class SavePanel
 {
 public:
@@ -60,12 +62,25 @@ public:
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
     QString GetSourceTitle() const;
+    // The masked name of the next output by the Output Files page; empty without the page.
+    QString MakeMaskedOutputName() const;
     const editing::OutputFilterTable &GetFilterTable() const { return m_filterTable; }
     std::int32_t GetOutputFormat() const { return m_outputFormat; }
     void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
     const QString &GetOutputFolderShown() const { return m_shownOutputFolder; }
     // The output size last estimated for the kept fragments (bytes).
     std::int64_t GetLastOutputSize() const { return m_lastOutputSize; }
+
+    // ---- the output-name state: the last name, the counter and title, the stream mode and the
+    // save modes; a new source resets them ----
+    const OutputNaming &GetOutputNaming() const { return m_output; }
+    void SetOutputFileNameText(const QString &name) { m_output.fileName = name; }
+    void SetOutputStreamMode(std::int32_t mode) { m_output.streamMode = mode; }
+    void SetSaveToBatch(bool on) { m_output.toBatch = on; }
+    // The next save goes to a file of its own: not to the batch list, no Save All part chosen.
+    void ClearSaveModes();
+    void ResetOutputCounter() { m_output.counter = 1; }
+    void ClearOutputTitle() { m_output.title.clear(); }
 
     // ---- jobs and engine options ----
     std::uint32_t GetTrackFlagsFromOptions() const;
@@ -130,6 +145,8 @@ private:
     void saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch);
 
     ISavePanelHost &m_host;
+    // GUI thread: how outputs are named and sent.
+    OutputNaming m_output;
     // GUI thread: the job host, the output type chosen and its table, the Output Files values, the
     // folder the output label shows, the last output size and the GPS stream's media type.
     JobHost m_jobHost{*this};
