@@ -11,6 +11,7 @@
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreferencesHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
+#include "shell/CSheartailAppView_RunHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
 #include "shell/CSheartailAppView_SourceLoaderHost.h"
 #include "shell/CSheartailAppView_SplitHost.h"
@@ -146,7 +147,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);
     m_runHost = std::make_unique<RunHost>(*this);
     m_saveHost = std::make_unique<SaveHost>(*this);
-    m_save = std::make_unique<shell::SavePanel>(*m_saveHost);
+    m_save = std::make_unique<shell::SavePanel>(*m_saveHost, *m_sourceLoader);
     m_splitHost = std::make_unique<SplitHost>(*this);
     m_toolWindowsHost = std::make_unique<ToolWindowsHost>(*this);
     m_toolWindows = std::make_unique<shell::ToolWindowsPanel>(*m_toolWindowsHost);
@@ -164,12 +165,14 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     // Every tab's history reports its steps to the marker editor until the timeline goes.
     m_tabsPanel->tabs().SetUndoStepObserver(&m_timeline->markerEditor());
     m_camerasHost = std::make_unique<CamerasHost>(*this);
-    m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options);
+    m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options, *m_sourceLoader, *m_tabsPanel,
+                                                       *m_preview, *m_mediaLibrary);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
     m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost, m_options, m_options);
     m_libraryCommandsHost = std::make_unique<MediaLibraryCommandsHost>(*this);
     m_libraryCommands =
-        std::make_unique<shell::MediaLibraryCommandsPanel>(*m_libraryCommandsHost, m_options, m_options);
+        std::make_unique<shell::MediaLibraryCommandsPanel>(*m_libraryCommandsHost, m_options, m_options, *m_mediaLibrary,
+                                                           *m_tabsPanel);
     RegisterMainViewResources();
     // The media library's item menu with its icons.
     m_controls.m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);
@@ -236,7 +239,7 @@ void CSheartailAppView::SetDefaults()
 
     layoutState()->timelineHeight = 209;
     layoutState()->mediaLibraryWidth = 400;
-    m_editingPlayback = 0;
+    m_playbackPanel->setEditingPlayback(false);
     layoutState()->fullScreen = 0;
     m_save->ResetOutputCounter();
 }

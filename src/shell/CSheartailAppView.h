@@ -24,14 +24,9 @@
 #include "components/slider/CKVNSliderCtrlWrap.h"
 #include "controls/CSimpleSlider.h"
 #include "controls/CSkinButton.h"
-#include "controls/CSkinCheckButton.h"
-#include "controls/CSkinEditBG.h"
-#include "controls/CSkinEditFramesEx.h"
-#include "controls/CSkinMapTab.h"
 #include "controls/CSkinProjectTab.h"
 #include "controls/CSkinSearchCtrl.h"
 #include "controls/CSkinStatic.h"
-#include "controls/CSkinStaticDragSource.h"
 #include "controls/CSkinThinButton.h"
 #include "controls/CSliderAddFilesWindow.h"
 #include "controls/CTimelineSliderHintWindow.h"
@@ -215,7 +210,7 @@ public:
     // The source probe's counts; the players ask from their threads.
     int GetVideoStreamCount() override;
     bool GetDisableVideoFrameAlignment() override { return m_options.m_DisableVideoFrameAlignment != 0; }
-    bool IsEditingPlaybackRunning() override { return m_editingPlayback != 0; }
+    bool IsEditingPlaybackRunning() override;
     void RequestGpsPanelUpdate(REFERENCE_TIME position) override;
     platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
     QObject *GetGuiContext() override { return &m_guiContext; }
@@ -377,7 +372,7 @@ public:
     // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
     // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
     // source is loaded without one, the choices a caller set, else the first stream of each kind.
-    bool HasEditingStreamSelection() const { return !m_source.path.isEmpty(); }
+    bool HasEditingStreamSelection() const { return !source().path.isEmpty(); }
     std::vector<std::int32_t> GetEditingStreams(int kind) const;
     std::int32_t GetPreviewStreamIndex(int kind) const;
     QString GetStreamFilePath(int kind, int index) const;
@@ -411,7 +406,7 @@ public:
     void onMoveScaledArea(UINT id);
     // The timeline's cursor selected again, and the editing player at it.
     void onSelectSliderCursor();
-    bool hasSourcePath() const { return !m_source.path.isEmpty(); }
+    bool hasSourcePath() const { return !source().path.isEmpty(); }
     // Virtual so that a test can see the routing reach them.
     virtual void OnUserGuide();
     virtual void OnMediaLibraryIndexCommand();
@@ -450,7 +445,7 @@ public:
     bool IsMarkerStateSetAt(std::int64_t time) const;
     void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
     bool IsProjectModified() const { return m_projectModified; }
-    int GetElementUnderPointer() const { return m_input.elementUnderPointer; }
+    int GetElementUnderPointer() const;
     // ---- the editing player's commands (CSheartailAppView_EditingPlayer.cpp) ----
     // Whether the editing player's graph runs; pause and run it (nothing without a player).
     virtual bool IsEditingPlayerPlaying() const;
@@ -500,8 +495,8 @@ public:
         return std::as_const(*this).GetStreamFilePath(kind, index);
     }
     // The video and audio streams a player rendered; -1 before a file is loaded or after it closed.
-    void SetVideoRenderState(int index) override { m_source.videoStream = index; }
-    void SetAudioRenderState(int index) override { m_source.audioStream = index; }
+    void SetVideoRenderState(int index) override { source().videoStream = index; }
+    void SetAudioRenderState(int index) override { source().audioStream = index; }
     // The view's subtitle look onto the editing player's overlay; with reseek, the player seeks to
     // the timeline's position so that it shows at once.
     void ApplySubtitleSettingsToPlayer(bool reseek) override;
@@ -539,7 +534,7 @@ public:
     // ---- source helpers (CSheartailAppView_SourceHelpers.cpp) ----
     // The 0-based audio streams of the source that can be cut as silence; asked once per source.
     const std::vector<int> &QuerySilenceCapableStreams();
-    void ForgetSilenceCapableStreams() { m_source.silenceChecked = false; }
+    void ForgetSilenceCapableStreams() { source().silenceChecked = false; }
     // The add-camera strip for a recording's path.
     void SetCameraAddTabs(const QString &path);
     // NavigateToInterlacedFields to the timeline control.
@@ -609,14 +604,14 @@ public:
     [[nodiscard]] HRESULT GetTimelineFrameParams(SliderTimeRange *range);
 
     // ---- state queries ----
-    bool IsEditingPlaybackRunning() const { return m_editingPlayback != 0; }
+    bool IsEditingPlaybackRunning() const;
     bool IsPreviewPlaybackRunning() const;
     bool IsMapBarCollapsed() const { return !layoutState()->mapBarExpanded; }
     bool IsSensorsWindowCollapsed() const
     {
         return m_options.m_CurSensorsWindowHeight1 == layoutState()->collapsedSensorsHeight + 1;
     }
-    bool IsNoGpsFile() const { return !m_source.hasGpsData; }
+    bool IsNoGpsFile() const { return !source().hasGpsData; }
     bool IsPaddingOnMpegTS() const { return m_options.m_PaddingOnMpegTS != 0; }
     bool IsKeyFrameSnapOn(int which) const;
     void SetProjectRecoveryShown(bool shown);
@@ -637,17 +632,17 @@ public:
     // The template's controls bound to the members of their ids, as the first update binds them.
     void DoDataExchange();
     virtual void CreateMediaLibraryPane();
-    void setSourceLoadedFlag(bool loaded) { m_source.loaded = loaded; }
-    void setSourceLength(std::int64_t length) { m_source.length = length; }
+    void setSourceLoadedFlag(bool loaded) { source().loaded = loaded; }
+    void setSourceLength(std::int64_t length) { source().length = length; }
     void setPreviewProjectLoaded(bool loaded) { m_previewProjectLoaded = loaded; }
-    void setEditingPlaybackRunning(bool running) { m_editingPlayback = running ? 1 : 0; }
+    void setEditingPlaybackRunning(bool running);
     // The edited streams' silence as checked, with the streams that take it.
     void setSilenceCapableStreams(std::vector<int> streams)
     {
-        m_source.silenceCapable = std::move(streams);
-        m_source.silenceChecked = true;
+        source().silenceCapable = std::move(streams);
+        source().silenceChecked = true;
     }
-    std::pair<int, int> renderStates() const { return {m_source.videoStream, m_source.audioStream}; }
+    std::pair<int, int> renderStates() const { return {source().videoStream, source().audioStream}; }
     void setProjectModified(bool modified) { m_projectModified = modified; }
     dialogs::CDialogCalc *calculator() const { return m_calculator.get(); }
     shell::PreviewPanel &GetPreviewPanel() { return *m_preview; }
@@ -776,15 +771,15 @@ public:
     void InitGPSParser(const QString &path);
     bool IsContentProtected(const QString &path) const;
     CMpegPlayerAdv *GetEditingPlayerAdv() const { return editingPlayerOwner().get(); }
-    bool IsSourceLoaded() const { return m_source.loaded; }
+    bool IsSourceLoaded() const { return source().loaded; }
     int GetLoadedSlot() const;
     const QString &GetInputFolder() const;
     const QString &GetSourceIndexPath() const;
     // The source loader and the stream selection, for what their own interfaces offer.
     shell::SourceLoaderPanel &GetSourceLoader() { return *m_sourceLoader; }
     shell::StreamSelectionPanel &GetStreamSelectionPanel() { return *m_streamSelectionPanel; }
-    const CMediaTypeChecker &GetSourceProbe() const { return m_source.probe; }
-    std::int64_t GetSourceLength() const { return m_source.length; }
+    const CMediaTypeChecker &GetSourceProbe() const { return source().probe; }
+    std::int64_t GetSourceLength() const { return source().length; }
     // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
     void SwitchEditingTab(int tab);
     void ActivatePlayerTab();
@@ -1296,7 +1291,7 @@ private:
 
     // ---- command state (CSheartailAppView_CommandState.cpp) ----
     // Every menu item's enabled and checked state from the view's state, by the command table; called
-    // as a source is loaded (UpdateMenuItems) and when it goes (EraseAllSettings), before m_source.loaded
+    // as a source is loaded (UpdateMenuItems) and when it goes (EraseAllSettings), before the loaded source
     // says so.
     void updateCommandStates(bool sourceLoaded);
 
@@ -1339,12 +1334,9 @@ private:
     class TabsHost;
     std::unique_ptr<TabsHost> m_tabsHost;
     std::unique_ptr<shell::EditingTabsPanel> m_tabsPanel;
-    // The edited source (LoadedSource.h).
-    shell::LoadedSource m_source;
 
-    // Editing playback, the open time-format warning, whether Ignore Trimming Errors is kept beyond
-    // the run, and the accuracy mode.
-    int m_editingPlayback = 0;
+    // The open time-format warning, whether Ignore Trimming Errors is kept beyond the run, and the
+    // accuracy mode.
     bool m_timeFormatWarningOpen = false;
     bool m_persistIgnoreTrimmingErrors = false;
     std::int32_t m_currentAccuracyMode = 1;
@@ -1381,7 +1373,8 @@ private:
     void mapDropDownButtons();
     shell::ViewInputState m_input;
 
-    // What a run and the saving panel need of the view (CSheartailAppView_SaveHost.h).
+    // What a run and the saving panel need of the view (CSheartailAppView_RunHost.h,
+    // CSheartailAppView_SaveHost.h).
     class RunHost;
     class SaveHost;
     std::unique_ptr<RunHost> m_runHost;
@@ -1556,8 +1549,10 @@ private:
     // The editing player, its positioning thread and the probe answer the players read: declared
     // after the media library, the stream selection and the preview player, so it goes first.
     std::unique_ptr<shell::SourceLoaderPanel> m_sourceLoader;
-    // The panel's editing player, for the view's slices.
+    // The panel's editing player and loaded source, for the view's slices.
     const std::unique_ptr<CMpegPlayerAdv> &editingPlayerOwner() const;
+    shell::LoadedSource &source();
+    const shell::LoadedSource &source() const;
     bool m_previewProjectLoaded = false;
 
     // ---- switching the edited source and two cameras ----

@@ -313,9 +313,9 @@ HRESULT CSheartailAppView::IndexAsfFile(const QString &path)
 
 QString CSheartailAppView::RepairableWindowsMediaFile()
 {
-    const std::int32_t type = m_source.probe.GetFileType();
+    const std::int32_t type = source().probe.GetFileType();
     if (type == media::FileType::Asf)
-        return m_source.path;
+        return source().path;
     if (type != media::FileType::TimelineProject)
         return QString();
     // With the library and the timeline in step, an opened file is edited as a timeline of its own.

@@ -2,8 +2,12 @@
 
 #include "shell/CSheartailAppView_CamerasHost.h"
 #include "shell/panels/CamerasPanel.h"
+#include "shell/panels/EditingTabsPanel.h"
+#include "shell/EditingTabs.h"
 #include "shell/CommandIds.h"
 #include "shell/ViewLayout.h"
+
+#include "controls/CSkinProjectTab.h"
 
 #include <QWidget>
 
@@ -40,6 +44,30 @@ void CSheartailAppView::LinkSecondCameraFile()
 void CSheartailAppView::SwitchCamera(int camera)
 {
     m_cameras->switchCamera(camera);
+}
+
+void CSheartailAppView::CamerasHost::showCameraControls(bool cameraSwitch, bool addCameraStrip)
+{
+    if (m_view.m_controls.m_cameraSwitch)
+        m_view.m_controls.m_cameraSwitch->setVisible(cameraSwitch);
+    if (m_view.m_controls.m_cameraTabs)
+        m_view.m_controls.m_cameraTabs->setVisible(addCameraStrip);
+}
+
+void CSheartailAppView::CamerasHost::selectCamera(int camera)
+{
+    if (m_view.m_controls.m_cameraSwitch)
+        m_view.m_controls.m_cameraSwitch->SetCurSel(camera);
+}
+
+void CSheartailAppView::CamerasHost::setPlayerTabText(const QString &text)
+{
+    controls::CSkinProjectTab *strip = m_view.m_controls.m_projectTabs.get();
+    if (!strip)
+        return;
+    const int index = strip->FindTabById(m_view.m_tabsPanel->tabs().PlayerTabId());
+    if (index >= 0)
+        strip->SetTabText(index, text);
 }
 
 QWidget *CSheartailAppView::CamerasHost::cameraVideoWindow(int camera) const

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
-#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ICamerasPanelHost.h"
-#include "shell/EditingTabs.h"
 
 // The cameras panel's road into the view.
 class CSheartailAppView::CamerasHost final : public shell::ICamerasPanelHost
@@ -11,11 +9,9 @@ class CSheartailAppView::CamerasHost final : public shell::ICamerasPanelHost
 public:
     explicit CamerasHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *widget() const override { return m_view.GetWidget(); }
-    shell::ViewControls &controls() override { return m_view.m_controls; }
-    shell::EditingTabs &tabs() override { return m_view.m_tabsPanel->tabs(); }
-    shell::LoadedSource &source() override { return m_view.m_source; }
-    ViewSourceSwitch &switchState() override { return m_view.GetSourceSwitchState(); }
-    shell::PreviewPanel &preview() override { return *m_view.m_preview; }
+    void showCameraControls(bool cameraSwitch, bool addCameraStrip) override;
+    void selectCamera(int camera) override;
+    void setPlayerTabText(const QString &text) override;
     QString localizedString(const QString &key, const QString &defaultText) override
     {
         return m_view.GetLocalizedString(key, defaultText);
@@ -23,7 +19,6 @@ public:
     QString componentsRegistryPath() override { return m_view.GetComponentsRegistryPath(); }
     MediaLibraryItemInfo *findMediaFile(std::int32_t id) override { return m_view.FindMediaFileById(id); }
     std::int32_t freeMediaFileId() const override { return m_view.GetFreeMediaFileId(); }
-    medialib::MediaFileList &mediaFiles() override { return m_view.mediaLibraryItems(); }
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override { return m_view.GetMediaLibraryControl(); }
     void previewSelectedMediaFile() override { m_view.PreviewSelectedMediaLibraryItem(); }
     void showUnsupportedFileMessage(const QString &path) override { m_view.ShowUnsupportedFileMessage(path); }

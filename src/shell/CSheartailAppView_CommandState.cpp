@@ -2,6 +2,7 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SavePanel.h"
+#include "shell/panels/PlaybackPanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
@@ -39,8 +40,8 @@ void enableControl(QWidget *control, bool enable)
 void CSheartailAppView::EraseAllSettings()
 {
     // The followed playback ends.
-    if (m_editingPlayback != 0) {
-        m_editingPlayback = 0;
+    if (m_playbackPanel->isEditingPlayback()) {
+        m_playbackPanel->setEditingPlayback(false);
         KillTimer(shell::kTimerEditingPlayback);
         ShowPlayPauseButton(false);
     }
@@ -53,11 +54,11 @@ void CSheartailAppView::EraseAllSettings()
     m_timeline->enableTimeEditSpinRepeat(false);
 
     // The per-file values.
-    m_source.lastKeyFrameTime = 0;
+    source().lastKeyFrameTime = 0;
     m_timeline->markerEditor().m_movedMarker = -1;
-    m_source.videoStream = -1;
-    m_source.audioStream = -1;
-    m_source.fileSize = 0;
+    source().videoStream = -1;
+    source().audioStream = -1;
+    source().fileSize = 0;
     ISliderControl *control = TimelineControl();
     if (control)
         control->SetPosition(0);
@@ -93,8 +94,8 @@ void CSheartailAppView::EraseAllSettings()
     // No source; the video windows give way to the timeline.
     SetSourcePath(QString());
     m_save->SetOutputFileNameText(QString());
-    m_source.audioOnlyVideoArea = false;
-    m_source.loaded = false;
+    source().audioOnlyVideoArea = false;
+    source().loaded = false;
     for (QWidget *window :
          std::initializer_list<QWidget *>{m_controls.m_videoWindow.get(), m_controls.m_videoWindow2.get()})
         if (window)
@@ -104,7 +105,7 @@ void CSheartailAppView::EraseAllSettings()
 
     // The output numbering, the length and the marker selection start over.
     m_save->ResetOutputCounter();
-    m_source.length = 0;
+    source().length = 0;
     ResetMarkerSelection();
 
     // The timeline emptied and shown whole.
@@ -241,7 +242,7 @@ void CSheartailAppView::updateCommandStates(bool sourceLoaded)
     context.hasVideo = EditingPlayerHasVideo();
     context.hasAudio = EditingPlayerHasAudio();
     // Key-frame steps where key frames can be found, or by time for sound alone.
-    const std::int32_t type = m_source.probe.GetFileType();
+    const std::int32_t type = source().probe.GetFileType();
     context.keyFrameSteps = m_sliderConfig != nullptr || !context.hasVideo || media::FileType::IsMpegFamily(type) ||
                             type == media::FileType::Matroska || type == media::FileType::Mp4;
     context.keyFrameInterface = m_sliderConfig != nullptr;
@@ -264,7 +265,7 @@ bool CSheartailAppView::IsFileSizeCalculable() const
 {
     if (!editingPlayerOwner())
         return false;
-    const std::int32_t type = m_source.probe.GetFileType();
+    const std::int32_t type = source().probe.GetFileType();
     return (type >= media::FileType::Avi && type <= media::FileType::Mp4) || type == media::FileType::Flv;
 }
 

@@ -103,7 +103,7 @@ void CSheartailAppView::StartEmptyTimelineForCurrentTab()
         return;
     m_tabsPanel->tabs().ItemIds(m_tabsPanel->tabs().ActiveTabId()).clear();
     m_tabsPanel->tabs().EraseTimelineText(m_tabsPanel->tabs().ActiveTabId());
-    if (m_source.loaded)
+    if (source().loaded)
         CloseCurrentSource();
     ResetTimeline();
 }

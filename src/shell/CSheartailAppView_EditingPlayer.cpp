@@ -92,6 +92,16 @@ const std::unique_ptr<CMpegPlayerAdv> &CSheartailAppView::editingPlayerOwner() c
     return m_sourceLoader->EditingPlayerOwner();
 }
 
+shell::LoadedSource &CSheartailAppView::source()
+{
+    return m_sourceLoader->Source();
+}
+
+const shell::LoadedSource &CSheartailAppView::source() const
+{
+    return m_sourceLoader->Source();
+}
+
 ViewSourceSwitch &CSheartailAppView::GetSourceSwitchState()
 {
     return m_sourceLoader->GetSourceSwitchState();

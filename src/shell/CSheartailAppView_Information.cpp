@@ -58,12 +58,12 @@ void CSheartailAppView::UpdateMovieInformation()
     UpdateDurationInfo();
     // The size of the media file itself: a project (an editing tab's timeline) stands for its first
     // file. An unknown size (0) leaves the label as it was.
-    const QString mediaPath = m_source.probe.GetFileType() == media::FileType::TimelineProject &&
-                                      !m_source.probe.GetTimelineSourcePath().isEmpty()
-                                  ? m_source.probe.GetTimelineSourcePath()
-                                  : m_source.path;
+    const QString mediaPath = source().probe.GetFileType() == media::FileType::TimelineProject &&
+                                      !source().probe.GetTimelineSourcePath().isEmpty()
+                                  ? source().probe.GetTimelineSourcePath()
+                                  : source().path;
     if (!mediaPath.isEmpty()) {
-        m_source.fileSize = QFileInfo(mediaPath).size();
+        source().fileSize = QFileInfo(mediaPath).size();
         // The name beside the input "File:" caption; the full path, its tooltip, is what a drag
         // out of the label carries.
         if (m_controls.m_lblInputFile) {
@@ -71,15 +71,15 @@ void CSheartailAppView::UpdateMovieInformation()
             m_controls.m_lblInputFile->SetTooltipText(mediaPath);
         }
     }
-    if (m_source.fileSize != 0 && m_controls.m_lblMovieInfo3) {
-        m_controls.m_lblMovieInfo3->SetText(FormatSize(m_source.fileSize));
-        m_controls.m_lblMovieInfo3->SetTooltipText(FormatSizeInUnit(m_source.fileSize, 4));
+    if (source().fileSize != 0 && m_controls.m_lblMovieInfo3) {
+        m_controls.m_lblMovieInfo3->SetText(FormatSize(source().fileSize));
+        m_controls.m_lblMovieInfo3->SetTooltipText(FormatSizeInUnit(source().fileSize, 4));
     }
     // A source without streams of a kind empties that label, so that the previous file's
     // description does not stay.
     const CMpegPlayerAdv *player = GetEditingPlayerAdv();
-    const MediaLibraryItemInfo *item = m_source.probe.GetFileType() == media::FileType::TimelineProject
-                                           ? FindMediaFileByPath(m_source.probe.GetTimelineSourcePath())
+    const MediaLibraryItemInfo *item = source().probe.GetFileType() == media::FileType::TimelineProject
+                                           ? FindMediaFileByPath(source().probe.GetTimelineSourcePath())
                                            : nullptr;
     const CMediaTypeChecker *fileProbe = item ? &item->m_probe : nullptr;
     const QVector<tagVIDEOAUDIOINFO> none;

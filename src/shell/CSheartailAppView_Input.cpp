@@ -316,7 +316,7 @@ void CSheartailAppView::OnLButtonDblClk(QPoint point)
 void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
 {
     // A wheel handed on to a child that it passed back up ends here.
-    if (m_input.forwardingWheel)
+    if (m_keys->isForwardingWheel())
         return;
     const auto hand = [this, wParam, screen](QWidget *target) {
         if (!target || !target->isVisible() || !target->rect().contains(target->mapFromGlobal(screen)))
@@ -327,10 +327,10 @@ void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
                                                 ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier);
         QWheelEvent event(target->mapFromGlobal(QPointF(screen)), QPointF(screen), QPoint(), QPoint(0, delta),
                           QGuiApplication::mouseButtons(), modifiers, Qt::NoScrollPhase, false);
-        const bool forwarding = m_input.forwardingWheel;
-        m_input.forwardingWheel = true;
+        const bool forwarding = m_keys->isForwardingWheel();
+        m_keys->setForwardingWheel(true);
         QCoreApplication::sendEvent(target, &event);
-        m_input.forwardingWheel = forwarding;
+        m_keys->setForwardingWheel(forwarding);
         return true;
     };
     if (mediaLibraryControlWidget() && mediaLibraryControlWidget()->GetItemCount() > 0 &&

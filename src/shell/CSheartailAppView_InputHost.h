@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/IInputPanelHost.h"
 #include "shell/panels/InputPanel.h"
+#include "shell/panels/KeysPanel.h"
 
 // The input panel's road into the view.
 class CSheartailAppView::InputHost final : public shell::IInputPanelHost
@@ -12,7 +13,6 @@ public:
     QWidget *widget() const override { return m_view.GetWidget(); }
     platform::ui::Dialog &form() override { return m_view; }
     shell::ViewControls &controls() override { return m_view.m_controls; }
-    shell::KeysPanel &keys() override { return *m_view.m_keys; }
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
     CMpegPlayerAdv *currentPlayer() const override
     {
@@ -28,10 +28,10 @@ public:
     void openFilesIntoMediaLibrary() override { m_view.OpenFilesIntoMediaLibrary(); }
 
 private:
-    // Declared first: the panel reads the view's options from its making on.
+    // Declared first: the panel reads the view's options and keys panel from its making on.
     CSheartailAppView &m_view;
 
 public:
     // GUI thread; made with the host, which it talks back through.
-    shell::InputPanel panel{*this, m_view.m_options};
+    shell::InputPanel panel{*this, m_view.m_options, *m_view.m_keys};
 };

@@ -13,9 +13,8 @@ public:
     QWidget *widget() const override { return m_view.GetWidget(); }
     platform::ui::Window &window() override { return m_view; }
     shell::ViewControls &controls() override { return m_view.m_controls; }
-    shell::ViewInputState &input() override { return m_view.m_input; }
     const shell::EditingTabs &tabs() const override { return m_view.m_tabsPanel->tabs(); }
-    bool sourceLoaded() const override { return m_view.m_source.loaded; }
+    bool sourceLoaded() const override { return m_view.source().loaded; }
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override
     {
         return m_view.mediaLibraryControlWidget().get();

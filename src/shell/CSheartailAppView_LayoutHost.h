@@ -4,6 +4,7 @@
 #include "shell/CommandIds.h"
 #include "shell/panels/ILayoutPanelHost.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/PlaybackPanel.h"
 
 #include "dialogs/CDialogCameraExtraView.h"
 
@@ -38,14 +39,14 @@ public:
     void StoreDeselectVisibleButtonIndex(int index) override { m_view.m_options.m_DeselectVisibleButtonIndex = index; }
     bool IsPreviewProjectLoaded() const override { return m_view.m_previewProjectLoaded; }
     bool IsPreviewPlaying() const override { return m_view.m_preview->IsPlaying(); }
-    bool IsEditingPlaybackRunning() const override { return m_view.m_editingPlayback != 0; }
+    bool IsEditingPlaybackRunning() const override { return m_view.m_playbackPanel->isEditingPlayback(); }
     bool HasGpsData() const override { return m_view.m_gpsTrackStore.HasData(); }
     CPlayerAdvBase *EditingPlayer() const override { return m_view.GetEditingPlayer(); }
     CPlayerAdvBase *PreviewPlayer() const override { return m_view.GetPreviewPlayer(); }
     int CameraTabIndex() const override { return std::as_const(m_view).GetCameraTabIndex(); }
     bool IsFirstCameraSelected() const override { return m_view.IsFirstCameraSelected(); }
     bool HasTwoCameraItem() override { return m_view.HasTwoCameraItem(); }
-    int SourceVideoStreamCount() const override { return m_view.m_source.probe.GetVideoStreamCount(); }
+    int SourceVideoStreamCount() const override { return m_view.source().probe.GetVideoStreamCount(); }
     int PreviewVideoStreamIndex() override { return std::as_const(m_view).GetPreviewStreamIndex(0); }
     void RecalcLayout() override { m_view.RecalcLayout(); }
     int LayoutMediaLibraryWidth() const override { return m_view.GetLayoutMediaLibraryWidth(); }

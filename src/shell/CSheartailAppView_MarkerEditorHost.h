@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/PlaybackPanel.h"
 
 #include "editing/MarkerEditor.h"
 #include "timeline/CURActionKeyFrameCheckBox.h"
@@ -19,7 +20,7 @@ public:
     explicit MarkerEditorHost(CSheartailAppView &view) : v(view) {}
 
     ISliderControl *Slider() const override { return v.TimelineControl(); }
-    bool HasSource() const override { return !v.m_source.path.isEmpty(); }
+    bool HasSource() const override { return !v.source().path.isEmpty(); }
     CUndoRedoManager *UndoManager(int tab) override { return &v.m_tabsPanel->undoManager(tab); }
     void OnProjectChanged() override
     {
@@ -61,10 +62,10 @@ public:
     void RunPlayer() override { v.RunEditingPlayer(); }
     void SeekPlayer(std::int64_t sourceTime) override { v.SeekEditingPlayer(sourceTime); }
     bool PlayerHasVideo() const override { return v.EditingPlayerHasVideo(); }
-    bool IsEditingPlaybackRunning() const override { return v.m_editingPlayback != 0; }
+    bool IsEditingPlaybackRunning() const override { return v.m_playbackPanel->isEditingPlayback(); }
     int CorrectTime(std::int64_t &time, bool roundTo10ms) override { return v.CorrectTime(time, roundTo10ms); }
     platform::graph::IModuleConfig *SliderConfig() const override { return v.m_sliderConfig.get(); }
-    std::int64_t SourceLength() const override { return v.m_source.length; }
+    std::int64_t SourceLength() const override { return v.source().length; }
     void UpdateSelectionFields(bool pairChanged) override { v.UpdateSelectionFields(pairChanged); }
     void UpdateSelectionLabel() override { v.UpdateSelectionLabel(); }
     void UpdateMarkerTimeFields() override { v.UpdateMarkerTimeFields(); }

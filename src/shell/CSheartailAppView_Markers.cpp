@@ -4,6 +4,7 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/PlaybackPanel.h"
 
 #include "shell/CommandIds.h"
 
@@ -77,9 +78,9 @@ CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
         return stream;
     stream.formatName = streams[index].codecName;
     // A timeline's pins carry decoded sound: the probe of the edited file names the stream's format.
-    const CMediaTypeChecker *probe = &m_source.probe;
-    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
-        const MediaLibraryItemInfo *item = FindMediaFileByPath(m_source.probe.GetTimelineSourcePath());
+    const CMediaTypeChecker *probe = &source().probe;
+    if (source().probe.GetFileType() == media::FileType::TimelineProject) {
+        const MediaLibraryItemInfo *item = FindMediaFileByPath(source().probe.GetTimelineSourcePath());
         probe = item ? &item->m_probe : nullptr;
     }
     const std::vector<platform::graph::MediaType> *types = probe ? &probe->GetStreamMediaTypes(kStreamAudio) : nullptr;
@@ -195,7 +196,7 @@ void CSheartailAppView::OnInvertFragments()
 
 void CSheartailAppView::OnSetAudioSilence()
 {
-    if (m_source.path.isEmpty() || !IsAudioSilenceSupported())
+    if (source().path.isEmpty() || !IsAudioSilenceSupported())
         return;
     m_timeline->markerEditor().SetAudioSilence();
 }
@@ -311,7 +312,7 @@ void CSheartailAppView::UpdateSelectionFields(bool pairChanged)
     if (s.flags & slider::IntervalBit::ReadOnly) {
         begin->SetReadOnly(true);
         end->SetReadOnly(true);
-    } else if (m_editingPlayback == 0) {
+    } else if (!m_playbackPanel->isEditingPlayback()) {
         begin->SetReadOnly(haveBefore && before.kindFlag != 0 && (before.flags & slider::MarkerBit::Collapsed));
         end->SetReadOnly(haveSecond && secondMarker.kindFlag != 0 &&
                          (secondMarker.flags & slider::MarkerBit::Collapsed));
@@ -351,7 +352,7 @@ void CSheartailAppView::UpdateSelectionLabel()
 void CSheartailAppView::UpdateMarkerTimeFields()
 {
     ISliderControl *control = TimelineControl();
-    if (m_source.path.isEmpty() || !control)
+    if (source().path.isEmpty() || !control)
         return;
     const std::int32_t first = m_timeline->markerEditor().m_pair[0];
     const std::int32_t second = m_timeline->markerEditor().m_pair[1];
@@ -454,7 +455,7 @@ QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
 
 void CSheartailAppView::SetTimelineLength()
 {
-    m_timeline->markerEditor().SetTimelineLength(m_source.length);
+    m_timeline->markerEditor().SetTimelineLength(source().length);
     UpdateDurationInfo();
 }
 
@@ -523,7 +524,7 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     }
     if (remaining == 0) {
         CloseCurrentSource();
-        m_source.loaded = false;
+        source().loaded = false;
         RecalcLayout();
         return;
     }

@@ -19,7 +19,6 @@ public:
     explicit MediaLibraryCommandsHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *widget() const override { return m_view.GetWidget(); }
     CMediaLibraryCtrlThumbnails *libraryControl() const override { return m_view.GetMediaLibraryControl(); }
-    medialib::MediaFileList &libraryItems() const override { return m_view.mediaLibraryItems(); }
     MediaLibraryItemInfo *findItemById(std::int32_t id) override { return m_view.FindMediaFileById(id); }
     void stopConfirmingRemovingUsedFiles() override
     {
@@ -51,19 +50,18 @@ public:
     {
         (void)m_view.SendMessage(message, wParam, lParam);
     }
-    QString sourcePath() const override { return m_view.m_source.path; }
+    QString sourcePath() const override { return m_view.source().path; }
     QString componentsRegistryPath() override { return m_view.GetComponentsRegistryPath(); }
     void startIndexJob(const QString &jobPath, int fileCount) override
     {
         (void)m_view.Run().StartIndexJob(jobPath, fileCount);
     }
     MediaLibraryItemInfo *findItemByPath(const QString &path) override { return m_view.FindMediaFileByPath(path); }
-    shell::EditingTabsPanel &tabsPanel() override { return *m_view.m_tabsPanel; }
     // The view's own steps (those a test view overrides among them).
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
     CMainFrame *mainFrame() const override { return m_view.GetMainFrame(); }
-    bool isSourceLoaded() const override { return m_view.m_source.loaded; }
+    bool isSourceLoaded() const override { return m_view.source().loaded; }
     bool isEditingPlaybackRunning() const override { return m_view.IsEditingPlaybackRunning(); }
     std::int32_t previewStreamIndex(int kind) const override { return m_view.GetPreviewStreamIndex(kind); }
     bool timelineHasAllIndexes(const KVN_TimeLine &timeline) override { return m_view.TimelineHasAllIndexes(timeline); }

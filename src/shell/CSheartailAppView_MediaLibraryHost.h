@@ -25,8 +25,8 @@ public:
         return m_view.GetLocalizedString(key, defaultText);
     }
     platform::ui::Menu *GetLibraryMenu() const override { return m_view.m_controls.m_mediaLibraryMenu.get(); }
-    QString GetSourcePath() const override { return m_view.m_source.path; }
-    bool IsSourceLoaded() const override { return m_view.m_source.loaded; }
+    QString GetSourcePath() const override { return m_view.source().path; }
+    bool IsSourceLoaded() const override { return m_view.source().loaded; }
     bool AskSaveBeforeReplacing() override { return m_view.AskSaveBeforeReplacing(); }
     void ForgetReplacingAnswer() override { m_view.ForgetReplacingAnswer(); }
     void DiscardReplacedProject() override { m_view.DiscardReplacedProject(); }

@@ -12,6 +12,7 @@
 #include "shell/FrameAccuracyCheck.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/PlaybackPanel.h"
 
 #include "components/asf/CAsfReader.h"
 #include "core/CLogger.h"
@@ -96,24 +97,6 @@ HRESULT setParam(IModuleConfig *config, const GUID &parameter, const platform::V
     return config ? config->SetValue(&parameter, &value) : E_POINTER;
 }
 
-// The library item's probe of the file, when it describes the file as the view would read it now:
-// the same path, components and index, and the size the file had when it was added.
-const CMediaTypeChecker *libraryProbeOf(const MediaLibraryItemInfo *item, const QString &path,
-                                        const QString &indexPath)
-{
-    if (!item || item->m_path != path)
-        return nullptr;
-    const CMediaTypeChecker &probe = item->m_probe;
-    const MediaFileType type = probe.GetFileType();
-    if (type == media::FileType::Unknown || type == media::FileType::TimelineProject ||
-        probe.GetTotalStreamCount() == 0 || probe.GetFilePath() != path || probe.GetIndexPath() != indexPath ||
-        probe.GetProfile() != g_ComponentProfile)
-        return nullptr;
-    if (QFileInfo(path).size() != item->m_fileSize)
-        return nullptr;
-    return &probe;
-}
-
 } // namespace
 
 // ---- the front door ----
@@ -136,7 +119,7 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
             return;
         break;
     case editing::OpenKind::PreviewProject:
-        if (m_source.loaded)
+        if (source().loaded)
             CloseCurrentSource();
         (void)LoadPreviewProjectFile(path);
         break;
@@ -178,7 +161,7 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                 const int holder = m_tabsPanel->tabs().FindTabHoldingItem(item->GetItemId());
                 if (holder == -1)
                     m_tabsPanel->addItemsToNewTab({item->GetItemId()});
-                else if (holder != m_tabsPanel->tabs().ActiveTabId() || !m_source.loaded)
+                else if (holder != m_tabsPanel->tabs().ActiveTabId() || !source().loaded)
                     SwitchEditingTab(holder);
             }
         }
@@ -188,7 +171,7 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
     }
     }
 
-    if (m_source.loaded && m_sourceLoader->GetLoadedSlot() == -1)
+    if (source().loaded && m_sourceLoader->GetLoadedSlot() == -1)
         m_sourceLoader->SetLoadedSlot(0);
     if (m_app.GetCommandLineOptions().actionFlags & CommandLineOptions::kNoHistory)
         m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
@@ -239,11 +222,11 @@ bool CSheartailAppView::LoadJoinListAsked(const QString &path, bool ask)
 bool CSheartailAppView::GiveEditWayToList(bool ask, bool (CSheartailAppView::*askList)())
 {
     // The edit's Don't Save takes effect only once the list question did not cancel.
-    if (ask && m_source.loaded && !AskSaveBeforeReplacing())
+    if (ask && source().loaded && !AskSaveBeforeReplacing())
         return false;
     if (ask && !(this->*askList)())
         return false;
-    if (m_source.loaded) {
+    if (source().loaded) {
         DiscardReplacedProject();
         CloseCurrentSource();
     }
@@ -252,7 +235,7 @@ bool CSheartailAppView::GiveEditWayToList(bool ask, bool (CSheartailAppView::*as
 
 void CSheartailAppView::AskUpdateBatchTask()
 {
-    if (!m_batchManager || !m_source.loaded)
+    if (!m_batchManager || !source().loaded)
         return;
     const int current = m_batchManager->GetCurrentTaskIndex();
     if (current < 0 || IsCurrentTaskUnchanged())
@@ -266,21 +249,21 @@ void CSheartailAppView::AskUpdateBatchTask()
 void CSheartailAppView::ResetForNextFile()
 {
     InitFiltersList();
-    m_source.markerPair[0] = 0;
-    m_source.markerPair[1] = 1;
-    m_source.videoStream = m_source.audioStream = -1;
+    source().markerPair[0] = 0;
+    source().markerPair[1] = 1;
+    source().videoStream = source().audioStream = -1;
 }
 
 bool CSheartailAppView::CaptureSettingsForNextFile()
 {
     ISliderControl *slider = TimelineControl();
-    if (m_options.m_ApplyProjectSettingsOnOpenedFiles == 0 || !m_source.loaded || !slider)
+    if (m_options.m_ApplyProjectSettingsOnOpenedFiles == 0 || !source().loaded || !slider)
         return false;
     shell::SourceLoaderPanel::CapturedSettings &captured = m_sourceLoader->GetCapturedSettings();
     captured.view = KVN_TimeLineView();
     (void)slider->GetMarkerList(captured.view);
     // A last marker at the source's end stays at the end of the next file.
-    if (captured.view.markers.size() >= 2 && captured.view.markers.back().time == m_source.length) {
+    if (captured.view.markers.size() >= 2 && captured.view.markers.back().time == source().length) {
         captured.view.markers.back().time = 0;
         captured.view.markers.back().position = static_cast<std::int32_t>(timeline::Position::End);
     }
@@ -295,7 +278,7 @@ void CSheartailAppView::OpenSourceFileDialog(int slot)
 {
     g_Logger << u"CSheartailAppView::OnFileInput - IN\r\n{\r\n";
     const QString filter = GetMediaFilesFilter();
-    QString initial = m_source.path;
+    QString initial = source().path;
     InitFileName(initial, 0);
     platform::ui::FileDialog dialog(true, QString(), initial,
                                     platform::ui::OFN_ENABLESIZING | platform::ui::OFN_FILEMUSTEXIST |
@@ -329,7 +312,7 @@ void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
             // The item's tile comes with the media library pane.
             BuildStreamSelection(*item, false);
             (void)LoadMediaFile(path, QString());
-            if (!m_source.loaded)
+            if (!source().loaded)
                 loader.SetLoadedSlot(-1);
         }
     } else if (loader.GetLoadedSlot() == slot) {
@@ -433,15 +416,14 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         const bool &loaded;
         ~CloseUnlessLoaded()
         {
-            if (loaded || (!view.editingPlayerOwner() && view.m_source.path.isEmpty()))
+            if (loaded || (!view.editingPlayerOwner() && view.source().path.isEmpty()))
                 return;
             view.CloseCurrentSource();
             view.DestroyEditingPlayer();
         }
     } closeUnlessLoaded{*this, loaded};
 
-    m_source.loaded = false;
-    m_source.silenceChecked = false;
+    m_sourceLoader->BeginLoad();
     m_save->SetOutputStreamMode(0);
 
     if (editing::IsMpeg2IndexPath(path)) {
@@ -453,28 +435,8 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     m_sourceLoader->SetIndexPath(indexPath);
     const QString &indexFilePath = m_sourceLoader->GetIndexPath();
 
-    m_source.probe.SetProfile(g_ComponentProfile);
-    m_source.probe.SetComponentsLocation(GetComponentsRegistryPath());
-    if (const CMediaTypeChecker *known = libraryProbeOf(FindMediaFileByPath(path), path, indexFilePath)) {
-        // The file was probed as it joined the library.
-        m_source.probe = *known;
-        m_source.probe.SetComponentsLocation(GetComponentsRegistryPath());
-    } else {
-        Timing timing("ReloadFile_mtc_Process");
-        HRESULT hr = S_OK;
-        m_source.probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, 0);
-        const std::int32_t type = m_source.probe.GetFileType();
-        if (type == media::FileType::TimelineProject) {
-            std::vector<const CMediaTypeChecker *> probes;
-            for (const MediaLibraryItemInfo &item : mediaLibraryItems())
-                probes.push_back(&item.m_probe);
-            (void)m_source.probe.ProbeTimelineFile(path, probes, kProbeStreams);
-        } else {
-            m_source.probe.ProbeFile(path, indexFilePath.isEmpty() ? nullptr : &indexFilePath, type, &hr,
-                                     kProbeStreams);
-        }
-    }
-    const std::int32_t type = m_source.probe.GetFileType();
+    const std::int32_t type =
+        m_sourceLoader->ProbeSource(path, FindMediaFileByPath(path), mediaLibraryItems(), GetComponentsRegistryPath());
     if (media::FileType::IsMpegFamily(type) && !indexFilePath.isEmpty()) {
         HRESULT hr = S_OK;
         MPEG2Helper helper(GetComponentsRegistryPath(), g_ComponentProfile, &hr);
@@ -495,12 +457,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     } else if (type == media::FileType::MpegAudio && m_options.m_IndexMPA != 0) {
         IndexMpegAudioFile(path);
     }
-    {
-        Timing timing("ReloadFile_mtc_DestroyGraph");
-        m_source.probe.ReleaseGraph();
-    }
-    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), path, m_source.probe.GetVideoStreamCount(),
-                                   m_source.probe.GetAudioStreamCount());
+    m_sourceLoader->PublishProbe(path);
 
     // The editing set-up.
     {
@@ -518,7 +475,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     if (m_controls.m_editPosition)
         m_controls.m_editPosition->SetTime(0);
     RestoreVolume(false);
-    m_editingPlayback = 0;
+    m_playbackPanel->setEditingPlayback(false);
     ShowPlayPauseButton(false);
     {
         Timing timing("ReloadFile_InitGPSParser");
@@ -531,7 +488,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     if (editingPlayerOwner()->HasVideo() || editingPlayerOwner()->HasAudio()) {
         (void)editingPlayerOwner()->Pause();
         Timing timing("ReloadFile_PlayerAdv_SetPosition");
-        (void)editingPlayerOwner()->SetPosition(0, m_source.length > 0 ? m_source.length : 0);
+        (void)editingPlayerOwner()->SetPosition(0, source().length > 0 ? source().length : 0);
         Invalidate();
     }
     if (platform::ui::Menu *menu = frameMenu()) {
@@ -562,20 +519,20 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         EnableIndexMPEG2Item(IsMpegItem(mediaLibraryItems().front()));
     SetFocus();
     g_Logger << u"ReLoadFile: SetFocus\r\nReLoadFile: ReloadHistory\r\n";
-    m_source.smartModeInfo.clear();
+    source().smartModeInfo.clear();
     g_Logger << u"ReLoadFile: Empty\r\n";
     {
         Timing timing("ReloadFile_InitFACapability");
         InitFACapability();
     }
-    m_source.loaded = true;
+    source().loaded = true;
     m_sourceLoader->SetOpeningSlot(-1);
     m_save->ClearOutputTitle();
 
     platform::graph::MediaType video;
-    if (m_source.probe.GetVideoStreamCount() > 0 &&
-        SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, 0, &video)) && video.subtype != GUID_NULL &&
-        editing::IsSingleFrameDuration(m_source.probe.GetDuration(), m_source.probe.GetVideoFrameTime())) {
+    if (source().probe.GetVideoStreamCount() > 0 &&
+        SUCCEEDED(source().probe.GetStreamMediaType(kStreamVideo, 0, &video)) && video.subtype != GUID_NULL &&
+        editing::IsSingleFrameDuration(source().probe.GetDuration(), source().probe.GetVideoFrameTime())) {
         CDlgOK box(GetWidget());
         box.m_strMessage = ::GetLocalizedString("spl_exclamation_warning", "Warning!") + u'\n' +
                            ::GetLocalizedString("spl_media_consist_of_one_frame", "Video consist of one single frame") +
@@ -634,7 +591,7 @@ bool CSheartailAppView::IsContentProtected(const QString &path) const
 
 bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &folder)
 {
-    if (editingPlayerOwner() && m_editingPlayback != 0)
+    if (editingPlayerOwner() && m_playbackPanel->isEditingPlayback())
         (void)editingPlayerOwner()->Pause();
     IModuleConfig *config = m_pIModuleConfig.get();
     if (!config || !m_pIEditEngineControl)
@@ -752,7 +709,7 @@ void CSheartailAppView::rebuildEditingPlayerInPlace(bool restoreVolume)
 {
     // The loaded source's player built again (a renderer or demultiplexer changed), at the same
     // place and in the same state.
-    if (!m_source.loaded || !editingPlayerOwner())
+    if (!source().loaded || !editingPlayerOwner())
         return;
     const bool running = editingPlayerOwner()->GetState(100) == 2;
     ISliderControl *slider = TimelineControl();
@@ -763,7 +720,7 @@ void CSheartailAppView::rebuildEditingPlayerInPlace(bool restoreVolume)
     AttachVideoWindows();
     if (restoreVolume)
         RestoreVolume(false);
-    (void)editingPlayerOwner()->SetPosition(slider ? slider->ToSourceTime(position) : position, m_source.length);
+    (void)editingPlayerOwner()->SetPosition(slider ? slider->ToSourceTime(position) : position, source().length);
     if (running)
         (void)editingPlayerOwner()->Run();
 }
@@ -793,9 +750,9 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     g_Logger << u"InitClipwright - try\r\n";
     // A project's files are media files: the engine opens the first of them.
-    const QString engineSource = m_source.probe.GetFileType() == media::FileType::TimelineProject &&
-                                         !m_source.probe.GetTimelineSourcePath().isEmpty()
-                                     ? m_source.probe.GetTimelineSourcePath()
+    const QString engineSource = source().probe.GetFileType() == media::FileType::TimelineProject &&
+                                         !source().probe.GetTimelineSourcePath().isEmpty()
+                                     ? source().probe.GetTimelineSourcePath()
                                      : path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
         EraseAllSettings();
@@ -807,7 +764,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        m_source.fileSize = file.size();
+        source().fileSize = file.size();
         file.close();
     } else {
         platform::ui::MessageBox(GetWidget(),
@@ -822,7 +779,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         built = InitVideoWindow();
     }
     if (!built) {
-        if (editingPlayerOwner() && m_source.probe.GetFileType() == media::FileType::Asf && IsContentProtected(path))
+        if (editingPlayerOwner() && source().probe.GetFileType() == media::FileType::Asf && IsContentProtected(path))
             platform::ui::MessageBox(GetWidget(),
                                      ::GetLocalizedString("spl_err_drm_protection",
                                                           "Windows Media File is DRM-protected and is "
@@ -862,9 +819,9 @@ bool CSheartailAppView::InitClipwright(const QString &path)
             button->setEnabled(true);
 
     InitSourceLength();
-    editingPlayerOwner()->ClampStopPosition(m_source.length);
+    editingPlayerOwner()->ClampStopPosition(source().length);
     if (slider) {
-        slider->SetLength(m_source.length > 0 ? m_source.length : 1);
+        slider->SetLength(source().length > 0 ? source().length : 1);
         if (slider->GetPosition() > slider->GetLength())
             slider->SetPosition(0);
     }
@@ -890,17 +847,17 @@ bool CSheartailAppView::InitVideoWindow()
         g_Logger << u"InitVideoWindow: new Success\r\n";
 
         std::vector<CMediaTypeChecker *> probes;
-        if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
+        if (source().probe.GetFileType() == media::FileType::TimelineProject) {
             CTimelinesXml reader;
             KVN_TimeLine timeline;
-            if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+            if (reader.LoadFile(source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
                 !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
                 for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
                     if (MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src))
                         probes.push_back(&item->m_probe);
             }
         }
-        editingPlayerOwner()->SetPath(m_source.path, m_sourceLoader->GetIndexPath(),
+        editingPlayerOwner()->SetPath(source().path, m_sourceLoader->GetIndexPath(),
                                       probes.empty() ? nullptr : &probes);
         g_Logger << u"InitVideoWindow: Input set\r\nInitVideoWindow: Before Init\r\n";
         HRESULT hr = S_OK;
@@ -918,13 +875,13 @@ bool CSheartailAppView::InitVideoWindow()
             if (QWidget *button = GetDlgItem(id))
                 button->setEnabled(true);
         g_Logger << u"InitVideoWindow: 1\r\n";
-        m_source.audioOnlyVideoArea = false;
+        source().audioOnlyVideoArea = false;
         if (editingPlayerOwner()->HasVideo()) {
             AttachVideoWindows();
             if (QWidget *view = GetWidget())
                 view->update();
         } else if (editingPlayerOwner()->HasAudio()) {
-            m_source.audioOnlyVideoArea = true;
+            source().audioOnlyVideoArea = true;
             Invalidate();
         }
         g_Logger << u"InitVideoWindow: 5\r\n";
@@ -946,7 +903,7 @@ void CSheartailAppView::InitTimeLine()
         return;
     SliderSourceDescription source;
     source.sourcePath = editingPlayerOwner()->GetSourceFileName();
-    source.fileType = m_source.probe.GetFileType();
+    source.fileType = this->source().probe.GetFileType();
     source.componentProfile = g_ComponentProfile;
     source.indexPath = editingPlayerOwner()->GetIndexFileName();
     source.componentsKey = GetComponentsRegistryPath();
@@ -958,9 +915,9 @@ void CSheartailAppView::InitTimeLine()
     KVN_TimeLine timeline;
     bool isProject = false;
     if (source.fileType == media::FileType::TimelineProject) {
-        source.mediaType = m_source.probe.GetTimelineSourceFileType();
+        source.mediaType = this->source().probe.GetTimelineSourceFileType();
         CTimelinesXml reader;
-        if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+        if (reader.LoadFile(this->source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
             !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
             // A project its file could not hold again (a path with a double quote or too long) is
             // not laid out.
@@ -994,22 +951,22 @@ void CSheartailAppView::InitTimeLine()
 
 void CSheartailAppView::InitSourceLength()
 {
-    m_source.lastKeyFrameTime = 0;
+    source().lastKeyFrameTime = 0;
     if (m_sliderConfig && editingPlayerOwner() && !editingPlayerOwner()->IsScreenCaptureAsf()) {
         g_Logger << u"ReLoadFile: GetLastKFrame\r\n";
         std::int64_t last = GetLastKeyFramePosition();
         (void)CorrectTime(last, false);
-        m_source.lastKeyFrameTime = last;
-        m_source.length = GetMovieDurationPosition();
-        if (m_source.length > 0)
+        source().lastKeyFrameTime = last;
+        source().length = GetMovieDurationPosition();
+        if (source().length > 0)
             return;
     }
     if (!m_pIModuleConfig)
         return;
-    const QString engineSource = m_source.probe.GetFileType() == media::FileType::TimelineProject &&
-                                         !m_source.probe.GetTimelineSourcePath().isEmpty()
-                                     ? m_source.probe.GetTimelineSourcePath()
-                                     : m_source.path;
+    const QString engineSource = source().probe.GetFileType() == media::FileType::TimelineProject &&
+                                         !source().probe.GetTimelineSourcePath().isEmpty()
+                                     ? source().probe.GetTimelineSourcePath()
+                                     : source().path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
         EraseAllSettings();
         platform::ui::MessageBox(GetWidget(),
@@ -1026,7 +983,7 @@ void CSheartailAppView::InitSourceLength()
         platform::ui::MessageBox(
             GetWidget(), ::GetLocalizedString("spl_err_cant_get_source_file_length", "Can't get source file length"),
             clipwrightCaption(), MB_OK | MB_ICONWARNING);
-    m_source.length = m_source.lastKeyFrameTime = static_cast<std::int64_t>(seconds * 10'000'000.0);
+    source().length = source().lastKeyFrameTime = static_cast<std::int64_t>(seconds * 10'000'000.0);
 }
 
 HRESULT CSheartailAppView::SetEngineIndexFile()
@@ -1035,10 +992,10 @@ HRESULT CSheartailAppView::SetEngineIndexFile()
         return E_FAIL;
     if (!m_pIModuleConfig)
         return S_OK;
-    const std::int32_t type = m_source.probe.GetFileType();
-    if (type == media::FileType::MpegAudio && m_options.m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_source.path)) {
+    const std::int32_t type = source().probe.GetFileType();
+    if (type == media::FileType::MpegAudio && m_options.m_IndexMPA != 0 && CMPAIndexer::IsIndexed(source().path)) {
         (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile,
-                       platform::Variant(CMPAIndexer::GetIndexFileName(m_source.path)));
+                       platform::Variant(CMPAIndexer::GetIndexFileName(source().path)));
         return S_OK;
     }
     if (const QString &indexPath = m_sourceLoader->GetIndexPath();
@@ -1058,7 +1015,7 @@ void CSheartailAppView::SetInitialTimeFormat()
         if (const auto type = editingPlayerOwner()->GetVideoMediaType())
             subtype = type->subtype;
     SwitchTimeFormat(
-        editing::InitialTimeMode(hasVideo, m_options.m_timeMode, m_source.length, subtype, m_sliderConfig != nullptr));
+        editing::InitialTimeMode(hasVideo, m_options.m_timeMode, source().length, subtype, m_sliderConfig != nullptr));
 }
 
 void CSheartailAppView::InitFACapability()
@@ -1076,14 +1033,14 @@ void CSheartailAppView::InitFACapability()
     if (HasEditingStreamSelection()) {
         const std::vector<std::int32_t> streams = GetEditingStreams(0);
         haveType =
-            !streams.empty() && SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, streams.front(), &type));
+            !streams.empty() && SUCCEEDED(source().probe.GetStreamMediaType(kStreamVideo, streams.front(), &type));
     }
     bool capable = false;
     if (haveType) {
         editing::NormalizeDiv3(type);
-        const std::int32_t fileType = m_source.probe.GetFileType() == media::FileType::TimelineProject
-                                          ? m_source.probe.GetTimelineSourceFileType()
-                                          : m_source.probe.GetFileType();
+        const std::int32_t fileType = source().probe.GetFileType() == media::FileType::TimelineProject
+                                          ? source().probe.GetTimelineSourceFileType()
+                                          : source().probe.GetFileType();
         capable = editing::IsFrameAccuracyCapable(fileType, type.subtype);
     }
     if (!capable || m_previewProjectLoaded) {
@@ -1101,9 +1058,9 @@ void CSheartailAppView::InitFACapability()
     FrameAccuracyCheckRequest request;
     request.formatSupported = true;
     request.sourcePath =
-        m_source.probe.GetFileType() == media::FileType::TimelineProject && !mediaLibraryItems().empty()
+        source().probe.GetFileType() == media::FileType::TimelineProject && !mediaLibraryItems().empty()
             ? mediaLibraryItems().front().m_path
-            : (editingPlayerOwner() ? editingPlayerOwner()->GetSourceFileName() : m_source.path);
+            : (editingPlayerOwner() ? editingPlayerOwner()->GetSourceFileName() : source().path);
     request.videoType = &type;
     request.componentsKey = GetComponentsRegistryPath();
     request.componentProfile = g_ComponentProfile;

@@ -49,6 +49,21 @@ void CSheartailAppView::UpdatePlayPauseButton()
     m_playbackPanel->updatePlayPauseButton();
 }
 
+bool CSheartailAppView::IsEditingPlaybackRunning()
+{
+    return m_playbackPanel->isEditingPlayback();
+}
+
+bool CSheartailAppView::IsEditingPlaybackRunning() const
+{
+    return m_playbackPanel->isEditingPlayback();
+}
+
+void CSheartailAppView::setEditingPlaybackRunning(bool running)
+{
+    m_playbackPanel->setEditingPlayback(running);
+}
+
 void CSheartailAppView::Play()
 {
     m_playbackPanel->play();
@@ -205,9 +220,9 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
         (void)probe.ProbeTimelineFile(file, sources, kProbeStreams);
     }
     probe.ReleaseGraph();
-    m_source.probe = probe;
-    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), file, m_source.probe.GetVideoStreamCount(),
-                                   m_source.probe.GetAudioStreamCount());
+    source().probe = probe;
+    m_sourceLoader->SetProbeAnswer(source().probe.GetFileType(), file, source().probe.GetVideoStreamCount(),
+                                   source().probe.GetAudioStreamCount());
     SetSourcePath(file);
     // The player is made anew: nothing may seek the one that goes.
     StopPositioning();
@@ -217,8 +232,8 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
     }
     InitSourceLength();
     RestoreVolume(false);
-    editingPlayerOwner()->ClampStopPosition(m_source.length);
-    (void)editingPlayerOwner()->SetPosition(position, m_source.length > 0 ? m_source.length : position);
+    editingPlayerOwner()->ClampStopPosition(source().length);
+    (void)editingPlayerOwner()->SetPosition(position, source().length > 0 ? source().length : position);
     (void)editingPlayerOwner()->Pause();
 }
 
@@ -237,7 +252,7 @@ HRESULT CSheartailAppView::CheckEditingFormatEncoder(FrameAccuracyCheckResult &r
         return E_FAIL;
     platform::graph::MediaType type;
     QString source;
-    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
+    if (this->source().probe.GetFileType() == media::FileType::TimelineProject) {
         // A project's video is that of its first media file, in the stream chosen for editing.
         if (mediaLibraryItems().empty())
             return E_FAIL;

@@ -17,12 +17,10 @@ public:
     void killTimer(unsigned id) override { m_view.KillTimer(id); }
     bool previewPlaying() const override { return m_view.m_preview->IsPlaying(); }
     void setPreviewPlaying(bool playing) override { m_view.m_preview->SetPlaying(playing); }
-    bool editingPlayback() const override { return m_view.m_editingPlayback != 0; }
-    void setEditingPlayback(bool playing) override { m_view.m_editingPlayback = playing ? 1 : 0; }
     void setVolume(int volume) override { m_view.m_options.m_volume = volume; }
-    std::int64_t sourceLength() const override { return m_view.m_source.length; }
+    std::int64_t sourceLength() const override { return m_view.source().length; }
     std::int64_t movieLength() override { return m_view.GetMovieLength(); }
-    bool sliderPressed() const override { return m_view.m_input.timelinePressed; }
+    bool sliderPressed() const override { return m_view.m_timeline->isCursorPressed(); }
     bool takeEditingStopRequest() override { return m_view.m_editingStopRequest.exchange(false); }
     bool takeAutoSwitchRequest() override { return m_view.m_autoSwitchRequest.exchange(false); }
     controls::CSkinEditFramesEx *positionField() const override { return m_view.m_controls.m_editPosition.get(); }

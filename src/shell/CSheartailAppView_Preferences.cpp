@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CSheartailAppView_PreferencesHost.h"
+#include "shell/CSheartailAppView_RunHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolWindowsPanel.h"
@@ -212,7 +213,7 @@ void CSheartailAppView::OnSmartTrimmingCmd()
     if (HasEditingStreamSelection()) {
         const std::vector<std::int32_t> streams = GetEditingStreams(0);
         platform::graph::MediaType type;
-        if (!streams.empty() && SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, streams.front(), &type))) {
+        if (!streams.empty() && SUCCEEDED(source().probe.GetStreamMediaType(kStreamVideo, streams.front(), &type))) {
             m_chosenCodecs.clear();
             (void)CheckFACapabilityForMediaType(&type);
         }

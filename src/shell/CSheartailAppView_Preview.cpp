@@ -125,7 +125,7 @@ bool CSheartailAppView::PreviewHost::editedSourceHasVideo()
 {
     CTimelinesXml reader;
     KVN_TimeLine timeline;
-    const bool read = reader.LoadFile(m_view.m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline));
+    const bool read = reader.LoadFile(m_view.source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline));
     m_view.GetSourceSwitchState().cameraSwitchVisible = read && timeline.groupCount() > 1 ? 1 : 0;
     if (!read || timeline.groups.empty() || timeline.groups.front().tracks.empty() ||
         timeline.groups.front().tracks.front().clips.empty())
@@ -154,9 +154,9 @@ void CSheartailAppView::UpdateGpsForSubtitleStream(int kind, int oldIndex, int n
     const bool was = IsGpsDataStream(2, oldIndex);
     const bool is = IsGpsDataStream(2, newIndex);
     if (was)
-        m_source.hasGpsData = false;
+        source().hasGpsData = false;
     if (is)
-        m_source.hasGpsData = true;
+        source().hasGpsData = true;
     if (was || is)
         RecalcLayout();
 }
@@ -166,12 +166,12 @@ bool CSheartailAppView::IsGpsDataStream(int kind, int index)
     if (kind != 2 || index == -1)
         return false;
     AM_MEDIA_TYPE type{};
-    if (SUCCEEDED(m_source.probe.GetStreamMediaType(2, index, &type))) {
+    if (SUCCEEDED(source().probe.GetStreamMediaType(2, index, &type))) {
         const bool gps = IsGpsDataSubtype(type.subtype);
         FreeMediaType(type);
         return gps;
     }
-    const QString path = m_source.probe.GetSideFilePath(index - m_source.probe.GetSubtitleStreamCount());
+    const QString path = source().probe.GetSideFilePath(index - source().probe.GetSubtitleStreamCount());
     return !path.isEmpty() && IsNmeaGpsTextFile(path);
 }
 

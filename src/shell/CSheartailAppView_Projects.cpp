@@ -145,7 +145,7 @@ void CSheartailAppView::SetCurrentPosition(std::int64_t time)
     control->SetPosition(time);
     SetPositionTimeField(time, true);
     SeekEditingPlayer(control->ToSourceTime(time));
-    control->GetCurrentMarkers(m_source.markerPair[0], m_source.markerPair[1]);
+    control->GetCurrentMarkers(source().markerPair[0], source().markerPair[1]);
     UpdateMarkerTimeFields();
     if (QWidget *widget = GetWidget())
         widget->setFocus();

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ToolWindowsPanel.h"
+#include "shell/CSheartailAppView_RunHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
@@ -8,8 +9,13 @@
 #include "shell/ViewMessages.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SavePanel.h"
+#include "shell/panels/PlaybackPanel.h"
 
 #include "components/slider/SliderApi.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinStatic.h"
+#include "controls/CSkinStaticDragSource.h"
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
@@ -65,7 +71,7 @@ editing::EditingRun &CSheartailAppView::Run()
 bool CSheartailAppView::PauseBeforeRun()
 {
     // The engine opens the source the player reads, and the save dialog is no place to watch it.
-    if (m_editingPlayback != 0 || m_preview->IsPlaying())
+    if (m_playbackPanel->isEditingPlayback() || m_preview->IsPlaying())
         Pause();
     return true;
 }
@@ -74,12 +80,12 @@ bool CSheartailAppView::PauseBeforeRun()
 
 bool CSheartailAppView::isFileLoaded() const
 {
-    return m_source.loaded || !m_source.path.isEmpty();
+    return source().loaded || !source().path.isEmpty();
 }
 
 QString CSheartailAppView::mediaSourcePath() const
 {
-    return m_source.probe.GetFileType() == kTimelineSourceType ? m_source.probe.GetTimelineSourcePath() : m_source.path;
+    return source().probe.GetFileType() == kTimelineSourceType ? source().probe.GetTimelineSourcePath() : source().path;
 }
 
 QString CSheartailAppView::mediaSourceFolder() const
@@ -99,7 +105,7 @@ void CSheartailAppView::TemporaryDestroyGraphs()
 {
     g_Logger << u"CSheartailAppView::TemporaryDestroyGraphs\r\n";
     QWidget *view = GetWidget();
-    if (!m_source.path.isEmpty() && view) {
+    if (!source().path.isEmpty() && view) {
         view->repaint();
         view->setEnabled(false);
         if (editingPlayerOwner())
@@ -118,7 +124,7 @@ void CSheartailAppView::TemporaryDestroyGraphs()
 HRESULT CSheartailAppView::RestoreGraphsAfterRun()
 {
     HRESULT hr = S_OK;
-    if (!m_source.path.isEmpty()) {
+    if (!source().path.isEmpty()) {
         if (editingPlayerOwner()) {
             hr = editingPlayerOwner()->RestoreGraph();
             if (FAILED(hr))
@@ -549,21 +555,6 @@ ISliderControl *CSheartailAppView::SaveHost::TimelineControl() const
     return m_view.TimelineControl();
 }
 
-const QString &CSheartailAppView::SaveHost::SourcePath() const
-{
-    return m_view.m_source.path;
-}
-
-const CMediaTypeChecker &CSheartailAppView::SaveHost::SourceProbe() const
-{
-    return m_view.m_source.probe;
-}
-
-bool CSheartailAppView::SaveHost::IsSourceLoaded() const
-{
-    return m_view.m_source.loaded;
-}
-
 bool CSheartailAppView::SaveHost::IsFileLoaded() const
 {
     return m_view.isFileLoaded();
@@ -579,29 +570,34 @@ QString CSheartailAppView::SaveHost::MediaSourceFolder() const
     return m_view.mediaSourceFolder();
 }
 
-controls::CSkinStaticDragSource *CSheartailAppView::SaveHost::OutputFileLabel() const
+void CSheartailAppView::SaveHost::ShowOutputFile(const QString &text, const QString &tooltip)
 {
-    return m_view.m_controls.m_lblOutputFile.get();
+    if (controls::CSkinStaticDragSource *label = m_view.m_controls.m_lblOutputFile.get()) {
+        label->SetWindowText(text);
+        label->SetTooltipText(tooltip);
+    }
 }
 
-controls::CSkinButton *CSheartailAppView::SaveHost::BrowseOutputButton() const
+void CSheartailAppView::SaveHost::EnableBrowseOutput()
 {
-    return m_view.m_controls.m_btnBrowseOutput.get();
+    if (controls::CSkinButton *button = m_view.m_controls.m_btnBrowseOutput.get())
+        button->EnableWindow(true);
 }
 
-controls::CSkinStatic *CSheartailAppView::SaveHost::OutputSizeLabel() const
+void CSheartailAppView::SaveHost::ShowOutputSize(const QString &text, const QString &tooltip)
 {
-    return m_view.m_controls.m_lblOutputSize.get();
+    if (controls::CSkinStatic *label = m_view.m_controls.m_lblOutputSize.get()) {
+        label->SetWindowText(text);
+        label->SetTooltipText(tooltip);
+    }
 }
 
-controls::CSkinEditFramesEx *CSheartailAppView::SaveHost::BeginField() const
+bool CSheartailAppView::SaveHost::AreMarkerFieldsEditable() const
 {
-    return m_view.m_controls.m_editBegin.get();
-}
-
-controls::CSkinEditFramesEx *CSheartailAppView::SaveHost::EndField() const
-{
-    return m_view.m_controls.m_editEnd.get();
+    const auto editable = [](const controls::CSkinEditFramesEx *field) {
+        return field && field->IsWindowEnabled() && !field->IsReadOnly();
+    };
+    return editable(m_view.m_controls.m_editBegin.get()) && editable(m_view.m_controls.m_editEnd.get());
 }
 
 platform::graph::IModuleConfig *CSheartailAppView::SaveHost::EngineConfig() const

@@ -1,42 +1,8 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
-#include "shell/CommandIds.h"
 #include "shell/panels/ISavePanelHost.h"
 #include "shell/panels/ToolWindowsPanel.h"
-
-#include "editing/EditingRun.h"
-#include "editing/JobBuilder.h"
-
-// What a run and a job need of the view.
-class CSheartailAppView::RunHost final : public editing::IRunHost
-{
-public:
-    explicit RunHost(CSheartailAppView &view) : m_view(view) {}
-    QWidget *GetWidget() override { return m_view.GetWidget(); }
-    CDialogProgress *GetProgressWindow() override;
-    void StartRunTimer() override { m_view.SetTimer(shell::kTimerRunProgress, 100); }
-    void KillRunTimer() override { m_view.KillTimer(shell::kTimerRunProgress); }
-    void PauseBeforeRun() override { m_view.PauseBeforeRun(); }
-    void TemporaryDestroyGraphs() override { m_view.TemporaryDestroyGraphs(); }
-    HRESULT RestoreGraphsAfterRun() override;
-    void UpdateOutputSize() override { m_view.UpdateOutputSize(); }
-    // Out of the notification area, when the run went there.
-    void LeaveTray() override
-    {
-        if (m_view.m_trayIcon)
-            m_view.OnTrayIconNotify(0, WM_LBUTTONDBLCLK);
-    }
-    bool BrowseOutputOnComplete() override;
-    void ShowFilesInExplorer(const QStringList &paths) override;
-    void ShowFileInExplorer(const QString &path) override;
-    bool CloseAppAfterTrim() override { return m_view.m_options.m_CloseAppAfterTrim != 0; }
-    void PostCloseApplication() override;
-    editing::IBatchManager *GetBatchManager() override { return m_view.m_batchManager; }
-
-private:
-    CSheartailAppView &m_view;
-};
 
 // What the saving panel needs of the view.
 class CSheartailAppView::SaveHost final : public shell::ISavePanelHost
@@ -46,20 +12,16 @@ public:
     QWidget *Widget() const override;
     platform::ui::Menu *FrameMenu() const override;
     ISliderControl *TimelineControl() const override;
-    const QString &SourcePath() const override;
-    const CMediaTypeChecker &SourceProbe() const override;
-    bool IsSourceLoaded() const override;
     bool IsFileLoaded() const override;
     QString MediaSourcePath() const override;
     QString MediaSourceFolder() const override;
     shell::SaveOptions Options() const override;
     void SetBatchAutoFileNaming(bool on) override;
     const COutputFilesMaskDlg *OutputFilesPage() const override;
-    controls::CSkinStaticDragSource *OutputFileLabel() const override;
-    controls::CSkinButton *BrowseOutputButton() const override;
-    controls::CSkinStatic *OutputSizeLabel() const override;
-    controls::CSkinEditFramesEx *BeginField() const override;
-    controls::CSkinEditFramesEx *EndField() const override;
+    void ShowOutputFile(const QString &text, const QString &tooltip) override;
+    void EnableBrowseOutput() override;
+    void ShowOutputSize(const QString &text, const QString &tooltip) override;
+    bool AreMarkerFieldsEditable() const override;
     platform::graph::IModuleConfig *EngineConfig() const override;
     editing::EditingRun &Run() override;
     editing::IBatchManager *BatchManager() const override;

@@ -30,7 +30,7 @@ void CSheartailAppView::ApplyCompareFilesMode()
         return;
     }
     MediaFileEntries entries;
-    if (m_source.loaded && editingPlayerOwner() && !editingPlayerOwner()->GetSourceFileName().isEmpty())
+    if (source().loaded && editingPlayerOwner() && !editingPlayerOwner()->GetSourceFileName().isEmpty())
         entries.push_back({editingPlayerOwner()->GetSourceFileName(), QString(), 2, false});
     if (!OnFileClose())
         return;
@@ -41,15 +41,15 @@ void CSheartailAppView::ApplyCompareFilesMode()
 
 bool CSheartailAppView::IsEditedSourceMp4() const
 {
-    const std::int32_t type = m_source.probe.GetFileType();
+    const std::int32_t type = source().probe.GetFileType();
     return type == media::FileType::Mp4 || (type == media::FileType::TimelineProject &&
-                                            m_source.probe.GetTimelineSourceFileType() == media::FileType::Mp4);
+                                            source().probe.GetTimelineSourceFileType() == media::FileType::Mp4);
 }
 
 void CSheartailAppView::ReloadForInterlacedFields()
 {
     ISliderControl *slider = TimelineControl();
-    if (!m_source.loaded || !editingPlayerOwner() || !slider || !IsEditedSourceMp4())
+    if (!source().loaded || !editingPlayerOwner() || !slider || !IsEditedSourceMp4())
         return;
     const std::int64_t position = slider->GetPosition();
     SliderViewState view;
@@ -57,8 +57,8 @@ void CSheartailAppView::ReloadForInterlacedFields()
     KVN_TimeLineView markers;
     const bool haveMarkers = SUCCEEDED(slider->GetMarkerList(markers));
     const bool running = editingPlayerOwner()->GetState(100) == 2;
-    const std::array<std::int32_t, 2> markerPair = m_source.markerPair;
-    const QString path = m_source.path;
+    const std::array<std::int32_t, 2> markerPair = source().markerPair;
+    const QString path = source().path;
 
     (void)editingPlayerOwner()->Stop();
     editingPlayerOwner()->Reset();
@@ -68,7 +68,7 @@ void CSheartailAppView::ReloadForInterlacedFields()
     if (!LoadMediaFile(path, QString()) ||
         !editingPlayerOwner())
         return;
-    m_source.markerPair = markerPair;
+    source().markerPair = markerPair;
     if (haveMarkers)
         (void)slider->SetMarkerList(markers);
     slider->SetViewState(view);
@@ -87,11 +87,11 @@ void CSheartailAppView::ApplyRendererSettings(int /*flag*/)
 
 int CSheartailAppView::RestoreSliderState()
 {
-    if (!m_source.loaded)
+    if (!source().loaded)
         return 0;
     if (ISliderControl *slider = TimelineControl()) {
         (void)slider->SetMarkerList(m_sourceLoader->GetCapturedSettings().view);
-        slider->GetCurrentMarkers(m_source.markerPair[0], m_source.markerPair[1]);
+        slider->GetCurrentMarkers(source().markerPair[0], source().markerPair[1]);
         slider->Refresh();
     }
     return 1;

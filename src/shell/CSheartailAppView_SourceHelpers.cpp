@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CommandIds.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "editing/SourceHelpers.h"
 
@@ -14,17 +15,7 @@ constexpr UINT kCmdSmartMode = shell::kCmdFrameAccuracySmartMode;
 
 const std::vector<int> &CSheartailAppView::QuerySilenceCapableStreams()
 {
-    if (m_source.silenceChecked)
-        return m_source.silenceCapable;
-    m_source.silenceChecked = true;
-    editing::SilenceQuery query;
-    query.sourcePath = m_source.path;
-    query.fileType = m_source.probe.GetFileType();
-    query.audioStreams = m_source.probe.GetAudioStreamCount();
-    query.profile = m_source.probe.GetProfile();
-    query.componentsKey = GetComponentsRegistryPath();
-    m_source.silenceCapable = editing::QuerySilenceCapableStreams(query);
-    return m_source.silenceCapable;
+    return m_sourceLoader->QuerySilenceCapableStreams(GetComponentsRegistryPath());
 }
 
 void CSheartailAppView::SetCameraAddTabs(const QString &path)
@@ -61,7 +52,7 @@ void CSheartailAppView::ApplySubtitleSettingsToPlayer(bool reseek)
     look.font = m_options.m_SubsFont;
     (void)editing::ApplySubtitleLook(player->get(), look);
     const ISliderControl *control = TimelineControl();
-    if (reseek && control && m_source.loaded && m_source.probe.HasSubtitles())
+    if (reseek && control && source().loaded && source().probe.HasSubtitles())
         SeekEditingPlayer(control->ToSourceTime(control->GetPosition()));
 }
 
@@ -123,7 +114,7 @@ void CSheartailAppView::ApplyAccuracyMode()
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
-    if (m_source.path.isEmpty()) {
+    if (source().path.isEmpty()) {
         if (menu->GetMenuState(kCmdSmartMode, MF_BYCOMMAND) != kMenuStateMissing)
             menu->CheckMenuItem(kCmdSmartMode,
                                 MF_BYCOMMAND | (m_options.m_DefaultTrimmAccuracyMode == 1 ? MF_CHECKED : MF_UNCHECKED));

@@ -89,20 +89,20 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
     const std::int64_t target = std::max<std::int64_t>(0, editingPlayerOwner()->GetCurrentPosition() + offset);
 
     HRESULT hr = S_OK;
-    m_source.probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, 0);
-    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
+    source().probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, 0);
+    if (source().probe.GetFileType() == media::FileType::TimelineProject) {
         std::vector<const CMediaTypeChecker *> probes;
         for (const MediaLibraryItemInfo &item : mediaLibraryItems())
             probes.push_back(&item.m_probe);
-        (void)m_source.probe.ProbeTimelineFile(path, probes, kProbeStreams);
+        (void)source().probe.ProbeTimelineFile(path, probes, kProbeStreams);
     } else {
         const QString &indexPath = m_sourceLoader->GetIndexPath();
-        m_source.probe.ProbeFile(path, indexPath.isEmpty() ? nullptr : &indexPath, m_source.probe.GetFileType(), &hr,
+        source().probe.ProbeFile(path, indexPath.isEmpty() ? nullptr : &indexPath, source().probe.GetFileType(), &hr,
                                  kProbeStreams);
     }
-    m_source.probe.ReleaseGraph();
-    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), path, m_source.probe.GetVideoStreamCount(),
-                                   m_source.probe.GetAudioStreamCount());
+    source().probe.ReleaseGraph();
+    m_sourceLoader->SetProbeAnswer(source().probe.GetFileType(), path, source().probe.GetVideoStreamCount(),
+                                   source().probe.GetAudioStreamCount());
     SetSourcePath(path);
 
     if (!InitVideoWindow()) {
@@ -110,7 +110,7 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
         return;
     }
     InitSourceLength();
-    editingPlayerOwner()->ClampStopPosition(m_source.length);
+    editingPlayerOwner()->ClampStopPosition(source().length);
     (void)editingPlayerOwner()->SetPositionDirect(target, 0);
     (void)editingPlayerOwner()->Pause();
 
@@ -170,7 +170,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
 {
     (void)oldIndex;
     CMpegPlayerAdv *player = editingPlayerOwner().get();
-    if (!player || !m_source.loaded || refuseWhileSourceChanges("ChangeEditingStream"))
+    if (!player || !source().loaded || refuseWhileSourceChanges("ChangeEditingStream"))
         return;
     const SourceChangeScope changing(GetSourceSwitchState());
     g_Logger << u"CSheartailAppView::ChangeEditingStream kind " << QString::number(kind) << u" new "
@@ -230,7 +230,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
     ISliderControl *control = TimelineControl();
 
     if (kind == 0) {
-        m_source.videoStream = newIndex;
+        source().videoStream = newIndex;
         const std::int64_t timelinePosition = control ? control->GetPosition() : 0;
         SliderViewState viewState;
         KVN_TimeLineView markers;
@@ -238,11 +238,11 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
             control->GetViewState(viewState);
             (void)control->GetMarkerList(markers);
         }
-        editing::DropMarkersAt(markers, m_source.length);
+        editing::DropMarkersAt(markers, source().length);
         SetSliderConfig(nullptr);
         if (control) {
             control->MakeActive(false);
-            (void)control->SetVideoStream(m_source.videoStream);
+            (void)control->SetVideoStream(source().videoStream);
             control->MakeActive(true);
         }
         RefreshSliderConfigInterface();
@@ -293,12 +293,12 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
         }
         InitFACapability();
     } else if (kind == 1) {
-        m_source.audioStream = newIndex;
+        source().audioStream = newIndex;
         reloadChanged();
         const bool hasStream = newIndex != -1;
         EnableAudioWaveform(hasStream);
         if (control)
-            (void)control->SetAudioStream(m_source.audioStream);
+            (void)control->SetAudioStream(source().audioStream);
         ShowAudioWaveform(hasStream);
         // Shows the audio-silence warning when the new stream cannot take the timeline's silence.
         if (TimelineHasAudioSilence())
@@ -410,7 +410,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         g_Logger << u"CSheartailAppView::ApplyAddFileToSlider Save FAILED\r\n";
         return;
     }
-    if (m_source.loaded && editingPlayerOwner()) {
+    if (source().loaded && editingPlayerOwner()) {
         LoadTimelineIntoSlider(timeline, false, true);
         reloadEditingSource(projectPath, 0, true);
     } else {
@@ -443,16 +443,16 @@ bool CSheartailAppView::IsMp4vVideo()
         return false;
     std::optional<platform::graph::MediaType> video;
     std::int32_t fileType = media::FileType::Unknown;
-    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
+    if (source().probe.GetFileType() == media::FileType::TimelineProject) {
         const std::vector<std::int32_t> streams = GetEditingStreams(0);
         platform::graph::MediaType type;
-        if (!streams.empty() && SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, streams.front(), &type)))
+        if (!streams.empty() && SUCCEEDED(source().probe.GetStreamMediaType(kStreamVideo, streams.front(), &type)))
             video = type;
-        fileType = m_source.probe.GetTimelineSourceFileType();
+        fileType = source().probe.GetTimelineSourceFileType();
     } else {
         if (const auto type = editingPlayerOwner()->GetVideoMediaType())
             video = *type;
-        fileType = m_source.probe.GetFileType();
+        fileType = source().probe.GetFileType();
     }
     if (!video)
         return false;

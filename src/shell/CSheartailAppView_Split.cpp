@@ -60,8 +60,8 @@ void CSheartailAppView::ShowSlicingDialog()
         return;
     m_splitHost->SetIndexMpegAudio(IsIndexMPAEnabled());
     if (isFileLoaded())
-        split->SetSourceInfo(mediaSourcePath(), GetKeptDuration(), m_save->GetLastOutputSize(), m_source.length,
-                             m_source.fileSize);
+        split->SetSourceInfo(mediaSourcePath(), GetKeptDuration(), m_save->GetLastOutputSize(), source().length,
+                             source().fileSize);
     else
         split->ClearSourceInfo();
     // The main window does not follow the dialog while it is placed.

@@ -32,7 +32,7 @@ std::vector<std::int32_t> CSheartailAppView::GetEditingStreams(int kind) const
         return std::move(*chosen);
     if (m_streamChoices)
         return (*m_streamChoices)[static_cast<std::size_t>(kind)];
-    if (m_source.probe.GetStreamCount(kind) > 0)
+    if (source().probe.GetStreamCount(kind) > 0)
         return {0};
     return {};
 }

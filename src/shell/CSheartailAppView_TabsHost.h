@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/IEditingTabsPanelHost.h"
+#include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "editing/MarkerEditor.h"
@@ -12,7 +13,8 @@ class CSheartailAppView::TabsHost final : public shell::IEditingTabsPanelHost
 public:
     explicit TabsHost(CSheartailAppView &view) : m_view(view) {}
     controls::CSkinProjectTab *projectTabs() const override { return m_view.m_controls.m_projectTabs.get(); }
-    shell::LoadedSource &source() override { return m_view.m_source; }
+    const shell::LoadedSource &source() const override { return m_view.source(); }
+    void markSourceUnloaded() override { m_view.m_sourceLoader->SetLoaded(false); }
     bool refuseWhileSourceChanges(const char *operation) const override
     {
         return m_view.refuseWhileSourceChanges(operation);
@@ -44,7 +46,7 @@ public:
     void destroyCameraExtraView() override;
     void eraseAllSettings() override { m_view.EraseAllSettings(); }
     const MediaLibraryItemInfo *findMediaFile(std::int32_t id) override { return m_view.FindMediaFileById(id); }
-    medialib::MediaFileList &mediaFiles() override { return m_view.mediaLibraryItems(); }
+    const medialib::MediaFileList &mediaFiles() const override { return m_view.mediaLibraryItems(); }
     void forgetStreamChoices() override { m_view.m_streamChoices.reset(); }
     void buildStreamSelection(const MediaLibraryItemInfo &item) override { m_view.BuildStreamSelection(item, false); }
     CDialogStreamSelection *streamSelection() const override { return m_view.GetStreamSelection(); }

@@ -16,7 +16,7 @@ void CSheartailAppView::SetSliderConfig(platform::ComPtr<platform::graph::IModul
 
 void CSheartailAppView::SetSourcePath(const QString &path)
 {
-    m_source.path = path;
+    source().path = path;
     m_timeFields->ForgetFrameCounts();
 }
 
@@ -135,12 +135,12 @@ platform::graph::IModuleConfig *CSheartailAppView::TimeFieldsHost::SliderConfig(
 
 bool CSheartailAppView::TimeFieldsHost::HasSourcePath() const
 {
-    return !m_view.m_source.path.isEmpty();
+    return !m_view.source().path.isEmpty();
 }
 
 std::int64_t CSheartailAppView::TimeFieldsHost::SourceLength() const
 {
-    return m_view.m_source.length;
+    return m_view.source().length;
 }
 
 int CSheartailAppView::TimeFieldsHost::SnapToEditingPlayerGrid(std::int64_t &time)

@@ -41,9 +41,14 @@ void CSheartailAppView::mapTimelineCommands()
     });
 }
 
+int CSheartailAppView::GetElementUnderPointer() const
+{
+    return m_timeline->elementUnderPointer();
+}
+
 void CSheartailAppView::onSelectSliderCursor()
 {
-    if (ISliderControl *control = TimelineControl(); control && !m_source.path.isEmpty()) {
+    if (ISliderControl *control = TimelineControl(); control && !source().path.isEmpty()) {
         control->SetPosition(control->GetPosition());
         SeekEditingPlayer(control->GetPosition());
     }
@@ -52,7 +57,7 @@ void CSheartailAppView::onSelectSliderCursor()
 void CSheartailAppView::onZoomCommand(UINT id)
 {
     ISliderControl *control = TimelineControl();
-    if (!control || m_source.path.isEmpty())
+    if (!control || source().path.isEmpty())
         return;
     switch (id) {
     case shell::kCmdZoomIn:

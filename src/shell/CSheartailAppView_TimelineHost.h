@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ITimelinePanelHost.h"
+#include "shell/panels/PlaybackPanel.h"
 
 // The timeline panel's road into the view.
 class CSheartailAppView::TimelineHost final : public shell::ITimelinePanelHost
@@ -11,13 +12,12 @@ public:
     QWidget *widget() const override { return m_view.GetWidget(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     shell::ViewControls &controls() override { return m_view.m_controls; }
-    const shell::LoadedSource &source() const override { return m_view.m_source; }
-    shell::ViewInputState &input() override { return m_view.m_input; }
+    const shell::LoadedSource &source() const override { return m_view.source(); }
     editing::IMarkerEditorHost &markerEditorHost() override;
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override { return m_view.GetMediaLibraryControl(); }
     platform::ui::Menu *viewMenu() const override { return m_view.frameSubMenu(2); }
     std::int64_t movieLength() override { return m_view.GetMovieLength(); }
-    bool isEditingPlayback() const override { return m_view.m_editingPlayback != 0; }
+    bool isEditingPlayback() const override { return m_view.m_playbackPanel->isEditingPlayback(); }
     bool editingPlayerHasAudio() const override { return m_view.EditingPlayerHasAudio(); }
     void positionEditingPlayer(std::int64_t sourceTime) override { m_view.PositionEditingPlayer(sourceTime); }
     void seekEditingPlayer(std::int64_t time) override { m_view.SeekEditingPlayer(time); }

@@ -18,7 +18,7 @@ public:
     void stopScreenshotMessages() override;
     QString outputFileName() const override { return m_view.m_save->GetOutputNaming().fileName; }
     QString mediaSourcePath() const override { return m_view.mediaSourcePath(); }
-    std::int32_t sourceFileType() const override { return m_view.m_source.probe.GetFileType(); }
+    std::int32_t sourceFileType() const override { return m_view.source().probe.GetFileType(); }
     CPlayerAdvBase *editingPlayer() const override { return m_view.GetEditingPlayer(); }
     CPlayerAdvBase *previewPlayer() const override { return m_view.GetPreviewPlayer(); }
     CMpegPlayerAdv *editingPlayerAdv() const override { return m_view.editingPlayerOwner().get(); }

@@ -79,9 +79,9 @@ void CSheartailAppView::CloseCurrentSource()
         slider->MakeActive(false);
     m_secondFileCamera = -1;
     CloseStreamSelection();
-    if (!m_source.path.isEmpty())
+    if (!source().path.isEmpty())
         SetSourcePath(QString());
-    m_source.loaded = false;
+    source().loaded = false;
     UpdateCameraSwitchButtons();
     UpdateVideoPanelButtons();
 }

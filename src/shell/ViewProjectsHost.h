@@ -24,7 +24,7 @@ public:
     bool IsAutoBackupEnabled() override { return m_view.IsAutoBackupEnabled(); }
     COLORREF GetTextColor(int index) const override { return m_view.GetTextColor(index); }
 
-    bool IsSourceLoaded() const override { return m_view.m_source.loaded; }
+    bool IsSourceLoaded() const override { return m_view.source().loaded; }
     void CloseCurrentSource() override { m_view.CloseCurrentSource(); }
     void DiscardReplacedProject() override { m_view.DiscardReplacedProject(); }
     void ResetForNextFile() override { m_view.ResetForNextFile(); }

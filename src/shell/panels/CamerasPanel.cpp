@@ -1,14 +1,17 @@
 #include "shell/panels/CamerasPanel.h"
 
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ICamerasPanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 #include "shell/EditingTabs.h"
 #include "shell/LoadedSource.h"
 #include "shell/ViewOptions.h"
-#include "shell/ViewControls.h"
 #include "shell/ViewSourceSwitch.h"
 
 #include "components/slider/SliderApi.h"
+#include "controls/CSkinStatic.h"
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "dialogs/CDialogCameraExtraView.h"
@@ -33,12 +36,12 @@ namespace shell {
 void CamerasPanel::updateSwitchButtons()
 {
     bool showStrip = false;
-    std::int32_t &visible = m_host.switchState().cameraSwitchVisible;
+    std::int32_t &visible = m_source.GetSourceSwitchState().cameraSwitchVisible;
     switch (m_host.playingPlayer()) {
     case 0: {
-        const MediaLibraryItemInfo *item = m_host.findMediaFile(m_host.preview().ItemId());
+        const MediaLibraryItemInfo *item = m_host.findMediaFile(m_preview.ItemId());
         visible = item && item->m_partner ? 1 : 0;
-        if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() && m_host.tabs().IsPlayerTabActive()) {
+        if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() && m_tabs.tabs().IsPlayerTabActive()) {
             m_host.setCameraAddTabs(item->m_path);
             showStrip = true;
         }
@@ -47,7 +50,7 @@ void CamerasPanel::updateSwitchButtons()
     case 1: {
         CTimelinesXml reader;
         KVN_TimeLine timeline;
-        visible = reader.LoadFile(m_host.source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+        visible = reader.LoadFile(m_source.Source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
                           timeline.groupCount() > 1
                       ? 1
                       : 0;
@@ -57,11 +60,7 @@ void CamerasPanel::updateSwitchButtons()
         visible = 0;
         break;
     }
-    ViewControls &controls = m_host.controls();
-    if (controls.m_cameraSwitch)
-        controls.m_cameraSwitch->setVisible(visible != 0);
-    if (controls.m_cameraTabs)
-        controls.m_cameraTabs->setVisible(showStrip);
+    m_host.showCameraControls(visible != 0, showStrip);
     m_host.updateMediaLibraryButtons();
     m_host.invalidate();
 }
@@ -82,7 +81,7 @@ void CamerasPanel::showVideoWindow(int camera, bool show)
 
 void CamerasPanel::linkSecondCameraFile()
 {
-    if (m_host.tabs().ActiveTabId() != m_host.tabs().PlayerTabId())
+    if (m_tabs.tabs().ActiveTabId() != m_tabs.tabs().PlayerTabId())
         return;
     CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl();
     const MediaLibraryItemInfo *selected = library ? library->GetItemInfo(library->GetFirstSelectedIndex()) : nullptr;
@@ -96,7 +95,7 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
     if (!selected)
         return;
     // A file an editing tab uses keeps its single camera.
-    const EditingTabs &tabs = m_host.tabs();
+    const EditingTabs &tabs = m_tabs.tabs();
     for (const auto &[tab, ids] : tabs.AllItemIds()) {
         if (tab != tabs.PlayerTabId() && std::find(ids.begin(), ids.end(), itemId) != ids.end()) {
             CDlgOK box(m_host.widget());
@@ -132,7 +131,7 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
         MediaLibraryItemInfo partner;
         partner.SetItemId(m_host.freeMediaFileId());
         partner.m_indexWanted = 0;
-        medialib::MediaFileList &files = m_host.mediaFiles();
+        medialib::MediaFileList &files = m_library.Items();
         const auto at = std::find_if(files.begin(), files.end(),
                                      [item](const MediaLibraryItemInfo &other) { return &other == item; });
         MediaLibraryItemInfo &added = *files.insert(at, partner);
@@ -144,7 +143,7 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
     partner->m_path = chosen;
     partner->m_probe = probe;
     partner->m_fileSize = QFileInfo(chosen).size();
-    m_host.switchState().hasTwoCameraItem = true;
+    m_source.GetSourceSwitchState().hasTwoCameraItem = true;
     if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl())
         library->UpdateCameraBadges(item->GetItemId());
     m_host.previewSelectedMediaFile();
@@ -154,19 +153,13 @@ void CamerasPanel::switchCamera(int camera)
 {
     if (m_host.refuseWhileSourceChanges("SwitchCamera"))
         return;
-    ViewControls &controls = m_host.controls();
-    if (controls.m_cameraSwitch)
-        controls.m_cameraSwitch->SetCurSel(camera);
-    if (MediaLibraryItemInfo *previewed = m_host.findMediaFile(m_host.preview().ItemId());
+    m_host.selectCamera(camera);
+    if (MediaLibraryItemInfo *previewed = m_host.findMediaFile(m_preview.ItemId());
         previewed && !editing::PathNamesCamera(previewed->m_path, camera) && previewed->m_partner) {
-        m_host.preview().SetItemId(previewed->m_partner->GetItemId());
-        if (controls.m_projectTabs) {
-            const int index = controls.m_projectTabs->FindTabById(m_host.tabs().PlayerTabId());
-            if (index >= 0)
-                controls.m_projectTabs->SetTabText(index, QFileInfo(previewed->m_partner->m_path).fileName());
-        }
+        m_preview.SetItemId(previewed->m_partner->GetItemId());
+        m_host.setPlayerTabText(QFileInfo(previewed->m_partner->m_path).fileName());
     }
-    m_host.switchState().cameraSwitchInProgress = true;
+    m_source.GetSourceSwitchState().cameraSwitchInProgress = true;
     if (m_host.previewPlayer()) {
         swapPreviewWindows(camera);
         m_host.refreshCameraState();
@@ -175,9 +168,9 @@ void CamerasPanel::switchCamera(int camera)
         m_host.refreshCameraState();
     } else {
         // A two-stream file.
-        m_host.changeEditingStream(0, m_host.source().videoStream, camera);
+        m_host.changeEditingStream(0, m_source.Source().videoStream, camera);
     }
-    m_host.switchState().cameraSwitchInProgress = false;
+    m_source.GetSourceSwitchState().cameraSwitchInProgress = false;
     if (CDialogCameraExtraView *extraView = m_host.cameraExtraView(); extraView && extraView->GetWidget())
         extraView->GetWidget()->update();
 }
@@ -188,7 +181,7 @@ void CamerasPanel::swapPreviewWindows(int camera)
     if (!player)
         return;
     (void)player->GetState(CMpegPlayerAdv::kStopWaitMs);
-    m_host.source().videoStream = camera;
+    m_source.SetVideoStream(camera);
     QWidget *main = m_host.fullScreenVideoWindow();
     if (!main)
         main = m_host.cameraVideoWindow(0);
@@ -200,10 +193,10 @@ void CamerasPanel::swapPreviewWindows(int camera)
 void CamerasPanel::switchEditingCamera(int camera)
 {
     CMpegPlayerAdv *player = m_host.editingPlayer();
-    if (!player || !m_host.source().loaded)
+    if (!player || !m_source.Source().loaded)
         return;
     const bool playing = player->GetState(CMpegPlayerAdv::kStopWaitMs) == DSUtils::CDSPlayer::kStateRunning;
-    m_host.source().videoStream = camera;
+    m_source.SetVideoStream(camera);
     m_host.attachVideoWindows();
     m_host.clearSliderConfig();
     if (ISliderControl *control = m_host.timelineControl()) {
@@ -216,7 +209,7 @@ void CamerasPanel::switchEditingCamera(int camera)
             control->SetPlaying(true);
     }
     m_host.reloadSliderConfig();
-    player->ClampStopPosition(m_host.source().length);
+    player->ClampStopPosition(m_source.Source().length);
     const bool hasCamera = camera != -1;
     if (hasCamera)
         m_host.setInitialTimeFormat();

@@ -4,7 +4,11 @@
 
 namespace shell {
 
+class EditingTabsPanel;
 class ICamerasPanelHost;
+class MediaLibraryPanel;
+class PreviewPanel;
+class SourceLoaderPanel;
 struct WindowOptions;
 
 // The two cameras of a recording: the camera switch and the add-camera strip, linking a second
@@ -13,8 +17,13 @@ struct WindowOptions;
 class CamerasPanel
 {
 public:
-    // The options are the view's section that says whether the extra camera view shows at all.
-    CamerasPanel(ICamerasPanelHost &host, const WindowOptions &window) : m_host(host), m_window(window) {}
+    // The options are the view's section that says whether the extra camera view shows at all; the
+    // panels are those whose records a camera change reads and changes: the loaded source and the
+    // source switch, the editing tabs, the previewed item and the library's files.
+    CamerasPanel(ICamerasPanelHost &host, const WindowOptions &window, SourceLoaderPanel &source, EditingTabsPanel &tabs,
+                 PreviewPanel &preview, MediaLibraryPanel &library)
+        : m_host(host), m_window(window), m_source(source), m_tabs(tabs), m_preview(preview), m_library(library)
+    {}
     CamerasPanel(const CamerasPanel &) = delete;
     CamerasPanel &operator=(const CamerasPanel &) = delete;
 
@@ -34,9 +43,13 @@ private:
     void swapPreviewWindows(int camera);
     void switchEditingCamera(int camera);
 
-    // GUI thread; the panel holds no state of its own, the records it changes are the view's.
+    // GUI thread; the panel holds no state of its own, the records it changes are the other panels'.
     ICamerasPanelHost &m_host;
     const WindowOptions &m_window;
+    SourceLoaderPanel &m_source;
+    EditingTabsPanel &m_tabs;
+    PreviewPanel &m_preview;
+    MediaLibraryPanel &m_library;
 };
 
 } // namespace shell

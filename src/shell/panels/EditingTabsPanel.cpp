@@ -131,8 +131,8 @@ void EditingTabsPanel::activateTab(int tab)
             track.video = m_host.previewStreamIndex(0) + 1;
             track.audio = m_host.previewStreamIndex(1) + 1;
             track.text = m_host.previewStreamIndex(2) + 1;
-            medialib::MediaFileList &files = m_host.mediaFiles();
-            if (!files.empty() && files.front().m_probe.IsXblbVideo() && track.extraVideo.empty())
+            const medialib::MediaFileList &files = m_host.mediaFiles();
+            if (!files.empty() && files.begin()->m_probe.IsXblbVideo() && track.extraVideo.empty())
                 track.extraVideo = {track.video == 1 ? 2 : 1};
         }
         // A timeline with a view record is applied as a project timeline by the project commands;
@@ -166,7 +166,7 @@ void EditingTabsPanel::resetPlayerTab()
         m_host.destroyPreviewPlayer();
         m_host.eraseAllSettings();
         m_host.destroyCameraExtraView();
-        m_host.source().loaded = false;
+        m_host.markSourceUnloaded();
         m_host.recalcLayout();
     }
     if (strip && m_tabs.PlayerTabId() != -1)

@@ -10,36 +10,26 @@ class CMpegPlayerAdv;
 class ISliderControl;
 class MediaLibraryItemInfo;
 class QWidget;
-struct ViewSourceSwitch;
-namespace medialib {
-class MediaFileList;
-} // namespace medialib
 
 namespace shell {
 
-class EditingTabs;
-class PreviewPanel;
-struct LoadedSource;
-struct ViewControls;
-
-// What the cameras panel asks of the main view: the records it reads and changes, the media files,
-// the two players and their video windows, and the steps that follow a camera change. GUI thread.
+// What the cameras panel asks of the main view: the camera controls, the media files, the two
+// players and their video windows, and the steps that follow a camera change. GUI thread.
 class ICamerasPanelHost
 {
 public:
     virtual QWidget *widget() const = 0;
-    virtual ViewControls &controls() = 0;
-    virtual EditingTabs &tabs() = 0;
-    virtual LoadedSource &source() = 0;
-    virtual ViewSourceSwitch &switchState() = 0;
-    virtual PreviewPanel &preview() = 0;
+    // The camera switch and the add-camera strip shown or hidden; the switch's selection; the
+    // Player tab's caption.
+    virtual void showCameraControls(bool cameraSwitch, bool addCameraStrip) = 0;
+    virtual void selectCamera(int camera) = 0;
+    virtual void setPlayerTabText(const QString &text) = 0;
     virtual QString localizedString(const QString &key, const QString &defaultText) = 0;
     virtual QString componentsRegistryPath() = 0;
 
     // The media files and their library.
     virtual MediaLibraryItemInfo *findMediaFile(std::int32_t id) = 0;
     virtual std::int32_t freeMediaFileId() const = 0;
-    virtual medialib::MediaFileList &mediaFiles() = 0;
     virtual CMediaLibraryCtrlThumbnails *mediaLibraryControl() const = 0;
     virtual void previewSelectedMediaFile() = 0;
     virtual void showUnsupportedFileMessage(const QString &path) = 0;

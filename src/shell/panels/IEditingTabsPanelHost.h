@@ -30,7 +30,9 @@ class IEditingTabsPanelHost
 public:
     // The project tab strip; null before the view's controls are bound.
     virtual controls::CSkinProjectTab *projectTabs() const = 0;
-    virtual LoadedSource &source() = 0;
+    // The source loader's record of the loaded source, and its loaded flag cleared.
+    virtual const LoadedSource &source() const = 0;
+    virtual void markSourceUnloaded() = 0;
     // Logs and refuses while a stream change or camera switch rebuilds the edited source.
     virtual bool refuseWhileSourceChanges(const char *operation) const = 0;
 
@@ -66,7 +68,7 @@ public:
 
     // The media files and the stream selection built for one of them.
     virtual const MediaLibraryItemInfo *findMediaFile(std::int32_t id) = 0;
-    virtual medialib::MediaFileList &mediaFiles() = 0;
+    virtual const medialib::MediaFileList &mediaFiles() const = 0;
     // Forgets the stream choices a dialog made for the previous source.
     virtual void forgetStreamChoices() = 0;
     virtual void buildStreamSelection(const MediaLibraryItemInfo &item) = 0;

@@ -12,10 +12,9 @@ class Dialog;
 
 namespace shell {
 
-class KeysPanel;
 struct ViewControls;
 
-// What the input panel asks of the main view: its window and controls, the keys panel, the mouse
+// What the input panel asks of the main view: its window and controls, the mouse
 // handlers the view keeps, and the actions its menus run. GUI thread.
 class IInputPanelHost
 {
@@ -24,7 +23,6 @@ public:
     // The view as a form: menus are shown for it and its buttons found by id.
     virtual platform::ui::Dialog &form() = 0;
     virtual ViewControls &controls() = 0;
-    virtual KeysPanel &keys() = 0;
     // The timeline control's window, which takes the focus from a field being left.
     virtual QWidget *timelineWidget() const = 0;
     // The player whose video the user sees now; null while there is none.

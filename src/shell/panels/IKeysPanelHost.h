@@ -17,7 +17,6 @@ namespace shell {
 
 class EditingTabs;
 struct ViewControls;
-struct ViewInputState;
 
 // What the keys panel asks of the main view: its window and controls, the hotkey lookup and the
 // players' state it decides by, and the few actions its own keys take. GUI thread.
@@ -28,7 +27,6 @@ public:
     // The view as a window: the commands a key runs are sent to it.
     virtual platform::ui::Window &window() = 0;
     virtual ViewControls &controls() = 0;
-    virtual ViewInputState &input() = 0;
     virtual const EditingTabs &tabs() const = 0;
     virtual bool sourceLoaded() const = 0;
     // The library's control; null before the library pane is made.

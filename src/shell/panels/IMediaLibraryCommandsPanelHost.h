@@ -19,23 +19,15 @@ class MediaLibraryItemInfo;
 class QWidget;
 struct KVN_TimeLine;
 struct KVN_TimeLineView;
-namespace medialib {
-class MediaFileList;
-}
-
 namespace shell {
 
-class EditingTabs;
-class EditingTabsPanel;
-
-// What the media library's commands and input ask of the main view: the library's list and control,
-// the editing tabs, the options the removal follows, and the view's steps around it. GUI thread.
+// What the media library's commands and input ask of the main view: the library's control, the
+// options the removal follows, and the view's steps around it. GUI thread.
 class IMediaLibraryCommandsPanelHost
 {
 public:
     virtual QWidget *widget() const = 0;
     virtual CMediaLibraryCtrlThumbnails *libraryControl() const = 0;
-    virtual medialib::MediaFileList &libraryItems() const = 0;
     virtual MediaLibraryItemInfo *findItemById(std::int32_t id) = 0;
     // The user asked not to be asked again before removing a file the timeline uses: the option is
     // cleared and saved.
@@ -61,7 +53,6 @@ public:
 
     // ---- drops onto the timelines ----
     virtual MediaLibraryItemInfo *findItemByPath(const QString &path) = 0;
-    virtual EditingTabsPanel &tabsPanel() = 0;
     virtual ISliderControl *timelineControl() const = 0;
     virtual QWidget *timelineWidget() const = 0;
     virtual CMainFrame *mainFrame() const = 0;

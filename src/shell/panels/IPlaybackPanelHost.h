@@ -33,8 +33,6 @@ public:
     virtual void killTimer(unsigned id) = 0;
     virtual bool previewPlaying() const = 0;
     virtual void setPreviewPlaying(bool playing) = 0;
-    virtual bool editingPlayback() const = 0;
-    virtual void setEditingPlayback(bool playing) = 0;
     virtual void setVolume(int volume) = 0;
     // The source's length as it loaded, and the edited timeline's.
     virtual std::int64_t sourceLength() const = 0;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-class CMediaTypeChecker;
 class CDialogProgress;
 class CXmlTextBuffer;
 class ISliderControl;
@@ -16,12 +15,6 @@ struct KVN_TimeLines;
 struct KVN_TimeLineTrack;
 class MediaLibraryItemInfo;
 class QWidget;
-namespace controls {
-class CSkinButton;
-class CSkinEditFramesEx;
-class CSkinStatic;
-class CSkinStaticDragSource;
-} // namespace controls
 namespace editing {
 class IBatchManager;
 struct OutputFilterTable;
@@ -54,8 +47,8 @@ struct SaveOptions
     bool ignoreTrimErrors = false;
 };
 
-// What the saving panel asks of the main view: the edited source, the run and the batch manager,
-// and the view's overridable steps. GUI thread.
+// What the saving panel asks of the main view: the media file under the edit, the run and the
+// batch manager, and the view's overridable steps. GUI thread.
 class ISavePanelHost
 {
 public:
@@ -63,9 +56,6 @@ public:
     virtual QWidget *Widget() const = 0;
     virtual platform::ui::Menu *FrameMenu() const = 0;
     virtual ISliderControl *TimelineControl() const = 0;
-    virtual const QString &SourcePath() const = 0;
-    virtual const CMediaTypeChecker &SourceProbe() const = 0;
-    virtual bool IsSourceLoaded() const = 0;
     // A source is loaded or named; the source path, or the media file under a timeline source,
     // and its folder.
     virtual bool IsFileLoaded() const = 0;
@@ -79,11 +69,13 @@ public:
     virtual const COutputFilesMaskDlg *OutputFilesPage() const = 0;
 
     // ---- the controls that show the output ----
-    virtual controls::CSkinStaticDragSource *OutputFileLabel() const = 0;
-    virtual controls::CSkinButton *BrowseOutputButton() const = 0;
-    virtual controls::CSkinStatic *OutputSizeLabel() const = 0;
-    virtual controls::CSkinEditFramesEx *BeginField() const = 0;
-    virtual controls::CSkinEditFramesEx *EndField() const = 0;
+    // The output label's text and tooltip; the browse button enabled; the output size label's
+    // text and tooltip. Nothing before the controls exist.
+    virtual void ShowOutputFile(const QString &text, const QString &tooltip) = 0;
+    virtual void EnableBrowseOutput() = 0;
+    virtual void ShowOutputSize(const QString &text, const QString &tooltip) = 0;
+    // The begin and end fields both exist, enabled and writable.
+    virtual bool AreMarkerFieldsEditable() const = 0;
 
     // ---- the engine, the run and the batch manager ----
     virtual platform::graph::IModuleConfig *EngineConfig() const = 0;

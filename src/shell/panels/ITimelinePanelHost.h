@@ -18,7 +18,6 @@ namespace shell {
 
 struct LoadedSource;
 struct ViewControls;
-struct ViewInputState;
 
 // What the timeline panel asks of the main view: the timeline control and the records its events
 // change, the editing player, the time fields, the key-frame snap and the view's commands. GUI
@@ -31,7 +30,6 @@ public:
     virtual ISliderControl *timelineControl() const = 0;
     virtual ViewControls &controls() = 0;
     virtual const LoadedSource &source() const = 0;
-    virtual ViewInputState &input() = 0;
     // The view's side of the marker editor the panel owns.
     virtual editing::IMarkerEditorHost &markerEditorHost() = 0;
     virtual CMediaLibraryCtrlThumbnails *mediaLibraryControl() const = 0;

@@ -62,7 +62,7 @@ bool InputPanel::routeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     switch (message) {
     case kHotKeyMessage:
-        result = m_host.keys().hotKey(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
+        result = m_keys.hotKey(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
         return true;
     case WM_LBUTTONDOWN:
         m_host.leftButtonDown(point);
@@ -80,7 +80,7 @@ bool InputPanel::routeMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         m_host.mouseWheel(wParam, point);
         break;
     case WM_NCLBUTTONDOWN:
-        if ((m_host.keys().isTimeFieldFocused() || m_host.keys().isSearchBoxFocused()) && m_host.timelineWidget())
+        if ((m_keys.isTimeFieldFocused() || m_keys.isSearchBoxFocused()) && m_host.timelineWidget())
             m_host.timelineWidget()->setFocus(Qt::MouseFocusReason);
         break;
     case WM_CONTEXTMENU:

@@ -15,14 +15,18 @@ namespace shell {
 
 class IInputPanelHost;
 struct ControlOptions;
+class KeysPanel;
 
 // How the mouse reaches the view: the dispatch of its messages to the view's handlers, the video
 // window's context menu and the drop-down buttons' menus, and panning a zoomed video. GUI thread.
 class InputPanel
 {
 public:
-    // The options are the view's section of the kind new markers get.
-    InputPanel(IInputPanelHost &host, const ControlOptions &controls) : m_host(host), m_controls(controls) {}
+    // The options are the view's section of the kind new markers get; keys is the panel whose
+    // hotkeys and focused fields the mouse and the menus defer to.
+    InputPanel(IInputPanelHost &host, const ControlOptions &controls, KeysPanel &keys)
+        : m_host(host), m_controls(controls), m_keys(keys)
+    {}
     InputPanel(const InputPanel &) = delete;
     InputPanel &operator=(const InputPanel &) = delete;
 
@@ -45,6 +49,7 @@ private:
     // GUI thread; the panel holds no state of its own.
     IInputPanelHost &m_host;
     const ControlOptions &m_controls;
+    KeysPanel &m_keys;
 };
 
 } // namespace shell

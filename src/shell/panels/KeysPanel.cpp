@@ -4,7 +4,6 @@
 #include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
 #include "shell/ViewControls.h"
-#include "shell/ViewInputState.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
@@ -62,7 +61,7 @@ bool KeysPanel::translateHotkeys(Msg &msg)
         (void)m_host.translateHotKey(msg);
         return false;
     }
-    m_host.input().keysHeldBack = false;
+    m_keysHeldBack = false;
     if (isMediaLibraryFocused()) {
         if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl();
             library && library->HandleKeyDown(msg) != 0)
@@ -86,7 +85,7 @@ bool KeysPanel::translateHotkeys(Msg &msg)
         heldBack = copyPaste || (fieldKey && !ctrl && !alt);
     }
     if (heldBack) {
-        m_host.input().keysHeldBack = true;
+        m_keysHeldBack = true;
         return false;
     }
     return m_host.translateHotKey(msg) == 1;
@@ -103,7 +102,7 @@ bool KeysPanel::keyDown(Msg &msg)
         m_host.userGuide();
         return true;
     }
-    if (vk == 'A' && !m_host.input().keysHeldBack) {
+    if (vk == 'A' && !m_keysHeldBack) {
         // A missing item counts as grayed.
         platform::ui::Menu *tools = m_host.frameSubMenu(5);
         const UINT state = tools ? tools->GetMenuState(kCmdAddTaskToBatchQueue, MF_BYCOMMAND) : kMenuStateMissing;
@@ -115,7 +114,7 @@ bool KeysPanel::keyDown(Msg &msg)
     const bool aimedAtField = isInside(m_host.controls().m_editPosition.get(), target) ||
                               isInside(m_host.controls().m_editBegin.get(), target) ||
                               isInside(m_host.controls().m_editEnd.get(), target);
-    if (aimedAtField || m_host.input().keysHeldBack)
+    if (aimedAtField || m_keysHeldBack)
         return false;
     if (vk == VK_ADD || vk == VK_UP) {
         m_host.window().SendMessage(WM_COMMAND, kCmdZoomIn);
@@ -270,7 +269,7 @@ bool KeysPanel::routeMouse(Msg &msg)
         }
         return false;
     }
-    if (msg.message != WM_MOUSEWHEEL || m_host.input().forwardingWheel || isTimeFieldFocused() || isSearchBoxFocused())
+    if (msg.message != WM_MOUSEWHEEL || m_forwardingWheel || isTimeFieldFocused() || isSearchBoxFocused())
         return false;
     if (msg.hwnd.widget() == m_host.widget())
         return false; // the view's own procedure takes it

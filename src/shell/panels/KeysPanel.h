@@ -31,10 +31,16 @@ public:
     bool routeMouse(platform::ui::Msg &msg);
     // 0x401: runs a hotkey's action; 1 when the key belongs to another window.
     LRESULT hotKey(UINT action, UINT virtualKey);
+    // A wheel message being handed on to a child: the pre-translation lets it through.
+    bool isForwardingWheel() const { return m_forwardingWheel; }
+    void setForwardingWheel(bool on) { m_forwardingWheel = on; }
 
 private:
-    // GUI thread; the records the keys change are the view's.
+    // GUI thread.
     IKeysPanelHost &m_host;
+    // The key filter held the current key back for the focused field.
+    bool m_keysHeldBack = false;
+    bool m_forwardingWheel = false;
 };
 
 } // namespace shell

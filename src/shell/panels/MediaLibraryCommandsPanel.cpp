@@ -5,6 +5,7 @@
 #include "shell/ViewOptions.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "core/CSettingsStore.h"
 #include "core/FileSystemUtils.h"
@@ -137,7 +138,7 @@ void MediaLibraryCommandsPanel::copySelectedPaths()
 const MediaLibraryItemInfo *MediaLibraryCommandsPanel::itemWithMostStreams() const
 {
     const MediaLibraryItemInfo *most = nullptr;
-    for (const MediaLibraryItemInfo &item : m_host.libraryItems())
+    for (const MediaLibraryItemInfo &item : m_library.Items())
         if (!most || item.m_probe.GetTotalStreamCount() > most->m_probe.GetTotalStreamCount())
             most = &item;
     return most;
@@ -146,7 +147,7 @@ const MediaLibraryItemInfo *MediaLibraryCommandsPanel::itemWithMostStreams() con
 void MediaLibraryCommandsPanel::removeItemById(std::int32_t id, bool redraw)
 {
     CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
-    medialib::MediaFileList &items = m_host.libraryItems();
+    medialib::MediaFileList &items = m_library.Items();
     const auto it = std::find_if(items.begin(), items.end(),
                                  [id](const MediaLibraryItemInfo &item) { return item.GetItemId() == id; });
     if (it == items.end())
@@ -161,8 +162,8 @@ void MediaLibraryCommandsPanel::removeItemById(std::int32_t id, bool redraw)
     for (MediaLibraryItemInfo &other : items)
         if (other.m_partner == &*it)
             other.m_partner = nullptr;
-    for (const auto &entry : m_host.tabsPanel().tabs().AllItemIds())
-        if (std::vector<std::int32_t> *tabIds = m_host.tabsPanel().tabs().FindItemIds(entry.first))
+    for (const auto &entry : m_tabsPanel.tabs().AllItemIds())
+        if (std::vector<std::int32_t> *tabIds = m_tabsPanel.tabs().FindItemIds(entry.first))
             std::erase(*tabIds, id);
     items.erase(it);
 }
@@ -186,7 +187,7 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     }
 
     std::set<std::int32_t> used;
-    for (const auto &[tab, tabIds] : m_host.tabsPanel().tabs().AllItemIds())
+    for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
         for (const std::int32_t id : ids)
             if (std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
                 used.insert(id);
@@ -234,7 +235,7 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
 
 void MediaLibraryCommandsPanel::moveItem(std::int32_t targetId, std::int32_t movedId, bool after)
 {
-    medialib::MediaFileList &items = m_host.libraryItems();
+    medialib::MediaFileList &items = m_library.Items();
     int moved = -1, target = -1;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].GetItemId() == movedId && moved < 0)

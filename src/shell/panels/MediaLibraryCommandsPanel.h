@@ -17,8 +17,10 @@ struct DropRecord;
 
 namespace shell {
 
+class EditingTabsPanel;
 class IMediaLibraryCommandsPanelHost;
 struct ControlOptions;
+class MediaLibraryPanel;
 struct WindowOptions;
 
 // The media library's item menu commands (remove, select all, show in the file manager, index, copy
@@ -29,10 +31,11 @@ class MediaLibraryCommandsPanel
 {
 public:
     // The options are the view's sections the commands follow (the library and the timeline kept in
-    // step, the question before removing a used file, collapsed cut-out intervals).
+    // step, the question before removing a used file, collapsed cut-out intervals); library and tabs
+    // are the panels whose items and tabs the commands and drops change.
     MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host, const ControlOptions &controls,
-                              const WindowOptions &window)
-        : m_host(host), m_controls(controls), m_window(window)
+                              const WindowOptions &window, MediaLibraryPanel &library, EditingTabsPanel &tabs)
+        : m_host(host), m_controls(controls), m_window(window), m_library(library), m_tabsPanel(tabs)
     {}
     MediaLibraryCommandsPanel(const MediaLibraryCommandsPanel &) = delete;
     MediaLibraryCommandsPanel &operator=(const MediaLibraryCommandsPanel &) = delete;
@@ -111,6 +114,8 @@ private:
     IMediaLibraryCommandsPanelHost &m_host;
     const ControlOptions &m_controls;
     const WindowOptions &m_window;
+    MediaLibraryPanel &m_library;
+    EditingTabsPanel &m_tabsPanel;
 };
 
 } // namespace shell

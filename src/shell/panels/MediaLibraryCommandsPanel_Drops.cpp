@@ -55,7 +55,7 @@ void MediaLibraryCommandsPanel::dropAllItemsToTimeline()
     if (!control || control->GetItemCount() == 0)
         return;
     std::vector<std::int32_t> ids;
-    for (const MediaLibraryItemInfo &item : m_host.libraryItems())
+    for (const MediaLibraryItemInfo &item : m_library.Items())
         if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end())
             ids.push_back(item.GetItemId());
     m_host.startEmptyTimelineForCurrentTab();
@@ -79,7 +79,7 @@ bool MediaLibraryCommandsPanel::dropFilesToTimeline(const std::vector<std::int32
             known.push_back(id);
     if (known.empty())
         return false;
-    m_host.tabsPanel().ensurePlayerTab();
+    m_tabsPanel.ensurePlayerTab();
     const int tabsWidth = m_host.projectTabsWidth();
     std::map<int, std::vector<std::int32_t>> toTabs;
     std::vector<std::vector<std::int32_t>> newGroups;
@@ -87,7 +87,7 @@ bool MediaLibraryCommandsPanel::dropFilesToTimeline(const std::vector<std::int32
     bool dropped = false;
     int target = -1;
     for (const auto &[tab, group] : toTabs) {
-        if (tab == m_host.tabsPanel().tabs().ActiveTabId() && tab != m_host.tabsPanel().tabs().PlayerTabId() &&
+        if (tab == m_tabsPanel.tabs().ActiveTabId() && tab != m_tabsPanel.tabs().PlayerTabId() &&
             m_host.isSourceLoaded()) {
             medialib::DropRecord record;
             record.ids = group;
@@ -111,7 +111,7 @@ bool MediaLibraryCommandsPanel::dropFilesToTimeline(const std::vector<std::int32
                 target = tabs.front();
         }
     }
-    if (target != -1 && (target != m_host.tabsPanel().tabs().ActiveTabId() || !m_host.isSourceLoaded()))
+    if (target != -1 && (target != m_tabsPanel.tabs().ActiveTabId() || !m_host.isSourceLoaded()))
         m_host.switchEditingTab(target);
     if (m_host.projectTabsWidth() != tabsWidth)
         m_host.recalcLayout();
@@ -125,7 +125,7 @@ bool MediaLibraryCommandsPanel::dropFilesToTimeline(const std::vector<std::int32
 
 bool MediaLibraryCommandsPanel::dropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
 {
-    QString *stored = m_host.tabsPanel().tabs().FindTimelineText(tabId);
+    QString *stored = m_tabsPanel.tabs().FindTimelineText(tabId);
     if (!stored)
         return false;
     std::vector<medialib::DroppedItem> items, companions;
@@ -148,10 +148,10 @@ bool MediaLibraryCommandsPanel::dropItemsToInactiveTimeline(int tabId, const std
         auto action = std::make_unique<CURActionAddFileToSlider>(0);
         action->m_textBefore = *stored;
         action->m_textAfter = text;
-        (void)m_host.tabsPanel().undoManager(tabId).Push(std::move(action));
+        (void)m_tabsPanel.undoManager(tabId).Push(std::move(action));
     }
     *stored = std::move(text);
-    std::vector<std::int32_t> &tabIds = m_host.tabsPanel().tabs().ItemIds(tabId);
+    std::vector<std::int32_t> &tabIds = m_tabsPanel.tabs().ItemIds(tabId);
     for (const std::int32_t id : taken)
         if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
             tabIds.push_back(id);
@@ -249,7 +249,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
     if (!WriteTimelinesText(root, text) || !writeViewProject(text))
         return false;
     const std::int64_t position = slider->GetPosition();
-    if (!m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view,
+    if (!m_host.loadDroppedProject(m_tabsPanel.tempProjectPath(), *timeline.view,
                                    position > 0 && position < length ? position : 0)) {
         // The project file keeps what the edited timeline holds.
         (void)writeViewProject(textBefore);
@@ -259,11 +259,11 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
         auto action = std::make_unique<CURActionAddFileToSlider>(0);
         action->m_textBefore = textBefore;
         action->m_textAfter = text;
-        (void)m_host.tabsPanel().undoManager(m_host.tabsPanel().tabs().ActiveTabId()).Push(std::move(action));
+        (void)m_tabsPanel.undoManager(m_tabsPanel.tabs().ActiveTabId()).Push(std::move(action));
     }
 
     if (CMediaLibraryCtrlThumbnails *control = m_host.libraryControl()) {
-        std::vector<std::int32_t> &tabIds = m_host.tabsPanel().tabs().ItemIds(m_host.tabsPanel().tabs().ActiveTabId());
+        std::vector<std::int32_t> &tabIds = m_tabsPanel.tabs().ItemIds(m_tabsPanel.tabs().ActiveTabId());
         for (const std::int32_t id : record.ids)
             if (m_host.findItemById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
                 tabIds.push_back(id);
@@ -275,7 +275,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
 
 bool MediaLibraryCommandsPanel::writeViewProject(const QString &text)
 {
-    if (!m_host.tabsPanel().writeTempProject(text)) {
+    if (!m_tabsPanel.writeTempProject(text)) {
         g_Logger << u"DropFilesToTimeline: the project file cannot be written\r\n";
         return false;
     }
@@ -314,7 +314,7 @@ void MediaLibraryCommandsPanel::matchTimelineIndexes(const std::vector<std::int3
         timeline.ResetView();
     if (!WriteTimelinesText(root, text) || !writeViewProject(text))
         return;
-    (void)m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view, 0);
+    (void)m_host.loadDroppedProject(m_tabsPanel.tempProjectPath(), *timeline.view, 0);
 }
 
 void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &paths)
@@ -328,7 +328,7 @@ void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &path
         return std::any_of(removed.begin(), removed.end(),
                            [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
     };
-    m_host.tabsPanel().tabs().ForEachUndoManager([&](CUndoRedoManager &manager) {
+    m_tabsPanel.tabs().ForEachUndoManager([&](CUndoRedoManager &manager) {
         for (std::int32_t position = 0; position < manager.GetCount(); ++position) {
             const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager.GetAction(position));
             if (!action)
@@ -348,8 +348,8 @@ void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &path
 void MediaLibraryCommandsPanel::removeFilesFromEditedTimeline(const QStringList &paths)
 {
     ISliderControl *slider = m_host.timelineControl();
-    if (!slider || !m_host.isSourceLoaded() || m_host.tabsPanel().tabs().ActiveTabId() == -1 ||
-        m_host.tabsPanel().tabs().IsPlayerTabActive())
+    if (!slider || !m_host.isSourceLoaded() || m_tabsPanel.tabs().ActiveTabId() == -1 ||
+        m_tabsPanel.tabs().IsPlayerTabActive())
         return;
     KVN_TimeLines root;
     if (!readSliderTimeline(*slider, root))
@@ -382,7 +382,7 @@ void MediaLibraryCommandsPanel::removeFilesFromEditedTimeline(const QStringList 
     QString text;
     if (!WriteTimelinesText(root, text) || !writeViewProject(text))
         return;
-    (void)m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view, 0);
+    (void)m_host.loadDroppedProject(m_tabsPanel.tempProjectPath(), *timeline.view, 0);
 }
 
 std::uint32_t MediaLibraryCommandsPanel::timelineDragOver(const QMimeData &data) const

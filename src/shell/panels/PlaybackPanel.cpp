@@ -60,7 +60,7 @@ void PlaybackPanel::setPlaybackState(bool playing)
             m_host.killTimer(kTimerEditingPlayback);
             followEditingPlayback(true);
         }
-        m_host.setEditingPlayback(playing);
+        m_editingPlayback = playing;
     } else {
         // Nothing plays: the buttons keep showing Play.
         return;
@@ -87,7 +87,7 @@ void PlaybackPanel::showPlayPauseButton(bool playing)
 
 void PlaybackPanel::updatePlayPauseButton()
 {
-    showPlayPauseButton(m_host.previewPlayer() ? m_host.previewPlaying() : m_host.editingPlayback());
+    showPlayPauseButton(m_host.previewPlayer() ? m_host.previewPlaying() : m_editingPlayback);
 }
 
 // ---- the commands ----
@@ -179,7 +179,7 @@ void PlaybackPanel::stopEditingPlayback()
     if (!m_host.isFileLoaded() || !m_host.editingPlayer())
         return;
     m_host.forgetMovedMarker();
-    const bool wasPlaying = m_host.editingPlayback();
+    const bool wasPlaying = m_editingPlayback;
     m_host.pauseEditingPlayer();
     m_host.seekEditingPlayer(0);
     setPlaybackState(false);

@@ -26,6 +26,10 @@ public:
     PlaybackPanel(const PlaybackPanel &) = delete;
     PlaybackPanel &operator=(const PlaybackPanel &) = delete;
 
+    // Whether the editing player plays the edit (the playback the timers follow).
+    bool isEditingPlayback() const { return m_editingPlayback; }
+    void setEditingPlayback(bool playing) { m_editingPlayback = playing; }
+
     // A preview-slider move seeks only beyond this many units (10 ms).
     static constexpr std::int64_t kPreviewSeekThreshold = 99'999;
 
@@ -71,6 +75,7 @@ private:
     const PlaybackOptions &m_playback;
     // GUI thread.
     ViewPlayback m_state;
+    bool m_editingPlayback = false;
 };
 
 } // namespace shell

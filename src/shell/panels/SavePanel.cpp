@@ -3,12 +3,9 @@
 #include "shell/CommandIds.h"
 #include "shell/ViewHelpers.h"
 #include "shell/panels/ISavePanelHost.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "components/slider/SliderApi.h"
-#include "controls/CSkinButton.h"
-#include "controls/CSkinEditFramesEx.h"
-#include "controls/CSkinStatic.h"
-#include "controls/CSkinStaticDragSource.h"
 #include "core/CLogger.h"
 #include "core/CSettingsStore.h"
 #include "core/FileNameUtils.h"
@@ -74,7 +71,7 @@ QString dottedSuffix(const QString &path)
 
 } // namespace
 
-SavePanel::SavePanel(ISavePanelHost &host) : m_host(host) {}
+SavePanel::SavePanel(ISavePanelHost &host, const SourceLoaderPanel &source) : m_host(host), m_source(source) {}
 
 bool SavePanel::JobHost::HasTwoCameraItem()
 {
@@ -208,8 +205,8 @@ bool SavePanel::SetOutputFileName(QString &name, bool offerKeptCutChoice, int *d
                                   int showDestination)
 {
     editing::OutputNameSource source;
-    source.sourcePath = m_host.SourcePath();
-    source.probe = &m_host.SourceProbe();
+    source.sourcePath = m_source.Source().path;
+    source.probe = &m_source.Source().probe;
     const QString mediaPath = m_host.MediaSourcePath();
     source.outputFolder = GetOutputFolder(mediaPath);
     source.sourceFolder = m_host.MediaSourceFolder();
@@ -228,21 +225,17 @@ bool SavePanel::SetOutputFileName(QString &name, bool offerKeptCutChoice, int *d
 
 void SavePanel::ShowOutputDestination(const QString &path)
 {
-    if (m_host.OutputFileLabel()) {
-        m_host.OutputFileLabel()->SetWindowText(QFileInfo(path).fileName());
-        m_host.OutputFileLabel()->SetTooltipText(path);
-    }
+    m_host.ShowOutputFile(QFileInfo(path).fileName(), path);
     m_shownOutputFolder = folderOf(path);
     if (platform::ui::Menu *menu = m_host.FrameMenu())
         menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
-    if (m_host.BrowseOutputButton())
-        m_host.BrowseOutputButton()->EnableWindow(true);
+    m_host.EnableBrowseOutput();
 }
 
 QString SavePanel::BuildSaveFilterString(editing::OutputFilterTable &table, int)
 {
     const QString mediaPath = m_host.MediaSourcePath();
-    return editing::BuildSaveFilterString(m_host.SourceProbe(), QFileInfo(mediaPath).suffix(), table, false,
+    return editing::BuildSaveFilterString(m_source.Source().probe, QFileInfo(mediaPath).suffix(), table, false,
                                           sideFileType);
 }
 
@@ -267,9 +260,9 @@ std::uint32_t SavePanel::GetTrackFlagsFromOptions() const
     options.keepMpegTsInfo = stored.engine.keepMpegTsInfo;
     bool h264 = false;
     platform::graph::MediaType type;
-    if (m_host.SourceProbe().GetStreamCount(0) > 0 && SUCCEEDED(m_host.SourceProbe().GetStreamMediaType(0, 0, &type)))
+    if (m_source.Source().probe.GetStreamCount(0) > 0 && SUCCEEDED(m_source.Source().probe.GetStreamMediaType(0, 0, &type)))
         h264 = IsH264Subtype(type.subtype);
-    return editing::GetTrackFlagsFromOptions(options, m_host.SourceProbe().GetFileType(), h264);
+    return editing::GetTrackFlagsFromOptions(options, m_source.Source().probe.GetFileType(), h264);
 }
 
 editing::EditingStreams SavePanel::editingStreams() const
@@ -320,7 +313,7 @@ void SavePanel::ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editin
 
 void SavePanel::AddCompanionOutputs(KVN_TimeLine &timeline)
 {
-    editing::AddCompanionOutputs(timeline, m_host.SourceProbe(), editingStreams());
+    editing::AddCompanionOutputs(timeline, m_source.Source().probe, editingStreams());
 }
 
 QString SavePanel::BuildJobText(KVN_TimeLines &root)
@@ -330,7 +323,7 @@ QString SavePanel::BuildJobText(KVN_TimeLines &root)
     settings.outputFormat = m_outputFormat;
     settings.trackFlags = m_host.GetTrackFlagsFromOptions();
     settings.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
-    settings.probe = &m_host.SourceProbe();
+    settings.probe = &m_source.Source().probe;
     settings.engine = m_host.EngineConfig();
     settings.gpsMediaType = dataStreamMediaType(root);
     QString error;
@@ -373,7 +366,7 @@ KVN_TimeLine SavePanel::makeFragmentTask(std::int64_t start, std::int64_t stop, 
     spec.start = start;
     spec.stop = stop;
     spec.audioSilence = silence;
-    spec.sourcePath = m_host.SourcePath();
+    spec.sourcePath = m_source.Source().path;
     spec.outputName =
         editing::MakeFragmentOutputName(m_host.MediaSourcePath(), chosenName, counter, page ? &*page : nullptr);
     spec.outputFormat = m_outputFormat;
@@ -401,7 +394,7 @@ void SavePanel::expandProjectTask(KVN_TimeLines &root, const QString &name)
     };
     CTimelinesXml reader;
     KVN_TimeLine project;
-    if (reader.LoadFile(m_host.SourcePath()) == S_OK && reader.ReadTimeline(project) == S_OK &&
+    if (reader.LoadFile(m_source.Source().path) == S_OK && reader.ReadTimeline(project) == S_OK &&
         project.groupCount() >= 2 && m_host.HasTwoCameraItem()) {
         KVN_TimeLine second;
         second.AddGroup(root.timelines[index].groups[0]);
@@ -434,7 +427,7 @@ void SavePanel::OnSaveMediaFileAs()
 void SavePanel::OnEditStartTrimming()
 {
     g_Logger << u"CSheartailAppView::OnEditStartTrimming\r\n";
-    if (m_host.SourcePath().isEmpty())
+    if (m_source.Source().path.isEmpty())
         return;
     if (m_host.BatchManager() && m_host.BatchManager()->GetTaskCount() > 0) {
         CDialogAskBeforeTrim ask(m_host.Widget());
@@ -463,7 +456,7 @@ void SavePanel::OnSaveAllFragmentsAs()
     ISliderControl *slider = m_host.TimelineControl();
     if (!slider || slider->GetMarkerCount() < 2)
         return;
-    if (m_host.SourcePath().isEmpty()) {
+    if (m_source.Source().path.isEmpty()) {
         sourceNotSet(m_host.Widget());
         return;
     }
@@ -488,7 +481,7 @@ void SavePanel::OnSaveAllFragmentsAs()
 void SavePanel::saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch)
 {
     KVN_TimeLines root;
-    const bool project = m_host.SourceProbe().GetFileType() == kTimelineSourceType;
+    const bool project = m_source.Source().probe.GetFileType() == kTimelineSourceType;
     m_host.Run().m_outputFiles.clear();
     for (const SliderIntervalInfo &fragment : fragments) {
         root.timelines.push_back(makeFragmentTask(fragment.start, fragment.end,
@@ -516,10 +509,7 @@ void SavePanel::OnSaveSelectedFragmentAs()
 {
     if (!m_host.IsFileLoaded())
         return;
-    const auto editable = [](const controls::CSkinEditFramesEx *field) {
-        return field && field->IsWindowEnabled() && !field->IsReadOnly();
-    };
-    if (!editable(m_host.BeginField()) || !editable(m_host.EndField()))
+    if (!m_host.AreMarkerFieldsEditable())
         return;
     m_host.PauseBeforeRun();
     ISliderControl *slider = m_host.TimelineControl();
@@ -530,7 +520,7 @@ void SavePanel::OnSaveSelectedFragmentAs()
     SliderMarkerInfo first, second;
     if (selected < 1 || FAILED(slider->GetMarker(selected - 1, first)) || FAILED(slider->GetMarker(selected, second)))
         return;
-    if (m_host.SourcePath().isEmpty()) {
+    if (m_source.Source().path.isEmpty()) {
         sourceNotSet(m_host.Widget());
         return;
     }
@@ -546,7 +536,7 @@ void SavePanel::OnSaveSelectedFragmentAs()
     spec.start = first.sourceTime;
     spec.stop = second.sourceTime;
     spec.audioSilence = (first.flags & 0x1) != 0;
-    spec.sourcePath = m_host.SourcePath();
+    spec.sourcePath = m_source.Source().path;
     // The engine writes the chosen name itself, so the run's list names that file.
     spec.outputName = name;
     spec.outputFormat = m_outputFormat;
@@ -561,7 +551,7 @@ void SavePanel::OnSaveSelectedFragmentAs()
         return;
     FillTaskStreamSelection(task.groups[0].tracks[0]);
     m_host.AddCompanionOutputs(task);
-    if (m_host.SourceProbe().GetFileType() == kTimelineSourceType) {
+    if (m_source.Source().probe.GetFileType() == kTimelineSourceType) {
         expandProjectTask(root, name);
     } else {
         std::vector<editing::TimelineFile> files;
@@ -597,10 +587,7 @@ bool SavePanel::AddTaskToBatchList()
             }
             m_output.counter = counter + 1;
             m_output.fileName = name;
-            if (m_host.OutputFileLabel()) {
-                m_host.OutputFileLabel()->SetWindowText(folderOf(name));
-                m_host.OutputFileLabel()->SetTooltipText(name);
-            }
+            m_host.ShowOutputFile(folderOf(name), name);
             if (platform::ui::Menu *menu = m_host.FrameMenu())
                 menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
         } else {
@@ -694,7 +681,7 @@ void SavePanel::StartTrimProcess(bool askName)
     if (FAILED(CheckIntervalsSelected()))
         return;
     m_host.PauseBeforeRun();
-    if (m_host.SourcePath().isEmpty()) {
+    if (m_source.Source().path.isEmpty()) {
         sourceNotSet(m_host.Widget());
         return;
     }
@@ -766,10 +753,7 @@ void SavePanel::UpdateOutputSize()
     if (!config || FAILED(config->GetValue(&editengine::Param::OutputSize, &size)))
         return;
     m_lastOutputSize = size.toInt64();
-    if (m_host.OutputSizeLabel()) {
-        m_host.OutputSizeLabel()->SetWindowText(FormatSize(m_lastOutputSize));
-        m_host.OutputSizeLabel()->SetTooltipText(FormatSizeInUnit(m_lastOutputSize, 4));
-    }
+    m_host.ShowOutputSize(FormatSize(m_lastOutputSize), FormatSizeInUnit(m_lastOutputSize, 4));
 }
 
 QString SavePanel::GetOutputFolder(const QString &sourcePath) const
@@ -865,7 +849,7 @@ void SavePanel::ReadTimelineFromSlider(KVN_TimeLines &root)
 
 bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
 {
-    if (!m_host.SourcePath().isEmpty()) {
+    if (!m_source.Source().path.isEmpty()) {
         ReadTimelineFromSlider(root);
     } else {
         root.SetCount(1);
@@ -899,7 +883,7 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
         track.flags = m_host.GetTrackFlagsFromOptions();
         track.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
         ApplyTrimModeToTask(group);
-        if (m_host.SourceProbe().GetFileType() != kTimelineSourceType)
+        if (m_source.Source().probe.GetFileType() != kTimelineSourceType)
             m_host.AddCompanionOutputs(timeline);
     }
 
@@ -926,7 +910,7 @@ bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessag
     m_host.ExpandClipsOfTasks(root, files);
     task.Assign(root.timelines[0]);
 
-    if (m_host.SourcePath().isEmpty())
+    if (m_source.Source().path.isEmpty())
         return false;
 
     if (m_output.fileName.isEmpty() && askName) {
@@ -1008,7 +992,7 @@ bool SavePanel::TimelineHasAllIndexes(const KVN_TimeLine &timeline)
 
 int SavePanel::GetTrimModeForTask() const
 {
-    return m_host.IsSourceLoaded() && m_host.SourceProbe().IsXblbVideo() ? 2 : 0;
+    return m_source.Source().loaded && m_source.Source().probe.IsXblbVideo() ? 2 : 0;
 }
 
 void SavePanel::ApplyTrimModeToTask(KVN_TimeLineGroup &group) const

@@ -25,13 +25,15 @@ class MediaLibraryItemInfo;
 namespace shell {
 
 class ISavePanelHost;
+class SourceLoaderPanel;
 
 // Saving: the save commands and the output-name step with the naming state it keeps, the jobs and
 // batch tasks they build from the current edit, and the runs they start. GUI thread.
 class SavePanel
 {
 public:
-    explicit SavePanel(ISavePanelHost &host);
+    // source: the loaded source the saves cut from.
+    SavePanel(ISavePanelHost &host, const SourceLoaderPanel &source);
 
     // ---- the save commands ----
     void OnSaveMediaFileAs();
@@ -145,6 +147,7 @@ private:
     void saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch);
 
     ISavePanelHost &m_host;
+    const SourceLoaderPanel &m_source;
     // GUI thread: how outputs are named and sent.
     OutputNaming m_output;
     // GUI thread: the job host, the output type chosen and its table, the Output Files values, the

@@ -4,12 +4,17 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "editing/SourceHelpers.h"
 #include "editing/SourcePreparation.h"
+#include "media/ProbeIds.h"
+#include "medialib/MediaFileList.h"
+#include "medialib/MediaLibraryItemInfo.h"
 #include "player/CMpegPlayerAdv.h"
 
 #include "platform/ui/MessageLoop.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <chrono>
@@ -28,6 +33,24 @@ constexpr const char *kBlockedFilters[] = {
     "{69079050-F519-47A1-A4E4-7FA3623EE83A}", "{DBF9000E-F08C-4858-B769-C914A0FBB1D7}",
     "{9852A670-F845-491B-9BE6-EBD841B8A613}", "{272D77A0-A852-4851-ADA4-9091FEAD4C86}"};
 
+// The library item's probe of the file, when it describes the file as the loader would read it
+// now: the same path, components and index, and the size the file had when it was added.
+const CMediaTypeChecker *libraryProbeOf(const MediaLibraryItemInfo *item, const QString &path,
+                                        const QString &indexPath)
+{
+    if (!item || item->m_path != path)
+        return nullptr;
+    const CMediaTypeChecker &probe = item->m_probe;
+    const MediaFileType type = probe.GetFileType();
+    if (type == media::FileType::Unknown || type == media::FileType::TimelineProject ||
+        probe.GetTotalStreamCount() == 0 || probe.GetFilePath() != path || probe.GetIndexPath() != indexPath ||
+        probe.GetProfile() != g_ComponentProfile)
+        return nullptr;
+    if (QFileInfo(path).size() != item->m_fileSize)
+        return nullptr;
+    return &probe;
+}
+
 void fadeStep()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -41,6 +64,66 @@ SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *
 {}
 
 SourceLoaderPanel::~SourceLoaderPanel() = default;
+
+// ---- the loaded source ----
+
+void SourceLoaderPanel::BeginLoad()
+{
+    m_source.loaded = false;
+    m_source.silenceChecked = false;
+}
+
+std::int32_t SourceLoaderPanel::ProbeSource(const QString &path, const MediaLibraryItemInfo *libraryItem,
+                                            const medialib::MediaFileList &library, const QString &componentsKey)
+{
+    CMediaTypeChecker &probe = m_source.probe;
+    probe.SetProfile(g_ComponentProfile);
+    probe.SetComponentsLocation(componentsKey);
+    if (const CMediaTypeChecker *known = libraryProbeOf(libraryItem, path, m_indexFilePath)) {
+        // The file was probed as it joined the library.
+        probe = *known;
+        probe.SetComponentsLocation(componentsKey);
+        return probe.GetFileType();
+    }
+    g_TimingProfiler.Begin("ReloadFile_mtc_Process");
+    HRESULT hr = S_OK;
+    probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, 0);
+    const std::int32_t type = probe.GetFileType();
+    if (type == media::FileType::TimelineProject) {
+        std::vector<const CMediaTypeChecker *> probes;
+        for (const MediaLibraryItemInfo &item : library)
+            probes.push_back(&item.m_probe);
+        (void)probe.ProbeTimelineFile(path, probes, kProbeStreams);
+    } else {
+        probe.ProbeFile(path, m_indexFilePath.isEmpty() ? nullptr : &m_indexFilePath, type, &hr, kProbeStreams);
+    }
+    g_TimingProfiler.End("ReloadFile_mtc_Process");
+    return probe.GetFileType();
+}
+
+void SourceLoaderPanel::PublishProbe(const QString &path)
+{
+    g_TimingProfiler.Begin("ReloadFile_mtc_DestroyGraph");
+    m_source.probe.ReleaseGraph();
+    g_TimingProfiler.End("ReloadFile_mtc_DestroyGraph");
+    SetProbeAnswer(m_source.probe.GetFileType(), path, m_source.probe.GetVideoStreamCount(),
+                   m_source.probe.GetAudioStreamCount());
+}
+
+const std::vector<int> &SourceLoaderPanel::QuerySilenceCapableStreams(const QString &componentsKey)
+{
+    if (m_source.silenceChecked)
+        return m_source.silenceCapable;
+    m_source.silenceChecked = true;
+    editing::SilenceQuery query;
+    query.sourcePath = m_source.path;
+    query.fileType = m_source.probe.GetFileType();
+    query.audioStreams = m_source.probe.GetAudioStreamCount();
+    query.profile = m_source.probe.GetProfile();
+    query.componentsKey = componentsKey;
+    m_source.silenceCapable = editing::QuerySilenceCapableStreams(query);
+    return m_source.silenceCapable;
+}
 
 // ---- the editing player ----
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/LoadedSource.h"
 #include "shell/ViewSourceSwitch.h"
 
 #include "player/CPositioningThread.h"
@@ -16,13 +17,17 @@
 class CMpegPlayerAdv;
 class IMpegPlayerAdvCB;
 class IPlayerView;
+class MediaLibraryItemInfo;
+namespace medialib {
+class MediaFileList;
+}
 
 namespace shell {
 
 class ISourceLoaderPanelHost;
 
-// The edited source's loader: the editing player and the positioning thread of drags, the file
-// type and path the players ask for, the state of rebuilding the source in place, the folders and
+// The edited source's loader: the loaded source's record, the editing player and the positioning
+// thread of drags, the file type and path the players ask for, the state of rebuilding the source in place, the folders and
 // slots of opening, and the settings captured from one file for the next.
 class SourceLoaderPanel
 {
@@ -32,6 +37,26 @@ public:
     ~SourceLoaderPanel();
     SourceLoaderPanel(const SourceLoaderPanel &) = delete;
     SourceLoaderPanel &operator=(const SourceLoaderPanel &) = delete;
+
+    // ---- the loaded source ----
+    const LoadedSource &Source() const { return m_source; }
+    // The record the loading, reloading and stream-change steps fill and clear.
+    LoadedSource &Source() { return m_source; }
+    // The streams a player rendered, or a camera switch chose; -1 none.
+    void SetVideoStream(std::int32_t index) { m_source.videoStream = index; }
+    void SetAudioStream(std::int32_t index) { m_source.audioStream = index; }
+    void SetLoaded(bool loaded) { m_source.loaded = loaded; }
+    // A load begins: nothing is loaded, and silence is asked about again.
+    void BeginLoad();
+    // The probe of path with the index path set: the library item's when it describes the file as
+    // it is now, else the file probed (a project against the library's probes); componentsKey
+    // locates the components. The file type.
+    std::int32_t ProbeSource(const QString &path, const MediaLibraryItemInfo *libraryItem,
+                             const medialib::MediaFileList &library, const QString &componentsKey);
+    // The probe's graph released and its answer handed to the players' threads.
+    void PublishProbe(const QString &path);
+    // The 0-based audio streams of the source that can be cut as silence; asked once per source.
+    const std::vector<int> &QuerySilenceCapableStreams(const QString &componentsKey);
 
     // ---- the editing player ----
     CMpegPlayerAdv *GetEditingPlayer() const { return m_editingPlayer.get(); }
@@ -119,6 +144,8 @@ private:
     // Declaration order is destruction order, reversed: the players' threads read the probe
     // answer, so it is declared before the editing player; the positioning thread seeks the
     // editing player, so it is declared after it and ends first.
+    // The loaded source, whose probe the editing player is built from: GUI thread.
+    LoadedSource m_source;
     // The probe answer: written on the GUI thread, read by the players' threads under the lock.
     mutable std::mutex m_probeAnswerLock;
     std::int32_t m_probeAnswerType = 0;

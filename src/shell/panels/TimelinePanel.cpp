@@ -4,7 +4,6 @@
 #include "shell/CommandIds.h"
 #include "shell/LoadedSource.h"
 #include "shell/ViewControls.h"
-#include "shell/ViewInputState.h"
 #include "shell/ViewOptions.h"
 
 #include "controls/CSimpleSlider.h"
@@ -141,13 +140,13 @@ void TimelinePanel::OnCursorPressed()
         editing::MarkerEditor &editor = markerEditor();
         if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl())
             library->ClearSelection(true);
-        m_host.input().timelinePressed = true;
+        m_cursor.pressed = true;
         m_host.resetMarkerSelection();
         enableTimeEditSpinRepeat(false);
-        m_host.input().playingAtPress = m_host.isEditingPlayback();
+        m_cursor.playingAtPress = m_host.isEditingPlayback();
         const std::int64_t p = control->GetPosition();
         editor.m_currentPosition = p;
-        m_host.positionEditingPlayer(m_host.input().playingAtPress ? control->ToSourceTime(p) : p);
+        m_host.positionEditingPlayer(m_cursor.playingAtPress ? control->ToSourceTime(p) : p);
         m_host.setPositionTimeField(p);
         editor.TakeCurrentPair();
         m_host.updateSelectionFields(false);
@@ -162,9 +161,9 @@ void TimelinePanel::OnCursorMoving()
     ISliderControl *control = m_host.timelineControl();
     if (control && !m_host.source().path.isEmpty()) {
         editing::MarkerEditor &editor = markerEditor();
-        if (!m_host.input().timelineDragStarted) {
-            m_host.input().timelineDragStarted = true;
-            if (m_host.input().playingAtPress)
+        if (!m_cursor.dragStarted) {
+            m_cursor.dragStarted = true;
+            if (m_cursor.playingAtPress)
                 m_host.pauseEditingPlayer();
         }
         m_host.resetMarkerSelection();
@@ -202,7 +201,7 @@ void TimelinePanel::OnCursorReleased()
             editor.m_currentPosition = p;
             control->SetPosition(p);
             seek(p);
-        } else if (m_host.input().timelineDragStarted) {
+        } else if (m_cursor.dragStarted) {
             // Stopping the thread drops a target it had not taken yet: the drag's last one lands here.
             seek(p);
         }
@@ -218,7 +217,7 @@ void TimelinePanel::OnCursorReleased()
             control->SetPosition(p);
             seek(p);
             m_host.setPositionTimeField(p);
-        } else if (!fieldShowsFrames || m_host.input().playingAtPress) {
+        } else if (!fieldShowsFrames || m_cursor.playingAtPress) {
             m_host.setPositionTimeField(p);
         } else if (m_host.frameInSecond(p, frame)) {
             editor.m_currentPosition = p;
@@ -234,13 +233,13 @@ void TimelinePanel::OnCursorReleased()
             m_host.updateSelectionFields(true);
         }
         editor.m_movedMarker = -1;
-        if (m_host.input().timelineDragStarted) {
-            m_host.input().timelineDragStarted = false;
-            if (m_host.input().playingAtPress)
+        if (m_cursor.dragStarted) {
+            m_cursor.dragStarted = false;
+            if (m_cursor.playingAtPress)
                 m_host.runEditingPlayer();
         }
         m_host.repaintEditingPlayer();
-        m_host.input().timelinePressed = false;
+        m_cursor.pressed = false;
         if (m_host.isEditingPlayback())
             enableTimeEditSpinRepeat(true);
         m_host.updateRemoveMarkersState();
@@ -373,7 +372,7 @@ void TimelinePanel::OnMarkerDoubleClicked(std::int32_t marker)
 
 void TimelinePanel::OnElementUnderPointer(std::int32_t element)
 {
-    m_host.input().elementUnderPointer = element;
+    m_cursor.elementUnderPointer = element;
 }
 
 void TimelinePanel::OnZoomChanged(double)

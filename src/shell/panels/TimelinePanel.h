@@ -57,14 +57,29 @@ public:
     void OnMarkerDoubleClicked(std::int32_t marker) override;
     void OnZoomStepsChanged() override;
 
+    // The cursor held down by the mouse; the timeline element under the pointer.
+    bool isCursorPressed() const { return m_cursor.pressed; }
+    int elementUnderPointer() const { return m_cursor.elementUnderPointer; }
+
 private:
     void dropMarker(std::int32_t marker);
 
-    // GUI thread; the records the events change are the view's.
+    // The cursor: pressed, dragged since the press, and whether the editing player was playing at
+    // the press; the timeline element under the pointer.
+    struct CursorState
+    {
+        bool pressed = false;
+        bool dragStarted = false;
+        bool playingAtPress = false;
+        int elementUnderPointer = 0;
+    };
+
+    // GUI thread.
     ITimelinePanelHost &m_host;
     const WindowOptions &m_window;
     const ControlOptions &m_controls;
     std::unique_ptr<editing::MarkerEditor> m_markerEditor;
+    CursorState m_cursor;
 };
 
 } // namespace shell
