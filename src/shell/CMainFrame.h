@@ -67,9 +67,6 @@ public:
     // Remembers the flag; when set, the menu icons are loaded and the bar is drawn by the kit.
     void EnableMenuDrawing(bool on);
     bool IsMenuDrawingEnabled() const { return m_menuDrawing; }
-    // Checks "Time and frames" for mode 1 or "Time" for mode 0 in the View menu;
-    // other modes leave both unchecked.
-    void CheckTimeFormatMenu(int mode);
     // The Languages popup (empty until built; null never).
     platform::ui::Menu *GetLanguagesPopup() const { return m_languagesPopup.get(); }
 

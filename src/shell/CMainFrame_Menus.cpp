@@ -414,17 +414,3 @@ void CMainFrame::trackSystemMenu(QPoint screenPos)
     if (systemMenu->GetMenuItemCount() > 0)
         platform::ui::TrackPopupMenu(*systemMenu, screenPos, GetSafeHwnd(), false);
 }
-
-void CMainFrame::CheckTimeFormatMenu(int mode)
-{
-    Menu *menu = GetMenu();
-    Menu *view = menu ? menu->GetSubMenu(kViewMenu) : nullptr;
-    if (!view)
-        return;
-    view->CheckMenuItem(shell::kCmdTimeAndFrames, MF_BYCOMMAND | MF_UNCHECKED);
-    view->CheckMenuItem(shell::kCmdTimeOnly, MF_BYCOMMAND | MF_UNCHECKED);
-    if (mode == 1)
-        view->CheckMenuItem(shell::kCmdTimeAndFrames, MF_BYCOMMAND | MF_CHECKED);
-    else if (mode == 0)
-        view->CheckMenuItem(shell::kCmdTimeOnly, MF_BYCOMMAND | MF_CHECKED);
-}

@@ -420,14 +420,8 @@ COLORREF CSheartailAppView::GetTextColor(int index) const
 
 bool CSheartailAppView::IsKeyFrameSnapOn(int which) const
 {
-    platform::ui::Menu *menu = frameMenu();
-    if (!menu)
-        return true;
-    const UINT state = menu->GetMenuState(
-        which == 0 ? shell::kCmdSliderKFramePositioning : shell::kCmdMarkersKFramePositioning, MF_BYCOMMAND);
-    if (state == kMenuStateMissing)
-        return true;
-    return (state & MF_CHECKED) != 0;
+    // The options that the Control menu's key-frame positioning items show.
+    return (which == 0 ? m_options.m_UseKeyFramesOnSlider : m_options.m_UseKeyFramesOnMarkers) != 0;
 }
 
 bool CSheartailAppView::IsMediaLibraryMaximized() const

@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSkinStaticVideoWindow.h"
+#include "shell/CommandTable.h"
 #include "shell/IMainFrameView.h"
 #include "shell/LoadedSource.h"
 #include "shell/MediaLibraryItemInfo.h"
@@ -589,6 +590,13 @@ public:
     void ApplyLoggingToComponents();
     void CheckForUpdates();
     void EraseAllSettings();
+
+    // ---- menu state (CSheartailAppView_CommandState.cpp) ----
+    // What the menus show: the panels change the context, and the command table computes every
+    // item of the frame's menus from it.
+    const shell::CommandContext &commandContext() const { return m_commandContext; }
+    void changeCommandState(const shell::CommandStateChange &change);
+    void refreshCommandStates();
 
     // ---- window services ----
     void OnJoinerCmd(WPARAM flags, LPARAM operation);
@@ -1290,10 +1298,10 @@ private:
     void OnSmartTrimmingCmd();
 
     // ---- command state (CSheartailAppView_CommandState.cpp) ----
-    // Every menu item's enabled and checked state from the view's state, by the command table; called
-    // as a source is loaded (UpdateMenuItems) and when it goes (EraseAllSettings), before the loaded source
-    // says so.
+    // The source's part of the command context; called as a source is loaded (UpdateMenuItems) and
+    // when it goes (EraseAllSettings), before the loaded source says so.
     void updateCommandStates(bool sourceLoaded);
+    shell::CommandContext m_commandContext;
 
     CSheartailAppApp &m_app;
     CMainFrame *m_pMainFrame = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/PlaybackPanel.h"
 
@@ -11,23 +12,19 @@
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "media/ProbeIds.h"
+#include "timeline/CUndoRedoManager.h"
 
 #include <QWidget>
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 // The state of the frame's menus, the editing panel's buttons and the time fields: nothing loaded
-// after EraseAllSettings, a source loaded after EnableEditingControls and UpdateMenuItems. Every
-// state is set here explicitly; nothing is updated on demand.
+// after EraseAllSettings, a source loaded after EnableEditingControls and UpdateMenuItems. The
+// menus are computed by the command table from the view's command context, at each change of it.
 
 namespace {
-
-void enableItem(platform::ui::Menu *menu, UINT id, bool enable)
-{
-    if (menu)
-        menu->EnableMenuItem(id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
-}
 
 void enableControl(QWidget *control, bool enable)
 {
@@ -176,18 +173,15 @@ void CSheartailAppView::EnableEditingControls(bool enable)
 
 void CSheartailAppView::EnableViewMenu(bool enable)
 {
-    platform::ui::Menu *menu = frameMenu();
-    enableItem(menu, shell::kCmdTimeAndFrames, enable);
-    enableItem(menu, shell::kCmdTimeOnly, enable);
+    changeCommandState([enable](shell::CommandContext &c) { c.timeFormatItems = enable; });
 }
 
 void CSheartailAppView::UpdateZoomMenuItems(int canZoomIn, int canZoomOut)
 {
-    platform::ui::Menu *menu = frameMenu();
-    for (const UINT id : {shell::kCmdZoomIn, shell::kCmdMaximizeZoom})
-        enableItem(menu, id, canZoomIn == 1);
-    for (const UINT id : {shell::kCmdZoomOut, shell::kCmdResetZoom})
-        enableItem(menu, id, canZoomOut == 1);
+    changeCommandState([canZoomIn, canZoomOut](shell::CommandContext &c) {
+        c.zoomIn = canZoomIn == 1;
+        c.zoomOut = canZoomOut == 1;
+    });
 }
 
 void CSheartailAppView::UpdateStepMenuTexts(bool timeSteps)
@@ -232,33 +226,63 @@ void CSheartailAppView::UpdateMenuItems()
 
 void CSheartailAppView::updateCommandStates(bool sourceLoaded)
 {
+    if (!frameMenu())
+        return;
+    shell::CommandContext &c = m_commandContext;
+    c.sourceLoaded = sourceLoaded;
+    c.hasVideo = EditingPlayerHasVideo();
+    c.hasAudio = EditingPlayerHasAudio();
+    // Key-frame steps where key frames can be found, or by time for sound alone.
+    const std::int32_t type = source().probe.GetFileType();
+    c.keyFrameSteps = m_sliderConfig != nullptr || !c.hasVideo || media::FileType::IsMpegFamily(type) ||
+                      type == media::FileType::Matroska || type == media::FileType::Mp4;
+    if (sourceLoaded)
+        c.keyFrameInterface = m_sliderConfig != nullptr;
+    c.windowsMedia = sourceLoaded && !RepairableWindowsMediaFile().isEmpty();
+    // Both zoom ways are offered with a source until the timeline tells its zoom.
+    c.zoomIn = c.zoomOut = sourceLoaded;
+    if (!sourceLoaded) {
+        c.markersRemovable = false;
+        c.inputFolderKnown = false;
+        c.outputFolderKnown = false;
+        // Nothing to save until a source or the library (or, for the batch list, the batch
+        // manager) tells otherwise.
+        if (mediaLibraryItems().empty())
+            c.projectSaves = c.fragmentSaves = c.batchSave = false;
+    }
+    refreshCommandStates();
+}
+
+void CSheartailAppView::changeCommandState(const shell::CommandStateChange &change)
+{
+    change(m_commandContext);
+    refreshCommandStates();
+}
+
+void CSheartailAppView::refreshCommandStates()
+{
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
-    // The menu bar's actions follow once, after the whole table.
-    const platform::ui::Menu::EnableBatch batch(*menu);
-    shell::CommandContext context;
-    context.sourceLoaded = sourceLoaded;
-    context.hasVideo = EditingPlayerHasVideo();
-    context.hasAudio = EditingPlayerHasAudio();
-    // Key-frame steps where key frames can be found, or by time for sound alone.
-    const std::int32_t type = source().probe.GetFileType();
-    context.keyFrameSteps = m_sliderConfig != nullptr || !context.hasVideo || media::FileType::IsMpegFamily(type) ||
-                            type == media::FileType::Matroska || type == media::FileType::Mp4;
-    context.keyFrameInterface = m_sliderConfig != nullptr;
-    context.libraryEmpty = mediaLibraryItems().empty();
-    context.windowsMedia = sourceLoaded && !RepairableWindowsMediaFile().isEmpty();
-    context.logging = g_Logger.m_logging != 0;
-    context.panelInputOutput = m_options.m_ShowInputOutputPanel1 != 0;
-    context.panelMap = m_options.m_MapEnabled != 0;
-    context.panelSensors = m_options.m_SensorsEnabled != 0;
-
-    for (const shell::CommandRow &row : shell::CommandTable()) {
-        if (const std::optional<bool> on = row.enabledWhen ? row.enabledWhen(context) : std::nullopt)
-            enableItem(menu, row.id, *on);
-        if (const std::optional<bool> on = row.checkedWhen ? row.checkedWhen(context) : std::nullopt)
-            menu->CheckMenuItem(row.id, MF_BYCOMMAND | (*on ? MF_CHECKED : MF_UNCHECKED));
-    }
+    shell::CommandContext &c = m_commandContext;
+    c.logging = g_Logger.m_logging != 0;
+    c.panelInputOutput = m_options.m_ShowInputOutputPanel1 != 0;
+    c.panelMap = m_options.m_MapEnabled != 0;
+    c.panelSensors = m_options.m_SensorsEnabled != 0;
+    c.mapProvider = m_options.m_MapTypeIndex;
+    c.ignoreTrimmingErrors = m_options.m_IgnoreTrimErrors != 0;
+    c.sliderKeyFrames = m_options.m_UseKeyFramesOnSlider != 0;
+    c.markersKeyFrames = m_options.m_UseKeyFramesOnMarkers != 0;
+    c.timeSwitchWarnings = m_options.m_ShowTimeSwitchWarnings1 != 0;
+    c.frameThumbnails = m_options.m_ShowThumbNails != 0;
+    c.audioWaveform = m_options.m_ShowAudioCurve != 0;
+    c.autoOutputName = m_options.m_BatchAutoFileNaming != 0;
+    // Undo and Redo follow the current tab's history, once it has one.
+    const shell::EditingTabs *tabs = m_tabsPanel ? &std::as_const(*m_tabsPanel).tabs() : nullptr;
+    const CUndoRedoManager *history = tabs ? tabs->FindUndoManager(tabs->ActiveTabId()) : nullptr;
+    c.canUndo = history ? std::optional<bool>(history->GetIndex() > 0) : c.undoWithoutHistory;
+    c.canRedo = history ? std::optional<bool>(history->GetIndex() < history->GetCount()) : c.undoWithoutHistory;
+    shell::ApplyCommandStates(*menu, c, true);
 }
 
 bool CSheartailAppView::IsFileSizeCalculable() const
@@ -271,9 +295,6 @@ bool CSheartailAppView::IsFileSizeCalculable() const
 
 bool CSheartailAppView::IsAutoOutputNameChecked() const
 {
-    platform::ui::Menu *menu = frameMenu();
-    if (!menu)
-        return false;
-    const UINT state = menu->GetMenuState(shell::kCmdAutomaticallySetOutputFileName, MF_BYCOMMAND);
-    return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    // The option that the Tools item's check mark shows.
+    return m_options.m_BatchAutoFileNaming != 0;
 }

@@ -74,8 +74,7 @@ void CSheartailAppView::EnableMenuDrawing(bool on)
 
 void CSheartailAppView::CheckTimeFormatMenu(int mode)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->CheckTimeFormatMenu(mode);
+    changeCommandState([mode](shell::CommandContext &c) { c.timeMode = mode; });
 }
 
 void CSheartailAppView::BuildLanguagesMenu()

@@ -114,10 +114,7 @@ void CSheartailAppView::OnInitialUpdate()
     // own drop target).
     // Relays reach the view from now on; Undo and Redo start greyed.
     frameSetRelayWindow();
-    if (platform::ui::Menu *edit = frameSubMenu(1)) {
-        edit->EnableMenuItem(shell::kCmdUndo, MF_BYCOMMAND | MF_GRAYED);
-        edit->EnableMenuItem(shell::kCmdRedo, MF_BYCOMMAND | MF_GRAYED);
-    }
+    changeCommandState([](shell::CommandContext &c) { c.undoWithoutHistory = false; });
 
     // 7 to 9: the timeline control, its log folder and its colours.
     CreateTimelineControl();
@@ -139,11 +136,10 @@ void CSheartailAppView::OnInitialUpdate()
 
     // The view's settings and the frame-accuracy item.
     LoadSettings();
-    if (platform::ui::Menu *menu = frameMenu()) {
-        menu->EnableMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | MF_ENABLED);
-        menu->CheckMenuItem(shell::kCmdFrameAccuracySmartMode,
-                            MF_BYCOMMAND | (m_options.m_DefaultTrimmAccuracyMode ? MF_CHECKED : MF_UNCHECKED));
-    }
+    changeCommandState([on = m_options.m_DefaultTrimmAccuracyMode != 0](shell::CommandContext &c) {
+        c.frameAccuracyAvailable = true;
+        c.frameAccuracyOn = on;
+    });
 
     // The widths the panel toggles go back to.
     layoutState()->rememberedMapBarWidth = 462;

@@ -32,12 +32,7 @@ void CSheartailAppView::chooseStoredMapProvider()
     // The stored value is already 444, 445 or 0 for the map pages beside the program.
     if (m_controls.m_mapTabs)
         m_controls.m_mapTabs->SelectTabByBitmapId(m_options.m_MapTypeIndex);
-    if (platform::ui::Menu *menu = frameMenu()) {
-        menu->CheckMenuItem(shell::kCmdGoogleMaps,
-                            MF_BYCOMMAND | (m_options.m_MapTypeIndex == 444 ? MF_CHECKED : MF_UNCHECKED));
-        menu->CheckMenuItem(shell::kCmdYandexMaps,
-                            MF_BYCOMMAND | (m_options.m_MapTypeIndex == 445 ? MF_CHECKED : MF_UNCHECKED));
-    }
+    refreshCommandStates();
     InitMap();
 }
 

@@ -28,25 +28,20 @@ public:
         v.m_projectModified = true;
     }
     void OnUndoHistoryChanged() override {} // the history list comes with its dialog
-    void EnableUndoRedoItems(bool undo, bool redo) override
-    {
-        if (platform::ui::Menu *edit = v.frameSubMenu(1)) {
-            edit->EnableMenuItem(CUndoRedoManager::kUndoCommand, MF_BYCOMMAND | (undo ? MF_ENABLED : MF_GRAYED));
-            edit->EnableMenuItem(CUndoRedoManager::kRedoCommand, MF_BYCOMMAND | (redo ? MF_ENABLED : MF_GRAYED));
-        }
-    }
+    // The menus read the history of the current tab itself.
+    void EnableUndoRedoItems(bool, bool) override { v.refreshCommandStates(); }
     QStringList TimelineClipPaths() const override;
     void OnTimelineFilesStep(CURActionAddFileToSlider &action) override { v.ApplyTimelineFilesStep(action); }
     bool IsCollapseCutOutIntervals() const override { return v.m_options.m_CollapseCutOutIntervals != 0; }
     void SetCollapseCutOutIntervals(bool on) override { v.m_options.m_CollapseCutOutIntervals = on ? 1 : 0; }
+    // The key-frame switches are options; their items' check marks show them.
     bool IsMenuItemChecked(unsigned command) const override
     {
         if (command == CURActionKeyFrameCheckBox::kSliderKeyFramePositioning)
             return v.IsKeyFrameSnapOn(0);
         if (command == CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning)
             return v.IsKeyFrameSnapOn(1);
-        platform::ui::Menu *menu = v.frameMenu();
-        return menu && (menu->GetMenuState(command, MF_BYCOMMAND) & MF_CHECKED) != 0;
+        return false;
     }
     void SetMenuItemChecked(unsigned command, bool checked) override
     {
@@ -54,8 +49,7 @@ public:
             v.m_options.m_UseKeyFramesOnSlider = checked ? 1 : 0;
         if (command == CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning)
             v.m_options.m_UseKeyFramesOnMarkers = checked ? 1 : 0;
-        if (platform::ui::Menu *menu = v.frameMenu())
-            menu->CheckMenuItem(command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        v.refreshCommandStates();
     }
     bool IsPlayerPlaying() const override { return v.IsEditingPlayerPlaying(); }
     void PausePlayer() override { v.PauseEditingPlayer(); }

@@ -420,8 +420,7 @@ void CSheartailAppView::UpdateRemoveMarkersState()
     const bool enabled = (!widget || widget->isEnabled()) && m_timeline->markerEditor().CanRemoveMarkers();
     if (controls::CSkinButton *button = m_controls.m_btnRemoveMarkers.get())
         button->EnableWindow(enabled);
-    if (platform::ui::Menu *edit = frameSubMenu(1))
-        edit->EnableMenuItem(shell::kCmdRemoveMarkers, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    changeCommandState([enabled](shell::CommandContext &c) { c.markersRemovable = enabled; });
 }
 
 void CSheartailAppView::SetCursorPosition(std::int64_t time, bool quiet)

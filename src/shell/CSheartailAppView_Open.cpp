@@ -369,9 +369,9 @@ void CSheartailAppView::InitPath(const QString &path, int kind)
 {
     g_Logger << u"CSheartailAppView::InitPath - IN\r\n{\r\n";
     const QString &target = m_sourceLoader->SetFolder(path, kind);
-    if (platform::ui::Menu *menu = frameMenu())
-        menu->EnableMenuItem(kind == 1 ? shell::kCmdExploreOutputFolder : shell::kCmdExploreInputFolder,
-                             MF_BYCOMMAND | (target.isEmpty() ? MF_GRAYED : MF_ENABLED));
+    changeCommandState([known = !target.isEmpty(), kind](shell::CommandContext &c) {
+        (kind == 1 ? c.outputFolderKnown : c.inputFolderKnown) = known;
+    });
     g_Logger << u"}\r\nCSheartailAppView::InitPath - OUT\r\n";
 }
 
@@ -491,19 +491,12 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         (void)editingPlayerOwner()->SetPosition(0, source().length > 0 ? source().length : 0);
         Invalidate();
     }
-    if (platform::ui::Menu *menu = frameMenu()) {
-        menu->EnableMenuItem(shell::kCmdRepairWindowsMediaFile,
-                             MF_BYCOMMAND | (RepairableWindowsMediaFile().isEmpty() ? MF_GRAYED : MF_ENABLED));
-        menu->EnableMenuItem(shell::kCmdExploreInputFolder, MF_BYCOMMAND | MF_ENABLED);
-    }
-    if (platform::ui::Menu *file = frameSubMenu(0)) {
-        for (int i = 0; i < file->GetMenuItemCount(); ++i) {
-            const UINT id = file->GetMenuItemID(i);
-            if (id != shell::kCmdSaveBatchListAs && id != shell::kCmdSaveJoinListAs && id != shell::kCmdSaveBatchList &&
-                id != shell::kCmdSaveJoinList)
-                file->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
-        }
-    }
+    // The File items follow the loaded source (UpdateMenuItems); the list items follow their windows.
+    changeCommandState([repairable = !RepairableWindowsMediaFile().isEmpty()](shell::CommandContext &c) {
+        c.windowsMedia = repairable;
+        c.inputFolderKnown = true;
+        c.projectSaves = c.fragmentSaves = true;
+    });
     if (m_controls.m_btnCalcFileSize)
         m_controls.m_btnCalcFileSize->setEnabled(IsFileSizeCalculable());
     UpdateZoomMenuItems(1, 0);
@@ -1021,12 +1014,11 @@ void CSheartailAppView::SetInitialTimeFormat()
 void CSheartailAppView::InitFACapability()
 {
     g_Logger << u"CSheartailAppView::InitFACapability\r\n";
-    platform::ui::Menu *menu = frameMenu();
-    const auto setItem = [menu](bool enabled, bool checked) {
-        if (!menu)
-            return;
-        menu->EnableMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-        menu->CheckMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    const auto setItem = [this](bool enabled, bool checked) {
+        changeCommandState([enabled, checked](shell::CommandContext &c) {
+            c.frameAccuracyAvailable = enabled;
+            c.frameAccuracyOn = checked;
+        });
     };
     platform::graph::MediaType type;
     bool haveType = false;

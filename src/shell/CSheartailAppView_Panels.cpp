@@ -68,10 +68,7 @@ void CSheartailAppView::UpdateMediaLibraryPanel()
     if (control)
         control->SetListMode(m_options.m_DisplayExtendedPlaylist1 == 0);
     const bool hasItems = control ? control->GetItemCount() > 0 : mediaLibraryItems().size() > 0;
-    if (platform::ui::Menu *menu = frameMenu()) {
-        for (const UINT id : {shell::kCmdSaveProject, shell::kCmdSaveProjectAs, shell::kCmdClose})
-            menu->EnableMenuItem(id, MF_BYCOMMAND | (hasItems ? MF_ENABLED : MF_GRAYED));
-    }
+    changeCommandState([hasItems](shell::CommandContext &c) { c.projectSaves = hasItems; });
     if (m_controls.m_searchBox)
         m_controls.m_searchBox->Enable(hasItems);
     if (!hasItems)
@@ -102,15 +99,7 @@ void CSheartailAppView::UpdateInputOutputPanel()
 
 void CSheartailAppView::CheckPanelMenuItems()
 {
-    platform::ui::Menu *menu = frameMenu();
-    if (!menu)
-        return;
-    const auto check = [menu](UINT id, bool on) {
-        menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    };
-    check(shell::kCmdPanelInputOutput, m_options.m_ShowInputOutputPanel1 != 0);
-    check(shell::kCmdPanelNavigation, m_options.m_MapEnabled != 0);
-    check(shell::kCmdPanelSensors, m_options.m_SensorsEnabled != 0);
+    refreshCommandStates();
 }
 
 void CSheartailAppView::UpdateProjectTabsVisibility()
@@ -159,11 +148,9 @@ void CSheartailAppView::ToggleTimelineStrip(UINT id)
 
 void CSheartailAppView::TogglePanel(UINT id)
 {
-    platform::ui::Menu *menu = frameMenu();
-    const auto toggle = [menu](UINT item, std::int32_t &option) {
+    const auto toggle = [this](UINT, std::int32_t &option) {
         option = option != 0 ? 0 : 1;
-        if (menu)
-            menu->CheckMenuItem(item, MF_BYCOMMAND | (option ? MF_CHECKED : MF_UNCHECKED));
+        refreshCommandStates();
     };
     switch (id) {
     case shell::kCmdPanelInputOutput:
@@ -193,31 +180,23 @@ void CSheartailAppView::SetMapProvider(int bitmapId)
     if (m_controls.m_mapTabs)
         m_controls.m_mapTabs->SelectTabByBitmapId(bitmapId);
     m_options.m_MapTypeIndex = bitmapId;
-    if (platform::ui::Menu *menu = frameMenu()) {
-        menu->CheckMenuItem(shell::kCmdGoogleMaps, MF_BYCOMMAND | (bitmapId == 444 ? MF_CHECKED : MF_UNCHECKED));
-        menu->CheckMenuItem(shell::kCmdYandexMaps, MF_BYCOMMAND | (bitmapId == 445 ? MF_CHECKED : MF_UNCHECKED));
-    }
+    refreshCommandStates();
     InitMap();
     SaveSettings();
 }
 
 void CSheartailAppView::OnFrameAccuracy()
 {
-    platform::ui::Menu *control = frameSubMenu(4);
-    const UINT state =
-        control ? control->GetMenuState(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND) : kMenuStateMissing;
-    const bool wasChecked = state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-    m_currentAccuracyMode = wasChecked ? 0 : 1;
-    if (!control)
-        return;
-    if (wasChecked) {
-        control->CheckMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | MF_UNCHECKED);
+    const bool wasOn = m_commandContext.frameAccuracyOn;
+    m_currentAccuracyMode = wasOn ? 0 : 1;
+    if (wasOn) {
+        changeCommandState([](shell::CommandContext &c) { c.frameAccuracyOn = false; });
         return;
     }
     bool possible = true;
     if (SUCCEEDED(AskFrameAccuracyEncoder(possible)) && !possible)
         return; // the mode stays 1: the next source applies it
-    control->CheckMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | MF_CHECKED);
+    changeCommandState([](shell::CommandContext &c) { c.frameAccuracyOn = true; });
 }
 
 HRESULT CSheartailAppView::AskFrameAccuracyEncoder(bool &possible)
@@ -231,14 +210,7 @@ HRESULT CSheartailAppView::AskFrameAccuracyEncoder(bool &possible)
 
 void CSheartailAppView::OnObeySampleTimes()
 {
-    platform::ui::Menu *control = frameSubMenu(4);
-    if (!control)
-        return;
-    const UINT state = control->GetMenuState(shell::kCmdObeySampleTimes, MF_BYCOMMAND);
-    if (state == kMenuStateMissing)
-        return;
-    control->CheckMenuItem(shell::kCmdObeySampleTimes,
-                           MF_BYCOMMAND | ((state & MF_CHECKED) ? MF_UNCHECKED : MF_CHECKED));
+    changeCommandState([](shell::CommandContext &c) { c.obeySampleTimes = !c.obeySampleTimes; });
 }
 
 void CSheartailAppView::KeepSecondCameraWindowInPlace()

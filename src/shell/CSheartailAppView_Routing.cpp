@@ -308,8 +308,7 @@ void CSheartailAppView::OnRelayedCommand(UINT id, LPARAM lParam)
     if (!menu)
         return;
     if (id == shell::kCmdSliderKFramePositioning || id == shell::kCmdMarkersKFramePositioning) {
-        const UINT state = menu->GetMenuState(id, MF_BYCOMMAND);
-        PushKeyFrameCheckAction(id, state != kMenuStateMissing && (state & MF_CHECKED) != 0);
+        PushKeyFrameCheckAction(id, IsKeyFrameSnapOn(id == shell::kCmdSliderKFramePositioning ? 0 : 1));
         SaveSettings();
     }
     if (const shell::CommandRow *row = shell::FindCommand(id); row && row->relayed)
@@ -331,23 +330,18 @@ void CSheartailAppView::OnToggleCheckCommand(UINT id)
         return;
     if (id == shell::kCmdShowTimeFormatWarning) {
         m_options.m_ShowTimeSwitchWarnings1 = m_options.m_ShowTimeSwitchWarnings1 != 0 ? 0 : 1;
-        menu->CheckMenuItem(id, MF_BYCOMMAND | (m_options.m_ShowTimeSwitchWarnings1 != 0 ? MF_CHECKED : MF_UNCHECKED));
+        refreshCommandStates();
         SaveSettings();
         return;
     }
-    const UINT state = menu->GetMenuState(id, MF_BYCOMMAND);
-    const bool checked = state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-    menu->CheckMenuItem(id, MF_BYCOMMAND | (checked ? MF_UNCHECKED : MF_CHECKED));
+    // The strip's option flips; its check mark follows with the timeline's layout.
     ToggleTimelineStrip(id);
 }
 
 void CSheartailAppView::OnIgnoreTrimmingErrors()
 {
-    platform::ui::Menu *menu = frameMenu();
     m_options.m_IgnoreTrimErrors = m_options.m_IgnoreTrimErrors != 0 ? 0 : 1;
-    if (menu)
-        menu->CheckMenuItem(shell::kCmdIgnoreTrimmingErrors,
-                            MF_BYCOMMAND | (m_options.m_IgnoreTrimErrors != 0 ? MF_CHECKED : MF_UNCHECKED));
+    refreshCommandStates();
     if (m_options.m_IgnoreTrimErrors != 0) {
         const QString question =
             GetLocalizedString(QStringLiteral("spl_question_value_in_new_program"),

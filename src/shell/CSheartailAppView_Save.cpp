@@ -545,11 +545,6 @@ QWidget *CSheartailAppView::SaveHost::Widget() const
     return m_view.GetWidget();
 }
 
-platform::ui::Menu *CSheartailAppView::SaveHost::FrameMenu() const
-{
-    return m_view.frameMenu();
-}
-
 ISliderControl *CSheartailAppView::SaveHost::TimelineControl() const
 {
     return m_view.TimelineControl();

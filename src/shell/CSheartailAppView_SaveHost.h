@@ -10,7 +10,8 @@ class CSheartailAppView::SaveHost final : public shell::ISavePanelHost
 public:
     explicit SaveHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *Widget() const override;
-    platform::ui::Menu *FrameMenu() const override;
+    const shell::CommandContext &CommandState() const override { return m_view.commandContext(); }
+    void ChangeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
     ISliderControl *TimelineControl() const override;
     bool IsFileLoaded() const override;
     QString MediaSourcePath() const override;

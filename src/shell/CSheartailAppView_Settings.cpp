@@ -359,12 +359,10 @@ CSheartailAppView::SettingsTable()
                  value.number = g_Logger.m_logging != 0 ? 1 : 0;
                  return true;
              }),
-        // The join bar's state: the Tools menu's check while the bar exists, else closed.
+        // The join bar's state: shown (the Tools menu's check) while the bar exists, else closed.
         with(number("Tools", "JoinerBarState", &O::m_JoinerBarState, 0, shell::kSettingResetWhenMissing, 0), nullptr,
              [](const O &, const C &c, StoredSetting &value) {
-                 const platform::ui::Menu *tools = c.view.HasJoinBar() ? c.view.frameSubMenu(5) : nullptr;
-                 const UINT state = tools ? tools->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) : 0;
-                 value.number = state != kMenuStateMissing && (state & MF_CHECKED) ? 1 : 0;
+                 value.number = c.view.HasJoinBar() && c.view.commandContext().joinBarShown ? 1 : 0;
                  return true;
              }),
         number("Tools", "BatchAutoFileNaming", &O::m_BatchAutoFileNaming, 0, kChecked, 0),
@@ -410,19 +408,8 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
         if (QWidget *frame = GetWidget() ? GetWidget()->window() : nullptr)
             applyPlacement(*frame, data(*pending.placement));
     }
-    if (platform::ui::Menu *menu = frameMenu()) {
-        const auto check = [menu](UINT id, bool on) {
-            menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-        };
-        check(shell::kCmdEnableLogs, g_Logger.m_logging != 0);
-        check(shell::kCmdIgnoreTrimmingErrors, m_options.m_IgnoreTrimErrors != 0);
-        check(shell::kCmdSliderKFramePositioning, m_options.m_UseKeyFramesOnSlider != 0);
-        check(shell::kCmdMarkersKFramePositioning, m_options.m_UseKeyFramesOnMarkers != 0);
-        check(shell::kCmdShowTimeFormatWarning, m_options.m_ShowTimeSwitchWarnings1 != 0);
-        check(shell::kCmdFramesThumbnails, m_options.m_ShowThumbNails != 0);
-        check(shell::kCmdAudioWaveform, m_options.m_ShowAudioCurve != 0);
-        check(shell::kCmdAutomaticallySetOutputFileName, m_options.m_BatchAutoFileNaming != 0);
-    }
+    // The check marks show the options just read.
+    refreshCommandStates();
     if (ISliderControl *slider = m_slider.Control()) {
         slider->SetFrameStripShown(m_options.m_ShowThumbNails != 0);
         slider->SetWaveformShown(m_options.m_ShowAudioCurve != 0);

@@ -7,12 +7,6 @@
 
 #include "platform/base/Variant.h"
 
-namespace {
-
-constexpr UINT kCmdSmartMode = shell::kCmdFrameAccuracySmartMode;
-
-} // namespace
-
 const std::vector<int> &CSheartailAppView::QuerySilenceCapableStreams()
 {
     return m_sourceLoader->QuerySilenceCapableStreams(GetComponentsRegistryPath());
@@ -87,9 +81,7 @@ void CSheartailAppView::RestoreProjectMarkers(const std::vector<KVN_TimeLineMark
 
 void CSheartailAppView::DisableChildWindowsForIndexing()
 {
-    if (platform::ui::Menu *menu = frameMenu())
-        for (UINT position = 0; position < 7; ++position)
-            menu->EnableMenuItem(position, MF_BYPOSITION | MF_GRAYED);
+    changeCommandState([](shell::CommandContext &c) { c.menusBlocked = true; });
     m_windowsBlockedByIndexing.clear();
     QWidget *view = GetWidget();
     if (!view)
@@ -111,19 +103,15 @@ void CSheartailAppView::UpdatePanelsLayout()
 
 void CSheartailAppView::ApplyAccuracyMode()
 {
-    platform::ui::Menu *menu = frameMenu();
-    if (!menu)
-        return;
     if (source().path.isEmpty()) {
-        if (menu->GetMenuState(kCmdSmartMode, MF_BYCOMMAND) != kMenuStateMissing)
-            menu->CheckMenuItem(kCmdSmartMode,
-                                MF_BYCOMMAND | (m_options.m_DefaultTrimmAccuracyMode == 1 ? MF_CHECKED : MF_UNCHECKED));
+        changeCommandState(
+            [on = m_options.m_DefaultTrimmAccuracyMode == 1](shell::CommandContext &c) { c.frameAccuracyOn = on; });
         return;
     }
     // With a source, mode 1 asks the capability check of the edit's set-up again; mode 0 turns
     // smart mode off.
     if (m_options.m_DefaultTrimmAccuracyMode == 0)
-        menu->CheckMenuItem(kCmdSmartMode, MF_BYCOMMAND | MF_UNCHECKED);
+        changeCommandState([](shell::CommandContext &c) { c.frameAccuracyOn = false; });
 }
 
 void CSheartailAppView::ApplyTimeDisplaySetting()

@@ -10,16 +10,9 @@
 #include "editing/StreamEntries.h"
 #include "shell/EditingTabs.h"
 
-namespace {
-
-constexpr UINT kCmdStreamSelection = shell::kCmdStreamSelection;
-
-} // namespace
-
 void CSheartailAppView::StreamSelectionPanelHost::EnableStreamSelectionCommand(bool enabled)
 {
-    if (platform::ui::Menu *menu = m_view.frameMenu())
-        menu->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
+    m_view.changeCommandState([enabled](shell::CommandContext &c) { c.streamSelection = enabled; });
 }
 
 // ---- the choices ----

@@ -140,13 +140,8 @@ void CSheartailAppView::OnSliderLayoutChanged()
         RecalcLayout();
         RepaintEditingPlayer();
     }
-    platform::ui::Menu *view = frameSubMenu(2);
-    if (!view)
-        return;
-    view->CheckMenuItem(shell::kCmdFramesThumbnails,
-                        MF_BYCOMMAND | (m_options.m_ShowThumbNails != 0 ? MF_CHECKED : MF_UNCHECKED));
-    view->CheckMenuItem(shell::kCmdAudioWaveform,
-                        MF_BYCOMMAND | (m_options.m_ShowAudioCurve != 0 ? MF_CHECKED : MF_UNCHECKED));
+    // The strips' check marks show their options.
+    refreshCommandStates();
 }
 
 // ---- the timeline panel's road ----

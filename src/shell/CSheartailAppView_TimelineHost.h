@@ -15,7 +15,7 @@ public:
     const shell::LoadedSource &source() const override { return m_view.source(); }
     editing::IMarkerEditorHost &markerEditorHost() override;
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override { return m_view.GetMediaLibraryControl(); }
-    platform::ui::Menu *viewMenu() const override { return m_view.frameSubMenu(2); }
+    void changeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
     std::int64_t movieLength() override { return m_view.GetMovieLength(); }
     bool isEditingPlayback() const override { return m_view.m_playbackPanel->isEditingPlayback(); }
     bool editingPlayerHasAudio() const override { return m_view.EditingPlayerHasAudio(); }
@@ -57,7 +57,11 @@ public:
     void contextMenuCommand(std::int32_t command) override;
     void switchTimeFormat(int mode) override { m_view.SwitchTimeFormat(mode); }
     void setTimeFormatWarningOpen(bool open) override { m_view.m_timeFormatWarningOpen = open; }
-    void stopTimeSwitchWarnings() override { m_view.m_options.m_ShowTimeSwitchWarnings1 = 0; }
+    void stopTimeSwitchWarnings() override
+    {
+        m_view.m_options.m_ShowTimeSwitchWarnings1 = 0;
+        m_view.refreshCommandStates();
+    }
 
 private:
     CSheartailAppView &m_view;

@@ -10,7 +10,8 @@ public:
     explicit ToolWindowsHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *widget() const override { return m_view.GetWidget(); }
     platform::ui::WindowHandle windowHandle() const override { return m_view.GetSafeHwnd(); }
-    platform::ui::Menu *frameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
+    const shell::CommandContext &commandContext() const override { return m_view.commandContext(); }
+    void changeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
     editing::IBatchManager *batchManager() const override { return m_view.m_batchManager; }
     void setBatchManager(editing::IBatchManager *batch) override { m_view.SetBatchManager(batch); }
     QWidget *batchManagerWindow() const override { return m_view.GetBatchManagerWindow(); }

@@ -14,7 +14,8 @@ class CSheartailAppView::ToolsHost final : public shell::IToolsPanelHost
 public:
     explicit ToolsHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *widget() const override { return m_view.GetWidget(); }
-    platform::ui::Menu *frameMenu() const override { return m_view.frameMenu(); }
+    const shell::CommandContext &commandContext() const override { return m_view.commandContext(); }
+    void changeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
     void stopScreenshotMessages() override;
     QString outputFileName() const override { return m_view.m_save->GetOutputNaming().fileName; }
     QString mediaSourcePath() const override { return m_view.mediaSourcePath(); }

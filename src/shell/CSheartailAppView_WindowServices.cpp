@@ -32,10 +32,7 @@ void CSheartailAppView::OnTrayIconNotify(WPARAM wParam, LPARAM lParam)
 
 void CSheartailAppView::RestoreUiAfterIndexing()
 {
-    if (platform::ui::Menu *menu = frameMenu()) {
-        for (UINT position = 0; position < 7; ++position)
-            menu->EnableMenuItem(position, MF_BYPOSITION | MF_ENABLED);
-    }
+    changeCommandState([](shell::CommandContext &c) { c.menusBlocked = false; });
     for (const auto &[window, enabled] : m_windowsBlockedByIndexing) {
         if (window)
             window->setEnabled(enabled);
@@ -46,18 +43,14 @@ void CSheartailAppView::RestoreUiAfterIndexing()
 void CSheartailAppView::EnableIndexMPEG2Item(bool enable)
 {
     g_Logger << u"\r\nCSheartailAppView::EnableIndexMPEG2Item-IN\r\n{\r\n";
-    if (platform::ui::Menu *tools = frameSubMenu(5))
-        tools->EnableMenuItem(shell::kCmdIndexMpegFilesFromPlaylist, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    changeCommandState([enable](shell::CommandContext &c) { c.indexMpegFromPlaylist = enable; });
     g_Logger << u"}\r\nCSheartailAppView::EnableIndexMPEG2Item-OUT\r\n\r\n";
 }
 
 void CSheartailAppView::EnableKFrameAccuracyItems(bool enable)
 {
     g_Logger << u"\r\nCSheartailAppView::EnableKFrameAccuracyItems-IN\r\n{\r\n";
-    if (platform::ui::Menu *control = frameSubMenu(4)) {
-        control->EnableMenuItem(shell::kCmdMarkersKFramePositioning, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
-        control->EnableMenuItem(shell::kCmdSliderKFramePositioning, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
-    }
+    changeCommandState([enable](shell::CommandContext &c) { c.keyFrameInterface = enable; });
     g_Logger << u"}\r\nCSheartailAppView::EnableKFrameAccuracyItems-OUT\r\n\r\n";
 }
 

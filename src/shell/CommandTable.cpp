@@ -5,8 +5,11 @@
 #include "shell/CommandIds.h"
 #include "editing/MarkerEditor.h"
 
+#include "platform/ui/Menu.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 namespace shell {
 namespace {
@@ -18,50 +21,53 @@ State whenLoaded(const CommandContext &c)
 {
     return c.sourceLoaded;
 }
-// Greyed when the source goes; while one is loaded the item follows its own events.
-State greyWithoutSource(const CommandContext &c)
-{
-    return c.sourceLoaded ? State() : State(false);
-}
-// The File items that need a source or an item in the library.
-State greyWithoutSourceOrLibrary(const CommandContext &c)
-{
-    return !c.sourceLoaded && c.libraryEmpty ? State(false) : State();
-}
 State withWindowsMedia(const CommandContext &c)
 {
-    return c.sourceLoaded && c.windowsMedia;
+    return c.windowsMedia;
 }
 State withAudio(const CommandContext &c)
 {
-    return c.sourceLoaded && c.hasAudio;
+    return c.sourceLoaded ? State(*c.sourceLoaded && c.hasAudio) : State();
 }
 State withKeyFrameSteps(const CommandContext &c)
 {
-    return c.sourceLoaded && c.keyFrameSteps;
+    return c.sourceLoaded ? State(*c.sourceLoaded && c.keyFrameSteps) : State();
 }
-// Greyed without a source by the key-frame items' own update.
 State withKeyFrameInterface(const CommandContext &c)
 {
-    return c.sourceLoaded ? State(c.keyFrameInterface) : State();
+    return c.keyFrameInterface;
 }
 
-State loggingOn(const CommandContext &c)
+// Facts the view and its panels report.
+template <bool CommandContext::*fact>
+State when(const CommandContext &c)
 {
-    return c.logging;
+    return c.*fact;
 }
-State panelInputOutputShown(const CommandContext &c)
+// A report; nothing before the first.
+template <std::optional<bool> CommandContext::*fact>
+State reported(const CommandContext &c)
 {
-    return c.panelInputOutput;
+    return c.*fact;
 }
-State panelMapShown(const CommandContext &c)
+State timeAndFramesShown(const CommandContext &c)
 {
-    return c.panelMap;
+    return c.timeMode == 1;
 }
-State panelSensorsShown(const CommandContext &c)
+State timeShown(const CommandContext &c)
 {
-    return c.panelSensors;
+    return c.timeMode == 0;
 }
+State googleMapsChosen(const CommandContext &c)
+{
+    return c.mapProvider == 444;
+}
+State yandexMapsChosen(const CommandContext &c)
+{
+    return c.mapProvider == 445;
+}
+
+using C = CommandContext;
 
 void ignoreTrimmingErrors(CSheartailAppView &view, UINT)
 {
@@ -119,17 +125,18 @@ void onEditor(View &view, UINT)
     (view.timelinePanel().markerEditor().*method)(args...);
 }
 constexpr std::int64_t kTwoMinutes = 1'200'000'000;
+constexpr int kToolsMenu = 5;
 using Editor = editing::MarkerEditor;
 
 // Sorted by id.
 constexpr CommandRow kCommands[] = {
-    {kCmdZoomIn, u"spl_move_zoom_in", u"Zoom In\tNumPad +", withId<&View::onZoomCommand>, whenLoaded},
-    {kCmdZoomOut, u"spl_move_zoom_out", u"Zoom Out\tNumPad -", withId<&View::onZoomCommand>, whenLoaded},
-    {kCmdSaveMediaFileAs, u"spl_save_file_as", u"Save Media File As...", run<&View::OnSaveMediaFileAs>,
-     greyWithoutSource},
+    {kCmdZoomIn, u"spl_move_zoom_in", u"Zoom In\tNumPad +", withId<&View::onZoomCommand>, when<&C::zoomIn>},
+    {kCmdZoomOut, u"spl_move_zoom_out", u"Zoom Out\tNumPad -", withId<&View::onZoomCommand>, when<&C::zoomOut>},
+    {kCmdSaveMediaFileAs, u"spl_save_file_as", u"Save Media File As...", run<&View::OnSaveMediaFileAs>, whenLoaded},
     {kCmdClearAllMarkers, u"spl_clear_all_markers", u"Clear All Markers\tCtrl + C",
      withSource<&View::OnClearAllMarkers>, whenLoaded},
-    {kCmdObeySampleTimes, u"spl_obey_sample_times", u"Obey Sample Times", run<&View::OnObeySampleTimes>},
+    {kCmdObeySampleTimes, u"spl_obey_sample_times", u"Obey Sample Times", run<&View::OnObeySampleTimes>, nullptr,
+     when<&C::obeySampleTimes>},
     {kCmdStop, u"spl_stop", u"Stop", run<&View::Stop>, whenLoaded},
     {kCmdPlay, u"spl_play", u"Play\tSpace", run<&View::Play>, whenLoaded},
     {kCmdPause, u"spl_pause", u"Pause\tSpace", run<&View::Pause>, whenLoaded},
@@ -143,27 +150,32 @@ constexpr CommandRow kCommands[] = {
     {kCmdJumpTwentiethBackward, u"spl_jump_to_1_20th_backward", u"Jump to 1/20th Backward\tPage Down",
      onEditor<&Editor::JumpBy, std::int64_t{0}, false>, whenLoaded},
     {kCmdShowBatchManager, u"spl_show_batch_manager", u"Show Batch Manager", run<&View::OnShowBatchManager>},
-    {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr, run<&View::OnStartBatch>},
-    {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr, run<&View::AddTaskToBatchList>},
-    {kCmdLoadBatchList, u"spl_load_batch_list", u"Load Batch List...", run<&View::OnLoadTaskList>},
+    {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr, run<&View::OnStartBatch>,
+     reported<&C::batchStart>},
+    {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr, run<&View::AddTaskToBatchList>,
+     reported<&C::batchAdd>},
+    // The batch manager's Load is the Tools one; File's is the File menu's own.
+    {kCmdLoadBatchList, u"spl_load_batch_list", u"Load Batch List...", run<&View::OnLoadTaskList>,
+     reported<&C::batchLoad>, nullptr, nullptr, kToolsMenu},
     {kCmdSaveBatchListAs, u"spl_save_batch_list_as", u"Save Batch List As...", run<&View::OnSaveTaskListAs>,
-     greyWithoutSourceOrLibrary},
+     reported<&C::batchSave>},
     {kCmdShowProgram, nullptr, nullptr, run<&View::OnShowProgram>},
     {kCmdShowProgress, nullptr, nullptr, run<&View::OnShowProgress>},
     {kCmdExitProgram, nullptr, nullptr, run<&View::OnExitProgram>},
     {kCmdRequestUpdateTask, nullptr, nullptr, run<&View::OnUpdateTask>},
-    {kCmdUpdateTask, u"spl_update_task", nullptr, run<&View::OnUpdateTask>},
+    {kCmdUpdateTask, u"spl_update_task", nullptr, run<&View::OnUpdateTask>, reported<&C::batchUpdate>},
     {kCmdAddToBatch, nullptr, nullptr, run<&View::AddTaskToBatchList>},
-    {kCmdTimeCalculator, u"spl_time_calculator", u"Time Calculator", run<&View::OnTimeCalculator>},
+    {kCmdTimeCalculator, u"spl_time_calculator", u"Time Calculator", run<&View::OnTimeCalculator>, nullptr,
+     when<&C::calculatorShown>},
     {kCmdSliderKFramePositioning, u"spl_slider_k_frame_positioning", u"Slider K-Frame Positioning", nullptr,
-     withKeyFrameInterface},
+     withKeyFrameInterface, when<&C::sliderKeyFrames>},
     {kCmdMarkersKFramePositioning, u"spl_markers_k_frame_positioning", u"Markers K-Frame Positioning", nullptr,
-     withKeyFrameInterface},
-    {kCmdIgnoreTrimmingErrors, u"spl_ignore_trimming_errors", u"Ignore Trimming Errors", nullptr, nullptr, nullptr,
-     ignoreTrimmingErrors},
+     withKeyFrameInterface, when<&C::markersKeyFrames>},
+    {kCmdIgnoreTrimmingErrors, u"spl_ignore_trimming_errors", u"Ignore Trimming Errors", nullptr, nullptr,
+     when<&C::ignoreTrimmingErrors>, ignoreTrimmingErrors},
     {kCmdKeyboardShortcuts, u"spl_keyboard_shortcuts", nullptr, run<&View::OnUserGuide>},
-    {kCmdExploreInputFolder, u"spl_input_folder", u"Input", run<&View::ShowInputFile>, greyWithoutSource},
-    {kCmdExploreOutputFolder, u"spl_output_folder", u"Output", run<&View::ShowOutputFile>, greyWithoutSource},
+    {kCmdExploreInputFolder, u"spl_input_folder", u"Input", run<&View::ShowInputFile>, when<&C::inputFolderKnown>},
+    {kCmdExploreOutputFolder, u"spl_output_folder", u"Output", run<&View::ShowOutputFile>, when<&C::outputFolderKnown>},
     {kCmdNextFrame, u"spl_next_frame", u"Next Frame\tCtrl + Right Arrow", onEditor<&Editor::StepForward, false>,
      whenLoaded},
     {kCmdJumpTwoMinForward, u"spl_jump_to_2_min_forward", u"Jump to 2 min Forward\tShift + Right Arrow",
@@ -174,8 +186,9 @@ constexpr CommandRow kCommands[] = {
      withId<&View::onMoveScaledArea>, whenLoaded},
     {kCmdMoveScaledAreaLeft, u"spl_move_scaled_area_left", u"Move Scaled Area Left\tAlt + Left Arrow",
      withId<&View::onMoveScaledArea>, whenLoaded},
-    {kCmdResetZoom, u"spl_reset_zoom", u"Reset Zoom\tNumPad /", withId<&View::onZoomCommand>, whenLoaded},
-    {kCmdMaximizeZoom, u"spl_maximize_zoom", u"Maximize Zoom\tNumPad *", withId<&View::onZoomCommand>, whenLoaded},
+    {kCmdResetZoom, u"spl_reset_zoom", u"Reset Zoom\tNumPad /", withId<&View::onZoomCommand>, when<&C::zoomOut>},
+    {kCmdMaximizeZoom, u"spl_maximize_zoom", u"Maximize Zoom\tNumPad *", withId<&View::onZoomCommand>,
+     when<&C::zoomIn>},
     {kCmdJumpToMovieEnd, u"spl_jump_to_movie_end", u"Jump to Movie End\tEnd", onEditor<&Editor::JumpToEnd>, whenLoaded},
     {kCmdJumpToMovieStart, u"spl_jump_to_movie_start", u"Jump to Movie Start\tHome", onEditor<&Editor::JumpToStart>,
      whenLoaded},
@@ -190,10 +203,10 @@ constexpr CommandRow kCommands[] = {
     {kCmdCutOutSelectedFragment, u"spl_cut_out_fragment", u"Cut Out Selected Fragment\tD",
      withSource<&View::OnCutOutSelectedFragment>, whenLoaded},
     {kCmdRemoveMarkers, u"spl_delete_marker", u"Remove Marker(s)\tDelete", withSource<&View::OnRemoveMarkers>,
-     greyWithoutSource},
+     when<&C::markersRemovable>},
     {kCmdLoadProject, u"spl_load_project", u"Load Project...", run<&View::OnOpenProject>},
     {kCmdSaveProjectAs, u"spl_save_project_as", u"Save Project As...", run<&View::OnSaveProjectAs>,
-     greyWithoutSourceOrLibrary},
+     reported<&C::projectSaves>},
     {kCmdPreferences, u"spl_preferences", u"Preferences...", run<&View::OnPreferences>},
     {kCmdNextKFrame, u"spl_next_k_frame", u"Next K Frame\tRight Arrow", onEditor<&Editor::StepForward, true>,
      withKeyFrameSteps},
@@ -203,17 +216,19 @@ constexpr CommandRow kCommands[] = {
      onEditor<&Editor::StepBackward, true>, withKeyFrameSteps},
     {kCmdHistoryList, u"spl_history_list", u"History List", run<&View::OnHistoryList>},
     {kCmdShowJoinManager, u"spl_show_join_manager", u"Show Join Manager", run<&View::OnShowJoinManager>},
-    {kCmdLoadJoinList, u"spl_load_join_list", u"Load Join List...", run<&View::OnLoadJoinList>},
-    {kCmdSaveJoinListAs, u"spl_save_join_list_as", u"Save Join List As...", run<&View::OnSaveJoinListAs>},
+    {kCmdLoadJoinList, u"spl_load_join_list", u"Load Join List...", run<&View::OnLoadJoinList>, reported<&C::joinLoad>},
+    {kCmdSaveJoinListAs, u"spl_save_join_list_as", u"Save Join List As...", run<&View::OnSaveJoinListAs>,
+     reported<&C::joinSave>},
     {kCmdSaveAllFragmentsAs, u"spl_save_all_fragments_as", u"Save All Fragments As...",
-     run<&View::OnSaveAllFragmentsAs>, greyWithoutSourceOrLibrary},
-    {kCmdJoinManagerToolbar, u"spl_join_manager_toolbar", u"Join Manager Toolbar", run<&View::OnJoinerBarCmd>},
+     run<&View::OnSaveAllFragmentsAs>, reported<&C::fragmentSaves>},
+    {kCmdJoinManagerToolbar, u"spl_join_manager_toolbar", u"Join Manager Toolbar", run<&View::OnJoinerBarCmd>, nullptr,
+     when<&C::joinBarShown>},
     // Answered only on the frame's relayed copy: mapped too, one menu choice would index twice.
     {kCmdIndexMpegFilesFromPlaylist, u"spl_index_mpeg_files_from_playlist", u"Index MPEG Files from Playlist...",
-     nullptr, nullptr, nullptr, run<&View::OnMediaLibraryIndexCommand>},
+     nullptr, when<&C::indexMpegFromPlaylist>, nullptr, run<&View::OnMediaLibraryIndexCommand>},
     {kCmdFrameAccuracySmartMode, u"spl_frame_accuracy_smart_mode", u"Frame Accuracy (Smart Mode)",
-     run<&View::OnFrameAccuracy>},
-    {kCmdEnableLogs, u"spl_enable_logs", u"Enable Logs", run<&View::OnEnableLogs>, nullptr, loggingOn},
+     run<&View::OnFrameAccuracy>, when<&C::frameAccuracyAvailable>, when<&C::frameAccuracyOn>},
+    {kCmdEnableLogs, u"spl_enable_logs", u"Enable Logs", run<&View::OnEnableLogs>, nullptr, when<&C::logging>},
     {kCmdBrowseLogs, u"spl_browse_logs", u"Browse Logs", run<&View::OnBrowseLogs>},
     {kCmdClearLogs, u"spl_clear_logs", u"Clear Logs", run<&View::OnClearLogs>},
     {kCmdRepairWindowsMediaFile, u"spl_repair_windows_media_file", u"Repair Windows Media File",
@@ -226,21 +241,24 @@ constexpr CommandRow kCommands[] = {
     {kCmdOnlineHowTo, u"spl_online_howto", nullptr, nothing},
     {kCmdProductsComparison, u"spl_products_comparision", nullptr, nothing},
     {kCmdAutomaticallySetOutputFileName, u"spl_automatically_set_output_file_name",
-     u"Automatically Set Output File Name", run<&View::OnToggleBatchAutoFileNaming>},
-    {kCmdTimeAndFrames, u"spl_time_and_frames", u"Time and frames", nullptr, nullptr, nullptr, timeFormat},
-    {kCmdFramesThumbnails, u"spl_show_frames", u"Frames thumbnails", nullptr, nullptr, nullptr, toggleCheck},
+     u"Automatically Set Output File Name", run<&View::OnToggleBatchAutoFileNaming>, nullptr, when<&C::autoOutputName>},
+    {kCmdTimeAndFrames, u"spl_time_and_frames", u"Time and frames", nullptr, when<&C::timeFormatItems>,
+     timeAndFramesShown, timeFormat},
+    {kCmdFramesThumbnails, u"spl_show_frames", u"Frames thumbnails", nullptr, nullptr, when<&C::frameThumbnails>,
+     toggleCheck},
     {kCmdShowTimeFormatWarning, u"spl_show_format_switch_warnings", u"Show time format switching warning", nullptr,
-     nullptr, nullptr, toggleCheck},
-    {kCmdTimeOnly, u"spl_time_mode", u"Time", nullptr, nullptr, nullptr, timeFormat},
-    {kCmdAudioWaveform, u"spl_show_audiocurve", u"Audio Waveform", nullptr, nullptr, nullptr, toggleCheck},
+     nullptr, when<&C::timeSwitchWarnings>, toggleCheck},
+    {kCmdTimeOnly, u"spl_time_mode", u"Time", nullptr, when<&C::timeFormatItems>, timeShown, timeFormat},
+    {kCmdAudioWaveform, u"spl_show_audiocurve", u"Audio Waveform", nullptr, nullptr, when<&C::audioWaveform>,
+     toggleCheck},
     {kCmdSetAudioSilence, u"spl_act_set_audio_silence", u"Set Audio Silence", withSource<&View::OnSetAudioSilence>,
      withAudio},
     {kCmdPanelInputOutput, u"spl_panel_input_output_information", u"Input/Output Information", nullptr, nullptr,
-     panelInputOutputShown, togglePanel},
-    {kCmdPanelNavigation, u"spl_panel_navigation", nullptr, nullptr, nullptr, panelMapShown, togglePanel},
-    {kCmdPanelSensors, u"spl_panel_navigation_sensors", nullptr, nullptr, nullptr, panelSensorsShown, togglePanel},
-    {kCmdGoogleMaps, u"spl_google_maps", nullptr, nullptr, nullptr, nullptr, mapProvider},
-    {kCmdYandexMaps, u"spl_yandex_maps", nullptr, nullptr, nullptr, nullptr, mapProvider},
+     when<&C::panelInputOutput>, togglePanel},
+    {kCmdPanelNavigation, u"spl_panel_navigation", nullptr, nullptr, nullptr, when<&C::panelMap>, togglePanel},
+    {kCmdPanelSensors, u"spl_panel_navigation_sensors", nullptr, nullptr, nullptr, when<&C::panelSensors>, togglePanel},
+    {kCmdGoogleMaps, u"spl_google_maps", nullptr, nullptr, nullptr, googleMapsChosen, mapProvider},
+    {kCmdYandexMaps, u"spl_yandex_maps", nullptr, nullptr, nullptr, yandexMapsChosen, mapProvider},
     {kCmdClearHistory, nullptr, u"Clear History"},
     {kCmdSlicing, u"spl_slicing", u"Slicing...", run<&View::OnSlicing>, whenLoaded},
     {kCmdSaveMenuCalcFileSize, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
@@ -250,12 +268,13 @@ constexpr CommandRow kCommands[] = {
     {kCmdSaveMenuSlicing, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
     {kCmdToolsSlicing, u"spl_slicing", u"Slicing...", run<&View::OnSlicing>},
     {kCmdSaveSelectedFragmentAs, u"spl_save_selected_fragment_as", u"Save Selected Fragment As...",
-     run<&View::OnSaveSelectedFragmentAs>, greyWithoutSourceOrLibrary},
-    {kCmdSaveProject, u"spl_save_project", u"Save Project", run<&View::OnSaveProject>, greyWithoutSourceOrLibrary},
+     run<&View::OnSaveSelectedFragmentAs>, reported<&C::fragmentSaves>},
+    {kCmdSaveProject, u"spl_save_project", u"Save Project", run<&View::OnSaveProject>, reported<&C::projectSaves>},
     {kCmdSaveBatchList, u"spl_save_batch_list", u"Save Batch List", run<&View::OnSaveTaskList>,
-     greyWithoutSourceOrLibrary},
-    {kCmdSaveJoinList, u"spl_save_join_list", u"Save Join List", run<&View::OnSaveJoinList>},
-    {kCmdStreamSelection, u"spl_streamselection", u"Stream Selection...", nullptr, nullptr, nullptr, streamSelection},
+     reported<&C::batchSave>},
+    {kCmdSaveJoinList, u"spl_save_join_list", u"Save Join List", run<&View::OnSaveJoinList>, reported<&C::joinSave>},
+    {kCmdStreamSelection, u"spl_streamselection", u"Stream Selection...", nullptr, when<&C::streamSelection>, nullptr,
+     streamSelection},
     {kCmdCutMenuSelectedFragment, nullptr, nullptr, run<&View::OnCutOutSelectedFragment>},
     {kCmdCutMenuPreviousFragment, nullptr, nullptr, run<&View::OnCutOutPreviousFragment>},
     {kCmdAddBeginMarker, u"spl_act_add_marker_begin", u"Add Begin Marker\tN", withSource<&View::AddBeginMarker>,
@@ -273,10 +292,10 @@ constexpr CommandRow kCommands[] = {
     {kCmdLibraryCopyToClipboard, nullptr, nullptr, run<&View::OnCopyMediaLibraryPaths>},
     {kCmdLinkSecondCameraFile, nullptr, nullptr, run<&View::LinkSecondCameraFile>},
     {kCmdShowTutorial, u"spl_show_tutorial", u"Tutorial...", run<&View::RunTutorialWizard>},
-    {kCmdClose, u"spl_close", u"Close", run<&View::OnFileClose>, greyWithoutSourceOrLibrary},
+    {kCmdClose, u"spl_close", u"Close", run<&View::OnFileClose>, reported<&C::projectSaves>},
     {kCmdRecentFile, nullptr, u"Recent File"},
-    {kCmdUndo, u"spl_undo", u"Undo", run<&View::OnEditUndo>},
-    {kCmdRedo, u"spl_redo", u"Redo", run<&View::OnEditRedo>},
+    {kCmdUndo, u"spl_undo", u"Undo", run<&View::OnEditUndo>, reported<&C::canUndo>},
+    {kCmdRedo, u"spl_redo", u"Redo", run<&View::OnEditRedo>, reported<&C::canRedo>},
     {kCmdAbout, u"spl_about", u"About"},
     {kCmdExit, u"spl_exit", u"Exit"},
     {kCmdUserGuide, u"spl_help_topics", u"User Guide\tF1", run<&View::OnUserGuide>},
@@ -309,6 +328,58 @@ const char16_t *CommandText(UINT id)
 {
     const CommandRow *row = FindCommand(id);
     return row && row->text ? row->text : u"";
+}
+
+namespace {
+
+// Sets the items of owner, held in the bar's menu at position barMenu (-1 outside a bar); the first
+// time an id is met it is set through the whole menu by command, so that the bound bar's action
+// follows too. A list command held in two menus (File and Tools) is met twice.
+void applyRows(platform::ui::Menu &menu, platform::ui::Menu &owner, int barMenu, const CommandContext &context,
+               std::set<UINT> &met)
+{
+    for (int index = 0; index < owner.GetMenuItemCount(); ++index) {
+        if (platform::ui::Menu *popup = owner.GetSubMenu(index)) {
+            applyRows(menu, *popup, barMenu, context, met);
+            continue;
+        }
+        const UINT id = owner.GetMenuItemID(index);
+        const CommandRow *row = id != 0 ? FindCommand(id) : nullptr;
+        if (!row)
+            continue;
+        const bool first = met.insert(id).second;
+        if ((!row->enabledWhen && !row->checkedWhen) || (row->onlyIn >= 0 && row->onlyIn != barMenu))
+            continue;
+        platform::ui::Menu &target = first ? menu : owner;
+        const UINT how = first ? MF_BYCOMMAND : MF_BYPOSITION;
+        const UINT at = first ? id : static_cast<UINT>(index);
+        if (const State on = row->enabledWhen ? row->enabledWhen(context) : State())
+            target.EnableMenuItem(at, how | (*on ? MF_ENABLED : MF_GRAYED));
+        if (const State on = row->checkedWhen ? row->checkedWhen(context) : State())
+            target.CheckMenuItem(at, how | (*on ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+} // namespace
+
+void ApplyCommandStates(platform::ui::Menu &menu, const CommandContext &context, bool menuBar)
+{
+    // The menu bar's actions follow once, after the whole table.
+    const platform::ui::Menu::EnableBatch batch(menu);
+    if (menuBar) {
+        for (UINT position = 0; position < 7 && position < static_cast<UINT>(menu.GetMenuItemCount()); ++position)
+            menu.EnableMenuItem(position, MF_BYPOSITION | (context.menusBlocked ? MF_GRAYED : MF_ENABLED));
+    }
+    std::set<UINT> met;
+    if (!menuBar) {
+        applyRows(menu, menu, -1, context, met);
+        return;
+    }
+    // The bar holds the menus, each known by its position.
+    for (int index = 0; index < menu.GetMenuItemCount(); ++index) {
+        if (platform::ui::Menu *popup = menu.GetSubMenu(index))
+            applyRows(menu, *popup, index, context, met);
+    }
 }
 
 } // namespace shell

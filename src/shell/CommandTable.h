@@ -2,34 +2,84 @@
 
 #include "platform/ui/Messages.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 
 class CSheartailAppView;
+namespace platform::ui {
+class Menu;
+}
 
 namespace shell {
 
-// What the menu state is derived from, gathered from the view once per update. GUI thread.
+// The state the menu rules read: the view and its panels fill it as things happen, and the menus
+// are computed from it whole (ApplyCommandStates). The options and the logger are read into it at
+// each refresh; the rest holds what was last reported. GUI thread.
 struct CommandContext
 {
-    bool sourceLoaded = false;
+    // The source, as of the last load or close; nothing before the first (the items stay as built).
+    std::optional<bool> sourceLoaded;
     bool hasVideo = false;
     bool hasAudio = false;
     // Key frames can be found in the source, or the steps go by time (sound alone).
     bool keyFrameSteps = false;
     // The timeline control offers its key-frame interface.
-    bool keyFrameInterface = false;
-    bool libraryEmpty = true;
+    bool keyFrameInterface = true;
     // A Windows Media file is under the editor (the source, or the edited timeline's one file).
     bool windowsMedia = false;
+
+    // The options the check marks show, read at each refresh.
     bool logging = false;
     bool panelInputOutput = false;
     bool panelMap = false;
     bool panelSensors = false;
+    int mapProvider = 0; // the map page's bitmap id: 444 or 445, 0 none
+    bool ignoreTrimmingErrors = false;
+    bool sliderKeyFrames = false;
+    bool markersKeyFrames = false;
+    bool timeSwitchWarnings = false;
+    bool frameThumbnails = false;
+    bool audioWaveform = false;
+    bool autoOutputName = false;
+    // The current editing tab's history, read at each refresh; while it has none, Undo and Redo
+    // are as the first update left them (greyed).
+    std::optional<bool> canUndo, canRedo;
+    std::optional<bool> undoWithoutHistory;
+
+    // Options of the session that only the menus show.
+    bool obeySampleTimes = false;
+    // Frame accuracy: offered for the source, and on.
+    bool frameAccuracyAvailable = true;
+    bool frameAccuracyOn = false;
+
+    // The File menu's saves: of the project and the library (Save Project, Save Project As, Close)
+    // and of the fragments; greyed when everything closes with an empty library.
+    std::optional<bool> projectSaves, fragmentSaves;
+    // What the view and its panels last reported.
+    int timeMode = -1; // the time fields' mode: 1 time and frames, 0 time, else neither item checked
+    bool timeFormatItems = true;
+    bool zoomIn = true;
+    bool zoomOut = true;
+    bool markersRemovable = true;
+    bool streamSelection = false;
+    bool indexMpegFromPlaylist = true;
+    bool inputFolderKnown = true;
+    bool outputFolderKnown = true;
+    bool calculatorShown = false;
+    bool joinBarShown = false;
+    // The list windows' commands; nothing before their first report.
+    std::optional<bool> batchLoad, batchSave, batchAdd, batchUpdate, batchStart;
+    std::optional<bool> joinLoad, joinSave;
+    // While indexing blocks the window, the menu bar's menus are greyed.
+    bool menusBlocked = false;
 };
 
-// An item's enabled or checked state in a context; nothing when the update leaves the item as it
-// is (other parts of the view set it as things happen: a selection, the history, a list).
+// A change of the context; the menus follow it at once.
+using CommandStateChange = std::function<void(CommandContext &)>;
+
+// An item's enabled or checked state in a context; nothing leaves the item as it is (the state it
+// was built with, or the one a list window has not reported yet).
 using CommandRule = std::optional<bool> (*)(const CommandContext &);
 // What a command does in the view.
 using CommandHandler = void (*)(CSheartailAppView &view, UINT id);
@@ -46,6 +96,8 @@ struct CommandRow
     CommandRule enabledWhen = nullptr;
     CommandRule checkedWhen = nullptr;
     CommandHandler relayed = nullptr;
+    // The rules reach the item only in this menu of the bar (by position); -1 in every menu.
+    int onlyIn = -1;
 };
 
 // Every command of the view's menus, by id: the frame's menu bar, the keyed commands, the view's
@@ -55,5 +107,9 @@ std::span<const CommandRow> CommandTable();
 const CommandRow *FindCommand(UINT id);
 // The default text of a menu-bar item; empty for an id without one.
 const char16_t *CommandText(UINT id);
+// The one writer of menu state: every item of menu (and of its popups) that has a row takes the
+// row's enabled and checked state in context; with a menu bar, its menus are greyed while
+// context.menusBlocked. GUI thread.
+void ApplyCommandStates(platform::ui::Menu &menu, const CommandContext &context, bool menuBar);
 
 } // namespace shell

@@ -17,7 +17,7 @@ public:
 
     QWidget *GetWidget() const override { return m_view.GetWidget(); }
     QWidget *GetMainFrameWindow() const override;
-    platform::ui::Menu *GetFrameMenu() const override { return m_view.frameMenu(); }
+    void ChangeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
     platform::ui::Menu *GetFrameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
     void LoadFile(const QString &path, bool ask, bool recent) override { m_view.LoadFile(path, ask, recent); }
     void AddToRecentFileList(const QString &path) override { m_view.m_app.AddToRecentFileList(path); }
@@ -31,7 +31,11 @@ public:
     void SetProjectModified(bool modified) override { m_view.m_projectModified = modified; }
     int GetTimeMode() const override { return m_view.m_options.m_timeMode; }
     bool ShowsTimeSwitchWarnings() const override { return m_view.m_options.m_ShowTimeSwitchWarnings1 != 0; }
-    void StopTimeSwitchWarnings() override { m_view.m_options.m_ShowTimeSwitchWarnings1 = 0; }
+    void StopTimeSwitchWarnings() override
+    {
+        m_view.m_options.m_ShowTimeSwitchWarnings1 = 0;
+        m_view.refreshCommandStates();
+    }
     void SetCurrentAccuracyMode(std::int32_t mode) override { m_view.m_currentAccuracyMode = mode; }
     bool IsFrameAccuracyModeOn() const override { return m_view.IsFrameAccuracyModeOn(); }
     int LoadProjectSource(const QString &path) override { return m_view.LoadProjectSource(path); }

@@ -527,23 +527,6 @@ TEST_F(FrameTest, ReviewPictureOfTheLocalisedMenuBar)
     EXPECT_GE(colours.size(), 3);
 }
 
-TEST_F(FrameTest, TimeFormatChecks)
-{
-    makeFrame();
-    const struct
-    {
-        int mode;
-        bool timeAndFrames;
-        bool time;
-    } rows[] = {{1, true, false}, {0, false, true}, {2, false, false}};
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.mode);
-        m_frame->CheckTimeFormatMenu(row.mode);
-        EXPECT_EQ((viewMenu()->GetMenuState(33144, MF_BYCOMMAND) & MF_CHECKED) != 0, row.timeAndFrames);
-        EXPECT_EQ((viewMenu()->GetMenuState(33149, MF_BYCOMMAND) & MF_CHECKED) != 0, row.time);
-    }
-}
-
 TEST_F(FrameTest, ComponentRowsOutsideTheTableAreDropped)
 {
     makeFrame();

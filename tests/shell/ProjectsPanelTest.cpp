@@ -33,7 +33,7 @@ public:
 
     QWidget *GetWidget() const override { return nullptr; }
     QWidget *GetMainFrameWindow() const override { return nullptr; }
-    platform::ui::Menu *GetFrameMenu() const override { return nullptr; }
+    void ChangeCommandState(const shell::CommandStateChange &) override {}
     platform::ui::Menu *GetFrameSubMenu(int) const override { return nullptr; }
     void LoadFile(const QString &, bool, bool) override {}
     void AddToRecentFileList(const QString &) override {}

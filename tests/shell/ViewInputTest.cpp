@@ -79,6 +79,8 @@ public:
             return view.options().m_ShowMediaLibrary;
         if (key == QStringLiteral("ShowInputOutputPanel1"))
             return view.options().m_ShowInputOutputPanel1;
+        if (key == QStringLiteral("UseKeyFramesOnSlider"))
+            return view.options().m_UseKeyFramesOnSlider;
         return view.options().m_MediaLibraryHeight;
     }
     static void setSourceLoaded(CSheartailAppView &view, bool loaded) { view.setSourceLoadedFlag(loaded); }
@@ -494,7 +496,7 @@ TEST_F(ViewInputTest, CtrlAndTheWheelStepByKeyFramesOrFrames)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.command);
         m_view->commands.clear();
-        menu().CheckMenuItem(32902, MF_BYCOMMAND | (row.snap ? MF_CHECKED : MF_UNCHECKED));
+        ViewInputDriver::option(*m_view, "UseKeyFramesOnSlider") = row.snap ? 1 : 0;
         m_view->hasVideo = row.video;
         m_view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<std::uint16_t>(row.delta)),
                             MAKEPOINTLPARAM(screen.x(), screen.y()));
@@ -635,12 +637,29 @@ TEST_F(ViewInputTest, FrameAccuracyStaysUncheckedWhenTheEncoderIsMissing)
         {false, E_FAIL, false, true, 1},
     };
     for (const auto &row : rows) {
-        menu().CheckMenuItem(33108, MF_BYCOMMAND | (row.checkedBefore ? MF_CHECKED : MF_UNCHECKED));
+        m_view->changeCommandState([on = row.checkedBefore](shell::CommandContext &c) { c.frameAccuracyOn = on; });
+        ASSERT_EQ(checked(33108), row.checkedBefore);
         m_view->encoderResult = row.result;
         m_view->encoderPossible = row.possible;
         m_view->SendMessage(WM_COMMAND, 33108);
         EXPECT_EQ(checked(33108), row.checkedAfter);
         EXPECT_EQ(m_view->GetCurrentAccuracyMode(), row.mode);
+    }
+}
+
+TEST_F(ViewInputTest, TimeFormatChecks)
+{
+    const struct
+    {
+        int mode;
+        bool timeAndFrames;
+        bool time;
+    } rows[] = {{1, true, false}, {0, false, true}, {2, false, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        m_view->CheckTimeFormatMenu(row.mode);
+        EXPECT_EQ(checked(33144), row.timeAndFrames);
+        EXPECT_EQ(checked(33149), row.time);
     }
 }
 

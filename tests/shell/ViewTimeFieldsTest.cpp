@@ -295,6 +295,7 @@ TEST_F(ViewTypedTimesTest, PositionLandsOnAKeyFrameOrTheEnd)
     controls::CSkinEditFramesEx &field = *position;
     const std::int64_t length = m_view->GetMovieDurationPosition();
     EXPECT_NEAR(static_cast<double>(length), 2.0 * kSecond, kFrame);
+    m_view->options().m_UseKeyFramesOnSlider = 1; // the Control menu's slider key-frame positioning
     const struct
     {
         std::int64_t typed;

@@ -219,13 +219,8 @@ TEST_F(ViewTimelineTest, TextRequestsAndContextMenuStates)
 
 TEST_F(ViewTimelineTest, TimeModeWarningAnsweredNoKeepsTheMode)
 {
-    // A frame menu whose View popup (third) carries the warning item checked.
-    auto bar = std::make_shared<platform::ui::Menu>();
-    for (int i = 0; i < 3; ++i)
-        bar->AppendPopup(QStringLiteral("P%1").arg(i), std::make_shared<platform::ui::Menu>());
-    platform::ui::Menu *viewMenu = bar->GetSubMenu(2);
-    viewMenu->AppendMenu(MF_STRING | MF_CHECKED, 33148, QStringLiteral("Show time format switching warning"));
-    m_frame.SetMenu(bar);
+    // The warning's option on, as the View menu's item shows it checked.
+    m_view->options().m_ShowTimeSwitchWarnings1 = 1;
 
     // A drag of the zoom slider under way ends before the box opens.
     controls::CFixedTicksSlider *zoom = ViewTimelineDriver::zoomSlider(*m_view);

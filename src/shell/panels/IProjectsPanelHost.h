@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandTable.h"
+
 #include "editing/JobBuilder.h"
 #include "medialib/MediaFileEntry.h"
 #include "timeline/TimelineRecords.h"
@@ -37,8 +39,9 @@ public:
     virtual QWidget *GetWidget() const = 0;
     // The main frame's window; null without a frame.
     virtual QWidget *GetMainFrameWindow() const = 0;
-    virtual platform::ui::Menu *GetFrameMenu() const = 0;
     virtual platform::ui::Menu *GetFrameSubMenu(int position) const = 0;
+    // A change of what the menus show.
+    virtual void ChangeCommandState(const CommandStateChange &change) = 0;
     virtual void LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles) = 0;
     virtual void AddToRecentFileList(const QString &path) = 0;
     virtual bool IsAutoBackupEnabled() = 0;

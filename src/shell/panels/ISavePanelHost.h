@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandTable.h"
+
 #include "editing/EditingRun.h"
 
 #include <QString>
@@ -54,7 +56,9 @@ class ISavePanelHost
 public:
     // ---- the view and the edited source ----
     virtual QWidget *Widget() const = 0;
-    virtual platform::ui::Menu *FrameMenu() const = 0;
+    // What the menus show, the session's options only they offer among it; a change of it.
+    virtual const CommandContext &CommandState() const = 0;
+    virtual void ChangeCommandState(const CommandStateChange &change) = 0;
     virtual ISliderControl *TimelineControl() const = 0;
     // A source is loaded or named; the source path, or the media file under a timeline source,
     // and its folder.

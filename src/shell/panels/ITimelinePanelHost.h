@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandTable.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,9 +12,6 @@ class QWidget;
 namespace editing {
 class IMarkerEditorHost;
 } // namespace editing
-namespace platform::ui {
-class Menu;
-} // namespace platform::ui
 
 namespace shell {
 
@@ -33,8 +32,8 @@ public:
     // The view's side of the marker editor the panel owns.
     virtual editing::IMarkerEditorHost &markerEditorHost() = 0;
     virtual CMediaLibraryCtrlThumbnails *mediaLibraryControl() const = 0;
-    // The frame's View menu; null while there is none.
-    virtual platform::ui::Menu *viewMenu() const = 0;
+    // A change of what the menus show.
+    virtual void changeCommandState(const CommandStateChange &change) = 0;
     // The timeline's length in 100 ns units.
     virtual std::int64_t movieLength() = 0;
 

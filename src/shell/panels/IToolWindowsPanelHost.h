@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandTable.h"
+
 #include "platform/ui/WindowHandle.h"
 
 class QWidget;
@@ -7,21 +9,19 @@ namespace editing {
 class IBatchManager;
 class IJoinManager;
 } // namespace editing
-namespace platform::ui {
-class Menu;
-}
 
 namespace shell {
 
-// What the tool windows panel asks of the main view: the owner window, the frame's popups the join
-// items sit in, the batch manager in use and the projects panel's join list. GUI thread.
+// What the tool windows panel asks of the main view: the owner window, the menu state of the join
+// items, the batch manager in use and the projects panel's join list. GUI thread.
 class IToolWindowsPanelHost
 {
 public:
     virtual QWidget *widget() const = 0;
     virtual platform::ui::WindowHandle windowHandle() const = 0;
-    // The frame's popup at position (0 File, 5 Tools); null without the frame.
-    virtual platform::ui::Menu *frameSubMenu(int position) const = 0;
+    // What the menus show (the join bar's item and the join-list items among it), and a change of it.
+    virtual const CommandContext &commandContext() const = 0;
+    virtual void changeCommandState(const CommandStateChange &change) = 0;
     // The batch manager the runs use: the panel's window, or one handed in (tests).
     virtual editing::IBatchManager *batchManager() const = 0;
     virtual void setBatchManager(editing::IBatchManager *batch) = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandTable.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,9 +21,6 @@ class CDialogHistoryList;
 namespace editing {
 struct TimelineFile;
 }
-namespace platform::ui {
-class Menu;
-}
 
 namespace shell {
 
@@ -31,7 +30,9 @@ class IToolsPanelHost
 {
 public:
     virtual QWidget *widget() const = 0;
-    virtual platform::ui::Menu *frameMenu() const = 0;
+    // What the menus show (the calculator's item among it), and a change of it.
+    virtual const CommandContext &commandContext() const = 0;
+    virtual void changeCommandState(const CommandStateChange &change) = 0;
 
     // Screenshots: the source and output names, the players and what is chosen. The user asked not
     // to be told again of a saved screenshot: the option is cleared and saved.

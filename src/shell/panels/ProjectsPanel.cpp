@@ -90,20 +90,6 @@ QString readDocumentText(const QString &path)
     return platform::hasUtf16LeMark(bytes) ? platform::fromUtf16Le(bytes) : platform::fromWindows1252(bytes);
 }
 
-// The eight menu entries of the batch manager's state: submenu position, command, bit.
-struct BatchMenuEntry
-{
-    int submenu;
-    UINT command;
-    WPARAM bit;
-};
-constexpr BatchMenuEntry kBatchMenuEntries[] = {
-    {5, shell::kCmdLoadBatchList, tasks::enable::Load},   {5, shell::kCmdSaveBatchList, tasks::enable::Save},
-    {5, shell::kCmdSaveBatchListAs, tasks::enable::Save}, {0, shell::kCmdSaveBatchList, tasks::enable::Save},
-    {0, shell::kCmdSaveBatchListAs, tasks::enable::Save}, {5, shell::kCmdAddTaskToBatchQueue, tasks::enable::Add},
-    {5, shell::kCmdUpdateTask, tasks::enable::Update},    {5, shell::kCmdStartBatchProcessing, tasks::enable::Start},
-};
-
 // The File menu's Save Task List is greyed while there is nothing to save. A menu without the item
 // leaves the answer to the list itself, so that the batch manager's own save requests still work.
 bool batchSaveGreyed(platform::ui::Menu *file, editing::IBatchManager &batch)
@@ -280,11 +266,8 @@ HRESULT ProjectsPanel::ReadProjectFile(const QString &path, KVN_TimeLine &timeli
             CDialogTimeModeSwitchInfo notice(m_host.GetWidget());
             notice.SetTimeFormats(2, m_host.GetTimeMode(), 0);
             notice.DoModal();
-            if (notice.GetDontShowAgain()) {
+            if (notice.GetDontShowAgain())
                 m_host.StopTimeSwitchWarnings();
-                if (platform::ui::Menu *viewMenu = m_host.GetFrameSubMenu(2))
-                    viewMenu->CheckMenuItem(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND | MF_UNCHECKED);
-            }
         }
     }
     KVN_TimeLineGroup group;
@@ -439,17 +422,10 @@ void ProjectsPanel::OpenPreviewTimeline(const QString &path, const KVN_TimeLine 
     if (ISliderControl *control = m_host.TimelineControl())
         (void)control->SetMarkerList(view);
 
-    if (platform::ui::Menu *menu = m_host.GetFrameMenu()) {
-        const UINT state = menu->GetMenuState(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND);
-        if (state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0)
-            menu->CheckMenuItem(shell::kCmdFrameAccuracySmartMode,
-                                MF_BYCOMMAND | (m_host.IsFrameAccuracyModeOn() ? MF_CHECKED : MF_UNCHECKED));
-    }
     const QString output = timeline.groups[0].output;
     m_host.SetOutputFileNameText(output);
     if (!output.isEmpty()) {
-        if (platform::ui::Menu *menu = m_host.GetFrameMenu())
-            menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
+        m_host.ChangeCommandState([](CommandContext &c) { c.outputFolderKnown = true; });
         m_host.ShowOutputDestination(output);
     }
 }
@@ -675,10 +651,13 @@ void ProjectsPanel::OnTaskListCmd(WPARAM argument, LPARAM operation)
         EditTask(static_cast<int>(argument));
         break;
     case tasks::op::MenuState:
-        for (const BatchMenuEntry &entry : kBatchMenuEntries)
-            if (platform::ui::Menu *menu = m_host.GetFrameSubMenu(entry.submenu))
-                menu->EnableMenuItem(entry.command,
-                                     MF_BYCOMMAND | ((argument & entry.bit) ? MF_ENABLED : MF_GRAYED));
+        m_host.ChangeCommandState([bits = static_cast<std::uintptr_t>(argument)](CommandContext &c) {
+            c.batchLoad = (bits & tasks::enable::Load) != 0;
+            c.batchSave = (bits & tasks::enable::Save) != 0;
+            c.batchAdd = (bits & tasks::enable::Add) != 0;
+            c.batchUpdate = (bits & tasks::enable::Update) != 0;
+            c.batchStart = (bits & tasks::enable::Start) != 0;
+        });
         break;
     case tasks::op::OpenClip:
         OpenSelectedTask(static_cast<int>(argument));
@@ -841,15 +820,14 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
     if (!indexing && m_host.IsSourceLoaded()) {
         if (editing::IBatchManager *batch = m_host.GetBatchManager())
             batch->SelectTask(-1);
-        if (first && (first->flags & 0x2) != 0)
-            if (platform::ui::Menu *control = m_host.GetFrameSubMenu(4))
-                control->CheckMenuItem(shell::kCmdObeySampleTimes, MF_BYCOMMAND | MF_CHECKED);
+        const bool obeySampleTimes = first && (first->flags & 0x2) != 0;
         const QString output = task.groups[0].output;
         m_host.SetOutputFileNameText(output);
         m_host.ShowOutputFileLabel(output);
-        if (!output.isEmpty())
-            if (platform::ui::Menu *menu = m_host.GetFrameMenu())
-                menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
+        m_host.ChangeCommandState([obeySampleTimes, known = !output.isEmpty()](CommandContext &c) {
+            c.obeySampleTimes = c.obeySampleTimes || obeySampleTimes;
+            c.outputFolderKnown = c.outputFolderKnown || known;
+        });
         loaded = true;
     }
     return loaded;

@@ -23,7 +23,6 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
 
-#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "editing/JobBuilder.h"
 
@@ -150,11 +149,7 @@ bool SavePanel::IsBatchAutoFileNaming() const
 
 bool SavePanel::IsFrameAccuracyModeOn() const
 {
-    platform::ui::Menu *menu = m_host.FrameMenu();
-    if (!menu)
-        return false;
-    const UINT state = menu->GetMenuState(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND);
-    return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    return m_host.CommandState().frameAccuracyOn;
 }
 
 std::optional<editing::OutputFilesPage> SavePanel::outputFilesPage() const
@@ -227,8 +222,7 @@ void SavePanel::ShowOutputDestination(const QString &path)
 {
     m_host.ShowOutputFile(QFileInfo(path).fileName(), path);
     m_shownOutputFolder = folderOf(path);
-    if (platform::ui::Menu *menu = m_host.FrameMenu())
-        menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
+    m_host.ChangeCommandState([](CommandContext &c) { c.outputFolderKnown = true; });
     m_host.EnableBrowseOutput();
 }
 
@@ -242,13 +236,7 @@ QString SavePanel::BuildSaveFilterString(editing::OutputFilterTable &table, int)
 std::uint32_t SavePanel::GetTrackFlagsFromOptions() const
 {
     editing::TrackFlagOptions options;
-    if (platform::ui::Menu *menu = m_host.FrameMenu()) {
-        const auto checked = [menu](UINT item) {
-            const UINT state = menu->GetMenuState(item, MF_BYCOMMAND);
-            return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-        };
-        options.obeySampleTimes = checked(shell::kCmdObeySampleTimes);
-    }
+    options.obeySampleTimes = m_host.CommandState().obeySampleTimes;
     const SaveOptions stored = m_host.Options();
     options.ignoreTrimmingErrors = stored.ignoreTrimErrors;
     options.disableVideoFrameAlignment = stored.disableVideoFrameAlignment;
@@ -588,8 +576,7 @@ bool SavePanel::AddTaskToBatchList()
             m_output.counter = counter + 1;
             m_output.fileName = name;
             m_host.ShowOutputFile(folderOf(name), name);
-            if (platform::ui::Menu *menu = m_host.FrameMenu())
-                menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
+            m_host.ChangeCommandState([](CommandContext &c) { c.outputFolderKnown = true; });
         } else {
             name = m_output.fileName;
             if (!SetOutputFileName(name, false, nullptr, QString(), 1))
@@ -613,10 +600,8 @@ bool SavePanel::AddTaskToBatchList()
 void SavePanel::OnToggleBatchAutoFileNaming()
 {
     const bool checked = !IsBatchAutoFileNaming();
-    if (platform::ui::Menu *menu = m_host.FrameMenu())
-        menu->CheckMenuItem(shell::kCmdAutomaticallySetOutputFileName,
-                            MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     m_host.SetBatchAutoFileNaming(checked);
+    m_host.ChangeCommandState([](CommandContext &) {}); // the Tools item's check shows the option
     globalSettingsStore().SetDWORD(QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\BatchAutoFileNaming"),
                                    checked ? 1u : 0u);
 }

@@ -454,9 +454,8 @@ void TimelinePanel::OnMenuInit()
 
 void TimelinePanel::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted)
 {
-    platform::ui::Menu *view = m_host.viewMenu();
-    const bool warn = view && (view->GetMenuState(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND) & MF_CHECKED) != 0 &&
-                      view->GetMenuState(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND) != kMenuStateMissing;
+    // The option that the View item's check mark shows.
+    const bool warn = m_window.m_ShowTimeSwitchWarnings1 != 0;
     if (ask && warn) {
         m_host.setTimeFormatWarningOpen(true);
         if (m_host.controls().m_scaleSlider.get())
@@ -466,9 +465,7 @@ void TimelinePanel::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepte
         const int answer = box.DoModal();
         m_host.setTimeFormatWarningOpen(false);
         if (box.GetDontShowAgain()) {
-            m_host.stopTimeSwitchWarnings();
-            if (view)
-                view->CheckMenuItem(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND | MF_UNCHECKED);
+            m_host.stopTimeSwitchWarnings(); // its item's check mark follows
         }
         if (answer == IDNO) {
             if (ISliderControl *control = m_host.timelineControl(); control && m_host.controls().m_scaleSlider.get())

@@ -222,15 +222,12 @@ void ToolWindowsPanel::toggleJoinBar()
         m_joinBar->move(position[0], position[1]);
     else
         placeJoinBar();
-    platform::ui::Menu *tools = m_host.frameSubMenu(5);
-    const UINT state = tools ? tools->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) : 0;
-    const bool shown = tools && state != kMenuStateMissing ? (state & MF_CHECKED) != 0 : m_joinBar->isVisible();
+    const bool shown = m_host.commandContext().joinBarShown;
     if (shown)
         m_joinBar->hide();
     else
         m_joinBar->showNormal();
-    if (tools)
-        tools->CheckMenuItem(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND | (shown ? MF_UNCHECKED : MF_CHECKED));
+    m_host.changeCommandState([shown](CommandContext &c) { c.joinBarShown = !shown; });
     m_joinBar->UpdateButtons();
 }
 
@@ -238,17 +235,10 @@ void ToolWindowsPanel::joinerCommand(std::uintptr_t flags, std::intptr_t operati
 {
     if (operation == tasks::joiner::MenuState) {
         // Both the Tools menu's join popup and the File menu carry the join-list items.
-        for (const int position : {5, 0}) {
-            platform::ui::Menu *menu = m_host.frameSubMenu(position);
-            if (!menu)
-                continue;
-            menu->EnableMenuItem(shell::kCmdLoadJoinList,
-                                 MF_BYCOMMAND | ((flags & tasks::joiner::EnableLoad) ? MF_ENABLED : MF_GRAYED));
-            menu->EnableMenuItem(shell::kCmdSaveJoinListAs,
-                                 MF_BYCOMMAND | ((flags & tasks::joiner::EnableSave) ? MF_ENABLED : MF_GRAYED));
-            menu->EnableMenuItem(shell::kCmdSaveJoinList,
-                                 MF_BYCOMMAND | ((flags & tasks::joiner::EnableSave) ? MF_ENABLED : MF_GRAYED));
-        }
+        m_host.changeCommandState([flags](CommandContext &c) {
+            c.joinLoad = (flags & tasks::joiner::EnableLoad) != 0;
+            c.joinSave = (flags & tasks::joiner::EnableSave) != 0;
+        });
     } else if (operation == tasks::joiner::UpdateBar && m_joinBar) {
         const QPointer<tasks::CJoinerBarDlg> bar = m_joinBar;
         platform::PostToGuiThread(bar.data(), [bar] {

@@ -27,7 +27,6 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
 
-#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Shell.h"
 #include "timeline/CUndoRedoManager.h"
@@ -260,9 +259,7 @@ void ToolsPanel::setLogging(bool on)
         if (g_Logger.m_logging != 0)
             g_Logger << u"Installation Version: " << GetInstalledVersion() << u"\r\n";
     }
-    if (platform::ui::Menu *menu = m_host.frameMenu())
-        menu->CheckMenuItem(shell::kCmdEnableLogs,
-                            MF_BYCOMMAND | (g_Logger.m_logging != 0 ? MF_CHECKED : MF_UNCHECKED));
+    m_host.changeCommandState([](CommandContext &c) { c.logging = g_Logger.m_logging != 0; });
     m_host.applyLoggingToComponents();
 }
 
@@ -297,18 +294,15 @@ void ToolsPanel::clearLogs()
 
 void ToolsPanel::timeCalculator()
 {
-    platform::ui::Menu *menu = m_host.frameMenu();
     dialogs::CDialogCalc *calculator = m_host.calculator(true);
     if (!calculator)
         return;
-    const bool checked = menu && (menu->GetMenuState(shell::kCmdTimeCalculator, MF_BYCOMMAND) & MF_CHECKED) != 0;
-    if (checked) {
-        menu->CheckMenuItem(shell::kCmdTimeCalculator, MF_BYCOMMAND | MF_UNCHECKED);
+    if (m_host.commandContext().calculatorShown) {
+        m_host.changeCommandState([](CommandContext &c) { c.calculatorShown = false; });
         calculator->GetWidget()->hide();
         return;
     }
-    if (menu)
-        menu->CheckMenuItem(shell::kCmdTimeCalculator, MF_BYCOMMAND | MF_CHECKED);
+    m_host.changeCommandState([](CommandContext &c) { c.calculatorShown = true; });
     std::int64_t first = 0, second = 0;
     if (ISliderControl *control = m_host.timelineControl()) {
         std::int32_t a = -1, b = -1;
@@ -334,8 +328,7 @@ void ToolsPanel::timeCalculator()
 
 void ToolsPanel::closeCalculator()
 {
-    if (platform::ui::Menu *menu = m_host.frameMenu())
-        menu->CheckMenuItem(shell::kCmdTimeCalculator, MF_BYCOMMAND | MF_UNCHECKED);
+    m_host.changeCommandState([](CommandContext &c) { c.calculatorShown = false; });
     dialogs::CDialogCalc *calculator = m_host.calculator(false);
     if (calculator && calculator->GetWidget())
         calculator->GetWidget()->hide();
