@@ -597,6 +597,8 @@ public:
     const shell::CommandContext &commandContext() const { return m_commandContext; }
     void changeCommandState(const shell::CommandStateChange &change);
     void refreshCommandStates();
+    // The items of one of the view's own popups, as it shows, after change.
+    void showCommandStates(platform::ui::Menu &popup, const shell::CommandStateChange &change);
 
     // ---- window services ----
     void OnJoinerCmd(WPARAM flags, LPARAM operation);
@@ -1301,6 +1303,8 @@ private:
     // The source's part of the command context; called as a source is loaded (UpdateMenuItems) and
     // when it goes (EraseAllSettings), before the loaded source says so.
     void updateCommandStates(bool sourceLoaded);
+    // The options and the history in the context, as they are now.
+    void readCommandOptions();
     shell::CommandContext m_commandContext;
 
     CSheartailAppApp &m_app;

@@ -264,6 +264,19 @@ void CSheartailAppView::refreshCommandStates()
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
+    readCommandOptions();
+    shell::ApplyCommandStates(*menu, m_commandContext, true);
+}
+
+void CSheartailAppView::showCommandStates(platform::ui::Menu &popup, const shell::CommandStateChange &change)
+{
+    change(m_commandContext);
+    readCommandOptions();
+    shell::ApplyCommandStates(popup, m_commandContext, false);
+}
+
+void CSheartailAppView::readCommandOptions()
+{
     shell::CommandContext &c = m_commandContext;
     c.logging = g_Logger.m_logging != 0;
     c.panelInputOutput = m_options.m_ShowInputOutputPanel1 != 0;
@@ -277,12 +290,13 @@ void CSheartailAppView::refreshCommandStates()
     c.frameThumbnails = m_options.m_ShowThumbNails != 0;
     c.audioWaveform = m_options.m_ShowAudioCurve != 0;
     c.autoOutputName = m_options.m_BatchAutoFileNaming != 0;
+    c.markerKind = m_options.m_SwitchMarkersType;
+    c.timelineFollowsLibrary = m_options.m_SyncMedialibraryAndTimeline != 0;
     // Undo and Redo follow the current tab's history, once it has one.
     const shell::EditingTabs *tabs = m_tabsPanel ? &std::as_const(*m_tabsPanel).tabs() : nullptr;
     const CUndoRedoManager *history = tabs ? tabs->FindUndoManager(tabs->ActiveTabId()) : nullptr;
     c.canUndo = history ? std::optional<bool>(history->GetIndex() > 0) : c.undoWithoutHistory;
     c.canRedo = history ? std::optional<bool>(history->GetIndex() < history->GetCount()) : c.undoWithoutHistory;
-    shell::ApplyCommandStates(*menu, c, true);
 }
 
 bool CSheartailAppView::IsFileSizeCalculable() const

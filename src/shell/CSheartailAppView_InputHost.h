@@ -14,6 +14,10 @@ public:
     platform::ui::Dialog &form() override { return m_view; }
     shell::ViewControls &controls() override { return m_view.m_controls; }
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
+    void showCommandStates(platform::ui::Menu &popup) override
+    {
+        m_view.showCommandStates(popup, [](shell::CommandContext &) {});
+    }
     CMpegPlayerAdv *currentPlayer() const override
     {
         return m_view.GetPlayingPlayer() == 0 ? m_view.m_previewPlayer.get() : m_view.editingPlayerOwner().get();

@@ -25,6 +25,10 @@ public:
         return m_view.GetLocalizedString(key, defaultText);
     }
     platform::ui::Menu *GetLibraryMenu() const override { return m_view.m_controls.m_mediaLibraryMenu.get(); }
+    void ShowCommandStates(platform::ui::Menu &popup, const shell::CommandStateChange &change) override
+    {
+        m_view.showCommandStates(popup, change);
+    }
     QString GetSourcePath() const override { return m_view.source().path; }
     bool IsSourceLoaded() const override { return m_view.source().loaded; }
     bool AskSaveBeforeReplacing() override { return m_view.AskSaveBeforeReplacing(); }

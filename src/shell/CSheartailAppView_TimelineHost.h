@@ -16,6 +16,10 @@ public:
     editing::IMarkerEditorHost &markerEditorHost() override;
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override { return m_view.GetMediaLibraryControl(); }
     void changeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
+    void showCommandStates(platform::ui::Menu &popup, const shell::CommandStateChange &change) override
+    {
+        m_view.showCommandStates(popup, change);
+    }
     std::int64_t movieLength() override { return m_view.GetMovieLength(); }
     bool isEditingPlayback() const override { return m_view.m_playbackPanel->isEditingPlayback(); }
     bool editingPlayerHasAudio() const override { return m_view.EditingPlayerHasAudio(); }

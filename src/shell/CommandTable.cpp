@@ -50,6 +50,26 @@ State reported(const CommandContext &c)
 {
     return c.*fact;
 }
+State always(const CommandContext &)
+{
+    return true;
+}
+State noInterval(const CommandContext &c)
+{
+    return !c.intervalSelected;
+}
+State libraryApart(const CommandContext &c)
+{
+    return !c.timelineFollowsLibrary;
+}
+State cutMarkers(const CommandContext &c)
+{
+    return c.markerKind == 0;
+}
+State keptMarkers(const CommandContext &c)
+{
+    return c.markerKind != 0;
+}
 State timeAndFramesShown(const CommandContext &c)
 {
     return c.timeMode == 1;
@@ -137,6 +157,9 @@ constexpr CommandRow kCommands[] = {
      withSource<&View::OnClearAllMarkers>, whenLoaded},
     {kCmdObeySampleTimes, u"spl_obey_sample_times", u"Obey Sample Times", run<&View::OnObeySampleTimes>, nullptr,
      when<&C::obeySampleTimes>},
+    {kCmdContextRemoveMarkers, nullptr, nullptr, nullptr, when<&C::timelineMarkers>},
+    {kCmdContextInvertFragments, nullptr, nullptr, nullptr, always},
+    {kCmdContextClearAllMarkers, nullptr, nullptr, nullptr, when<&C::timelineMarkers>},
     {kCmdStop, u"spl_stop", u"Stop", run<&View::Stop>, whenLoaded},
     {kCmdPlay, u"spl_play", u"Play\tSpace", run<&View::Play>, whenLoaded},
     {kCmdPause, u"spl_pause", u"Pause\tSpace", run<&View::Pause>, whenLoaded},
@@ -173,6 +196,7 @@ constexpr CommandRow kCommands[] = {
      withKeyFrameInterface, when<&C::markersKeyFrames>},
     {kCmdIgnoreTrimmingErrors, u"spl_ignore_trimming_errors", u"Ignore Trimming Errors", nullptr, nullptr,
      when<&C::ignoreTrimmingErrors>, ignoreTrimmingErrors},
+    {kCmdContextSaveSelectedFragmentAs, nullptr, nullptr, nullptr, when<&C::intervalSelected>},
     {kCmdKeyboardShortcuts, u"spl_keyboard_shortcuts", nullptr, run<&View::OnUserGuide>},
     {kCmdExploreInputFolder, u"spl_input_folder", u"Input", run<&View::ShowInputFile>, when<&C::inputFolderKnown>},
     {kCmdExploreOutputFolder, u"spl_output_folder", u"Output", run<&View::ShowOutputFile>, when<&C::outputFolderKnown>},
@@ -200,10 +224,13 @@ constexpr CommandRow kCommands[] = {
      run<&View::onSelectSliderCursor>, whenLoaded},
     {kCmdShowPreviewFilters, u"spl_show_preview_filters", u"Show Preview Filters", run<&View::OnShowPreviewFilters>,
      whenLoaded},
+    {kCmdContextCutOutSelectedFragment, nullptr, nullptr, nullptr, when<&C::intervalSelected>},
     {kCmdCutOutSelectedFragment, u"spl_cut_out_fragment", u"Cut Out Selected Fragment\tD",
      withSource<&View::OnCutOutSelectedFragment>, whenLoaded},
+    {kCmdContextKeepSelectedFragment, nullptr, nullptr, nullptr, when<&C::intervalSelected>},
     {kCmdRemoveMarkers, u"spl_delete_marker", u"Remove Marker(s)\tDelete", withSource<&View::OnRemoveMarkers>,
      when<&C::markersRemovable>},
+    {kCmdContextNoInterval, nullptr, nullptr, nullptr, noInterval},
     {kCmdLoadProject, u"spl_load_project", u"Load Project...", run<&View::OnOpenProject>},
     {kCmdSaveProjectAs, u"spl_save_project_as", u"Save Project As...", run<&View::OnSaveProjectAs>,
      reported<&C::projectSaves>},
@@ -214,6 +241,7 @@ constexpr CommandRow kCommands[] = {
      onEditor<&Editor::StepBackward, false>, whenLoaded},
     {kCmdPreviousKFrame, u"spl_previous_k_frame", u"Previous K Frame\tLeft Arrow",
      onEditor<&Editor::StepBackward, true>, withKeyFrameSteps},
+    {kCmdContextAddBeginMarker, nullptr, nullptr, nullptr, always},
     {kCmdHistoryList, u"spl_history_list", u"History List", run<&View::OnHistoryList>},
     {kCmdShowJoinManager, u"spl_show_join_manager", u"Show Join Manager", run<&View::OnShowJoinManager>},
     {kCmdLoadJoinList, u"spl_load_join_list", u"Load Join List...", run<&View::OnLoadJoinList>, reported<&C::joinLoad>},
@@ -253,6 +281,7 @@ constexpr CommandRow kCommands[] = {
      toggleCheck},
     {kCmdSetAudioSilence, u"spl_act_set_audio_silence", u"Set Audio Silence", withSource<&View::OnSetAudioSilence>,
      withAudio},
+    {kCmdContextSetAudioSilence, nullptr, nullptr, nullptr, when<&C::playerHasAudio>},
     {kCmdPanelInputOutput, u"spl_panel_input_output_information", u"Input/Output Information", nullptr, nullptr,
      when<&C::panelInputOutput>, togglePanel},
     {kCmdPanelNavigation, u"spl_panel_navigation", nullptr, nullptr, nullptr, when<&C::panelMap>, togglePanel},
@@ -282,15 +311,20 @@ constexpr CommandRow kCommands[] = {
     {kCmdAddEndMarker, u"spl_add_marker_end", u"Add End Marker\tM", withSource<&View::AddEndMarker>, whenLoaded},
     {kCmdCutOutPreviousFragment, u"spl_cut_out_prev_fragment", u"Cut Out Previous Fragment\tCtrl + D",
      withSource<&View::OnCutOutPreviousFragment>, whenLoaded},
-    {kCmdLibraryRemove, nullptr, nullptr, run<&View::OnRemoveMediaLibraryItems>},
-    {kCmdLibraryClose, nullptr, nullptr, run<&View::OnFileClose>},
-    {kCmdLibrarySelectAll, nullptr, nullptr, run<&View::OnSelectAllMediaLibraryItems>},
-    {kCmdMarkerKindCut, nullptr, nullptr, run<&View::SetMarkerKind, 0>},
-    {kCmdMarkerKindKeep, nullptr, nullptr, run<&View::SetMarkerKind, 1>},
-    {kCmdLibraryBrowseFile, nullptr, nullptr, run<&View::OnBrowseMediaLibraryFile>},
-    {kCmdLibraryIndex, nullptr, nullptr, run<&View::OnIndexSelectedMediaLibraryItems>},
+    {kCmdContextAddEndMarker, nullptr, nullptr, nullptr, always},
+    {kCmdContextCutOutPreviousFragment, nullptr, nullptr, nullptr, when<&C::intervalSelected>},
+    {kCmdLibraryOpenMediaFile, nullptr, nullptr, nullptr, always},
+    {kCmdLibraryRemove, nullptr, nullptr, run<&View::OnRemoveMediaLibraryItems>, when<&C::librarySelected>},
+    {kCmdLibraryClose, nullptr, nullptr, run<&View::OnFileClose>, when<&C::libraryHasItems>},
+    {kCmdLibrarySelectAll, nullptr, nullptr, run<&View::OnSelectAllMediaLibraryItems>, when<&C::libraryHasItems>},
+    {kCmdMarkerKindCut, nullptr, nullptr, run<&View::SetMarkerKind, 0>, nullptr, cutMarkers},
+    {kCmdMarkerKindKeep, nullptr, nullptr, run<&View::SetMarkerKind, 1>, nullptr, keptMarkers},
+    {kCmdLibraryBrowseFile, nullptr, nullptr, run<&View::OnBrowseMediaLibraryFile>, when<&C::librarySelected>},
+    {kCmdLibraryIndex, nullptr, nullptr, run<&View::OnIndexSelectedMediaLibraryItems>, when<&C::libraryIndexable>},
+    {kCmdContextDeleteCurrentVideo, nullptr, nullptr, nullptr, libraryApart},
     {kCmdLibraryCopyToClipboard, nullptr, nullptr, run<&View::OnCopyMediaLibraryPaths>},
     {kCmdLinkSecondCameraFile, nullptr, nullptr, run<&View::LinkSecondCameraFile>},
+    {kCmdContextDeleteAllFiles, nullptr, nullptr, nullptr, libraryApart},
     {kCmdShowTutorial, u"spl_show_tutorial", u"Tutorial...", run<&View::RunTutorialWizard>},
     {kCmdClose, u"spl_close", u"Close", run<&View::OnFileClose>, reported<&C::projectSaves>},
     {kCmdRecentFile, nullptr, u"Recent File"},

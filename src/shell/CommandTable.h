@@ -73,6 +73,19 @@ struct CommandContext
     std::optional<bool> joinLoad, joinSave;
     // While indexing blocks the window, the menu bar's menus are greyed.
     bool menusBlocked = false;
+
+    // The view's own popups, filled as one shows. The kind of new markers (0 cut, else keep).
+    int markerKind = 0;
+    // The media library's: a selected item, any item, the first selected one indexable.
+    bool librarySelected = false;
+    bool libraryHasItems = false;
+    bool libraryIndexable = false;
+    // The timeline's: a marker list beyond the two ends, an interval selected, the timeline kept
+    // in step with the library, sound in the editing player.
+    bool timelineMarkers = false;
+    bool intervalSelected = false;
+    bool timelineFollowsLibrary = false;
+    bool playerHasAudio = false;
 };
 
 // A change of the context; the menus follow it at once.

@@ -93,6 +93,27 @@ TEST(CommandTableTest, ItemsFollowTheirRulesOverTheContext)
     }
 }
 
+// The view's own popups take their items' states from the same rules, filled as they show.
+TEST(CommandTableTest, PopupsFollowTheRulesFilledAsTheyShow)
+{
+    Menu popup;
+    for (const UINT id :
+         {shell::kCmdMarkerKindCut, shell::kCmdMarkerKindKeep, shell::kCmdLibraryRemove, shell::kCmdLibraryClose,
+          shell::kCmdContextNoInterval, shell::kCmdContextKeepSelectedFragment})
+        popup.AppendMenu(MF_STRING, id, QStringLiteral("item"));
+    CommandContext context;
+    context.markerKind = 1;
+    context.libraryHasItems = true;
+    context.intervalSelected = true;
+    shell::ApplyCommandStates(popup, context, false);
+    EXPECT_FALSE(checked(popup, shell::kCmdMarkerKindCut));
+    EXPECT_TRUE(checked(popup, shell::kCmdMarkerKindKeep));
+    EXPECT_FALSE(enabled(popup, shell::kCmdLibraryRemove)) << "nothing selected";
+    EXPECT_TRUE(enabled(popup, shell::kCmdLibraryClose));
+    EXPECT_FALSE(enabled(popup, shell::kCmdContextNoInterval));
+    EXPECT_TRUE(enabled(popup, shell::kCmdContextKeepSelectedFragment));
+}
+
 // A list window's report reaches every menu holding its items; before the first, they stay as built.
 TEST(CommandTableTest, ListItemsFollowTheirWindowInEveryMenu)
 {

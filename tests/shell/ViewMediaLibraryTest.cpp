@@ -95,6 +95,7 @@ public:
     std::int32_t GetPreviewItemId() const override { return -1; }
     QString GetLocalizedString(const QString &, const QString &defaultText) override { return defaultText; }
     platform::ui::Menu *GetLibraryMenu() const override { return nullptr; }
+    void ShowCommandStates(platform::ui::Menu &, const shell::CommandStateChange &) override {}
     QString GetSourcePath() const override { return {}; }
     bool IsSourceLoaded() const override { return false; }
     bool AskSaveBeforeReplacing() override { return true; }

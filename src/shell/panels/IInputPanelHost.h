@@ -8,6 +8,7 @@ class CMpegPlayerAdv;
 class QWidget;
 namespace platform::ui {
 class Dialog;
+class Menu;
 } // namespace platform::ui
 
 namespace shell {
@@ -25,6 +26,8 @@ public:
     virtual ViewControls &controls() = 0;
     // The timeline control's window, which takes the focus from a field being left.
     virtual QWidget *timelineWidget() const = 0;
+    // The items of a popup of the view as it shows, by the command table.
+    virtual void showCommandStates(platform::ui::Menu &popup) = 0;
     // The player whose video the user sees now; null while there is none.
     virtual CMpegPlayerAdv *currentPlayer() const = 0;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandTable.h"
+
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -34,6 +36,8 @@ public:
 
     // The library's context menu (its first sub-menu is shown); null without it.
     virtual platform::ui::Menu *GetLibraryMenu() const = 0;
+    // The items of a popup of the view as it shows, by the command table, after change.
+    virtual void ShowCommandStates(platform::ui::Menu &popup, const CommandStateChange &change) = 0;
     // The edited source: its path (empty with none) and whether it is loaded.
     virtual QString GetSourcePath() const = 0;
     virtual bool IsSourceLoaded() const = 0;

@@ -13,6 +13,10 @@ namespace editing {
 class IMarkerEditorHost;
 } // namespace editing
 
+namespace platform::ui {
+class Menu;
+} // namespace platform::ui
+
 namespace shell {
 
 struct LoadedSource;
@@ -32,8 +36,9 @@ public:
     // The view's side of the marker editor the panel owns.
     virtual editing::IMarkerEditorHost &markerEditorHost() = 0;
     virtual CMediaLibraryCtrlThumbnails *mediaLibraryControl() const = 0;
-    // A change of what the menus show.
+    // A change of what the menus show; the items of the timeline's popup as it shows, after change.
     virtual void changeCommandState(const CommandStateChange &change) = 0;
+    virtual void showCommandStates(platform::ui::Menu &popup, const CommandStateChange &change) = 0;
     // The timeline's length in 100 ns units.
     virtual std::int64_t movieLength() = 0;
 

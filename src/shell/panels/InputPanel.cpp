@@ -178,9 +178,7 @@ void InputPanel::showDropDownMenu(UINT buttonId)
     translateMenuKeepingHotkeys(*popup);
     if (buttonId == shell::kCtlMarkerKind) {
         // The current kind of new markers is the checked one.
-        const int kind = m_controls.m_SwitchMarkersType;
-        popup->CheckMenuItem(kCmdMarkerKindCut, MF_BYCOMMAND | (kind == 0 ? MF_CHECKED : MF_UNCHECKED));
-        popup->CheckMenuItem(kCmdMarkerKindKeep, MF_BYCOMMAND | (kind != 0 ? MF_CHECKED : MF_UNCHECKED));
+        m_host.showCommandStates(*popup);
     }
     // Right- and bottom-aligned at the button's top-right corner, 3 pixels below its top edge.
     const QPoint corner = button->mapToGlobal(QPoint(button->width(), 3));

@@ -271,19 +271,14 @@ void MediaLibraryPanel::showMenu()
     platform::ui::Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
     if (!control || !popup)
         return;
-    const bool selected = control->GetFirstSelectedIndex() >= 0;
-    const bool any = control->GetItemCount() > 0;
-    const auto enable = [popup](UINT id, bool on) {
-        popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-    };
-    enable(shell::kCmdLibraryOpenMediaFile, true);
-    enable(shell::kCmdLibraryRemove, selected);
-    enable(shell::kCmdLibraryClose, any);
-    enable(shell::kCmdLibrarySelectAll, any);
-    enable(shell::kCmdLibraryBrowseFile, selected);
     const MediaLibraryItemInfo *first = control->GetItemInfo(control->GetFirstSelectedIndex());
-    enable(shell::kCmdLibraryIndex, first && ((first->m_probe.IsMpegWithVideo() && m_controls.m_IndexMPEG != 0) ||
-                                              (first->m_probe.IsMpegAudio() && m_controls.m_IndexMPA != 0)));
+    const bool indexable = first && ((first->m_probe.IsMpegWithVideo() && m_controls.m_IndexMPEG != 0) ||
+                                     (first->m_probe.IsMpegAudio() && m_controls.m_IndexMPA != 0));
+    m_host.ShowCommandStates(*popup, [&](CommandContext &c) {
+        c.librarySelected = control->GetFirstSelectedIndex() >= 0;
+        c.libraryHasItems = control->GetItemCount() > 0;
+        c.libraryIndexable = indexable;
+    });
     platform::ui::TrackPopupMenu(*popup, QCursor::pos(), m_host.GetWindowHandle(), false);
 }
 

@@ -436,20 +436,11 @@ void TimelinePanel::OnMenuInit()
     std::int32_t marker = -1;
     std::int32_t state = 0;
     control->GetSelection(marker, state);
-    const auto enable = [popup](UINT id, bool on) {
-        popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-    };
-    enable(shell::kCmdContextClearAllMarkers, count != 2);
-    enable(shell::kCmdContextRemoveMarkers, count != 2);
-    for (const UINT id : {kCmdContextAddBeginMarker, shell::kCmdContextAddEndMarker, shell::kCmdContextInvertFragments})
-        enable(id, true);
-    for (const UINT id : {kCmdContextKeepSelectedFragment, shell::kCmdContextCutOutSelectedFragment,
-                          shell::kCmdContextCutOutPreviousFragment, shell::kCmdContextSaveSelectedFragmentAs})
-        enable(id, state == slider::SelectionInterval);
-    enable(shell::kCmdContextNoInterval, state != slider::SelectionInterval);
-    enable(shell::kCmdContextDeleteCurrentVideo, m_controls.m_SyncMedialibraryAndTimeline == 0);
-    enable(shell::kCmdContextDeleteAllFiles, m_controls.m_SyncMedialibraryAndTimeline == 0);
-    enable(shell::kCmdContextSetAudioSilence, m_host.editingPlayerHasAudio());
+    m_host.showCommandStates(*popup, [count, state, audio = m_host.editingPlayerHasAudio()](CommandContext &c) {
+        c.timelineMarkers = count != 2;
+        c.intervalSelected = state == slider::SelectionInterval;
+        c.playerHasAudio = audio;
+    });
 }
 
 void TimelinePanel::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted)
