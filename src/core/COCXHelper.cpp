@@ -1,6 +1,7 @@
 #include "core/COCXHelper.h"
 
-#include "core/ComponentLoader.h"
+#include "core/CComponentControlWindow.h"
+#include "core/ComponentModule.h"
 #include "core/Globals.h"
 
 #include <QRect>

@@ -2,14 +2,12 @@
 
 #include "platform/base/Guid.h"
 #include "platform/base/HResult.h"
-#include "platform/base/ModuleEntry.h"
-#include "platform/base/Unknown.h"
 
 #include <QString>
 
 #include <cstdint>
 
-class QRect;
+class CComponentControlWindow;
 class QWidget;
 
 // Creating components by class id from their module files beside the program, without any
@@ -21,17 +19,6 @@ class QWidget;
 
 // The application's id, owner of the Components key.
 extern const GUID g_ApplicationId;
-
-
-inline const IID IID_IClassFactory = platform::Guid::fromString("{00000001-0000-0000-C000-000000000046}");
-
-// A class object: creates instances of one class.
-class IClassFactory : public platform::IUnknown
-{
-public:
-    virtual HRESULT CreateInstance(platform::IUnknown *outer, const IID &iid, void **object) = 0;
-    virtual HRESULT LockServer(bool lock) = 0;
-};
 
 struct ComponentRequest
 {
@@ -53,24 +40,6 @@ struct ComponentLoadResult
     QString productName; // after ordinary creation only
     QString modulePath;  // the module that served the component (program folder or ordinary creation)
     void **interfaceSlot;
-};
-
-// One loaded module. The holder never unloads it.
-class ComponentModule
-{
-public:
-    // E_FAIL for a path that is not absolute or a module that does not load.
-    HRESULT Load(const QString &fullPath);
-    bool IsLoaded() const { return m_handle != nullptr; }
-    void *GetProc(const char *name) const;
-    // The class object of the class id, served by the module's entry point; E_FAIL without a
-    // module or entry point.
-    HRESULT GetClassFactory(const CLSID &classId, IClassFactory **factory) const;
-    // Modules stay loaded while the process runs, since objects they made may still be alive.
-    void FreeUnused() {}
-
-private:
-    void *m_handle = nullptr;
 };
 
 // The module file of a class id in the built-in table; empty when the class id is not listed. The
@@ -106,17 +75,6 @@ QString GetComServerPath(const CLSID &classId);
 // program's product name; its version is the one stamped into the file (GetModuleFileVersion).
 QString GetModuleProductName(const QString &modulePath);
 QString GetComponentFileVersion(const CLSID &classId);
-
-// The role of the class library's control wrapper: makes the control a child window from the
-// class object (null: the control's ordinary creation, which has no registration to use here).
-// User-interface thread.
-class CComponentControlWindow
-{
-public:
-    virtual ~CComponentControlWindow() = default;
-    virtual bool CreateControl(const CLSID &classId, IClassFactory *factory, const QString &windowName,
-                               std::uint32_t style, const QRect &rect, QWidget *parent, std::uint32_t controlId) = 0;
-};
 
 // Creates an ActiveX-style control from the module of its class id as a child of parent; a second
 // attempt takes the module path registered under the Components key when the request names the

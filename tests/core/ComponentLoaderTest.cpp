@@ -1,9 +1,12 @@
+#include "core/CComponentControlWindow.h"
 #include "core/COCXHelper.h"
 #include "core/ComponentLoader.h"
+#include "core/ComponentModule.h"
 
 #include "SettingsTestSupport.h"
 #include "TestComponentApi.h"
 
+#include "platform/base/ModuleEntry.h"
 #include "platform/graph/FilterGraph.h"
 
 #include "common/Text.h"

@@ -2,6 +2,7 @@
 
 #include "SliderComponent.h"
 
+#include "core/ComponentModule.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHandle.h"

@@ -3,7 +3,7 @@
 #include "SliderApi.h"
 #include "SliderComponent.h"
 
-#include "core/ComponentLoader.h"
+#include "core/CComponentControlWindow.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #include "ThumbNailModule.h"
 
 #include "core/ComponentLoader.h"
+#include "core/ComponentModule.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "common/TimeUnits.h"
-#include "core/ComponentLoader.h"
+#include "core/ComponentModule.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Window.h"
