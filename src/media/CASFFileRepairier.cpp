@@ -5,7 +5,7 @@
 #include "components/asf/AsfCodes.h"
 #include "components/asf/CAsfReader.h"
 #include "components/asf/CAsfTape.h"
-#include "components/editengine/PartialOutputs.h"
+#include "core/PartialOutputs.h"
 #include "platform/base/ByteOrder.h"
 
 #include <QFile>
@@ -49,11 +49,11 @@ public:
             return;
         }
         const QString folder = info.absolutePath();
-        (void)editengine::removeAbandonedPartialOutputs(folder);
+        (void)removeAbandonedPartialOutputs(folder);
         const auto processId = static_cast<std::uint32_t>(::getpid());
         for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
             const QString path =
-                editengine::partialOutputPath(folder, processId, QRandomGenerator::global()->generate());
+                partialOutputPath(folder, processId, QRandomGenerator::global()->generate());
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0 && errno == EEXIST)
                 continue;

@@ -1,5 +1,7 @@
 #include "Spawn.h"
 
+#include "Wait.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -105,6 +107,13 @@ void Spawn::kill()
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return ::testing::AssertionFailure() << name << " ended with status " << status;
     return ::testing::AssertionSuccess();
+}
+
+std::uint32_t endedProcessId()
+{
+    Spawn ended("sleep", {QStringLiteral("0")});
+    EXPECT_TRUE(ended.finish(kWaitBound, "a program that ends at once"));
+    return static_cast<std::uint32_t>(ended.id());
 }
 
 } // namespace clipwright::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 
 #include <sys/types.h>
@@ -48,5 +49,9 @@ private:
     bool m_running = false;
     QByteArray m_output;
 };
+
+// The id of a program that was started and has ended, as a crashed run's; 0 when none could be
+// started (the test then fails).
+std::uint32_t endedProcessId();
 
 } // namespace clipwright::test

@@ -2,8 +2,8 @@
 
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
-#include "components/editengine/PartialOutputs.h"
 #include "components/editengine/StreamCopy.h"
+#include "core/PartialOutputs.h"
 #include "mediaindex/StreamOrigins.h"
 #include "platform/av/AvPointers.h"
 

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-namespace editengine {
-
 // The hidden files outputs are written to before they get their final name. The name tells which
 // process writes one: ".clipwright-<process id>-<8 hex digits>.part". The writer holds an exclusive
 // lock (flock) on it from just after it is made until it is renamed or deleted.
@@ -21,5 +19,3 @@ std::uint32_t partialOutputWriter(const QString &fileName);
 // whose writer no longer runs and on which nobody holds a lock. A file whose process still exists,
 // even as another program's, is kept, and so is every file of another form. The number deleted.
 int removeAbandonedPartialOutputs(const QString &folder);
-
-} // namespace editengine

@@ -1,4 +1,4 @@
-#include "components/editengine/PartialOutputs.h"
+#include "core/PartialOutputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace editengine {
 
 namespace {
 
@@ -75,5 +73,3 @@ int removeAbandonedPartialOutputs(const QString &folder)
     }
     return removed;
 }
-
-} // namespace editengine
