@@ -5,7 +5,6 @@
 #include "shell/CommandTable.h"
 #include "shell/IMainFrameView.h"
 #include "shell/LoadedSource.h"
-#include "shell/MediaLibraryItemInfo.h"
 #include "shell/OwnedWidget.h"
 #include "shell/ViewControls.h"
 #include "shell/ViewInputState.h"
@@ -17,6 +16,7 @@
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaFileEntry.h"
 #include "medialib/MediaFileList.h"
+#include "medialib/MediaLibraryItemInfo.h"
 #include "medialib/TimelineDrop.h"
 
 #include "contracts/EditEngineApi.h"

@@ -1,7 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CommandIds.h"
-#include "shell/MediaLibraryItemInfo.h"
 
 #include "core/CLogger.h"
 #include "core/FileNameUtils.h"
@@ -9,6 +8,7 @@
 #include "core/InterfaceLanguage.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/ProbeIds.h"
+#include "medialib/MediaLibraryItemInfo.h"
 #include "player/CMpegPlayerAdv.h"
 #include "player/StreamInfo.h"
 

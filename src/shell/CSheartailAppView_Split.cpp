@@ -1,7 +1,6 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CSheartailAppView_SplitHost.h"
 
-#include "shell/MediaLibraryItemInfo.h"
 #include "shell/ViewMessages.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/ToolWindowsPanel.h"
@@ -11,6 +10,7 @@
 #include "editing/JobBuilder.h"
 #include "media/IndexFiles.h"
 #include "media/ProbeIds.h"
+#include "medialib/MediaLibraryItemInfo.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
 #include "tasks/SplitFileProbe.h"
 

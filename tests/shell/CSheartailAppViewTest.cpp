@@ -3,12 +3,12 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/MediaLibIndexationRecord.h"
-#include "shell/MediaLibraryItemInfo.h"
 
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "core/RegisteredMessages.h"
 #include "core/SettingsTestSupport.h"
+#include "medialib/MediaLibraryItemInfo.h"
 
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/MessageLoop.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "shell/MediaLibIndexationRecord.h"
-#include "shell/MediaLibraryItemInfo.h"
 #include "shell/OwnedWidget.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 
@@ -9,6 +8,7 @@
 #include "medialib/IMediaLibraryHost.h"
 #include "medialib/MediaFileEntry.h"
 #include "medialib/MediaFileList.h"
+#include "medialib/MediaLibraryItemInfo.h"
 
 #include <QString>
 #include <QStringList>
