@@ -6,10 +6,10 @@
 #include "components/slider/SliderWidget.h"
 #include "editing/MarkerEditor.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionClearAllMarkers.h"
-#include "timeline/CURActionIntervalsInvert.h"
-#include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
+#include "timelineedit/CURActionClearAllMarkers.h"
+#include "timelineedit/CURActionIntervalsInvert.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
-#include "timeline/CUndoRedoManager.h"
-#include "timeline/IActionBase.h"
+#include "timelineedit/CUndoRedoManager.h"
+#include "timelineedit/IActionBase.h"
 
 #include <QApplication>
 #include <QDialog>

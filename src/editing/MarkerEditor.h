@@ -1,10 +1,10 @@
 #pragma once
 
 #include "components/slider/SliderApi.h"
-#include "timeline/CUndoRedoManager.h"
 #include "timeline/SliderMarkerInfo.h"
 #include "timeline/TimelineState.h"
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/CUndoRedoManager.h"
+#include "timelineedit/UndoActionSupport.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "editing/MarkerEditor.h"
 
-#include "timeline/CURActionKeyFrameCheckBox.h"
-#include "timeline/CURActionMarkerMove.h"
+#include "timelineedit/CURActionKeyFrameCheckBox.h"
+#include "timelineedit/CURActionMarkerMove.h"
 
 #include "platform/base/Time.h"
 

@@ -5,7 +5,7 @@
 #include "shell/CommandIds.h"
 #include "core/InterfaceLanguage.h"
 
-#include "timeline/CRecentFileListAdv.h"
+#include "timelineedit/CRecentFileListAdv.h"
 
 #include "platform/ui/ApplicationBase.h"
 #include "platform/ui/FrameWindow.h"

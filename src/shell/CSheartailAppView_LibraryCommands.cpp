@@ -4,7 +4,7 @@
 #include "shell/panels/SavePanel.h"
 
 #include "shell/EditingTabs.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include "platform/ui/Shell.h"
 

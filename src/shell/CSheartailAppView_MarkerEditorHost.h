@@ -6,8 +6,8 @@
 #include "shell/panels/PlaybackPanel.h"
 
 #include "editing/MarkerEditor.h"
-#include "timeline/CURActionKeyFrameCheckBox.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CURActionKeyFrameCheckBox.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include "platform/ui/Menu.h"
 

@@ -13,9 +13,9 @@
 #include "media/ProbeIds.h"
 #include "player/StreamInfo.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionAddFileToSlider.h"
-#include "timeline/CURActionKeyFrameCheckBox.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
+#include "timelineedit/CURActionKeyFrameCheckBox.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include "platform/ui/MessageBox.h"
 #include "shell/EditingTabs.h"

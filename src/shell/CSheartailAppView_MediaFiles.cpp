@@ -7,8 +7,8 @@
 #include "core/Globals.h"
 #include "media/MediaSubtypes.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionAddFileToSlider.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
+#include "timelineedit/CUndoRedoManager.h"
 #include "shell/EditingTabs.h"
 
 #include <QFileInfo>

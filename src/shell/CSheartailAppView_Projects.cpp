@@ -9,7 +9,7 @@
 
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 #include "shell/EditingTabs.h"
 
 #include <QWidget>

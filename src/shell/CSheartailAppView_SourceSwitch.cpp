@@ -12,7 +12,7 @@
 #include "media/MediaSubtypes.h"
 #include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionAddFileToSlider.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
 
 #include "platform/graph/MediaType.h"
 #include "shell/CommandIds.h"

@@ -4,7 +4,7 @@
 
 #include "shell/panels/TimeFieldsPanel.h"
 
-#include "timeline/IActionBase.h"
+#include "timelineedit/IActionBase.h"
 
 // The time fields' forwarders and the host the time-fields panel calls back through.
 

@@ -7,7 +7,7 @@
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
-#include "timeline/CURActionMarkerMove.h"
+#include "timelineedit/CURActionMarkerMove.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IToolsPanelHost.h"
 #include "shell/panels/SavePanel.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 #include "editing/JobBuilder.h"
 #include "shell/EditingTabs.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include <QString>
 

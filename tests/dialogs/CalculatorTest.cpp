@@ -3,8 +3,8 @@
 #include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDialogCalc.h"
-#include "timeline/CUndoRedoManager.h"
-#include "timeline/IActionBase.h"
+#include "timelineedit/CUndoRedoManager.h"
+#include "timelineedit/IActionBase.h"
 #include "platform/ui/MessageLoop.h"
 
 #include <QFile>

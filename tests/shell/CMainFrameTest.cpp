@@ -1,5 +1,6 @@
 #include "shell/CMainFrame.h"
 
+#include "common/QStringPrinter.h"
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "core/CSettingsStore.h"
@@ -23,11 +24,6 @@
 
 #include <memory>
 #include <ostream>
-
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/EditingTabs.h"
 
-#include "timeline/CUndoRedoManager.h"
-#include "timeline/IActionBase.h"
+#include "timelineedit/CUndoRedoManager.h"
+#include "timelineedit/IActionBase.h"
 
 #include <gtest/gtest.h>
 

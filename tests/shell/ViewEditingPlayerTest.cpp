@@ -19,7 +19,7 @@
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -6,7 +6,7 @@
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionAddFileToSlider.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
 
 #include "platform/ui/FrameWindow.h"
 
@@ -15,7 +15,7 @@
 #include "ViewProbeSupport.h"
 
 #include "common/Text.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 namespace {
 

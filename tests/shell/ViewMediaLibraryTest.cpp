@@ -26,8 +26,8 @@
 #include "editing/EditingRun.h"
 #include "medialib/TimelineDrop.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionAddFileToSlider.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
+#include "timelineedit/CUndoRedoManager.h"
 #include "timeline/TimelineState.h"
 
 #include "platform/graph/FilterRegistry.h"

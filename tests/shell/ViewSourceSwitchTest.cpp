@@ -33,7 +33,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 #include "shell/EditingTabs.h"
 
 #include <QCoreApplication>

@@ -11,8 +11,8 @@
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionMarkerMove.h"
 #include "timeline/CXmlTextBuffer.h"
+#include "timelineedit/CURActionMarkerMove.h"
 
 #include "common/TestEnv.h"
 #include "common/TimeUnits.h"

@@ -8,9 +8,9 @@
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionAddFileToSlider.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
 #include "timeline/CXmlTextBuffer.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FrameWindow.h"

@@ -1,5 +1,6 @@
 #include "timeline/CLegacyTimelineXml.h"
 
+#include "common/QStringPrinter.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "platform/base/Text.h"
@@ -11,8 +12,6 @@
 
 using namespace timeline;
 using clipwright::test::TestEnv;
-
-void PrintTo(const QString &text, std::ostream *os);
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelinesText.h"
 
+#include "common/QStringPrinter.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "platform/base/Text.h"
@@ -16,12 +17,6 @@
 using namespace timeline;
 using clipwright::test::TestEnv;
 using platform::xml::Node;
-
-// Readable texts in failure messages.
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "medialib/MediaFileList.h"
 #include "medialib/MediaLibraryItemInfo.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 #include "timeline/TimelineRecords.h"
 
 namespace shell {

@@ -17,9 +17,9 @@
 #include "core/Globals.h"
 #include "media/MediaSubtypes.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionAddFileToSlider.h"
-#include "timeline/CUndoRedoManager.h"
 #include "timeline/TimelineState.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include "platform/ui/DragDrop.h"
 

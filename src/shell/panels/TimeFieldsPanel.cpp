@@ -5,7 +5,7 @@
 #include "components/slider/SliderApi.h"
 #include "controls/CSkinEditFramesEx.h"
 #include "core/Globals.h"
-#include "timeline/CURActionMarkerMove.h"
+#include "timelineedit/CURActionMarkerMove.h"
 
 #include "platform/base/Time.h"
 

@@ -29,7 +29,7 @@
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Shell.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

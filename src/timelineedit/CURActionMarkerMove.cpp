@@ -1,6 +1,6 @@
-#include "timeline/CURActionMarkerMove.h"
+#include "timelineedit/CURActionMarkerMove.h"
 
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/UndoActionSupport.h"
 
 #include "components/slider/SliderApi.h"
 

@@ -1,7 +1,7 @@
-#include "timeline/CURActionMarkerAdd.h"
+#include "timelineedit/CURActionMarkerAdd.h"
 
-#include "timeline/CURActionIntervalKeepCut.h"
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/CURActionIntervalKeepCut.h"
+#include "timelineedit/UndoActionSupport.h"
 
 #include "components/slider/SliderApi.h"
 
@@ -167,3 +167,19 @@ void CURActionMarkerAdd::applyTable(MarkerEditContext &context)
             setState(lastMarker(), 1, 0);
     }
 }
+
+namespace undo {
+
+void addBackMissingMarkers(ISliderControl &control, const std::shared_ptr<MarkerEditContext> &context,
+                           const std::vector<SliderMarkerInfo> &saved)
+{
+    for (const SliderMarkerInfo &marker : saved) {
+        if (control.FindMarker(marker.timelineTime) >= 0)
+            continue;
+        CURActionMarkerAdd inner(&control, context, marker.sourceTime, context->kind, 0);
+        inner.m_markerId = marker.timelineTime;
+        runInnerStep(*context, inner);
+    }
+}
+
+} // namespace undo

@@ -1,7 +1,7 @@
 // A preferences file over arbitrary contents, read by every reader of such files: the XML
 // configuration helper's searches, the recent-files list (config.xml) and the import of a settings
 // file's sections into config.xml.
-#include "timeline/CRecentFileListAdv.h"
+#include "timelineedit/CRecentFileListAdv.h"
 
 #include "core/CXmlConfigFile.h"
 #include "core/SettingsFilePath.h"

@@ -1,6 +1,7 @@
-#include "timeline/CURActionClearAllMarkers.h"
+#include "timelineedit/CURActionClearAllMarkers.h"
 
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/CURActionMarkerAdd.h"
+#include "timelineedit/UndoActionSupport.h"
 
 #include "components/slider/SliderApi.h"
 

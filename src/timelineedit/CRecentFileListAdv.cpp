@@ -1,4 +1,4 @@
-#include "timeline/CRecentFileListAdv.h"
+#include "timelineedit/CRecentFileListAdv.h"
 
 #include "core/CXmlConfigFile.h"
 #include "core/InterfaceLanguage.h"

@@ -1,16 +1,17 @@
-#include "timeline/CURActionAddFileToSlider.h"
-#include "timeline/CURActionClearAllMarkers.h"
-#include "timeline/CURActionIntervalAudioSilence.h"
-#include "timeline/CURActionIntervalKeepCut.h"
-#include "timeline/CURActionIntervalsInvert.h"
-#include "timeline/CURActionKeyFrameCheckBox.h"
-#include "timeline/CURActionMarkerAdd.h"
-#include "timeline/CURActionMarkerMove.h"
-#include "timeline/CURActionMarkersRemove.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
+#include "timelineedit/CURActionClearAllMarkers.h"
+#include "timelineedit/CURActionIntervalAudioSilence.h"
+#include "timelineedit/CURActionIntervalKeepCut.h"
+#include "timelineedit/CURActionIntervalsInvert.h"
+#include "timelineedit/CURActionKeyFrameCheckBox.h"
+#include "timelineedit/CURActionMarkerAdd.h"
+#include "timelineedit/CURActionMarkerMove.h"
+#include "timelineedit/CURActionMarkersRemove.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include "components/slider/SliderWidget.h"
 
+#include "common/QStringPrinter.h"
 #include "common/SliderMarks.h"
 
 #include "platform/ui/Menu.h"
@@ -26,8 +27,6 @@
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
-
-void PrintTo(const QString &text, std::ostream *os);
 
 namespace {
 

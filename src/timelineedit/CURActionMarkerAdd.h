@@ -1,10 +1,12 @@
 #pragma once
 
-#include "timeline/IActionBase.h"
+#include "timelineedit/IActionBase.h"
+
 #include "timeline/TimelineState.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ISliderControl;
 struct MarkerEditContext;
@@ -41,3 +43,12 @@ private:
     void applyTable(MarkerEditContext &context);
     void runInnerKeepCut(MarkerEditContext &context, std::int32_t interval, bool keep, std::uint32_t flags);
 };
+
+namespace undo {
+
+// Adds back, each as an inner marker addition of the context's kind, the saved markers the
+// control no longer holds.
+void addBackMissingMarkers(ISliderControl &control, const std::shared_ptr<MarkerEditContext> &context,
+                           const std::vector<SliderMarkerInfo> &saved);
+
+} // namespace undo

@@ -1,6 +1,6 @@
-#include "timeline/CURActionIntervalAudioSilence.h"
+#include "timelineedit/CURActionIntervalAudioSilence.h"
 
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/UndoActionSupport.h"
 
 #include "components/slider/SliderApi.h"
 

@@ -1,5 +1,6 @@
-#include "timeline/CRecentFileListAdv.h"
+#include "timelineedit/CRecentFileListAdv.h"
 
+#include "common/QStringPrinter.h"
 #include "core/SettingsFilePath.h"
 #include "platform/ui/Menu.h"
 
@@ -8,8 +9,6 @@
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
-
-void PrintTo(const QString &text, std::ostream *os);
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "timeline/CURActionIntervalsInvert.h"
+#include "timelineedit/CURActionIntervalsInvert.h"
 
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/UndoActionSupport.h"
 
 #include "components/slider/SliderApi.h"
 

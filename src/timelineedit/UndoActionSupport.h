@@ -82,9 +82,5 @@ void restoreSnapshotMarkers(ISliderControl &control, const TimelineState &state)
 void replaceAllMarkers(ISliderControl &control, const std::vector<SliderMarkerInfo> &markers);
 // Runs a step inside another one, its follower told around it.
 void runInnerStep(MarkerEditContext &context, IActionBase &inner);
-// Adds back, each as an inner marker addition of the context's kind, the saved markers the
-// control no longer holds.
-void addBackMissingMarkers(ISliderControl &control, const std::shared_ptr<MarkerEditContext> &context,
-                           const std::vector<SliderMarkerInfo> &saved);
 
 } // namespace undo

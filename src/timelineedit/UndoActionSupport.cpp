@@ -1,6 +1,6 @@
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/UndoActionSupport.h"
 
-#include "timeline/CURActionMarkerAdd.h"
+#include "timelineedit/IActionBase.h"
 
 #include "core/InterfaceLanguage.h"
 #include "core/ResourceStrings.h"
@@ -109,18 +109,6 @@ void runInnerStep(MarkerEditContext &context, IActionBase &inner)
     inner.Do();
     if (context.follower)
         context.follower->OnInnerStepDone(inner);
-}
-
-void addBackMissingMarkers(ISliderControl &control, const std::shared_ptr<MarkerEditContext> &context,
-                           const std::vector<SliderMarkerInfo> &saved)
-{
-    for (const SliderMarkerInfo &marker : saved) {
-        if (control.FindMarker(marker.timelineTime) >= 0)
-            continue;
-        CURActionMarkerAdd inner(&control, context, marker.sourceTime, context->kind, 0);
-        inner.m_markerId = marker.timelineTime;
-        runInnerStep(*context, inner);
-    }
 }
 
 } // namespace undo

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "timeline/IActionBase.h"
+#include "timelineedit/IActionBase.h"
+
 #include "timeline/SliderMarkerInfo.h"
 
 #include <cstdint>

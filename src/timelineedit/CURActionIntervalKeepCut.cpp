@@ -1,6 +1,6 @@
-#include "timeline/CURActionIntervalKeepCut.h"
+#include "timelineedit/CURActionIntervalKeepCut.h"
 
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/UndoActionSupport.h"
 
 #include "components/slider/SliderApi.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeline/IActionBase.h"
+#include "timelineedit/IActionBase.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "timeline/CURActionKeyFrameCheckBox.h"
+#include "timelineedit/CURActionKeyFrameCheckBox.h"
 
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/UndoActionSupport.h"
 
 void CURActionKeyFrameCheckBox::Do()
 {

@@ -1,6 +1,6 @@
-#include "timeline/CURActionAddFileToSlider.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
 
-#include "timeline/UndoActionSupport.h"
+#include "timelineedit/UndoActionSupport.h"
 
 CURActionAddFileToSlider::CURActionAddFileToSlider(std::int32_t deleteFlag)
     : m_pBefore(std::make_unique<TimelineState>()), m_pAfter(std::make_unique<TimelineState>()),
