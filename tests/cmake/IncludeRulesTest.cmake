@@ -1,7 +1,11 @@
-# Run with cmake -P: the include rules between libraries. The components stand for outside modules,
-# so no file under src/components includes a header of the media library and no component links
-# it; the component loader and the filter module information never include each other both ways.
-# The check runs first on scratch trees that keep or break one rule each, then on the sources.
+# Run with cmake -P: the include rules between libraries. A folder of src/ listed in
+# src/CMakeLists.txt is a library (its subfolders without a list of their own belong to it), and
+# the list is the library order: a file includes headers, and a library links targets, only of its
+# own library or of one listed before it. Two classes (a .h/.cpp pair; CName_Topic files belong to
+# CName) never include each other's headers both ways within src/core or across libraries. The
+# components stand for outside modules, so no file under src/components includes a header of the
+# media library and no component links it. The check runs first on scratch trees that keep or break
+# one rule each, then on the sources.
 # -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder>
 
 cmake_minimum_required(VERSION 3.20)
@@ -17,29 +21,149 @@ function(included_paths file out)
   set(${out} "${paths}" PARENT_SCOPE)
 endfunction()
 
-# Whether any of the files (paths under root; missing ones are skipped) includes a path ending in
-# one of the names.
-function(includes_any root files names out)
-  set(found FALSE)
-  foreach(file IN LISTS files)
-    if(NOT EXISTS "${root}/${file}")
-      continue()
+# The libraries of the tree at root in the order src/CMakeLists.txt adds them.
+function(library_order root out)
+  file(READ "${root}/src/CMakeLists.txt" text)
+  string(REGEX MATCH "clipwright_add_subdirectories\\(([^)]*)\\)" call "${text}")
+  string(REGEX REPLACE "[ \t\r\n]+" ";" folders "${CMAKE_MATCH_1}")
+  list(FILTER folders EXCLUDE REGEX "^$")
+  set(${out} "${folders}" PARENT_SCOPE)
+endfunction()
+
+# The library of a path under src/: the longest listed folder it lies in; empty when none. Reads
+# the folders of the caller's scope.
+function(library_of path out)
+  set(best "")
+  foreach(folder IN LISTS folders)
+    string(LENGTH "${folder}" length)
+    string(LENGTH "${best}" best_length)
+    if(length GREATER best_length AND (path STREQUAL folder OR path MATCHES "^${folder}/"))
+      set(best "${folder}")
     endif()
-    included_paths("${root}/${file}" paths)
-    foreach(path IN LISTS paths)
-      foreach(name IN LISTS names)
-        if(path STREQUAL name OR path MATCHES "/${name}$")
-          set(found TRUE)
-        endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# library_of for a folder under src/, remembered in the caller's scope: a tree has far fewer
+# folders than includes.
+macro(folder_library dir out)
+  if(NOT DEFINED library_of_dir_${dir})
+    library_of("${dir}" library_of_dir_${dir})
+  endif()
+  set(${out} "${library_of_dir_${dir}}")
+endmacro()
+
+# The class a .h or .cpp file under src/ belongs to: its path without the extension and without a
+# "_Topic" part (a class split into CName.cpp and CName_Topic.cpp); empty for other files.
+function(class_of path out)
+  set(class "")
+  if(path MATCHES "^(.*/)?([^/_]+)(_[^/]*)?\\.(h|cpp)$")
+    set(class "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+  endif()
+  set(${out} "${class}" PARENT_SCOPE)
+endfunction()
+
+# The library order and the loops, over every file under src/. Files are looked up in variables,
+# not lists, so the check stays linear in the size of the tree.
+function(order_violations root out)
+  set(violations)
+  library_order("${root}" folders)
+  set(rank 0)
+  foreach(folder IN LISTS folders)
+    set(rank_${folder} ${rank})
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+
+  # Each library's targets, by the folder that adds them; then links to targets of later folders.
+  foreach(folder IN LISTS folders)
+    set(linked_${folder})
+    if(EXISTS "${root}/src/${folder}/CMakeLists.txt")
+      file(READ "${root}/src/${folder}/CMakeLists.txt" text)
+      string(REGEX MATCHALL "add_library\\([ \t\r\n]*[A-Za-z0-9_]+" added "${text}")
+      foreach(call IN LISTS added)
+        string(REGEX REPLACE "^add_library\\([ \t\r\n]*" "" target "${call}")
+        set(target_folder_${target} "${folder}")
       endforeach()
+      string(REGEX MATCHALL "clipwright::[A-Za-z0-9_]+" linked_${folder} "${text}")
+      list(REMOVE_DUPLICATES linked_${folder})
+    endif()
+  endforeach()
+  foreach(folder IN LISTS folders)
+    foreach(name IN LISTS linked_${folder})
+      string(REPLACE "clipwright::" "" target "${name}")
+      set(other "${target_folder_${target}}")
+      if(other AND rank_${other} GREATER rank_${folder})
+        list(APPEND violations "src/${folder}/CMakeLists.txt (${folder}) links ${name} (${other})")
+      endif()
     endforeach()
   endforeach()
-  set(${out} ${found} PARENT_SCOPE)
+
+  file(GLOB_RECURSE files RELATIVE "${root}/src" "${root}/src/*.h" "${root}/src/*.hpp" "${root}/src/*.cpp"
+    "${root}/src/*.ipp" "${root}/src/*.inc")
+  foreach(file IN LISTS files)
+    set(have_${file} TRUE)
+  endforeach()
+
+  set(classes)
+  foreach(file IN LISTS files)
+    get_filename_component(dir "${file}" DIRECTORY)
+    folder_library("${dir}" library)
+    class_of("${file}" class)
+    included_paths("${root}/src/${file}" paths)
+    foreach(path IN LISTS paths)
+      # As the compiler looks: beside the file first, then from src/.
+      if(dir)
+        set(target "${dir}/${path}")
+      else()
+        set(target "${path}")
+      endif()
+      if(target MATCHES "(^|/)\\.\\.?/")
+        cmake_path(SET target NORMALIZE "${target}")
+      endif()
+      if(NOT DEFINED have_${target})
+        set(target "${path}")
+        if(NOT DEFINED have_${target})
+          continue() # outside src/: Qt, FFmpeg, the standard library
+        endif()
+      endif()
+      get_filename_component(target_dir "${target}" DIRECTORY)
+      folder_library("${target_dir}" target_library)
+      if(library AND target_library AND rank_${target_library} GREATER rank_${library})
+        list(APPEND violations "src/${file} (${library}) includes ${path} (${target_library})")
+      endif()
+      class_of("${target}" target_class)
+      if(class AND target_class AND target MATCHES "\\.h$" AND NOT target_class STREQUAL class)
+        if(NOT DEFINED includes_${class})
+          list(APPEND classes "${class}")
+          set(library_of_class_${class} "${library}")
+        endif()
+        list(APPEND includes_${class} "${target_class}")
+      endif()
+    endforeach()
+  endforeach()
+
+  foreach(class IN LISTS classes)
+    list(REMOVE_DUPLICATES includes_${class})
+    foreach(other IN LISTS includes_${class})
+      if(NOT class STRLESS other OR NOT DEFINED includes_${other})
+        continue()
+      endif()
+      if(NOT library_of_class_${class} STREQUAL "core" AND
+         library_of_class_${class} STREQUAL library_of_class_${other})
+        continue()
+      endif()
+      list(FIND includes_${other} "${class}" back)
+      if(back GREATER_EQUAL 0)
+        list(APPEND violations "src/${class} and src/${other} include each other")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${violations}" PARENT_SCOPE)
 endfunction()
 
 # One line per broken rule of the tree at root; empty when every rule holds.
 function(include_rule_violations root out)
-  set(violations)
+  order_violations("${root}" violations)
   file(GLOB_RECURSE sources RELATIVE "${root}" "${root}/src/components/*")
   foreach(file IN LISTS sources)
     if(file MATCHES "\\.(h|hpp|cpp|ipp|inc)$")
@@ -56,27 +180,42 @@ function(include_rule_violations root out)
       endif()
     endif()
   endforeach()
-
-  includes_any("${root}" "src/core/ComponentLoader.h;src/core/ComponentLoader.cpp" "FilterModuleInfo.h" down)
-  includes_any("${root}" "src/core/FilterModuleInfo.h;src/core/FilterModuleInfo.cpp" "ComponentLoader.h" up)
-  if(down AND up)
-    list(APPEND violations "src/core/ComponentLoader and src/core/FilterModuleInfo include each other")
-  endif()
   set(${out} "${violations}" PARENT_SCOPE)
 endfunction()
 
-# A scratch tree that keeps every rule (a component with the index library's record, the loader
-# below the filter module information), then the files of ARGN (path, text, ...) over it.
+# A scratch tree that keeps every rule, then the files of ARGN (path, text, ...) over it: a
+# component with the index library's record, the loader below the filter module information, the
+# view with its topic files and a panel in a subfolder of the shell, each including down.
 function(scratch_tree root)
   file(REMOVE_RECURSE "${root}")
-  file(WRITE "${root}/src/components/probe/Record.h" "#include \"mediaindex/MediaFileInfo.h\"\n")
-  file(WRITE "${root}/src/components/probe/CMakeLists.txt"
-    "target_link_libraries(probe PRIVATE clipwright::mediaindex)\n")
-  file(WRITE "${root}/src/core/ComponentLoader.h" "#pragma once\n")
+  file(WRITE "${root}/src/CMakeLists.txt"
+    "# Lower layers first.\nclipwright_add_subdirectories(\n  platform/base core mediaindex\n  components/probe media shell)\n")
+  file(WRITE "${root}/src/platform/base/Guid.h" "#pragma once\n")
+  file(WRITE "${root}/src/core/CMakeLists.txt"
+    "clipwright_add_library(core SOURCES ComponentLoader.cpp)\ntarget_link_libraries(core PUBLIC clipwright::base)\n")
+  file(WRITE "${root}/src/core/ComponentLoader.h" "#pragma once\n\n#include \"platform/base/Guid.h\"\n")
   file(WRITE "${root}/src/core/ComponentLoader.cpp" "#include \"core/ComponentLoader.h\"\n")
   file(WRITE "${root}/src/core/FilterModuleInfo.h" "#pragma once\n")
   file(WRITE "${root}/src/core/FilterModuleInfo.cpp"
     "#include \"core/FilterModuleInfo.h\"\n\n#include \"core/ComponentLoader.h\"\n")
+  file(WRITE "${root}/src/mediaindex/MediaFileInfo.h" "#pragma once\n")
+  file(WRITE "${root}/src/components/probe/Record.h" "#include \"mediaindex/MediaFileInfo.h\"\n")
+  file(WRITE "${root}/src/components/probe/CMakeLists.txt"
+    "add_library(probe STATIC Record.h)\ntarget_link_libraries(probe PRIVATE clipwright::mediaindex)\n")
+  file(WRITE "${root}/src/media/CMakeLists.txt" "clipwright_add_library(media SOURCES Probe.cpp)\n")
+  file(WRITE "${root}/src/media/Probe.h" "#pragma once\n\n#include \"components/probe/Record.h\"\n")
+  file(WRITE "${root}/src/media/Probe.cpp" "#include \"Probe.h\"\n\n#include \"../core/ComponentLoader.h\"\n")
+  file(WRITE "${root}/src/shell/CMakeLists.txt"
+    "clipwright_add_library(shell SOURCES View.cpp)\ntarget_link_libraries(shell PRIVATE clipwright::media)\n")
+  file(WRITE "${root}/src/shell/View.h" "#pragma once\n\n#include \"media/Probe.h\"\n")
+  file(WRITE "${root}/src/shell/View.cpp"
+    "#include \"shell/View.h\"\n\n#include \"shell/View_SaveHost.h\"\n#include \"shell/panels/SavePanel.h\"\n")
+  file(WRITE "${root}/src/shell/View_SaveHost.h" "#pragma once\n\n#include \"shell/panels/ISavePanelHost.h\"\n")
+  file(WRITE "${root}/src/shell/View_SaveHost.cpp" "#include \"shell/View_SaveHost.h\"\n\n#include \"shell/View.h\"\n")
+  file(WRITE "${root}/src/shell/panels/ISavePanelHost.h" "#pragma once\n")
+  file(WRITE "${root}/src/shell/panels/SavePanel.h" "#pragma once\n\n#include \"ISavePanelHost.h\"\n")
+  file(WRITE "${root}/src/shell/panels/SavePanel.cpp"
+    "#include \"SavePanel.h\"\n\n#include \"media/Probe.h\"\n#include <QString>\n")
   set(files ${ARGN})
   while(files)
     list(POP_FRONT files path text)
@@ -120,6 +259,44 @@ expect_violations(links_media "${WORK_DIR}/links_media" "src/components/probe/CM
 scratch_tree("${WORK_DIR}/loader_loop"
   "src/core/ComponentLoader.cpp" "#include \"core/ComponentLoader.h\"\n#include \"FilterModuleInfo.h\"\n")
 expect_violations(loader_loop "${WORK_DIR}/loader_loop" "ComponentLoader and src/core/FilterModuleInfo include each other")
+
+# A class of core and its topic file, both ways through the headers.
+scratch_tree("${WORK_DIR}/core_topic_loop"
+  "src/core/FilterModuleInfo.h" "#pragma once\n#include \"core/ComponentLoader.h\"\n"
+  "src/core/ComponentLoader_Modules.cpp" "#include \"core/ComponentLoader.h\"\n#include \"core/FilterModuleInfo.h\"\n")
+expect_violations(core_topic_loop "${WORK_DIR}/core_topic_loop"
+  "src/core/ComponentLoader and src/core/FilterModuleInfo include each other")
+
+scratch_tree("${WORK_DIR}/upward_include"
+  "src/core/FilterModuleInfo.cpp" "#include \"core/FilterModuleInfo.h\"\n#include \"media/Probe.h\"\n")
+expect_violations(upward_include "${WORK_DIR}/upward_include"
+  "src/core/FilterModuleInfo.cpp \\(core\\) includes media/Probe.h \\(media\\)")
+
+# A panel's header belongs to the shell, above the media library.
+scratch_tree("${WORK_DIR}/upward_include_of_a_subfolder"
+  "src/media/Probe.cpp" "#include \"Probe.h\"\n#include \"shell/panels/SavePanel.h\"\n")
+expect_violations(upward_include_of_a_subfolder "${WORK_DIR}/upward_include_of_a_subfolder"
+  "src/media/Probe.cpp \\(media\\) includes shell/panels/SavePanel.h \\(shell\\)")
+
+scratch_tree("${WORK_DIR}/upward_include_relative"
+  "src/mediaindex/MediaFileInfo.h" "#pragma once\n#  include \"../media/Probe.h\"\n")
+expect_violations(upward_include_relative "${WORK_DIR}/upward_include_relative"
+  "src/mediaindex/MediaFileInfo.h \\(mediaindex\\) includes ../media/Probe.h \\(media\\)")
+
+scratch_tree("${WORK_DIR}/upward_link"
+  "src/core/CMakeLists.txt" "clipwright_add_library(core SOURCES ComponentLoader.cpp)\ntarget_link_libraries(core PRIVATE clipwright::probe)\n")
+expect_violations(upward_link "${WORK_DIR}/upward_link"
+  "src/core/CMakeLists.txt \\(core\\) links clipwright::probe \\(components/probe\\)")
+
+# Two libraries that include each other (the view through a topic file): the lower one runs up,
+# and the two classes close a loop.
+scratch_tree("${WORK_DIR}/loop_across_libraries"
+  "src/mediaindex/MediaFileInfo.cpp" "#include \"mediaindex/MediaFileInfo.h\"\n#include \"shell/View.h\"\n"
+  "src/shell/View_SaveHost.cpp" "#include \"shell/View_SaveHost.h\"\n#include \"mediaindex/MediaFileInfo.h\"\n")
+expect_violations(loop_across_libraries "${WORK_DIR}/loop_across_libraries"
+  "src/mediaindex/MediaFileInfo.cpp \\(mediaindex\\) includes shell/View.h \\(shell\\)")
+expect_violations(loop_across_libraries "${WORK_DIR}/loop_across_libraries"
+  "src/mediaindex/MediaFileInfo and src/shell/View include each other")
 
 expect_violations(sources "${SOURCE_DIR}" "-")
 
