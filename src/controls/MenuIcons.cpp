@@ -1,6 +1,5 @@
 #include "controls/MenuIcons.h"
 
-#include "controls/CSkinStatic.h"
 #include "controls/ControlIds.h"
 #include "platform/ui/DeferredIcon.h"
 #include "platform/ui/Menu.h"

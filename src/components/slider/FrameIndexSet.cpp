@@ -1,7 +1,6 @@
 #include "FrameIndexSet.h"
 
 #include "FileFrames.h"
-#include "SliderConfig.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,11 +41,6 @@ std::shared_ptr<FrameIndexSet> FrameIndexSet::open(const std::vector<Segment> &s
 }
 
 FrameIndexSet::~FrameIndexSet() = default;
-
-platform::ComPtr<platform::graph::IModuleConfig> FrameIndexSet::makeConfig()
-{
-    return platform::ComPtr<platform::graph::IModuleConfig>::attach(new SliderConfig(shared_from_this()));
-}
 
 bool FrameIndexSet::waitUntilComplete(int timeoutMs)
 {

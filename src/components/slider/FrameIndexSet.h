@@ -41,8 +41,6 @@ public:
                                                std::int32_t videoStream);
     ~FrameIndexSet();
 
-    // A new configuration interface over this set.
-    platform::ComPtr<platform::graph::IModuleConfig> makeConfig();
     // After a reload: every interface still held answers E_UNEXPECTED.
     void retire() { m_retired = true; }
     bool retired() const { return m_retired; }

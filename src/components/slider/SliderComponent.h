@@ -1,26 +1,13 @@
 #pragma once
 
 #include "SliderApi.h"
+#include "SliderHost.h"
 
 #include "platform/base/Unknown.h"
-
-#include <QPoint>
-
-#include <cstdint>
 
 class QWidget;
 
 namespace slider {
-
-// What the control asks of the program it lives in: its popup menus are shown by the program's
-// own menu layer (so that the program's test hooks answer them too). Null: no menus.
-class ISliderHost
-{
-public:
-    virtual ~ISliderHost() = default;
-    // Shows the menu at a screen point and returns the chosen command id, 0 when dismissed.
-    virtual std::uint32_t TrackMenu(platform::ui::Menu &menu, QPoint screenPoint) = 0;
-};
 
 inline const IID IID_ISliderComponent = platform::Guid::fromString("{5C2E8F61-3B0A-4D5E-9A7C-1F4B6D8E2A90}");
 

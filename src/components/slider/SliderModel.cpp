@@ -1,6 +1,7 @@
 #include "SliderModel.h"
 
 #include "FrameIndexSet.h"
+#include "SliderConfig.h"
 
 #include "components/thumbnails/MediaOpening.h"
 #include "timeline/CTimelinesXml.h"
@@ -589,7 +590,7 @@ platform::ComPtr<platform::graph::IModuleConfig> SliderModel::GetConfig()
         if (!m_frames)
             return nullptr;
     }
-    return m_frames->makeConfig();
+    return platform::ComPtr<platform::graph::IModuleConfig>::attach(new SliderConfig(m_frames));
 }
 
 HRESULT SliderModel::SetVideoStream(std::int32_t stream)

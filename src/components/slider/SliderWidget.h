@@ -1,8 +1,8 @@
 #pragma once
 
 #include "SliderApi.h"
-#include "SliderComponent.h"
 #include "SliderAxis.h"
+#include "SliderHost.h"
 #include "SliderModel.h"
 #include "ThumbStrip.h"
 
