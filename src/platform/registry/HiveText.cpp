@@ -1,5 +1,6 @@
 #include "HiveText.h"
-#include "Registry.h"
+
+#include "ValueTypes.h"
 
 #include "platform/base/Text.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ValueTypes.h"
+
 #include "platform/base/HResult.h"
 
 #include <QString>
@@ -26,14 +28,6 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE{0x80000002u};
 
 // Win32 error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA...).
 using LSTATUS = std::uint32_t;
-
-inline constexpr std::uint32_t REG_NONE = 0;
-inline constexpr std::uint32_t REG_SZ = 1;
-inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
-inline constexpr std::uint32_t REG_BINARY = 3;
-inline constexpr std::uint32_t REG_DWORD = 4;
-inline constexpr std::uint32_t REG_MULTI_SZ = 7;
-inline constexpr std::uint32_t REG_QWORD = 11;
 
 // Opens an existing key below parent (an empty sub-key opens parent itself). Sub-keys are names
 // separated by "\"; each name is 1 to 255 characters.
