@@ -12,7 +12,7 @@
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "media/ProbeIds.h"
-#include "timeline/CUndoRedoManager.h"
+#include "timelineedit/CUndoRedoManager.h"
 
 #include <QWidget>
 
