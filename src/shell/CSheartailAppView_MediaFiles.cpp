@@ -169,8 +169,7 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
 
 QString CSheartailAppView::GetTabTimelineText(int tabId) const
 {
-    const QString *text = m_tabsPanel->tabs().FindTimelineText(tabId);
-    return text ? *text : QString();
+    return m_tabsPanel->GetTabTimelineText(tabId);
 }
 
 CUndoRedoManager *CSheartailAppView::GetTabUndoManager(int tabId) const

@@ -1,6 +1,8 @@
 #include "shell/ViewProjectsHost.h"
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/SavePanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
@@ -18,17 +20,10 @@
 // panel, the commands, the auto-backup timer, the cursor a project or task sets, and the view as
 // the panel's host.
 
-namespace {
-
-constexpr int kEditingTabBitmap = 609;
-constexpr int kEditingTabCloseBitmap = 612;
-
-} // namespace
-
 void CSheartailAppView::createProjectsPanel()
 {
     m_projectsHost = std::make_unique<ProjectsHost>(*this);
-    m_projects = std::make_unique<shell::ProjectsPanel>(*m_projectsHost);
+    m_projects = std::make_unique<shell::ProjectsPanel>(*m_projectsHost, m_options, *m_tabsPanel, *m_save, *m_mediaLibrary);
 }
 
 // ---- forwarders ----
@@ -158,64 +153,7 @@ QWidget *CSheartailAppView::ProjectsHost::GetMainFrameWindow() const
     return m_view.m_pMainFrame ? static_cast<QWidget *>(m_view.m_pMainFrame) : nullptr;
 }
 
-QString CSheartailAppView::ProjectsHost::GetTempProjectPath()
-{
-    return m_view.m_tabsPanel->ensureTempProjectPath();
-}
-
-void CSheartailAppView::ProjectsHost::ShowOutputFileLabel(const QString &path)
-{
-    if (m_view.m_controls.m_lblOutputFile) {
-        m_view.m_controls.m_lblOutputFile->SetWindowText(path.mid(path.lastIndexOf(u'/') + 1));
-        m_view.m_controls.m_lblOutputFile->SetTooltipText(path);
-    }
-}
-
 std::int32_t CSheartailAppView::ProjectsHost::GetMarkerKind()
 {
     return m_view.m_timeline->markerEditor().GetMarkerKind();
-}
-
-std::vector<int> CSheartailAppView::ProjectsHost::GetRequiredIndexationItems()
-{
-    std::vector<int> required;
-    if (CMediaLibraryCtrlThumbnails *control = m_view.GetMediaLibraryControl())
-        control->GetRequiredIndexationItems(required);
-    return required;
-}
-
-void CSheartailAppView::ProjectsHost::ForgetTabFiles(int tab, const QStringList &paths)
-{
-    std::vector<std::int32_t> &ids = m_view.m_tabsPanel->tabs().ItemIds(tab);
-    for (const QString &path : paths)
-        if (const MediaLibraryItemInfo *item = m_view.FindMediaFileByPath(path))
-            std::erase(ids, item->GetItemId());
-}
-
-void CSheartailAppView::ProjectsHost::AddProjectTab(const QString &projectName, const QString &text,
-                                                    const KVN_TimeLine &timeline)
-{
-    if (!m_view.m_controls.m_projectTabs)
-        return;
-    const int tab = m_view.m_controls.m_projectTabs->AddTab(kEditingTabBitmap, kEditingTabCloseBitmap,
-                                                            GetFileNamePart(projectName, false), -1, -1);
-    std::vector<std::int32_t> ids;
-    for (const MediaLibraryItemInfo &item : m_view.mediaLibraryItems())
-        ids.push_back(item.GetItemId());
-    m_view.m_tabsPanel->tabs().ItemIds(tab) = ids;
-    m_view.m_tabsPanel->tabs().SetTimelineText(tab, text);
-    m_view.m_tabsPanel->tabs().SetProjectName(tab, projectName);
-    (void)m_view.m_tabsPanel->undoManager(tab);
-    m_view.m_controls.m_projectTabs->SelectTabById(tab);
-    m_view.m_tabsPanel->tabs().SetActiveTabId(tab);
-    m_view.highlightActiveTabItems();
-    m_view.m_tabsPanel->prepareStreamSelection(tab, timeline);
-}
-
-void CSheartailAppView::ProjectsHost::RenameProjectTab(int tab, const QString &path)
-{
-    if (m_view.m_controls.m_projectTabs)
-        m_view.m_controls.m_projectTabs->SetTabText(m_view.m_controls.m_projectTabs->FindTabById(tab),
-                                                    GetFileNamePart(path, false));
-    m_view.m_tabsPanel->tabs().SetProjectName(tab, path);
 }

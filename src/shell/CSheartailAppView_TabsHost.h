@@ -47,6 +47,7 @@ public:
     void eraseAllSettings() override { m_view.EraseAllSettings(); }
     const MediaLibraryItemInfo *findMediaFile(std::int32_t id) override { return m_view.FindMediaFileById(id); }
     const medialib::MediaFileList &mediaFiles() const override { return m_view.mediaLibraryItems(); }
+    void highlightActiveTabItems() override { m_view.highlightActiveTabItems(); }
     void forgetStreamChoices() override { m_view.m_streamChoices.reset(); }
     void buildStreamSelection(const MediaLibraryItemInfo &item) override { m_view.BuildStreamSelection(item, false); }
     CDialogStreamSelection *streamSelection() const override { return m_view.GetStreamSelection(); }

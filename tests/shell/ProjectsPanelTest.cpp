@@ -1,3 +1,7 @@
+#include "shell/ViewOptions.h"
+#include "shell/panels/IProjectLibrary.h"
+#include "shell/panels/IProjectOutput.h"
+#include "shell/panels/IProjectTabs.h"
 #include "shell/panels/IProjectsPanelHost.h"
 #include "shell/panels/ProjectsPanel.h"
 
@@ -22,7 +26,7 @@ using clipwright::test::TestEnv;
 using clipwright::test::q;
 
 // The tabs as the view keeps them; every other call answers nothing.
-class TabsHost final : public shell::IProjectsPanelHost
+class TabsHost final : public shell::IProjectsPanelHost, public shell::IProjectTabs
 {
 public:
     int activeTab = -1;
@@ -44,8 +48,6 @@ public:
     void DiscardReplacedProject() override {}
     void ResetForNextFile() override {}
     void SetProjectModified(bool) override {}
-    int GetTimeMode() const override { return 1; }
-    bool ShowsTimeSwitchWarnings() const override { return true; }
     void StopTimeSwitchWarnings() override {}
     void SetCurrentAccuracyMode(std::int32_t) override {}
     bool IsFrameAccuracyModeOn() const override { return false; }
@@ -53,12 +55,6 @@ public:
     QString GetTempProjectPath() override { return QString(); }
     void SetPreviewProjectLoaded() override {}
     void UpdateMediaLibraryPanel() override {}
-    QString GetSourceTitle() const override { return QString(); }
-    QString GetMediaSourceFolder() const override { return QString(); }
-    QString GetRecoveryOutputFolder() const override { return QString(); }
-    void SetOutputFileNameText(const QString &) override {}
-    void ShowOutputDestination(const QString &) override {}
-    void ShowOutputFileLabel(const QString &) override {}
     ISliderControl *TimelineControl() const override { return nullptr; }
     std::int32_t GetMarkerKind() override { return 0; }
     void SetMarkerKind(std::int32_t) override {}
@@ -66,20 +62,8 @@ public:
     void SetCurrentPosition(std::int64_t) override {}
     void ShowFrameThumbnails(bool) override {}
     void ShowAudioWaveform(bool) override {}
-    bool BuildTimelinesFromEditor(KVN_TimeLines &) override { return false; }
     void GetTimelineClips(std::vector<editing::TimelineFile> &) override {}
     void ExpandClipsOfTasks(KVN_TimeLines &, const std::vector<editing::TimelineFile> &) override {}
-    bool BuildBatchTask(KVN_TimeLine &, bool, bool) override { return false; }
-    bool IsMediaLibraryEmpty() const override { return true; }
-    void ClearMediaFiles() override {}
-    std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &, bool) override { return {}; }
-    std::vector<int> GetRequiredIndexationItems() override { return {}; }
-    bool IndexMediaLibraryItems(const std::vector<int> &, int, std::shared_ptr<void>) override { return false; }
-    bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &,
-                                const std::vector<std::pair<QString, QString>> &) override
-    {
-        return false;
-    }
     int GetActiveTabId() const override { return activeTab; }
     int GetPlayerTabId() const override { return playerTab; }
     const std::map<int, QString> &GetTabProjectNames() const override { return names; }
@@ -96,8 +80,6 @@ public:
     void AddProjectTab(const QString &, const QString &, const KVN_TimeLine &) override {}
     void RenameProjectTab(int, const QString &) override {}
     editing::IBatchManager *GetBatchManager() const override { return nullptr; }
-    bool AddTaskToBatchList() override { return false; }
-    int UpdateSelectedBatchTask() override { return 0; }
     void ApplyProjectTimeline(const KVN_TimeLine &) override {}
     QString SaveProjectFile(const QString &path, bool, bool &saved, CXmlTextBuffer *) override
     {
@@ -108,14 +90,56 @@ public:
     bool MeasureDroppedMediaFile(const QString &, double &) override { return false; }
 };
 
+// The saving side and the library, answering nothing.
+class NoOutput final : public shell::IProjectOutput
+{
+public:
+    void SetOutputFileNameText(const QString &) override {}
+    void ShowOutputDestination(const QString &) override {}
+    void ShowOutputFileLabel(const QString &) override {}
+    QString GetRecoveryOutputFolder() const override { return QString(); }
+    QString GetSourceTitle() const override { return QString(); }
+    QString GetMediaSourceFolder() const override { return QString(); }
+    bool BuildTimelinesFromEditor(KVN_TimeLines &) override { return false; }
+    bool BuildBatchTask(KVN_TimeLine &, bool, bool) override { return false; }
+    bool AddTaskToBatchList() override { return false; }
+    int UpdateSelectedBatchTask() override { return 0; }
+    bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &,
+                                const std::vector<std::pair<QString, QString>> &) override
+    {
+        return false;
+    }
+};
+
+class NoLibrary final : public shell::IProjectLibrary
+{
+public:
+    bool IsEmpty() const override { return true; }
+    void Clear() override {}
+    std::vector<std::int32_t> AppendFiles(const MediaFileEntries &, bool) override { return {}; }
+    std::vector<int> RequiredIndexationItems() const override { return {}; }
+    bool IndexItems(const std::vector<int> &, int, std::shared_ptr<void>) override { return false; }
+};
+
+// The panel over the tabs' host.
+struct Projects
+{
+    TabsHost host;
+    shell::WindowOptions window{};
+    NoOutput output;
+    NoLibrary library;
+    shell::ProjectsPanel panel{host, window, host, output, library};
+};
+
 using clipwright::test::readFile;
 
 } // namespace
 
 TEST(ProjectsPanelTest, PlayerTabSavesTheTextOfTheTabWhosePathItUses)
 {
-    TabsHost host;
-    shell::ProjectsPanel panel(host);
+    Projects projects;
+    TabsHost &host = projects.host;
+    shell::ProjectsPanel &panel = projects.panel;
     const QString dir = TestEnv::makeTempDir(q("projects-panel"));
     const QString first = q("<timelines version=\"2\">\r\n</timelines>\r\n");
     const QString second = q("<timelines version=\"2\">\r\n<timeline/>\r\n</timelines>\r\n");
@@ -152,8 +176,9 @@ TEST(ProjectsPanelTest, FilesLeavingTheLibraryLeaveTheStoredTimelines)
     };
     const QString gone = q("/media/gone.mp4");
     const QString kept = q("/media/kept.mp4");
-    TabsHost host;
-    shell::ProjectsPanel panel(host);
+    Projects projects;
+    TabsHost &host = projects.host;
+    shell::ProjectsPanel &panel = projects.panel;
     host.activeTab = 3;
     host.texts = {{3, textOf({gone})}, {4, textOf({gone, kept, gone})}};
     panel.RemoveFilesFromTabTimelines({gone});

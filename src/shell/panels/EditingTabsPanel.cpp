@@ -6,6 +6,7 @@
 #include "controls/CSkinProjectTab.h"
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
 #include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogStreamSelection.h"
@@ -25,6 +26,7 @@ QString playerCaption()
 }
 
 constexpr int kTabBitmap = 609;
+constexpr int kTabCloseBitmap = 612;
 
 } // namespace
 
@@ -213,6 +215,51 @@ void EditingTabsPanel::prepareStreamSelection(int tab, const KVN_TimeLine &timel
         selection->RestorePreviewStreams({preview.video, preview.audio, preview.text});
         m_host.updatePreviewStreamCache();
     }
+}
+
+// ---- the projects panel's calls ----
+
+QString EditingTabsPanel::GetTabTimelineText(int tab) const
+{
+    const QString *text = m_tabs.FindTimelineText(tab);
+    return text ? *text : QString();
+}
+
+void EditingTabsPanel::ForgetTabFiles(int tab, const QStringList &paths)
+{
+    std::vector<std::int32_t> &ids = m_tabs.ItemIds(tab);
+    for (const QString &path : paths)
+        for (const MediaLibraryItemInfo &item : m_host.mediaFiles())
+            if (item.m_path.compare(path, Qt::CaseInsensitive) == 0) {
+                std::erase(ids, item.GetItemId());
+                break;
+            }
+}
+
+void EditingTabsPanel::AddProjectTab(const QString &projectName, const QString &text, const KVN_TimeLine &timeline)
+{
+    controls::CSkinProjectTab *strip = m_host.projectTabs();
+    if (!strip)
+        return;
+    const int tab = strip->AddTab(kTabBitmap, kTabCloseBitmap, GetFileNamePart(projectName, false), -1, -1);
+    std::vector<std::int32_t> ids;
+    for (const MediaLibraryItemInfo &item : m_host.mediaFiles())
+        ids.push_back(item.GetItemId());
+    m_tabs.ItemIds(tab) = ids;
+    m_tabs.SetTimelineText(tab, text);
+    m_tabs.SetProjectName(tab, projectName);
+    (void)undoManager(tab);
+    strip->SelectTabById(tab);
+    m_tabs.SetActiveTabId(tab);
+    m_host.highlightActiveTabItems();
+    prepareStreamSelection(tab, timeline);
+}
+
+void EditingTabsPanel::RenameProjectTab(int tab, const QString &path)
+{
+    if (controls::CSkinProjectTab *strip = m_host.projectTabs())
+        strip->SetTabText(strip->FindTabById(tab), GetFileNamePart(path, false));
+    m_tabs.SetProjectName(tab, path);
 }
 
 } // namespace shell

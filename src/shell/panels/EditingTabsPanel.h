@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/EditingTabs.h"
+#include "shell/panels/IProjectTabs.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ class IEditingTabsPanelHost;
 
 // The editing tabs over the timeline and the player tab: what a switch saves and loads, each
 // tab's undo history and the temporary project every tab loads through. GUI thread.
-class EditingTabsPanel
+class EditingTabsPanel final : public IProjectTabs
 {
 public:
     explicit EditingTabsPanel(IEditingTabsPanelHost &host) : m_host(host) {}
@@ -54,6 +55,19 @@ public:
 
     // A tab's history (-1: the active tab's), bound to the frame's Edit menu.
     CUndoRedoManager &undoManager(int tab);
+
+    // ---- the projects panel's calls ----
+    int GetActiveTabId() const override { return m_tabs.ActiveTabId(); }
+    int GetPlayerTabId() const override { return m_tabs.PlayerTabId(); }
+    const std::map<int, QString> &GetTabProjectNames() const override { return m_tabs.ProjectNames(); }
+    QString GetTabTimelineText(int tab) const override;
+    std::map<int, QString> GetTabTimelineTexts() const override { return m_tabs.TimelineTexts(); }
+    void SetTabTimelineText(int tab, const QString &text) override { m_tabs.SetTimelineText(tab, text); }
+    void ForgetTabFiles(int tab, const QStringList &paths) override;
+    void ResetProjectTabs() override { resetProjectTabs(); }
+    void AddProjectTab(const QString &projectName, const QString &text, const KVN_TimeLine &timeline) override;
+    void RenameProjectTab(int tab, const QString &path) override;
+    QString GetTempProjectPath() override { return ensureTempProjectPath(); }
 
 private:
     IEditingTabsPanelHost &m_host;

@@ -69,6 +69,8 @@ public:
     // The media files and the stream selection built for one of them.
     virtual const MediaLibraryItemInfo *findMediaFile(std::int32_t id) = 0;
     virtual const medialib::MediaFileList &mediaFiles() const = 0;
+    // The library marks the active tab's items.
+    virtual void highlightActiveTabItems() = 0;
     // Forgets the stream choices a dialog made for the previous source.
     virtual void forgetStreamChoices() = 0;
     virtual void buildStreamSelection(const MediaLibraryItemInfo &item) = 0;

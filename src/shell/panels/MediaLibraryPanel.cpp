@@ -788,6 +788,14 @@ void MediaLibraryPanel::ShowUnsupportedFileMessage(const QString &path)
 
 // ---- indexing ----
 
+std::vector<int> MediaLibraryPanel::RequiredIndexationItems() const
+{
+    std::vector<int> required;
+    if (CMediaLibraryCtrlThumbnails *control = GetControl())
+        control->GetRequiredIndexationItems(required);
+    return required;
+}
+
 bool MediaLibraryPanel::IndexItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload)
 {
     CMediaLibraryCtrlThumbnails *control = m_control.get();

@@ -3,6 +3,7 @@
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/OwnedWidget.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
+#include "shell/panels/IProjectLibrary.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/IMediaLibraryHost.h"
@@ -31,7 +32,7 @@ struct WindowOptions;
 
 // The media library pane: the media-file list the tiles show, adding files (probed on a worker),
 // background indexing with its waiter and follow-ups, the selection and the pane's menu.
-class MediaLibraryPanel final : private IMediaLibraryHost
+class MediaLibraryPanel final : public IProjectLibrary, private IMediaLibraryHost
 {
 public:
     // The options are the view's sections the panel follows (indexing, the timeline's sync, the
@@ -44,12 +45,13 @@ public:
     // ---- the list ----
     medialib::MediaFileList &Items() { return m_items; }
     const medialib::MediaFileList &Items() const { return m_items; }
+    bool IsEmpty() const override { return m_items.empty(); }
     MediaLibraryItemInfo *FindByPath(const QString &path);
     MediaLibraryItemInfo *FindById(std::int32_t id);
     // The smallest id from 0 that no item uses.
     std::int32_t GetFreeId() const;
     // Stops the library's work and deletes every item.
-    void Clear();
+    void Clear() override;
     // The first (1) or second (2) camera's file of a two-camera item; null when it is none.
     const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const;
     // The pairing by file names alone, for an item known to be a two-camera one.
@@ -76,7 +78,7 @@ public:
     // ---- adding files ----
     // Adds the entries (probed on a worker while this thread pumps messages) and gives each taken
     // one a tile; the ids of the items that got one. One adding at a time.
-    std::vector<std::int32_t> AppendFiles(const MediaFileEntries &entries, bool addToRecentFiles);
+    std::vector<std::int32_t> AppendFiles(const MediaFileEntries &entries, bool addToRecentFiles) override;
     // The Add Media Files command, and the add-files overlay's open.
     void OnAddFiles();
     void OpenFiles();
@@ -93,7 +95,8 @@ public:
     // ---- indexing ----
     // Queues the items (library indices) and arranges the follow-up of the mode (0 to 4); true when
     // a waiting thread was started or joined.
-    bool IndexItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload);
+    bool IndexItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload) override;
+    std::vector<int> RequiredIndexationItems() const override;
     void IndexAll();
     // A new waiter that posts the record once the control's indexing ended.
     void StartIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);

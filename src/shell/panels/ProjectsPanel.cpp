@@ -4,6 +4,10 @@
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/ProjectFileDialogs.h"
 #include "shell/StartupChecks.h"
+#include "shell/ViewOptions.h"
+#include "shell/panels/IProjectLibrary.h"
+#include "shell/panels/IProjectOutput.h"
+#include "shell/panels/IProjectTabs.h"
 #include "shell/panels/IProjectsPanelHost.h"
 
 #include "components/slider/SliderApi.h"
@@ -178,7 +182,11 @@ private:
 
 } // namespace
 
-ProjectsPanel::ProjectsPanel(IProjectsPanelHost &host) : m_host(host), m_backups([] { return GetBackupFolder(); }) {}
+ProjectsPanel::ProjectsPanel(IProjectsPanelHost &host, const WindowOptions &window, IProjectTabs &tabs,
+                             IProjectOutput &output, IProjectLibrary &library)
+    : m_host(host), m_window(window), m_tabs(tabs), m_output(output), m_library(library),
+      m_backups([] { return GetBackupFolder(); })
+{}
 
 ProjectsPanel::~ProjectsPanel() = default;
 
@@ -204,7 +212,7 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
     }
     if (!ResolveMissingSources(&timeline, m_host.GetWidget()))
         return E_FAIL;
-    (void)m_host.GetTempProjectPath();
+    (void)m_tabs.GetTempProjectPath();
 
     // Read and accepted: only now the edited work gives way.
     m_host.DiscardReplacedProject();
@@ -215,24 +223,24 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
     // The library and the tabs are rebuilt from the project.
     const MediaFileEntries files =
         timeline.view ? BuildMediaFileListFromView(*timeline.view) : MediaFileEntries();
-    m_host.ClearMediaFiles();
+    m_library.Clear();
     if (!files.empty())
-        (void)m_host.AppendFilesToMediaLibrary(files, false);
-    m_host.ResetProjectTabs();
+        (void)m_library.AppendFiles(files, false);
+    m_tabs.ResetProjectTabs();
 
     // A recovered backup opens under its document's own name, without a folder and changed, so that
     // saving asks for a name and never writes over the backup.
     const bool recovered = m_projectRecoveryShown;
     const QString projectName = recovered ? dialogs::CDialogProjectFilesRecovery::DisplayNameOf(path) : path;
-    m_host.AddProjectTab(projectName, text, timeline);
+    m_tabs.AddProjectTab(projectName, text, timeline);
     if (recovered)
         m_host.SetProjectModified(true);
 
-    const std::vector<int> required = m_host.GetRequiredIndexationItems();
+    const std::vector<int> required = m_library.RequiredIndexationItems();
     if (!required.empty()) {
         auto pending = std::make_shared<KVN_TimeLine>();
         pending->Assign(timeline);
-        if (m_host.IndexMediaLibraryItems(required, IndexingMode::ApplyProject, pending))
+        if (m_library.IndexItems(required, IndexingMode::ApplyProject, pending))
             return hr;
     }
     m_host.ApplyProjectTimeline(timeline);
@@ -262,9 +270,9 @@ HRESULT ProjectsPanel::ReadProjectFile(const QString &path, KVN_TimeLine &timeli
         return E_FAIL;
     }
     if (reader.UsesTime10msFormat()) {
-        if (m_host.ShowsTimeSwitchWarnings()) {
+        if (m_window.m_ShowTimeSwitchWarnings1 != 0) {
             CDialogTimeModeSwitchInfo notice(m_host.GetWidget());
-            notice.SetTimeFormats(2, m_host.GetTimeMode(), 0);
+            notice.SetTimeFormats(2, m_window.m_timeMode, 0);
             notice.DoModal();
             if (notice.GetDontShowAgain())
                 m_host.StopTimeSwitchWarnings();
@@ -305,12 +313,12 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
                 continue;
             std::vector<KVN_TimeLineClip> &clips = group.tracks[0].clips;
             clips.clear();
-            (void)m_host.AreFilesInMediaLibrary(clips, pairs);
+            (void)m_output.AreFilesInMediaLibrary(clips, pairs);
             for (KVN_TimeLineClip &clip : clips)
                 if (!clip.index.isEmpty() && !CanOpenFileForReading(clip.index))
                     clip.index.clear();
         }
-        const QString tempProject = m_host.GetTempProjectPath();
+        const QString tempProject = m_tabs.GetTempProjectPath();
         CTimelinesXml writer;
         if (!tempProject.isEmpty() && SUCCEEDED(writer.Save(tempProject, root, nullptr, true)))
             opened = m_host.LoadProjectSource(tempProject) != 0;
@@ -390,7 +398,7 @@ HRESULT ProjectsPanel::LoadPreviewProjectFile(const QString &path)
 
     // The user's file is never written: the (repaired) timeline goes into the view's own temporary
     // project, which is what the editor plays and later writes.
-    const QString tempProject = m_host.GetTempProjectPath();
+    const QString tempProject = m_tabs.GetTempProjectPath();
     KVN_TimeLines root;
     root.SetCount(1);
     root.timelines[0].Assign(timeline);
@@ -423,10 +431,10 @@ void ProjectsPanel::OpenPreviewTimeline(const QString &path, const KVN_TimeLine 
         (void)control->SetMarkerList(view);
 
     const QString output = timeline.groups[0].output;
-    m_host.SetOutputFileNameText(output);
+    m_output.SetOutputFileNameText(output);
     if (!output.isEmpty()) {
         m_host.ChangeCommandState([](CommandContext &c) { c.outputFolderKnown = true; });
-        m_host.ShowOutputDestination(output);
+        m_output.ShowOutputDestination(output);
     }
 }
 
@@ -437,10 +445,10 @@ QString ProjectsPanel::SaveProjectFile(const QString &path, bool ask, bool &save
     saved = false;
     QString target = path;
     if (ask) {
-        const QString initial = path.isEmpty() ? m_host.GetSourceTitle() + QStringLiteral(".cwp") : path;
+        const QString initial = path.isEmpty() ? m_output.GetSourceTitle() + QStringLiteral(".cwp") : path;
         CDialogSaveProject dialog(QStringLiteral(".cwp"), initial, kFileDialogFlags, projectFilter(),
                                   m_host.GetWidget());
-        dialog.SetFolderWhenNoneRemembered(m_host.GetMediaSourceFolder());
+        dialog.SetFolderWhenNoneRemembered(m_output.GetMediaSourceFolder());
         if (dialog.DoModal() != IDOK)
             return path;
         target = dialog.GetPathName();
@@ -451,9 +459,9 @@ QString ProjectsPanel::SaveProjectFile(const QString &path, bool ask, bool &save
     }
 
     const int textTab = projectTabForSave();
-    if (m_host.GetActiveTabId() == m_host.GetPlayerTabId() && textTab != -1) {
+    if (m_tabs.GetActiveTabId() == m_tabs.GetPlayerTabId() && textTab != -1) {
         // The Player tab shows no edit: the project is the stored text of the tab whose path is used.
-        const QString text = m_host.GetTabTimelineText(textTab);
+        const QString text = m_tabs.GetTabTimelineText(textTab);
         // A tab whose project never loaded has no text: the user's file is left as it is.
         if (text.isEmpty()) {
             if (!memory)
@@ -473,7 +481,7 @@ QString ProjectsPanel::SaveProjectFile(const QString &path, bool ask, bool &save
     }
 
     KVN_TimeLines root;
-    (void)m_host.BuildTimelinesFromEditor(root);
+    (void)m_output.BuildTimelinesFromEditor(root);
     std::vector<editing::TimelineFile> files;
     m_host.GetTimelineClips(files);
     m_host.ExpandClipsOfTasks(root, files);
@@ -489,11 +497,11 @@ QString ProjectsPanel::SaveProjectFile(const QString &path, bool ask, bool &save
 
 int ProjectsPanel::projectTabForSave() const
 {
-    const int active = m_host.GetActiveTabId();
-    const int player = m_host.GetPlayerTabId();
+    const int active = m_tabs.GetActiveTabId();
+    const int player = m_tabs.GetPlayerTabId();
     if (active != player)
         return active;
-    for (const auto &[tab, name] : m_host.GetTabProjectNames())
+    for (const auto &[tab, name] : m_tabs.GetTabProjectNames())
         if (tab != player && !name.isEmpty())
             return tab;
     return -1;
@@ -501,7 +509,7 @@ int ProjectsPanel::projectTabForSave() const
 
 int ProjectsPanel::saveProject(bool alwaysAsk)
 {
-    if (m_host.IsMediaLibraryEmpty())
+    if (m_library.IsEmpty())
         return 0;
     const int tab = projectTabForSave();
     const QString path = m_host.GetDefaultProjectFileName();
@@ -514,7 +522,7 @@ int ProjectsPanel::saveProject(bool alwaysAsk)
     DeleteProjectBackups();
     m_host.SetProjectModified(false);
     if (written != path && tab != -1)
-        m_host.RenameProjectTab(tab, written);
+        m_tabs.RenameProjectTab(tab, written);
     return 1;
 }
 
@@ -531,7 +539,7 @@ int ProjectsPanel::OnSaveProjectAs()
 void ProjectsPanel::OnOpenProject()
 {
     CDialogOpenProject dialog(QString(), QString(), kFileDialogFlags, projectFilter(), m_host.GetWidget());
-    dialog.SetFolderWhenNoneRemembered(m_host.GetMediaSourceFolder());
+    dialog.SetFolderWhenNoneRemembered(m_output.GetMediaSourceFolder());
     if (dialog.DoModal() != IDOK)
         return;
     m_host.LoadFile(dialog.GetPathName(), true, true);
@@ -552,8 +560,8 @@ MediaFileEntries ProjectsPanel::BuildMediaFileListFromView(const KVN_TimeLineVie
 
 void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
 {
-    const int player = m_host.GetPlayerTabId();
-    for (const auto &[tab, stored] : m_host.GetTabTimelineTexts()) {
+    const int player = m_tabs.GetPlayerTabId();
+    for (const auto &[tab, stored] : m_tabs.GetTabTimelineTexts()) {
         if (tab == player || stored.isEmpty())
             continue;
         CTimelinesXml reader;
@@ -573,7 +581,7 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
             });
             emptied = emptied || group.tracks[0].clips.empty();
         }
-        m_host.ForgetTabFiles(tab, removed);
+        m_tabs.ForgetTabFiles(tab, removed);
         if (emptied)
             timeline.groups.clear();
         if (timeline.view && timeline.view->timelineFiles)
@@ -585,7 +593,7 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
         QString text;
         if (!WriteTimelinesText(root, text))
             continue;
-        m_host.SetTabTimelineText(tab, text);
+        m_tabs.SetTabTimelineText(tab, text);
     }
 }
 
@@ -636,7 +644,7 @@ void ProjectsPanel::OnTaskListCmd(WPARAM argument, LPARAM operation)
             (void)batch->StartBatchProcessing(static_cast<std::int32_t>(argument));
         break;
     case tasks::op::AddTask:
-        (void)m_host.AddTaskToBatchList();
+        (void)m_output.AddTaskToBatchList();
         break;
     case tasks::op::LoadList:
         OnLoadTaskList();
@@ -663,7 +671,7 @@ void ProjectsPanel::OnTaskListCmd(WPARAM argument, LPARAM operation)
         OpenSelectedTask(static_cast<int>(argument));
         break;
     case tasks::op::UpdateTask:
-        (void)m_host.UpdateSelectedBatchTask();
+        (void)m_output.UpdateSelectedBatchTask();
         break;
     case tasks::op::DroppedFiles:
         AddFilesToTaskList();
@@ -796,21 +804,21 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
     std::vector<std::int32_t> added;
     if (task.view) {
         const MediaFileEntries files = BuildMediaFileListFromView(*task.view);
-        m_host.ClearMediaFiles();
-        added = m_host.AppendFilesToMediaLibrary(files, false);
+        m_library.Clear();
+        added = m_library.AppendFiles(files, false);
     } else {
-        added = m_host.AppendFilesToMediaLibrary({{source, index, 2, true}}, false);
+        added = m_library.AppendFiles({{source, index, 2, true}}, false);
     }
     std::vector<int> required;
     if (!added.empty())
-        required = m_host.GetRequiredIndexationItems();
-    (void)m_host.GetTempProjectPath();
+        required = m_library.RequiredIndexationItems();
+    (void)m_tabs.GetTempProjectPath();
 
     bool indexing = false;
     if (!required.empty()) {
         auto copy = std::make_shared<KVN_TimeLine>();
         copy->Assign(task);
-        indexing = m_host.IndexMediaLibraryItems(required, IndexingMode::ApplyProject, copy);
+        indexing = m_library.IndexItems(required, IndexingMode::ApplyProject, copy);
     }
     if (!indexing)
         m_host.ApplyProjectTimeline(task);
@@ -822,8 +830,8 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
             batch->SelectTask(-1);
         const bool obeySampleTimes = first && (first->flags & 0x2) != 0;
         const QString output = task.groups[0].output;
-        m_host.SetOutputFileNameText(output);
-        m_host.ShowOutputFileLabel(output);
+        m_output.SetOutputFileNameText(output);
+        m_output.ShowOutputFileLabel(output);
         m_host.ChangeCommandState([obeySampleTimes, known = !output.isEmpty()](CommandContext &c) {
             c.obeySampleTimes = c.obeySampleTimes || obeySampleTimes;
             c.outputFolderKnown = c.outputFolderKnown || known;
@@ -926,7 +934,7 @@ bool ProjectsPanel::IsCurrentTaskUnchanged()
     if (!m_host.IsSourceLoaded() || !batch)
         return false;
     KVN_TimeLine built;
-    if (!m_host.BuildBatchTask(built, false, false))
+    if (!m_output.BuildBatchTask(built, false, false))
         return false;
     KVN_TimeLine current;
     if (!batch->GetTask(batch->GetCurrentTaskIndex(), current))
@@ -988,7 +996,7 @@ bool ProjectsPanel::LoadFile(const QString &path)
 
 QString ProjectsPanel::GetOutputFolder() const
 {
-    return m_host.GetRecoveryOutputFolder();
+    return m_output.GetRecoveryOutputFolder();
 }
 
 COLORREF ProjectsPanel::GetMessageTextColor() const
@@ -998,10 +1006,10 @@ COLORREF ProjectsPanel::GetMessageTextColor() const
 
 void ProjectsPanel::WriteProjectBackup()
 {
-    const int active = m_host.GetActiveTabId();
-    if (!m_host.IsAutoBackupEnabled() || active == m_host.GetPlayerTabId() || active < 0)
+    const int active = m_tabs.GetActiveTabId();
+    if (!m_host.IsAutoBackupEnabled() || active == m_tabs.GetPlayerTabId() || active < 0)
         return;
-    const std::map<int, QString> &names = m_host.GetTabProjectNames();
+    const std::map<int, QString> &names = m_tabs.GetTabProjectNames();
     const auto name = names.find(active);
     const QString projectName = name == names.end() ? QString() : GetFileNamePart(name->second, false);
     m_backups.WriteProject(active, projectName, [this] {

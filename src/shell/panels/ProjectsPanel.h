@@ -23,7 +23,11 @@ class IJoinManager;
 
 namespace shell {
 
+class IProjectLibrary;
+class IProjectOutput;
+class IProjectTabs;
 class IProjectsPanelHost;
+struct WindowOptions;
 
 // Projects, task and join lists and their backups: opening current, older-format and preview
 // projects, applying a project's timeline to the editor, writing projects, the batch manager's
@@ -32,7 +36,10 @@ class IProjectsPanelHost;
 class ProjectsPanel final : private dialogs::IProjectRecoveryView
 {
 public:
-    explicit ProjectsPanel(IProjectsPanelHost &host);
+    // window: the view's section with the time format and its switching warning; the tabs, the
+    // saving side and the library are the panels whose records a project reads and changes.
+    ProjectsPanel(IProjectsPanelHost &host, const WindowOptions &window, IProjectTabs &tabs, IProjectOutput &output,
+                  IProjectLibrary &library);
     ~ProjectsPanel() override;
     ProjectsPanel(const ProjectsPanel &) = delete;
     ProjectsPanel &operator=(const ProjectsPanel &) = delete;
@@ -122,6 +129,10 @@ private:
     int saveProject(bool alwaysAsk);
 
     IProjectsPanelHost &m_host;
+    const WindowOptions &m_window;
+    IProjectTabs &m_tabs;
+    IProjectOutput &m_output;
+    IProjectLibrary &m_library;
     // GUI thread.
     // The join manager, none before it is made and after it is destroyed.
     editing::IJoinManager *m_joinManager = nullptr;

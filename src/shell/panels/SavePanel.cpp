@@ -765,6 +765,21 @@ QString SavePanel::GetOutputFolder(const QString &sourcePath) const
     return withTrailingSlash(folder);
 }
 
+void SavePanel::ShowOutputFileLabel(const QString &path)
+{
+    m_host.ShowOutputFile(path.mid(path.lastIndexOf(u'/') + 1), path);
+}
+
+QString SavePanel::GetRecoveryOutputFolder() const
+{
+    return GetOutputFolder(m_host.MediaSourcePath());
+}
+
+QString SavePanel::GetMediaSourceFolder() const
+{
+    return m_host.MediaSourceFolder();
+}
+
 QString SavePanel::GetSourceTitle() const
 {
     // The media file's: a tab's source is the temporary project it loads through.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/OutputNaming.h"
+#include "shell/panels/IProjectOutput.h"
 
 #include "components/slider/SliderApi.h"
 #include "editing/EditingRun.h"
@@ -29,7 +30,7 @@ class SourceLoaderPanel;
 
 // Saving: the save commands and the output-name step with the naming state it keeps, the jobs and
 // batch tasks they build from the current edit, and the runs they start. GUI thread.
-class SavePanel
+class SavePanel final : public IProjectOutput
 {
 public:
     // source: the loaded source the saves cut from.
@@ -40,9 +41,9 @@ public:
     void OnEditStartTrimming();
     void OnSaveAllFragmentsAs();
     void OnSaveSelectedFragmentAs();
-    bool AddTaskToBatchList();
+    bool AddTaskToBatchList() override;
     void OnToggleBatchAutoFileNaming();
-    int UpdateSelectedBatchTask();
+    int UpdateSelectedBatchTask() override;
     void OnSaveMenuCommand(unsigned id);
     void StartTrimProcessAsking();
     void StartTrimProcess(bool askName);
@@ -58,12 +59,15 @@ public:
     // ---- output names ----
     bool SetOutputFileName(QString &name, bool offerKeptCutChoice, int *dontStartNow, const QString &caption,
                            int showDestination);
-    void ShowOutputDestination(const QString &path);
+    void ShowOutputDestination(const QString &path) override;
     QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag);
     bool GetOutputFileNameFromUser(QString &name, int *number, const QString &caption);
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
-    QString GetSourceTitle() const;
+    QString GetSourceTitle() const override;
+    void ShowOutputFileLabel(const QString &path) override;
+    QString GetRecoveryOutputFolder() const override;
+    QString GetMediaSourceFolder() const override;
     // The masked name of the next output by the Output Files page; empty without the page.
     QString MakeMaskedOutputName() const;
     const editing::OutputFilterTable &GetFilterTable() const { return m_filterTable; }
@@ -76,7 +80,7 @@ public:
     // ---- the output-name state: the last name, the counter and title, the stream mode and the
     // save modes; a new source resets them ----
     const OutputNaming &GetOutputNaming() const { return m_output; }
-    void SetOutputFileNameText(const QString &name) { m_output.fileName = name; }
+    void SetOutputFileNameText(const QString &name) override { m_output.fileName = name; }
     void SetOutputStreamMode(std::int32_t mode) { m_output.streamMode = mode; }
     void SetSaveToBatch(bool on) { m_output.toBatch = on; }
     // The next save goes to a file of its own: not to the batch list, no Save All part chosen.
@@ -96,14 +100,14 @@ public:
 
     // ---- tasks and timelines from the current edit ----
     void ReadTimelineFromSlider(KVN_TimeLines &root);
-    bool BuildTimelinesFromEditor(KVN_TimeLines &root);
-    bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages);
+    bool BuildTimelinesFromEditor(KVN_TimeLines &root) override;
+    bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages) override;
     bool FillTaskStreamSelection(KVN_TimeLineTrack &track);
     void GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut);
     bool TimelineHasAllIndexes(const KVN_TimeLine &timeline);
     std::int64_t GetKeptDuration();
     bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
-                                const std::vector<std::pair<QString, QString>> &files);
+                                const std::vector<std::pair<QString, QString>> &files) override;
     bool FillTimelineStreamSelection(KVN_TimeLines &root);
     QString GetProjectText();
     int GetTrimModeForTask() const;

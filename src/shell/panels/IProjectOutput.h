@@ -1,0 +1,40 @@
+#pragma once
+
+#include "timeline/TimelineRecords.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace shell {
+
+// What the projects panel asks of the saving side: the output name and where it is shown, the
+// folders a project's dialogs and recovery start from, and the timelines and batch tasks built
+// from the editor. GUI thread.
+class IProjectOutput
+{
+public:
+    virtual void SetOutputFileNameText(const QString &name) = 0;
+    // The output label, its tooltip and the menu item with the full destination.
+    virtual void ShowOutputDestination(const QString &path) = 0;
+    // The output label's file name and tooltip alone.
+    virtual void ShowOutputFileLabel(const QString &path) = 0;
+    // The Output Files folder for the current source.
+    virtual QString GetRecoveryOutputFolder() const = 0;
+    virtual QString GetSourceTitle() const = 0;
+    // The folder of the source, where the project dialogs open while they remember none.
+    virtual QString GetMediaSourceFolder() const = 0;
+
+    virtual bool BuildTimelinesFromEditor(KVN_TimeLines &root) = 0;
+    virtual bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages) = 0;
+    virtual bool AddTaskToBatchList() = 0;
+    virtual int UpdateSelectedBatchTask() = 0;
+    virtual bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
+                                        const std::vector<std::pair<QString, QString>> &files) = 0;
+
+protected:
+    ~IProjectOutput() = default;
+};
+
+} // namespace shell
