@@ -152,8 +152,6 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_toolWindowsHost = std::make_unique<ToolWindowsHost>(*this);
     m_toolWindows = std::make_unique<shell::ToolWindowsPanel>(*m_toolWindowsHost);
     // The panels first: the steps below may reach them.
-    m_playbackHost = std::make_unique<PlaybackHost>(*this);
-    m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost, m_options, m_options);
     m_previewHost = std::make_unique<PreviewHost>(*this);
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost, m_options);
     m_keysHost = std::make_unique<KeysHost>(*this);
@@ -164,6 +162,10 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost, m_options, m_options);
     // Every tab's history reports its steps to the marker editor until the timeline goes.
     m_tabsPanel->tabs().SetUndoStepObserver(&m_timeline->markerEditor());
+    m_playbackHost = std::make_unique<PlaybackHost>(*this);
+    m_playbackPanel =
+        std::make_unique<shell::PlaybackPanel>(*m_playbackHost, m_options, m_options, m_controls, m_controls,
+                                               m_controls, *m_sourceLoader, *m_preview, *m_timeline, *m_mediaLibrary);
     m_camerasHost = std::make_unique<CamerasHost>(*this);
     m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options, *m_sourceLoader, *m_tabsPanel,
                                                        *m_preview, *m_mediaLibrary);

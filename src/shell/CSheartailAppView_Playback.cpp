@@ -166,31 +166,6 @@ bool CSheartailAppView::IsMuted() const
 
 // ---- the panel's host ----
 
-void CSheartailAppView::PlaybackHost::selectPreviewedItem()
-{
-    if (CMediaLibraryCtrlThumbnails *library = m_view.GetMediaLibraryControl()) {
-        library->SelectItemsById({m_view.m_preview->ItemId()});
-        library->update();
-    }
-}
-
-bool CSheartailAppView::PlaybackHost::selectNextLibraryItem()
-{
-    CMediaLibraryCtrlThumbnails *library = m_view.GetMediaLibraryControl();
-    if (!library)
-        return false;
-    std::vector<int> selected;
-    library->GetSelectedIndices(selected);
-    if (selected.size() != 1 || selected.front() + 1 >= library->GetItemCount())
-        return false;
-    const MediaLibraryItemInfo *next = library->GetItemInfo(selected.front() + 1);
-    if (!next)
-        return false;
-    library->SelectItemsById({next->GetItemId()});
-    library->update();
-    return true;
-}
-
 bool CSheartailAppView::PlaybackHost::openTimeline(const KVN_TimeLine &timeline, std::int64_t position)
 {
     QString text;
@@ -198,12 +173,6 @@ bool CSheartailAppView::PlaybackHost::openTimeline(const KVN_TimeLine &timeline,
         return false;
     m_view.OpenTimelineInEditingPlayer(m_view.m_tabsPanel->tempProjectPath(), position);
     return true;
-}
-
-std::pair<std::int32_t, std::int32_t> CSheartailAppView::PlaybackHost::markerPair()
-{
-    const editing::MarkerEditor &editor = m_view.m_timeline->markerEditor();
-    return {editor.m_pair[0], editor.m_pair[1]};
 }
 
 // ---- the view's own ----

@@ -23,7 +23,8 @@
 void CSheartailAppView::createProjectsPanel()
 {
     m_projectsHost = std::make_unique<ProjectsHost>(*this);
-    m_projects = std::make_unique<shell::ProjectsPanel>(*m_projectsHost, m_options, *m_tabsPanel, *m_save, *m_mediaLibrary);
+    m_projects =
+        std::make_unique<shell::ProjectsPanel>(*m_projectsHost, m_options, *m_tabsPanel, *m_save, *m_mediaLibrary);
 }
 
 // ---- forwarders ----

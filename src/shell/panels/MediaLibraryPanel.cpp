@@ -788,6 +788,31 @@ void MediaLibraryPanel::ShowUnsupportedFileMessage(const QString &path)
 
 // ---- indexing ----
 
+void MediaLibraryPanel::SelectItem(std::int32_t id)
+{
+    if (CMediaLibraryCtrlThumbnails *library = GetControl()) {
+        library->SelectItemsById({id});
+        library->update();
+    }
+}
+
+bool MediaLibraryPanel::SelectNextItem()
+{
+    CMediaLibraryCtrlThumbnails *library = GetControl();
+    if (!library)
+        return false;
+    std::vector<int> selected;
+    library->GetSelectedIndices(selected);
+    if (selected.size() != 1 || selected.front() + 1 >= library->GetItemCount())
+        return false;
+    const MediaLibraryItemInfo *next = library->GetItemInfo(selected.front() + 1);
+    if (!next)
+        return false;
+    library->SelectItemsById({next->GetItemId()});
+    library->update();
+    return true;
+}
+
 std::vector<int> MediaLibraryPanel::RequiredIndexationItems() const
 {
     std::vector<int> required;

@@ -68,6 +68,11 @@ public:
     void OnControlMessage(int notification);
     void OnSelChanged();
     void PreviewSelected();
+    // The item alone selected, and shown so.
+    void SelectItem(std::int32_t id);
+    // With exactly one item selected and another after it, that next one is selected instead;
+    // false otherwise.
+    bool SelectNextItem();
     void UpdateButtons();
     void RebuildTiles();
     // Items of the camera switch's camera, and those without a partner, are shown.

@@ -1,8 +1,15 @@
 #include "shell/panels/PlaybackPanel.h"
 
 #include "shell/panels/IPlaybackPanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/PreviewPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/TimelinePanel.h"
 #include "shell/CommandIds.h"
+#include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
+
+#include "editing/MarkerEditor.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
@@ -19,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace shell {
 
@@ -40,7 +48,7 @@ bool PlaybackPanel::playsCutOutIntervals() const
 CMpegPlayerAdv *PlaybackPanel::activePlayer() const
 {
     CMpegPlayerAdv *preview = m_host.previewPlayer();
-    return preview ? preview : m_host.editingPlayer();
+    return preview ? preview : m_source.GetEditingPlayer();
 }
 
 // ---- the playback state ----
@@ -52,7 +60,7 @@ void PlaybackPanel::setPlaybackState(bool playing)
             m_host.setTimer(kTimerPreviewPlayback, 200);
         else
             m_host.killTimer(kTimerPreviewPlayback);
-        m_host.setPreviewPlaying(playing);
+        m_preview.SetPlaying(playing);
     } else if (m_host.isFileLoaded()) {
         if (playing) {
             m_host.setTimer(kTimerEditingPlayback, 200);
@@ -67,27 +75,28 @@ void PlaybackPanel::setPlaybackState(bool playing)
     }
     if (ISliderControl *control = m_host.timelineControl())
         control->SetPlaying(playing);
-    for (controls::CSkinEditFramesEx *field : {m_host.positionField(), m_host.beginField(), m_host.endField()})
+    for (controls::CSkinEditFramesEx *field :
+         {m_transport.m_editPosition.get(), m_editing.m_editBegin.get(), m_editing.m_editEnd.get()})
         if (field)
             field->SetReadOnly(playing);
-    if (QWidget *silence = m_host.audioSilenceButton())
+    if (QWidget *silence = m_editing.m_btnAudioSilence.get())
         silence->setEnabled(!playing && m_host.editingPlayerHasAudio());
-    if (QWidget *kind = m_host.markerKindButton())
+    if (QWidget *kind = m_editing.m_btnMarkerKind.get())
         kind->setEnabled(!playing);
     showPlayPauseButton(playing);
 }
 
 void PlaybackPanel::showPlayPauseButton(bool playing)
 {
-    if (QWidget *pauseButton = m_host.pauseButton())
+    if (QWidget *pauseButton = m_transport.m_btnPause.get())
         pauseButton->setVisible(playing);
-    if (QWidget *playButton = m_host.playButton())
+    if (QWidget *playButton = m_transport.m_btnPlay.get())
         playButton->setVisible(!playing);
 }
 
 void PlaybackPanel::updatePlayPauseButton()
 {
-    showPlayPauseButton(m_host.previewPlayer() ? m_host.previewPlaying() : m_editingPlayback);
+    showPlayPauseButton(m_host.previewPlayer() ? m_preview.IsPlaying() : m_editingPlayback);
 }
 
 // ---- the commands ----
@@ -96,12 +105,12 @@ void PlaybackPanel::play()
 {
     setPlaybackState(true);
     if (m_host.previewPlayer()) {
-        m_host.selectPreviewedItem();
+        m_library.SelectItem(m_preview.ItemId());
         runPreview();
         return;
     }
     ISliderControl *control = m_host.timelineControl();
-    if (!m_host.isFileLoaded() || !m_host.editingPlayer() || !control)
+    if (!m_host.isFileLoaded() || !m_source.GetEditingPlayer() || !control)
         return;
     bool silence = false;
     for (std::int32_t i = 0; i < control->GetIntervalCount() && !silence; ++i) {
@@ -124,10 +133,11 @@ void PlaybackPanel::play()
 
 void PlaybackPanel::startEditingPlayback()
 {
-    m_host.forgetMovedMarker();
+    m_timeline.markerEditor().m_movedMarker = -1;
     ISliderControl *control = m_host.timelineControl();
     // From the very end playback starts again at the beginning.
-    if (control && (control->GetPosition() >= m_host.sourceLength() || control->GetPosition() >= m_host.movieLength())) {
+    if (control &&
+        (control->GetPosition() >= m_source.Source().length || control->GetPosition() >= m_host.movieLength())) {
         m_host.seekEditingPlayer(0);
         control->SetPosition(0);
     }
@@ -137,7 +147,7 @@ void PlaybackPanel::startEditingPlayback()
 
 void PlaybackPanel::pause()
 {
-    if (m_host.previewPlayer() || !m_host.isFileLoaded() || !m_host.editingPlayer()) {
+    if (m_host.previewPlayer() || !m_host.isFileLoaded() || !m_source.GetEditingPlayer()) {
         setPlaybackState(false);
         if (m_host.previewPlayer())
             pausePreview();
@@ -164,28 +174,28 @@ void PlaybackPanel::stop()
     m_host.killTimer(kTimerPreviewPlayback);
     (void)preview->Pause();
     (void)preview->SetPosition(0, 0);
-    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider())
+    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_video.m_mediaLibraryPlayerSlider.get())
         slider->SetPos(0);
     m_state.lastPreviewSliderPos = 0;
-    if (controls::CSkinEditFramesEx *position = m_host.positionField())
+    if (controls::CSkinEditFramesEx *position = m_transport.m_editPosition.get())
         position->SetTime(0, true);
     m_host.requestGpsPanelUpdate(0);
     showPlayPauseButton(false);
-    m_host.setPreviewPlaying(false);
+    m_preview.SetPlaying(false);
 }
 
 void PlaybackPanel::stopEditingPlayback()
 {
-    if (!m_host.isFileLoaded() || !m_host.editingPlayer())
+    if (!m_host.isFileLoaded() || !m_source.GetEditingPlayer())
         return;
-    m_host.forgetMovedMarker();
+    m_timeline.markerEditor().m_movedMarker = -1;
     const bool wasPlaying = m_editingPlayback;
     m_host.pauseEditingPlayer();
     m_host.seekEditingPlayer(0);
     setPlaybackState(false);
     if (ISliderControl *control = m_host.timelineControl())
         control->SetPosition(0);
-    if (controls::CSkinEditFramesEx *position = m_host.positionField())
+    if (controls::CSkinEditFramesEx *position = m_transport.m_editPosition.get())
         position->SetTime(0, true);
     if (wasPlaying && !playsCutOutIntervals())
         reloadFullTimelineIntoPlayer();
@@ -198,7 +208,7 @@ void PlaybackPanel::runPreview()
         return;
     (void)preview->Run();
     showPlayPauseButton(true);
-    m_host.setPreviewPlaying(true);
+    m_preview.SetPlaying(true);
     m_host.setTimer(kTimerPreviewPlayback, 200);
 }
 
@@ -207,7 +217,7 @@ void PlaybackPanel::pausePreview()
     m_host.killTimer(kTimerPreviewPlayback);
     if (CMpegPlayerAdv *preview = m_host.previewPlayer())
         (void)preview->Pause();
-    m_host.setPreviewPlaying(false);
+    m_preview.SetPlaying(false);
     showPlayPauseButton(false);
 }
 
@@ -216,13 +226,13 @@ void PlaybackPanel::pausePreview()
 void PlaybackPanel::followEditingPlayback(bool stopping)
 {
     ISliderControl *control = m_host.timelineControl();
-    CMpegPlayerAdv *player = m_host.editingPlayer();
-    if (m_host.sliderPressed() || !control || !player)
+    CMpegPlayerAdv *player = m_source.GetEditingPlayer();
+    if (m_timeline.isCursorPressed() || !control || !player)
         return;
     m_host.resetMarkerSelection();
     std::int64_t time = player->GetPosition();
     m_host.correctTime(time);
-    time = std::clamp<std::int64_t>(time, 0, std::max<std::int64_t>(m_host.sourceLength(), 0));
+    time = std::clamp<std::int64_t>(time, 0, std::max<std::int64_t>(m_source.Source().length, 0));
     if (stopping) {
         const std::int64_t movie = m_host.movieLength();
         time = std::min(control->ToTimelineTime(time), movie);
@@ -236,15 +246,16 @@ void PlaybackPanel::followEditingPlayback(bool stopping)
         time = control->ToTimelineTime(time);
     }
     control->SetPosition(time);
-    if (controls::CSkinEditFramesEx *position = m_host.positionField())
+    if (controls::CSkinEditFramesEx *position = m_transport.m_editPosition.get())
         position->SetTime(time);
     m_host.requestGpsPanelUpdate(time);
     if (stopping) {
-        const auto before = m_host.markerPair();
+        const editing::MarkerEditor &editor = m_timeline.markerEditor();
+        const std::pair<std::int32_t, std::int32_t> before{editor.m_pair[0], editor.m_pair[1]};
         m_host.updateCurrentPairFromPosition();
-        if (before != m_host.markerPair()) {
+        if (before != std::pair<std::int32_t, std::int32_t>{editor.m_pair[0], editor.m_pair[1]}) {
             m_host.updateSelectionFields();
-            for (controls::CSkinEditFramesEx *field : {m_host.beginField(), m_host.endField()})
+            for (controls::CSkinEditFramesEx *field : {m_editing.m_editBegin.get(), m_editing.m_editEnd.get()})
                 if (field)
                     field->update();
         }
@@ -275,17 +286,17 @@ void PlaybackPanel::onTimerPreviewPlayback()
         return;
     }
     const std::int64_t position = preview->GetCurrentPosition();
-    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider())
+    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_video.m_mediaLibraryPlayerSlider.get())
         slider->SetPos(position);
     m_host.requestGpsPanelUpdate(position);
-    if (controls::CSkinEditFramesEx *field = m_host.positionField())
+    if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get())
         field->SetTime(position);
     if (!m_host.takeAutoSwitchRequest())
         return;
     // The preview reached its end: it plays on with the next library item, or ends at the last.
     ProfiledStep switching("Switching");
     m_host.killTimer(kTimerPreviewPlayback);
-    if (!m_host.selectNextLibraryItem()) {
+    if (!m_library.SelectNextItem()) {
         stop();
         return;
     }
@@ -295,11 +306,11 @@ void PlaybackPanel::onTimerPreviewPlayback()
     }
     {
         ProfiledStep step("Switching_OnMediaLibrarySelChanged");
-        m_host.librarySelectionChanged();
+        m_library.OnSelChanged();
     }
     {
         ProfiledStep step("Switching_SetNewFile");
-        m_host.previewSelectedLibraryItem();
+        m_library.PreviewSelected();
     }
     ProfiledStep step("Switching_PlayMediaLibraryPreview");
     play();
@@ -320,7 +331,7 @@ void PlaybackPanel::reloadFullTimelineIntoPlayer()
 
 void PlaybackPanel::showMuted(bool muted)
 {
-    controls::CSkinButton *mute = m_host.muteButton();
+    controls::CSkinButton *mute = m_transport.m_btnMute.get();
     if (!mute)
         return;
     (void)mute->SetBitmap(muted ? kSoundOffBitmap : kSoundOnBitmap, true);
@@ -331,7 +342,7 @@ void PlaybackPanel::showMuted(bool muted)
 void PlaybackPanel::setVolumeControls()
 {
     const int volume = m_controls.m_volume;
-    if (controls::CSimpleSlider *slider = m_host.volumeSlider())
+    if (controls::CSimpleSlider *slider = m_transport.m_volumeSlider.get())
         slider->SetPos(volume);
     m_state.muted = volume == 0;
     if (volume > 0)
@@ -344,7 +355,7 @@ void PlaybackPanel::toggleMute()
     m_state.muted = !m_state.muted;
     m_host.setVolume(m_state.muted ? 0 : m_state.savedVolume);
     showMuted(m_state.muted);
-    if (controls::CSimpleSlider *slider = m_host.volumeSlider())
+    if (controls::CSimpleSlider *slider = m_transport.m_volumeSlider.get())
         slider->SetPos(m_controls.m_volume);
     if (CMpegPlayerAdv *player = activePlayer())
         (void)player->SetVolume(m_controls.m_volume);
@@ -372,7 +383,7 @@ void PlaybackPanel::restoreVolume(bool ramp)
     CMpegPlayerAdv *player = activePlayer();
     if (!player || !player->HasAudio())
         return;
-    controls::CSimpleSlider *slider = m_host.volumeSlider();
+    controls::CSimpleSlider *slider = m_transport.m_volumeSlider.get();
     const int target = m_state.muted || !slider ? 0 : slider->GetPos();
     if (!ramp || m_state.muted) {
         (void)player->SetVolume(target);
@@ -390,11 +401,11 @@ bool PlaybackPanel::onHScroll(std::intptr_t slider)
         auto *window = dynamic_cast<platform::ui::Window *>(control);
         return window && static_cast<std::intptr_t>(window->GetSafeHwnd().value()) == slider;
     };
-    if (controls::CSimpleSlider *volume = m_host.volumeSlider(); from(volume)) {
+    if (controls::CSimpleSlider *volume = m_transport.m_volumeSlider.get(); from(volume)) {
         onVolumeSliderMoved(volume->GetPos());
         return true;
     }
-    if (controls::CFixedTicksSlider *scale = m_host.scaleSlider(); from(scale)) {
+    if (controls::CFixedTicksSlider *scale = m_editing.m_scaleSlider.get(); from(scale)) {
         ISliderControl *control = m_host.timelineControl();
         const int tick = scale->GetTickIndex();
         if (control && tick != control->GetZoomStep())
@@ -402,12 +413,13 @@ bool PlaybackPanel::onHScroll(std::intptr_t slider)
         return true;
     }
     CMpegPlayerAdv *preview = m_host.previewPlayer();
-    if (controls::CSimpleSliderMediaLibraryPlayer *thumb = m_host.previewSlider(); preview && from(thumb)) {
+    if (controls::CSimpleSliderMediaLibraryPlayer *thumb = m_video.m_mediaLibraryPlayerSlider.get();
+        preview && from(thumb)) {
         const std::int64_t position = thumb->GetPos();
         // Moves under 10 ms only follow the thumb.
         if (std::abs(position - m_state.lastPreviewSliderPos) > kPreviewSeekThreshold) {
             (void)preview->SetPosition(position, 0);
-            if (controls::CSkinEditFramesEx *field = m_host.positionField())
+            if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get())
                 field->SetTime(position);
             m_host.requestGpsPanelUpdate(position);
             if (QWidget *video = m_host.cameraVideoWindow(0))
@@ -423,7 +435,7 @@ bool PlaybackPanel::onHScroll(std::intptr_t slider)
 
 void PlaybackPanel::zoomVideoAt(bool in, QPoint point)
 {
-    CMpegPlayerAdv *player = m_host.editingPlayer();
+    CMpegPlayerAdv *player = m_source.GetEditingPlayer();
     if (!player)
         return;
     const double zoom = player->GetZoom();
@@ -439,21 +451,21 @@ void PlaybackPanel::zoomVideoAtCentre(bool in)
 
 void PlaybackPanel::resetPlaybackRate()
 {
-    if (CMpegPlayerAdv *player = m_host.editingPlayer())
+    if (CMpegPlayerAdv *player = m_source.GetEditingPlayer())
         (void)player->SetRate(1.0);
     refreshRateAndZoomButtons();
 }
 
 void PlaybackPanel::refreshRateAndZoomButtons()
 {
-    for (QWidget *button : {m_host.zoomInButton(), m_host.zoomOutButton()})
+    for (QWidget *button : {m_video.m_btnZoomIn.get(), m_video.m_btnZoomOut.get()})
         if (button)
             button->update();
 }
 
 void PlaybackPanel::repaintPlayers()
 {
-    if (m_host.editingPlayer())
+    if (m_source.GetEditingPlayer())
         m_host.repaintEditingPlayer();
     if (CMpegPlayerAdv *preview = m_host.previewPlayer())
         preview->RepaintVideo();

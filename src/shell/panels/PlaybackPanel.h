@@ -11,17 +11,32 @@ class CMpegPlayerAdv;
 namespace shell {
 
 class IPlaybackPanelHost;
+class MediaLibraryPanel;
+class PreviewPanel;
+class SourceLoaderPanel;
+class TimelinePanel;
 struct ControlOptions;
+struct EditingPanelControls;
 struct PlaybackOptions;
+struct TransportControls;
+struct VideoAreaControls;
 
 // Playback: play, pause and stop of the editing player and the Player tab's preview, the state
 // timers 4 and 6 follow, volume and mute, and the video zoom. GUI thread.
 class PlaybackPanel
 {
 public:
-    // The options are the view's sections of the sound's volume and of playing the cut-out intervals.
-    PlaybackPanel(IPlaybackPanelHost &host, const ControlOptions &controls, const PlaybackOptions &playback)
-        : m_host(host), m_controls(controls), m_playback(playback)
+    // The options are the view's sections of the sound's volume and of playing the cut-out intervals;
+    // the control records are the view's areas whose controls playback drives (the transport row,
+    // the editing panel's fields and buttons, the video area's zoom and preview slider); the panels
+    // are those whose state playback reads and changes: the editing player of the loaded source,
+    // the Player tab's preview, the timeline's cursor and markers, and the library's selection.
+    PlaybackPanel(IPlaybackPanelHost &host, const ControlOptions &controls, const PlaybackOptions &playback,
+                  const TransportControls &transport, const EditingPanelControls &editing,
+                  const VideoAreaControls &video, const SourceLoaderPanel &source, PreviewPanel &preview,
+                  TimelinePanel &timeline, MediaLibraryPanel &library)
+        : m_host(host), m_controls(controls), m_playback(playback), m_transport(transport), m_editing(editing),
+          m_video(video), m_source(source), m_preview(preview), m_timeline(timeline), m_library(library)
     {}
     PlaybackPanel(const PlaybackPanel &) = delete;
     PlaybackPanel &operator=(const PlaybackPanel &) = delete;
@@ -73,6 +88,13 @@ private:
     IPlaybackPanelHost &m_host;
     const ControlOptions &m_controls;
     const PlaybackOptions &m_playback;
+    const TransportControls &m_transport;
+    const EditingPanelControls &m_editing;
+    const VideoAreaControls &m_video;
+    const SourceLoaderPanel &m_source;
+    PreviewPanel &m_preview;
+    TimelinePanel &m_timeline;
+    MediaLibraryPanel &m_library;
     // GUI thread.
     ViewPlayback m_state;
     bool m_editingPlayback = false;
