@@ -26,7 +26,7 @@
 #include "shell/CSheartailAppView_ToolWindowsHost.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
-#include "shell/ViewProjectsHost.h"
+#include "shell/CSheartailAppView_ProjectsHost.h"
 #include "shell/ViewResources.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/TimeFieldsPanel.h"

@@ -1597,7 +1597,7 @@ private:
     class ToolsHost;
     std::unique_ptr<ToolsHost> m_toolsHost;
     std::unique_ptr<shell::ToolsPanel> m_toolsPanel;
-    // Projects, the lists and their backups: the panel and the view as its host (ViewProjectsHost.h).
+    // Projects, the lists and their backups: the panel and the view as its host (CSheartailAppView_ProjectsHost.h).
     class ProjectsHost;
     void createProjectsPanel();
     std::unique_ptr<ProjectsHost> m_projectsHost;

@@ -1,4 +1,4 @@
-#include "shell/ViewProjectsHost.h"
+#include "shell/CSheartailAppView_ProjectsHost.h"
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
