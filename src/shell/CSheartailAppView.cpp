@@ -147,7 +147,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);
     m_runHost = std::make_unique<RunHost>(*this);
     m_saveHost = std::make_unique<SaveHost>(*this);
-    m_save = std::make_unique<shell::SavePanel>(*m_saveHost, *m_sourceLoader);
+    m_save = std::make_unique<shell::SavePanel>(*m_saveHost, *m_sourceLoader, *m_mediaLibrary);
     m_splitHost = std::make_unique<SplitHost>(*this);
     m_toolWindowsHost = std::make_unique<ToolWindowsHost>(*this);
     m_toolWindows = std::make_unique<shell::ToolWindowsPanel>(*m_toolWindowsHost);

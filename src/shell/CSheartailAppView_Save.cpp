@@ -620,25 +620,9 @@ void CSheartailAppView::SaveHost::SaveBackups()
     m_view.SaveBackups();
 }
 
-const medialib::MediaFileList &CSheartailAppView::SaveHost::MediaLibraryItems() const
-{
-    return m_view.mediaLibraryItems();
-}
-
-const MediaLibraryItemInfo *CSheartailAppView::SaveHost::FindMediaFileByPath(const QString &path)
-{
-    return m_view.FindMediaFileByPath(path);
-}
-
 bool CSheartailAppView::SaveHost::HasTwoCameraItem()
 {
     return m_view.HasTwoCameraItem();
-}
-
-bool CSheartailAppView::SaveHost::GetTimelineGpsMediaType(const KVN_TimeLine &timeline,
-                                                          platform::graph::MediaType &type)
-{
-    return m_view.GetTimelineGpsMediaType(timeline, type);
 }
 
 bool CSheartailAppView::SaveHost::HasEditingStreamSelection() const

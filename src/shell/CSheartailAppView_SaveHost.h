@@ -29,10 +29,7 @@ public:
     void ShowBatchManager() override { m_view.m_toolWindows->revealBatchManager(); }
     CDialogProgress *ProgressWindow() const override;
     void SaveBackups() override;
-    const medialib::MediaFileList &MediaLibraryItems() const override;
-    const MediaLibraryItemInfo *FindMediaFileByPath(const QString &path) override;
     bool HasTwoCameraItem() override;
-    bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type) override;
     bool HasEditingStreamSelection() const override;
     std::vector<std::int32_t> GetEditingStreams(int kind) const override;
     std::int32_t GetPreviewStreamIndex(int kind) const override;

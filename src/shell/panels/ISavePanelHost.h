@@ -22,13 +22,9 @@ class IBatchManager;
 struct OutputFilterTable;
 struct TimelineFile;
 } // namespace editing
-namespace medialib {
-class MediaFileList;
-}
 namespace platform::graph {
 class IModuleConfig;
-struct MediaType;
-} // namespace platform::graph
+}
 namespace platform::ui {
 class Menu;
 }
@@ -90,11 +86,8 @@ public:
     virtual CDialogProgress *ProgressWindow() const = 0;
     virtual void SaveBackups() = 0;
 
-    // ---- the media library and the streams ----
-    virtual const medialib::MediaFileList &MediaLibraryItems() const = 0;
-    virtual const MediaLibraryItemInfo *FindMediaFileByPath(const QString &path) = 0;
+    // ---- the cameras and the streams ----
     virtual bool HasTwoCameraItem() = 0;
-    virtual bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type) = 0;
     virtual bool HasEditingStreamSelection() const = 0;
     virtual std::vector<std::int32_t> GetEditingStreams(int kind) const = 0;
     virtual std::int32_t GetPreviewStreamIndex(int kind) const = 0;

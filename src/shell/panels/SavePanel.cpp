@@ -3,6 +3,7 @@
 #include "shell/CommandIds.h"
 #include "shell/ViewHelpers.h"
 #include "shell/panels/ISavePanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
 #include "components/slider/SliderApi.h"
@@ -70,7 +71,9 @@ QString dottedSuffix(const QString &path)
 
 } // namespace
 
-SavePanel::SavePanel(ISavePanelHost &host, const SourceLoaderPanel &source) : m_host(host), m_source(source) {}
+SavePanel::SavePanel(ISavePanelHost &host, const SourceLoaderPanel &source, MediaLibraryPanel &library)
+    : m_host(host), m_source(source), m_library(library)
+{}
 
 bool SavePanel::JobHost::HasTwoCameraItem()
 {
@@ -268,7 +271,7 @@ editing::EditingStreams SavePanel::editingStreams() const
 
 bool SavePanel::JobHost::FindMediaFile(const QString &path, editing::TimelineFile &file)
 {
-    const MediaLibraryItemInfo *item = m_panel.m_host.FindMediaFileByPath(path);
+    const MediaLibraryItemInfo *item = m_panel.m_library.FindByPath(path);
     if (!item)
         return false;
     file.path = item->m_path;
@@ -327,7 +330,7 @@ QByteArray SavePanel::dataStreamMediaType(const KVN_TimeLines &root)
     // save asks again.
     m_dataStreamMediaType = platform::graph::MediaType();
     for (const KVN_TimeLine &timeline : root.timelines)
-        if (m_host.GetTimelineGpsMediaType(timeline, m_dataStreamMediaType))
+        if (m_library.GetTimelineGpsMediaType(timeline, m_dataStreamMediaType))
             return QByteArray(
                 reinterpret_cast<const char *>(static_cast<const AM_MEDIA_TYPE *>(&m_dataStreamMediaType)),
                 sizeof(AM_MEDIA_TYPE));
@@ -861,7 +864,7 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
     KVN_TimeLineView &view = *timeline.view;
 
     view.mediaLibrary = std::make_unique<KVN_TimeLineFileList>();
-    for (const MediaLibraryItemInfo &item : m_host.MediaLibraryItems())
+    for (const MediaLibraryItemInfo &item : m_library.Items())
         view.mediaLibrary->entries.push_back({item.m_path, item.GetIndexPath()});
 
     if (m_host.HasEditingStreamSelection()) {
@@ -983,7 +986,7 @@ bool SavePanel::TimelineHasAllIndexes(const KVN_TimeLine &timeline)
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
         return false;
     for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips) {
-        const MediaLibraryItemInfo *item = m_host.FindMediaFileByPath(clip.src);
+        const MediaLibraryItemInfo *item = m_library.FindByPath(clip.src);
         if (item && m_host.IsMpegItem(*item) && item->m_indexWanted != 0 && clip.index.isEmpty())
             return false;
     }
@@ -1031,7 +1034,7 @@ bool SavePanel::AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
                                        const std::vector<std::pair<QString, QString>> &files)
 {
     for (const auto &[path, indexPath] : files) {
-        const MediaLibraryItemInfo *item = m_host.FindMediaFileByPath(path);
+        const MediaLibraryItemInfo *item = m_library.FindByPath(path);
         if (!item)
             return false;
         KVN_TimeLineClip clip;

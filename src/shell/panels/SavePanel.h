@@ -26,6 +26,7 @@ class MediaLibraryItemInfo;
 namespace shell {
 
 class ISavePanelHost;
+class MediaLibraryPanel;
 class SourceLoaderPanel;
 
 // Saving: the save commands and the output-name step with the naming state it keeps, the jobs and
@@ -33,8 +34,8 @@ class SourceLoaderPanel;
 class SavePanel final : public IProjectOutput
 {
 public:
-    // source: the loaded source the saves cut from.
-    SavePanel(ISavePanelHost &host, const SourceLoaderPanel &source);
+    // source: the loaded source the saves cut from; library: the files the jobs and tasks name.
+    SavePanel(ISavePanelHost &host, const SourceLoaderPanel &source, MediaLibraryPanel &library);
 
     // ---- the save commands ----
     void OnSaveMediaFileAs();
@@ -152,6 +153,7 @@ private:
 
     ISavePanelHost &m_host;
     const SourceLoaderPanel &m_source;
+    MediaLibraryPanel &m_library;
     // GUI thread: how outputs are named and sent.
     OutputNaming m_output;
     // GUI thread: the job host, the output type chosen and its table, the Output Files values, the
