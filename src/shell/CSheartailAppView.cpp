@@ -159,7 +159,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_inputHost = std::make_unique<InputHost>(*this);
     m_controlTextsHost = std::make_unique<ControlTextsHost>(*this);
     m_timelineHost = std::make_unique<TimelineHost>(*this);
-    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost, m_options, m_options);
+    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost, m_options, m_options, m_controls, m_controls,
+                                                        m_controls);
     // Every tab's history reports its steps to the marker editor until the timeline goes.
     m_tabsPanel->tabs().SetUndoStepObserver(&m_timeline->markerEditor());
     m_playbackHost = std::make_unique<PlaybackHost>(*this);

@@ -4,6 +4,8 @@
 #include "shell/panels/ITimelinePanelHost.h"
 #include "shell/panels/PlaybackPanel.h"
 
+#include "platform/ui/Menu.h"
+
 // The timeline panel's road into the view.
 class CSheartailAppView::TimelineHost final : public shell::ITimelinePanelHost
 {
@@ -11,7 +13,11 @@ public:
     explicit TimelineHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *widget() const override { return m_view.GetWidget(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
-    shell::ViewControls &controls() override { return m_view.m_controls; }
+    void loadTimelineMenu(int resourceId) override
+    {
+        if (!m_view.m_controls.m_timelineMenu)
+            m_view.m_controls.m_timelineMenu = platform::ui::MenuResources::LoadMenu(resourceId);
+    }
     const shell::LoadedSource &source() const override { return m_view.source(); }
     editing::IMarkerEditorHost &markerEditorHost() override;
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override { return m_view.GetMediaLibraryControl(); }

@@ -20,7 +20,6 @@ class Menu;
 namespace shell {
 
 struct LoadedSource;
-struct ViewControls;
 
 // What the timeline panel asks of the main view: the timeline control and the records its events
 // change, the editing player, the time fields, the key-frame snap and the view's commands. GUI
@@ -31,7 +30,8 @@ public:
     virtual QWidget *widget() const = 0;
     // The timeline control; null before the first update made it.
     virtual ISliderControl *timelineControl() const = 0;
-    virtual ViewControls &controls() = 0;
+    // The timeline's context menu made from its resource when the view has none yet.
+    virtual void loadTimelineMenu(int resourceId) = 0;
     virtual const LoadedSource &source() const = 0;
     // The view's side of the marker editor the panel owns.
     virtual editing::IMarkerEditorHost &markerEditorHost() = 0;

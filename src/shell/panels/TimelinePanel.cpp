@@ -95,10 +95,8 @@ editing::MarkerEditor &TimelinePanel::markerEditor()
 void TimelinePanel::localiseContextMenu()
 {
     registerContextMenu();
-    ViewControls &viewControls = m_host.controls();
-    if (!viewControls.m_timelineMenu)
-        viewControls.m_timelineMenu = platform::ui::MenuResources::LoadMenu(kContextMenuId);
-    platform::ui::Menu *popup = viewControls.m_timelineMenu ? viewControls.m_timelineMenu->GetSubMenu(0) : nullptr;
+    m_host.loadTimelineMenu(kContextMenuId);
+    platform::ui::Menu *popup = m_menus.m_timelineMenu ? m_menus.m_timelineMenu->GetSubMenu(0) : nullptr;
     if (!popup)
         return;
     for (const ContextItem &item : kContextItems) {
@@ -116,9 +114,8 @@ void TimelinePanel::localiseContextMenu()
 
 void TimelinePanel::enableTimeEditSpinRepeat(bool on)
 {
-    ViewControls &viewControls = m_host.controls();
     for (controls::CSkinEditFramesEx *field :
-         {viewControls.m_editBegin.get(), viewControls.m_editEnd.get(), viewControls.m_editPosition.get()}) {
+         {m_editing.m_editBegin.get(), m_editing.m_editEnd.get(), m_transport.m_editPosition.get()}) {
         if (field) {
             field->IncrementButton().EnableAutoRepeat(on);
             field->DecrementButton().EnableAutoRepeat(on);
@@ -129,7 +126,7 @@ void TimelinePanel::enableTimeEditSpinRepeat(bool on)
 void TimelinePanel::setContextMenu()
 {
     if (ISliderControl *control = m_host.timelineControl())
-        control->SetContextMenu(m_host.controls().m_timelineMenu.get());
+        control->SetContextMenu(m_menus.m_timelineMenu.get());
 }
 
 void TimelinePanel::OnCursorPressed()
@@ -170,7 +167,7 @@ void TimelinePanel::OnCursorMoving()
         const std::int64_t p = std::min(control->GetPosition(), m_host.movieLength());
         if (p != editor.m_currentPosition) {
             editor.m_currentPosition = p;
-            if (controls::CSkinEditFramesEx *field = m_host.controls().m_editPosition.get()) {
+            if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get()) {
                 field->EnableFrameNumbers(false);
                 m_host.setPositionTimeField(p);
                 field->EnableFrameNumbers(true);
@@ -206,7 +203,7 @@ void TimelinePanel::OnCursorReleased()
             seek(p);
         }
         const bool fieldShowsFrames =
-            m_host.controls().m_editPosition.get() && m_host.controls().m_editPosition->GetTimeMode() == 1;
+            m_transport.m_editPosition.get() && m_transport.m_editPosition->GetTimeMode() == 1;
         int frame = 0;
         if (p >= length) {
             m_host.setPositionTimeField(p);
@@ -270,8 +267,8 @@ void TimelinePanel::OnMarkerDragging(std::int32_t marker)
     m_host.positionEditingPlayer(t);
     if (t == editor.m_currentPosition)
         return;
-    controls::CSkinEditFramesEx *begin = m_host.controls().m_editBegin.get();
-    controls::CSkinEditFramesEx *end = m_host.controls().m_editEnd.get();
+    controls::CSkinEditFramesEx *begin = m_editing.m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_editing.m_editEnd.get();
     if (editor.m_pair[0] < 0 || editor.m_pair[1] < 0) {
         if (end && !end->IsReadOnly())
             end->SetReadOnly(true);
@@ -313,8 +310,7 @@ void TimelinePanel::dropMarker(std::int32_t marker)
     if (m_host.isEditingPlayback())
         enableTimeEditSpinRepeat(false);
     const std::int64_t oldTime = info.previousTime;
-    const bool fieldShowsFrames =
-        m_host.controls().m_editPosition.get() && m_host.controls().m_editPosition->GetTimeMode() == 1;
+    const bool fieldShowsFrames = m_transport.m_editPosition.get() && m_transport.m_editPosition->GetTimeMode() == 1;
     if (fieldShowsFrames && editor.m_currentPosition < m_host.source().length) {
         m_host.setKeyFrameSnap(m_host.isKeyFrameSnapOn(1) ? 1 : 0);
         editor.m_currentPosition = m_host.snapToKeyFrame(editor.m_currentPosition);
@@ -334,8 +330,8 @@ void TimelinePanel::dropMarker(std::int32_t marker)
     else
         m_host.setEndTimeField(position);
     editor.SetCurrentPair(first < 0 ? second : first, first < 0 ? -1 : second);
-    controls::CSkinEditFramesEx *begin = m_host.controls().m_editBegin.get();
-    controls::CSkinEditFramesEx *end = m_host.controls().m_editEnd.get();
+    controls::CSkinEditFramesEx *begin = m_editing.m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_editing.m_editEnd.get();
     const bool collapsed = (info.flags & slider::MarkerBit::Collapsed) != 0;
     if (begin && end) {
         if (second == -1) {
@@ -378,7 +374,7 @@ void TimelinePanel::OnElementUnderPointer(std::int32_t element)
 void TimelinePanel::OnZoomChanged(double)
 {
     ISliderControl *control = m_host.timelineControl();
-    controls::CFixedTicksSlider *zoom = m_host.controls().m_scaleSlider.get();
+    controls::CFixedTicksSlider *zoom = m_editing.m_scaleSlider.get();
     if (!control || !zoom)
         return;
     zoom->SetTickIndex(control->GetMaxZoom() == 1.0 ? 0 : control->GetZoomStep());
@@ -389,7 +385,7 @@ void TimelinePanel::OnZoomStepsChanged()
     ISliderControl *control = m_host.timelineControl();
     if (!control)
         return;
-    if (controls::CFixedTicksSlider *zoom = m_host.controls().m_scaleSlider.get()) {
+    if (controls::CFixedTicksSlider *zoom = m_editing.m_scaleSlider.get()) {
         QStringList ticks;
         for (int i = 0; i < control->GetZoomStepCount(); ++i)
             ticks.push_back(QString::number(i + 1));
@@ -428,8 +424,7 @@ void TimelinePanel::OnMenuCommand(std::int32_t command)
 void TimelinePanel::OnMenuInit()
 {
     ISliderControl *control = m_host.timelineControl();
-    platform::ui::Menu *popup =
-        m_host.controls().m_timelineMenu ? m_host.controls().m_timelineMenu->GetSubMenu(0) : nullptr;
+    platform::ui::Menu *popup = m_menus.m_timelineMenu ? m_menus.m_timelineMenu->GetSubMenu(0) : nullptr;
     if (!control || !popup)
         return;
     const std::int32_t count = control->GetMarkerCount();
@@ -449,8 +444,8 @@ void TimelinePanel::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepte
     const bool warn = m_window.m_ShowTimeSwitchWarnings1 != 0;
     if (ask && warn) {
         m_host.setTimeFormatWarningOpen(true);
-        if (m_host.controls().m_scaleSlider.get())
-            m_host.controls().m_scaleSlider->EndTracking();
+        if (m_editing.m_scaleSlider.get())
+            m_editing.m_scaleSlider->EndTracking();
         CDialogTimeModeSwitchInfo box(m_host.widget());
         box.SetTimeFormats(m_window.m_timeMode, static_cast<int>(mode), 4);
         const int answer = box.DoModal();
@@ -459,8 +454,8 @@ void TimelinePanel::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepte
             m_host.stopTimeSwitchWarnings(); // its item's check mark follows
         }
         if (answer == IDNO) {
-            if (ISliderControl *control = m_host.timelineControl(); control && m_host.controls().m_scaleSlider.get())
-                m_host.controls().m_scaleSlider->SetTickIndex(control->GetZoomStep());
+            if (ISliderControl *control = m_host.timelineControl(); control && m_editing.m_scaleSlider.get())
+                m_editing.m_scaleSlider->SetTickIndex(control->GetZoomStep());
             accepted = false;
             return;
         }

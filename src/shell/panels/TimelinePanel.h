@@ -15,6 +15,9 @@ namespace shell {
 
 class ITimelinePanelHost;
 struct ControlOptions;
+struct EditingPanelControls;
+struct TransportControls;
+struct ViewMenus;
 struct WindowOptions;
 
 // The timeline control's events: the cursor and marker drags that move the editing player and the
@@ -23,9 +26,12 @@ struct WindowOptions;
 class TimelinePanel final : public ISliderEvents
 {
 public:
-    // The options are the view's sections that the context menu and the time-format switch read.
-    TimelinePanel(ITimelinePanelHost &host, const WindowOptions &window, const ControlOptions &controls)
-        : m_host(host), m_window(window), m_controls(controls)
+    // The options are the view's sections that the context menu and the time-format switch read; the
+    // control records are the view's time fields, zoom strip and menus its events drive.
+    TimelinePanel(ITimelinePanelHost &host, const WindowOptions &window, const ControlOptions &controls,
+                  const TransportControls &transport, const EditingPanelControls &editing, const ViewMenus &menus)
+        : m_host(host), m_window(window), m_controls(controls), m_transport(transport), m_editing(editing),
+          m_menus(menus)
     {}
     TimelinePanel(const TimelinePanel &) = delete;
     TimelinePanel &operator=(const TimelinePanel &) = delete;
@@ -78,6 +84,9 @@ private:
     ITimelinePanelHost &m_host;
     const WindowOptions &m_window;
     const ControlOptions &m_controls;
+    const TransportControls &m_transport;
+    const EditingPanelControls &m_editing;
+    const ViewMenus &m_menus;
     std::unique_ptr<editing::MarkerEditor> m_markerEditor;
     CursorState m_cursor;
 };
