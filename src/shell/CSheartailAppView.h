@@ -281,8 +281,8 @@ public:
     // 0 without the configuration interface.
     std::int64_t GetMovieDurationPosition() const;
     std::int64_t GetLastKeyFramePosition() const;
-    // The last frame at or before position within its second: position moves to it, index is its
-    // number in that second.
+    // The frame shown at position, the last at or before it (looked for from the second before):
+    // position moves to it, index is its number in its own second.
     HRESULT GetFrameInSecond(std::int64_t &position, int &index) const;
     // Snaps time to the editing player's frame grid (0 without a player or at the movie's end);
     // with roundTo10ms a time between hundredths goes up to the next one (1).
