@@ -1,6 +1,5 @@
 #include "shell/CMainFrame.h"
 
-#include "shell/CSheartailAppApp.h"
 #include "shell/CommandIds.h"
 
 #include "core/CLogger.h"
@@ -226,12 +225,8 @@ bool CMainFrame::PreTranslateMessage(platform::ui::Msg &msg)
         const int index = static_cast<int>(msg.wParam - kFirstLanguageCommand);
         if (InterfaceLanguage *language = GetApplicationLanguage()) {
             const QList<LanguageFileEntry> list = language->GetLanguageList();
-            if (index < list.size()) {
-                if (CSheartailAppApp *app = CSheartailAppApp::GetApp())
-                    app->ChangeLanguage(list.at(index).filePath);
-                else
-                    language->ChangeLanguage(list.at(index).filePath);
-            }
+            if (index < list.size())
+                language->ChangeLanguage(list.at(index).filePath);
         }
         return true;
     }

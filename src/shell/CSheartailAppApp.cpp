@@ -299,6 +299,11 @@ CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app)
     return windows;
 }
 
+void CSheartailAppApp::ShowMissingComponentsMessage(QWidget *owner)
+{
+    ::ShowMissingComponentsMessage(*this, owner);
+}
+
 void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner)
 {
     if (!app.AreComponentsMissing())

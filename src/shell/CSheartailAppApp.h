@@ -2,6 +2,8 @@
 
 #include "core/CommandLineOptions.h"
 
+#include "shell/AppViewContract.h"
+
 #include "shell/CommandIds.h"
 #include "core/InterfaceLanguage.h"
 
@@ -24,29 +26,10 @@ class QApplication;
 // event loop, and owns the interface language, the parsed command line and the list of components
 // that could not be created. One per process, made after the QApplication and destroyed before
 // it (main() holds it); its constructor needs neither. GUI thread.
-class CSheartailAppApp : public platform::ui::ApplicationBase
+class CSheartailAppApp : public platform::ui::ApplicationBase, public shell::IViewApplication
 {
 public:
-    // What start-up asks of the main view and its frame.
-    class IMainView
-    {
-    public:
-        virtual ~IMainView() = default;
-        // The window that receives the start-up commands.
-        virtual platform::ui::Window *GetMainViewWindow() = 0;
-        // The first update, on the hidden frame: opens the command line's file, reads the view's
-        // settings, shows the frame and names the missing components.
-        virtual void OnInitialUpdate() = 0;
-        virtual void ShowTutorialWizard() = 0;
-        virtual void RecoverProjects() = 0;
-        virtual bool IsAutoBackupEnabled() = 0;
-        virtual void StartAutoBackupTimer() = 0;
-        // Opens a file as the File menu does.
-        virtual void LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles) = 0;
-        // The frame's menu services.
-        virtual void EnableMenuDrawing(bool on) = 0;
-        virtual void BuildLanguagesMenu() = 0;
-    };
+    using IMainView = shell::IAppMainView;
 
     // The document's main frame and its view. The view lives as long as the frame: either the
     // frame owns it, or ownedView holds it (destroyed before the frame).
@@ -100,44 +83,50 @@ public:
     void SetArguments(const QStringList &arguments) { m_arguments = arguments; }
     void ReadCommandLine(const QStringList &arguments);
     QStringList GetArguments() const;
-    CommandLineOptions GetCommandLineOptions() const { return m_commandLine; }
-    void SetCommandLineFlag(std::uint32_t bit, bool on);
+    CommandLineOptions GetCommandLineOptions() const override { return m_commandLine; }
+    void SetCommandLineFlag(std::uint32_t bit, bool on) override;
     void ImportSettingsFile(const QString &path);
 
     // The interface language; made on first use, since the program's folder is known only once
     // the QApplication exists.
     InterfaceLanguage &GetInterfaceLanguage() const;
     void ChooseInterfaceLanguage() { GetInterfaceLanguage().ChooseInterfaceLanguage(); }
-    void ChangeLanguage(const QString &path) { GetInterfaceLanguage().ChangeLanguage(path); }
-    QString GetLocalizedString(const QString &key, const QString &defaultText = QString()) const
+    void ChangeLanguage(const QString &path) override { GetInterfaceLanguage().ChangeLanguage(path); }
+    QString GetLocalizedString(const QString &key, const QString &defaultText = QString()) const override
     {
         return GetInterfaceLanguage().GetLocalizedString(key, defaultText);
     }
     std::shared_ptr<const CLanguageTable> GetLanguageTable() const { return GetInterfaceLanguage().GetLanguageTable(); }
-    QString GetLanguageFilePath() const { return GetInterfaceLanguage().GetLanguageFilePath(); }
+    QString GetLanguageFilePath() const override { return GetInterfaceLanguage().GetLanguageFilePath(); }
     QString GetInterfaceLanguageName() const { return GetInterfaceLanguage().GetInterfaceLanguageName(); }
 
     // A creator of a component the program needs records its failure here; the view's first
     // update shows the list.
     void SetComponentsMissing() { m_componentsMissing = 1; }
-    int AreComponentsMissing() const { return m_componentsMissing; }
+    bool AreComponentsMissing() const override { return m_componentsMissing != 0; }
     QStringList &GetMissingComponents() { return m_missingComponents; }
+    void AddMissingComponent(const QString &displayName) override
+    {
+        SetComponentsMissing();
+        m_missingComponents.append(displayName);
+    }
+    void ShowMissingComponentsMessage(QWidget *owner) override;
 
     int GetAppMode() const { return m_appMode; }
     bool IsAppModeZero() const { return m_appMode == 0; }
     bool UsesSettingsFile() const { return m_usesSettingsFile != 0; }
 
     // The caption is always the product name.
-    void UpdateMainWindowTitle(const QString &documentName);
-    void ShowMenuIcons(bool on);
-    void RebuildMainMenu();
+    void UpdateMainWindowTitle(const QString &documentName) override;
+    void ShowMenuIcons(bool on) override;
+    void RebuildMainMenu() override;
 
     IMainView *GetMainView() const { return m_view; }
 
     // The recent-files list, made and read by start-up; null before.
     CRecentFileListAdv *GetRecentFileList() const { return m_recentFiles.get(); }
-    void AddToRecentFileList(const QString &path);
-    void SaveRecentFileList();
+    void AddToRecentFileList(const QString &path) override;
+    void SaveRecentFileList() override;
 
 private:
     void releaseMainWindows();

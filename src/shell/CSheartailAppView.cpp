@@ -59,81 +59,7 @@
 
 #include <QWidget>
 
-const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
-    shell::kCtlNextKeyFrame,
-    shell::kCtlStop,
-    shell::kCtlPlay,
-    shell::kCtlPrevKeyFrame,
-    shell::kCtlInput,
-    shell::kCtlOutput,
-    shell::kCtlPause,
-    shell::kCtlAddBeginMarker,
-    shell::kCtlKeepFragment,
-    shell::kCtlRemoveMarkers,
-    shell::kCtlInvert,
-    shell::kCtlSave,
-    shell::kCtlCalcFileSize,
-    shell::kCtlVideoWindow,
-    shell::kCtlCutFragment,
-    shell::kCtlMute,
-    shell::kCtlOutputFileLabel,
-    shell::kCtlInputFileLabel,
-    shell::kCtlDurationLabel,
-    shell::kCtlMovieInfo3Label,
-    shell::kCtlMovieInfo2Label,
-    shell::kCtlMovieInfo1Label,
-    shell::kCtlSelectedFragmentLabel,
-    shell::kCtlOutputSizeLabel,
-    shell::kCtlPrevFrame,
-    shell::kCtlNextFrame,
-    shell::kCtlSaveSelectedFragment,
-    shell::kCtlSaveAllFragments,
-    shell::kCtlAddToBatch,
-    shell::kCtlDuration2Label,
-    shell::kCtlInputNameLabel,
-    shell::kCtlAudioSilence,
-    shell::kCtlMapPlaceholder,
-    shell::kCtlSensorsSmall,
-    shell::kCtlSensorsLarge,
-    shell::kCtlMapTabs,
-    shell::kCtlScreenshot,
-    shell::kCtlBrowseScreenshot,
-    shell::kCtlSaveDropDown,
-    shell::kCtlSlicing,
-    shell::kCtlZoomIn,
-    shell::kCtlOpenCamera2,
-    shell::kCtlVideoWindow2,
-    shell::kCtlOpenCamera1,
-    shell::kCtlZoomOut,
-    shell::kCtlZoomHintLabel,
-    shell::kCtlCamera1FileLabel,
-    shell::kCtlCamera2FileLabel,
-    shell::kCtlAddEndMarker,
-    shell::kCtlCutPrevFragment,
-    shell::kCtlCutDropDown,
-    shell::kCtlAddMediaFiles,
-    shell::kCtlMediaLibraryLabel,
-    shell::kCtlStartPreview,
-    shell::kCtlMarkerKind,
-    shell::kCtlZoom,
-    shell::kCtlExtendedView,
-    shell::kCtlSimpleView,
-    shell::kCtlBrowseOutput,
-    shell::kCtlLinkCamera,
-    shell::kCtlProjectTabs,
-    shell::kCtlHideMediaLibrary,
-    shell::kCtlShowMediaLibrary,
-    shell::kCtlMaximizeMediaLibrary,
-    shell::kCtlRestoreEditingArea,
-    shell::kCtlMapBarExpand,
-    shell::kCtlMapBarCollapse,
-    shell::kCtlWaveformOn,
-    shell::kCtlWaveformOff,
-    shell::kCtlFramesOn,
-    shell::kCtlFramesOff,
-};
-
-CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
+CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     : Dialog(kTemplateId), m_app(app), m_sliderAddFilesView(std::make_unique<SliderAddFilesView>(*this)),
       m_tabsHost(std::make_unique<TabsHost>(*this)),
       m_tabsPanel(std::make_unique<shell::EditingTabsPanel>(*m_tabsHost)),
@@ -213,6 +139,16 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
 shell::InputPanel &CSheartailAppView::inputPanel()
 {
     return m_inputHost->panel;
+}
+
+bool CSheartailAppView::PanZoomedVideo(QPoint delta)
+{
+    return inputPanel().panZoomedVideo(delta);
+}
+
+void CSheartailAppView::ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen)
+{
+    inputPanel().showVideoWindowMenu(window, screen);
 }
 
 shell::ControlTextsPanel &CSheartailAppView::controlTextsPanel()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "shell/CSheartailAppApp.h"
+#include "shell/AppViewContract.h"
+#include "shell/ViewResources.h"
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/CommandTable.h"
 #include "shell/IMainFrameView.h"
@@ -135,7 +136,7 @@ class ProjectsPanel;
 // reach it through the interfaces it implements. GUI thread only, except where an interface says
 // otherwise.
 class CSheartailAppView : public platform::ui::Dialog,
-                          public CSheartailAppApp::IMainView,
+                          public shell::IAppMainView,
                           public IMainFrameView,
                           public ::IMainView,
                           public IPlayerView,
@@ -143,14 +144,14 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public controls::ISkinSearchCtrlCB,
                           public ICameraExtraViewHost,
                           public IStreamSelectionHost,
-                          public controls::IPanelSplitterHitTest
+                          public controls::IPanelSplitterHitTest,
+                          public IVideoWindowOwner
 {
 public:
-    static constexpr int kTemplateId = 101;
-    // The controls of template 101 bound to members of the same id.
-    static const std::array<int, 71> kBoundControlIds;
+    static constexpr int kTemplateId = shell::kMainViewTemplateId;
+    static constexpr const std::array<int, 71> &kBoundControlIds = shell::kMainViewBoundControlIds;
 
-    explicit CSheartailAppView(CSheartailAppApp &app);
+    explicit CSheartailAppView(shell::IViewApplication &app);
     ~CSheartailAppView() override;
 
     // Builds the view's window as a child of the frame (the form's creation and WM_CREATE).
@@ -159,7 +160,7 @@ public:
     void SetMainFrame(CMainFrame *frame) { m_pMainFrame = frame; }
     CMainFrame *GetMainFrame() const { return m_pMainFrame; }
 
-    // ---- CSheartailAppApp::IMainView ----
+    // ---- shell::IAppMainView ----
     platform::ui::Window *GetMainViewWindow() override { return this; }
     void OnInitialUpdate() override;
     void ShowTutorialWizard() override;
@@ -565,7 +566,7 @@ public:
     void ClampMediaLibraryHeight();
     // A video window changed size: each player showing a stream in it places the picture again,
     // keeping its zoom.
-    void RefitVideoWindow(QWidget *window);
+    void RefitVideoWindow(QWidget *window) override;
     // Where a player renders the preview video stream: the camera's video window, or the
     // full-screen window while full screen is on and not suspended; 0 without a player, else 1.
     int AttachVideoWindow(CPlayerAdvBase *player, int camera);
@@ -1213,10 +1214,12 @@ public:
     void OnContextMenu(QPoint screen);
     // The mouse's dispatch, the video window's and drop-down buttons' menus, panning a zoomed video.
     shell::InputPanel &inputPanel();
+    bool PanZoomedVideo(QPoint delta) override;
+    void ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen) override;
     // The current player's state without waiting (2 running, 32 in transition); 0 without one.
     virtual std::int32_t QueryCurrentPlayerState();
     // -1 without a player, else whether the player that plays has video.
-    virtual int ActivePlayerVideoState() const;
+    int ActivePlayerVideoState() const override;
     const shell::ViewInputState &GetInputState() const { return m_input; }
 
     // ---- panels, view menus and companion windows (CSheartailAppView_Panels.cpp) ----
@@ -1307,7 +1310,7 @@ private:
     void readCommandOptions();
     shell::CommandContext m_commandContext;
 
-    CSheartailAppApp &m_app;
+    shell::IViewApplication &m_app;
     CMainFrame *m_pMainFrame = nullptr;
     platform::ui::WindowHandle m_viewHandle;
     QObject m_guiContext;

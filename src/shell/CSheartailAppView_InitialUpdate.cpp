@@ -430,8 +430,7 @@ HRESULT CSheartailAppView::createComponent(const CLSID &classId, const IID &iid,
     ComponentLoadResult result(slot);
     const HRESULT hr = CreateComponentInstance(ComponentRequest(g_ApplicationId, classId, iid), result);
     if (FAILED(hr) || !*slot) {
-        m_app.SetComponentsMissing();
-        m_app.GetMissingComponents().append(displayName);
+        m_app.AddMissingComponent(displayName);
     }
     QString version = GetComponentFileVersion(classId);
     if (version.isEmpty() && !result.modulePath.isEmpty())
@@ -525,8 +524,7 @@ void CSheartailAppView::ReadComponentList()
             version = GetModuleFileVersion(path);
         addComponentRow(name, version, path);
         if (version.isEmpty()) {
-            m_app.SetComponentsMissing();
-            m_app.GetMissingComponents().append(name);
+            m_app.AddMissingComponent(name);
         }
     }
 }
@@ -535,7 +533,7 @@ void CSheartailAppView::ShowMissingComponents()
 {
     if (!m_app.AreComponentsMissing())
         return;
-    ShowMissingComponentsMessage(m_app, GetWidget());
+    m_app.ShowMissingComponentsMessage(GetWidget());
     frameShowComponentInfo();
 }
 

@@ -2,7 +2,6 @@
 #include "shell/panels/InputPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 
-#include "shell/CSheartailAppApp.h"
 #include "shell/CommandIds.h"
 #include "shell/FrameAccuracyCheck.h"
 #include "shell/ViewHelpers.h"

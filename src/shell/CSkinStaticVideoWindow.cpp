@@ -1,9 +1,7 @@
 #include "shell/CSkinStaticVideoWindow.h"
 
-#include "shell/CSheartailAppView.h"
-#include "shell/panels/InputPanel.h"
-
 #include "platform/ui/InputTranslator.h"
+#include "platform/ui/Window.h"
 
 #include <QWidget>
 
@@ -17,14 +15,14 @@ CSkinStaticVideoWindow::~CSkinStaticVideoWindow()
     m_videoMenu.reset();
 }
 
-CSheartailAppView *CSkinStaticVideoWindow::view() const
+IVideoWindowOwner *CSkinStaticVideoWindow::view() const
 {
-    return dynamic_cast<CSheartailAppView *>(platform::ui::Window::FromWidget(parentWidget()));
+    return dynamic_cast<IVideoWindowOwner *>(platform::ui::Window::FromWidget(parentWidget()));
 }
 
 void CSkinStaticVideoWindow::passToView(UINT message, WPARAM wParam, QPoint point)
 {
-    CSheartailAppView *target = view();
+    platform::ui::Window *target = view() ? platform::ui::Window::FromWidget(parentWidget()) : nullptr;
     QWidget *widget = target ? target->GetWidget() : nullptr;
     if (!widget)
         return;
@@ -46,13 +44,13 @@ LRESULT CSkinStaticVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_MOUSEMOVE: {
         if (!m_dragging) {
-            if (CSheartailAppView *target = view(); target && target->ActivePlayerVideoState() >= 0)
+            if (IVideoWindowOwner *target = view(); target && target->ActivePlayerVideoState() >= 0)
                 passToView(message, wParam, point);
             return 0;
         }
         const QPoint screen = mapToGlobal(point);
-        CSheartailAppView *target = view();
-        if (target && target->inputPanel().panZoomedVideo(screen - m_dragLast))
+        IVideoWindowOwner *target = view();
+        if (target && target->PanZoomedVideo(screen - m_dragLast))
             m_panned = true;
         else
             passToView(message, wParam, point);
@@ -65,7 +63,7 @@ LRESULT CSkinStaticVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM l
         passToView(message, wParam, point);
         return 0;
     case WM_LBUTTONDBLCLK:
-        if (CSheartailAppView *target = view(); target && target->IsFullScreen())
+        if (IVideoWindowOwner *target = view(); target && target->IsFullScreen())
             target->LeaveFullScreen();
         else
             passToView(message, wParam, point);
@@ -74,12 +72,12 @@ LRESULT CSkinStaticVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_SIZE:
         // The players place their pictures by the window's size: every change refits them.
-        if (CSheartailAppView *target = view())
+        if (IVideoWindowOwner *target = view())
             target->RefitVideoWindow(this);
         break;
     case WM_CONTEXTMENU:
-        if (CSheartailAppView *target = view()) {
-            target->inputPanel().showVideoWindowMenu(*this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        if (IVideoWindowOwner *target = view()) {
+            target->ShowVideoWindowMenu(*this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
             return 0;
         }
         break;

@@ -10,7 +10,25 @@
 #include <cstdint>
 #include <memory>
 
-class CSheartailAppView;
+class CSkinStaticVideoWindow;
+class QWidget;
+
+// What a video window asks of the view it sits in. GUI thread.
+class IVideoWindowOwner
+{
+public:
+    // -1 without a player, else whether the player that plays has video.
+    virtual int ActivePlayerVideoState() const = 0;
+    virtual bool IsFullScreen() const = 0;
+    virtual void LeaveFullScreen() = 0;
+    virtual void RefitVideoWindow(QWidget *window) = 0;
+    // A drag by delta pans a zoomed video; false when there is none to pan.
+    virtual bool PanZoomedVideo(QPoint delta) = 0;
+    virtual void ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen) = 0;
+
+protected:
+    ~IVideoWindowOwner() = default;
+};
 
 // The label a camera's video is drawn into: camera 0 is the first camera, 1 the second. It keeps
 // the context menu of the video area; a drag pans a zoomed video and otherwise goes to the view,
@@ -28,7 +46,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    CSheartailAppView *view() const;
+    IVideoWindowOwner *view() const;
     // The message to the view at the same screen point.
     void passToView(UINT message, WPARAM wParam, QPoint point);
 

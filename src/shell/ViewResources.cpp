@@ -1,6 +1,5 @@
 #include "shell/ViewResources.h"
 
-#include "shell/CSheartailAppView.h"
 #include "shell/CommandIds.h"
 
 #include "platform/ui/DialogTemplate.h"
@@ -42,12 +41,12 @@ void RegisterMainViewResources()
         return;
     registered = true;
 
-    platform::ui::DialogTemplates::Register(CSheartailAppView::kTemplateId, [] {
+    platform::ui::DialogTemplates::Register(shell::kMainViewTemplateId, [] {
         platform::ui::DialogTemplate tpl;
         tpl.size = QSize(925, 520);
         tpl.popup = false;
         // Places for the bound controls; the layout gives them their rectangles.
-        for (const int id : CSheartailAppView::kBoundControlIds)
+        for (const int id : shell::kMainViewBoundControlIds)
             tpl.controls.push_back({id, platform::ui::ControlKind::Placeholder, QString(), QRect(0, 0, 1, 1)});
         // Statics of the template that stay unbound.
         for (const int id : {shell::kCtlProductPage, shell::kCtlUnboundStatic, shell::kCtlCameraSwitch})
