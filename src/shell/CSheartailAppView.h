@@ -446,7 +446,7 @@ public:
     static std::int64_t MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges);
     bool IsMarkerStateSetAt(std::int64_t time) const;
     void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
-    bool IsProjectModified() const { return m_projectModified; }
+    bool IsProjectModified() const;
     int GetElementUnderPointer() const;
     // ---- the editing player's commands (CSheartailAppView_EditingPlayer.cpp) ----
     // Whether the editing player's graph runs; pause and run it (nothing without a player).
@@ -654,7 +654,7 @@ public:
         source().silenceChecked = true;
     }
     std::pair<int, int> renderStates() const { return {source().videoStream, source().audioStream}; }
-    void setProjectModified(bool modified) { m_projectModified = modified; }
+    void setProjectModified(bool modified);
     dialogs::CDialogCalc *calculator() const { return m_calculator.get(); }
     shell::PreviewPanel &GetPreviewPanel() { return *m_preview; }
     shell::CamerasPanel &camerasPanel() { return *m_cameras; }
@@ -1365,7 +1365,6 @@ private:
     // The marker editor's road into the view (CSheartailAppView_MarkerEditorHost.h); the timeline
     // panel owns the editor.
     class MarkerEditorHost;
-    bool m_projectModified = false; // set by every edit; the project commands clear it
     bool m_discardOnReplace = false; // the changes go once the work is replaced
     void mapTimelineCommands();
 

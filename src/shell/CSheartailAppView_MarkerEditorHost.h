@@ -25,7 +25,7 @@ public:
     void OnProjectChanged() override
     {
         v.WriteProjectBackup();
-        v.m_projectModified = true;
+        v.setProjectModified(true);
     }
     void OnUndoHistoryChanged() override {} // the history list comes with its dialog
     // The menus read the history of the current tab itself.

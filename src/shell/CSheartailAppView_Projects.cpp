@@ -23,8 +23,8 @@
 void CSheartailAppView::createProjectsPanel()
 {
     m_projectsHost = std::make_unique<ProjectsHost>(*this);
-    m_projects =
-        std::make_unique<shell::ProjectsPanel>(*m_projectsHost, m_options, *m_tabsPanel, *m_save, *m_mediaLibrary);
+    m_projects = std::make_unique<shell::ProjectsPanel>(*m_projectsHost, *m_projectsHost, m_options, m_options,
+                                                        *m_sourceLoader, *m_tabsPanel, *m_save, *m_mediaLibrary);
 }
 
 // ---- forwarders ----
@@ -47,6 +47,8 @@ QString CSheartailAppView::SaveProjectFile(const QString &path, bool ask, bool &
 void CSheartailAppView::OnOpenProject() { m_projects->OnOpenProject(); }
 int CSheartailAppView::OnSaveProject() { return m_projects->OnSaveProject(); }
 int CSheartailAppView::OnSaveProjectAs() { return m_projects->OnSaveProjectAs(); }
+bool CSheartailAppView::IsProjectModified() const { return m_projects->IsProjectModified(); }
+void CSheartailAppView::setProjectModified(bool modified) { m_projects->SetProjectModified(modified); }
 void CSheartailAppView::OnLoadJoinList()
 {
     if (!m_toolWindows->isJoinManagerBusy())

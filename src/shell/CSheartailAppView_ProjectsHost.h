@@ -1,13 +1,14 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/IProjectSteps.h"
 #include "shell/panels/IProjectsPanelHost.h"
 #include "shell/panels/ProjectsPanel.h"
 #include "editing/JobBuilder.h"
 
-// The view as the projects panel's host: each call goes to the view, its overridable steps through
-// their virtual methods.
-class CSheartailAppView::ProjectsHost final : public shell::IProjectsPanelHost
+// The view as the projects panel's host and as the steps it goes through: each call goes to the
+// view, its overridable steps through their virtual methods.
+class CSheartailAppView::ProjectsHost final : public shell::IProjectsPanelHost, public shell::IProjectSteps
 {
 public:
     explicit ProjectsHost(CSheartailAppView &view) : m_view(view) {}
@@ -18,15 +19,11 @@ public:
     platform::ui::Menu *GetFrameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
     void LoadFile(const QString &path, bool ask, bool recent) override { m_view.LoadFile(path, ask, recent); }
     void AddToRecentFileList(const QString &path) override { m_view.m_app.AddToRecentFileList(path); }
-    bool IsAutoBackupEnabled() override { return m_view.IsAutoBackupEnabled(); }
-    COLORREF GetTextColor(int index) const override { return m_view.GetTextColor(index); }
     QString GetDefaultProjectFileName() const override { return m_view.GetDefaultProjectFileName(); }
 
-    bool IsSourceLoaded() const override { return m_view.source().loaded; }
     void CloseCurrentSource() override { m_view.CloseCurrentSource(); }
     void DiscardReplacedProject() override { m_view.DiscardReplacedProject(); }
     void ResetForNextFile() override { m_view.ResetForNextFile(); }
-    void SetProjectModified(bool modified) override { m_view.m_projectModified = modified; }
     void StopTimeSwitchWarnings() override
     {
         m_view.m_options.m_ShowTimeSwitchWarnings1 = 0;

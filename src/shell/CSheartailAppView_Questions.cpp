@@ -52,7 +52,7 @@ shell::SaveChangesQuestion CSheartailAppView::projectQuestion()
     question.key = QStringLiteral("spl_save_changes_to_project_question");
     question.defaultText = QStringLiteral("Do you want to save changes you made to current project?");
     question.defaultAnswer = IDYES;
-    question.changed = m_projectModified;
+    question.changed = IsProjectModified();
     question.save = [this] { return SaveProjectForQuestion(); };
     return question;
 }
@@ -60,7 +60,7 @@ shell::SaveChangesQuestion CSheartailAppView::projectQuestion()
 bool CSheartailAppView::AskSaveProjectChanges()
 {
     shell::SaveChangesQuestion question = projectQuestion();
-    question.clearChanged = [this] { m_projectModified = false; };
+    question.clearChanged = [this] { setProjectModified(false); };
     question.deleteBackups = [this] { DeleteProjectBackups(); };
     question.autoBackup = m_options.m_AutoBackupProjects1 != 0;
     return shell::AskSaveChanges(question);
@@ -79,7 +79,7 @@ void CSheartailAppView::DiscardReplacedProject()
     if (!m_discardOnReplace)
         return;
     m_discardOnReplace = false;
-    m_projectModified = false;
+    setProjectModified(false);
     if (m_options.m_AutoBackupProjects1 != 0)
         DeleteProjectBackups();
 }

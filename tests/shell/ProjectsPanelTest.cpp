@@ -1,9 +1,12 @@
 #include "shell/ViewOptions.h"
 #include "shell/panels/IProjectLibrary.h"
 #include "shell/panels/IProjectOutput.h"
+#include "shell/panels/IProjectSteps.h"
 #include "shell/panels/IProjectTabs.h"
 #include "shell/panels/IProjectsPanelHost.h"
+#include "shell/panels/ISourceLoaderPanelHost.h"
 #include "shell/panels/ProjectsPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
@@ -26,7 +29,7 @@ using clipwright::test::TestEnv;
 using clipwright::test::q;
 
 // The tabs as the view keeps them; every other call answers nothing.
-class TabsHost final : public shell::IProjectsPanelHost, public shell::IProjectTabs
+class TabsHost final : public shell::IProjectsPanelHost, public shell::IProjectSteps, public shell::IProjectTabs
 {
 public:
     int activeTab = -1;
@@ -41,13 +44,9 @@ public:
     platform::ui::Menu *GetFrameSubMenu(int) const override { return nullptr; }
     void LoadFile(const QString &, bool, bool) override {}
     void AddToRecentFileList(const QString &) override {}
-    bool IsAutoBackupEnabled() override { return false; }
-    COLORREF GetTextColor(int) const override { return 0; }
-    bool IsSourceLoaded() const override { return false; }
     void CloseCurrentSource() override {}
     void DiscardReplacedProject() override {}
     void ResetForNextFile() override {}
-    void SetProjectModified(bool) override {}
     void StopTimeSwitchWarnings() override {}
     void SetCurrentAccuracyMode(std::int32_t) override {}
     bool IsFrameAccuracyModeOn() const override { return false; }
@@ -90,6 +89,14 @@ public:
     bool MeasureDroppedMediaFile(const QString &, double &) override { return false; }
 };
 
+// No source is loaded.
+class NoSource final : public shell::ISourceLoaderPanelHost
+{
+public:
+    bool AnyMediaFileHasPartner() const override { return false; }
+    bool IsEditingPlayerStopped(CMpegPlayerAdv &) override { return true; }
+};
+
 // The saving side and the library, answering nothing.
 class NoOutput final : public shell::IProjectOutput
 {
@@ -126,9 +133,12 @@ struct Projects
 {
     TabsHost host;
     shell::WindowOptions window{};
+    shell::ControlOptions control{};
+    NoSource sourceHost;
+    shell::SourceLoaderPanel source{sourceHost, nullptr};
     NoOutput output;
     NoLibrary library;
-    shell::ProjectsPanel panel{host, window, host, output, library};
+    shell::ProjectsPanel panel{host, host, window, control, source, host, output, library};
 };
 
 using clipwright::test::readFile;

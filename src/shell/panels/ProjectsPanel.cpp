@@ -7,8 +7,10 @@
 #include "shell/ViewOptions.h"
 #include "shell/panels/IProjectLibrary.h"
 #include "shell/panels/IProjectOutput.h"
+#include "shell/panels/IProjectSteps.h"
 #include "shell/panels/IProjectTabs.h"
 #include "shell/panels/IProjectsPanelHost.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "components/slider/SliderApi.h"
 #include "contracts/EditEngineApi.h"
@@ -182,9 +184,11 @@ private:
 
 } // namespace
 
-ProjectsPanel::ProjectsPanel(IProjectsPanelHost &host, const WindowOptions &window, IProjectTabs &tabs,
+ProjectsPanel::ProjectsPanel(IProjectsPanelHost &host, IProjectSteps &steps, const WindowOptions &window,
+                             const ControlOptions &control, const SourceLoaderPanel &source, IProjectTabs &tabs,
                              IProjectOutput &output, IProjectLibrary &library)
-    : m_host(host), m_window(window), m_tabs(tabs), m_output(output), m_library(library),
+    : m_host(host), m_steps(steps), m_window(window), m_control(control), m_source(source), m_tabs(tabs),
+      m_output(output), m_library(library),
       m_backups([] { return GetBackupFolder(); })
 {}
 
@@ -217,7 +221,7 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
     // Read and accepted: only now the edited work gives way.
     m_host.DiscardReplacedProject();
     m_host.ResetForNextFile();
-    if (m_host.IsSourceLoaded())
+    if (m_source.Source().loaded)
         m_host.CloseCurrentSource();
 
     // The library and the tabs are rebuilt from the project.
@@ -234,7 +238,7 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
     const QString projectName = recovered ? dialogs::CDialogProjectFilesRecovery::DisplayNameOf(path) : path;
     m_tabs.AddProjectTab(projectName, text, timeline);
     if (recovered)
-        m_host.SetProjectModified(true);
+        SetProjectModified(true);
 
     const std::vector<int> required = m_library.RequiredIndexationItems();
     if (!required.empty()) {
@@ -243,7 +247,7 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
         if (m_library.IndexItems(required, IndexingMode::ApplyProject, pending))
             return hr;
     }
-    m_host.ApplyProjectTimeline(timeline);
+    m_steps.ApplyProjectTimeline(timeline);
     return hr;
 }
 
@@ -321,7 +325,7 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
         const QString tempProject = m_tabs.GetTempProjectPath();
         CTimelinesXml writer;
         if (!tempProject.isEmpty() && SUCCEEDED(writer.Save(tempProject, root, nullptr, true)))
-            opened = m_host.LoadProjectSource(tempProject) != 0;
+            opened = m_steps.LoadProjectSource(tempProject) != 0;
     }
     if (opened && timeline.view)
         applyProjectView(*timeline.view);
@@ -329,7 +333,7 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
 
 void ProjectsPanel::applyProjectView(const KVN_TimeLineView &view)
 {
-    ISliderControl *control = m_host.TimelineControl();
+    ISliderControl *control = m_steps.TimelineControl();
     if (!control)
         return;
     // A change of kind inverts the fragments on the control, so with stored markers the kind goes
@@ -374,8 +378,8 @@ void ProjectsPanel::applyProjectView(const KVN_TimeLineView &view)
 HRESULT ProjectsPanel::LoadPreviewProjectFile(const QString &path)
 {
     m_host.SetPreviewProjectLoaded();
-    m_host.UpdateMediaLibraryPanel();
-    if (ISliderControl *control = m_host.TimelineControl())
+    m_steps.UpdateMediaLibraryPanel();
+    if (ISliderControl *control = m_steps.TimelineControl())
         control->EnableEditing(false);
 
     CTimelinesXml reader;
@@ -406,7 +410,7 @@ HRESULT ProjectsPanel::LoadPreviewProjectFile(const QString &path)
     if (tempProject.isEmpty() || FAILED(writer.Save(tempProject, root, nullptr, true)))
         return E_FAIL;
     OpenPreviewTimeline(tempProject, timeline);
-    if (ISliderControl *control = m_host.TimelineControl())
+    if (ISliderControl *control = m_steps.TimelineControl())
         m_host.SetCurrentPosition(control->GetClipStartTime(0));
     return hr;
 }
@@ -415,8 +419,8 @@ void ProjectsPanel::OpenPreviewTimeline(const QString &path, const KVN_TimeLine 
 {
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
         return;
-    (void)m_host.LoadProjectSource(path);
-    if (!m_host.IsSourceLoaded())
+    (void)m_steps.LoadProjectSource(path);
+    if (!m_source.Source().loaded)
         return;
     const std::vector<KVN_TimeLineClip> &clips = timeline.groups[0].tracks[0].clips;
     KVN_TimeLineView view;
@@ -427,7 +431,7 @@ void ProjectsPanel::OpenPreviewTimeline(const QString &path, const KVN_TimeLine 
         view.markers.push_back({end, kKeptIntervalFlags, 0});
     }
     view.markers.back().flags = 0;
-    if (ISliderControl *control = m_host.TimelineControl())
+    if (ISliderControl *control = m_steps.TimelineControl())
         (void)control->SetMarkerList(view);
 
     const QString output = timeline.groups[0].output;
@@ -483,8 +487,8 @@ QString ProjectsPanel::SaveProjectFile(const QString &path, bool ask, bool &save
     KVN_TimeLines root;
     (void)m_output.BuildTimelinesFromEditor(root);
     std::vector<editing::TimelineFile> files;
-    m_host.GetTimelineClips(files);
-    m_host.ExpandClipsOfTasks(root, files);
+    m_steps.GetTimelineClips(files);
+    m_steps.ExpandClipsOfTasks(root, files);
     CTimelinesXml writer;
     if (FAILED(writer.Save(target, root, memory, true))) {
         if (!memory)
@@ -515,12 +519,12 @@ int ProjectsPanel::saveProject(bool alwaysAsk)
     const QString path = m_host.GetDefaultProjectFileName();
     const bool ask = alwaysAsk || !path.contains(u'/');
     bool saved = false;
-    const QString written = m_host.SaveProjectFile(path, ask, saved, nullptr);
+    const QString written = m_steps.SaveProjectFile(path, ask, saved, nullptr);
     if (!saved)
         return 0;
     m_host.AddToRecentFileList(written);
     DeleteProjectBackups();
-    m_host.SetProjectModified(false);
+    SetProjectModified(false);
     if (written != path && tab != -1)
         m_tabs.RenameProjectTab(tab, written);
     return 1;
@@ -821,11 +825,11 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
         indexing = m_library.IndexItems(required, IndexingMode::ApplyProject, copy);
     }
     if (!indexing)
-        m_host.ApplyProjectTimeline(task);
+        m_steps.ApplyProjectTimeline(task);
 
     // While indexing runs the task is applied when it ends; the loaded source is still the old one.
     bool loaded = false;
-    if (!indexing && m_host.IsSourceLoaded()) {
+    if (!indexing && m_source.Source().loaded) {
         if (editing::IBatchManager *batch = m_host.GetBatchManager())
             batch->SelectTask(-1);
         const bool obeySampleTimes = first && (first->flags & 0x2) != 0;
@@ -846,7 +850,7 @@ void ProjectsPanel::OpenSelectedTask(int clipIndex)
     editing::IBatchManager *batch = m_host.GetBatchManager();
     if (!batch)
         return;
-    if (!m_host.IsSourceLoaded()) {
+    if (!m_source.Source().loaded) {
         EditTask(batch->GetCurrentTaskIndex());
         return;
     }
@@ -909,7 +913,7 @@ void ProjectsPanel::AddFilesToTaskList()
             continue;
         }
         double seconds = 0.0;
-        if (!m_host.MeasureDroppedMediaFile(path, seconds)) {
+        if (!m_steps.MeasureDroppedMediaFile(path, seconds)) {
             (void)platform::ui::MessageBox(
                 m_host.GetWidget(),
                 path + u' ' + GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
@@ -931,7 +935,7 @@ void ProjectsPanel::AddFilesToTaskList()
 bool ProjectsPanel::IsCurrentTaskUnchanged()
 {
     editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!m_host.IsSourceLoaded() || !batch)
+    if (!m_source.Source().loaded || !batch)
         return false;
     KVN_TimeLine built;
     if (!m_output.BuildBatchTask(built, false, false))
@@ -947,7 +951,7 @@ bool ProjectsPanel::IsCurrentTaskUnchanged()
 void ProjectsPanel::RecoverProjects()
 {
     // Start-up offers once; nothing is looked at while backups are off.
-    if (!m_host.IsAutoBackupEnabled() || (m_recoveryWindow && m_recoveryWindow->IsWindow()))
+    if (m_control.m_AutoBackupProjects1 == 0 || (m_recoveryWindow && m_recoveryWindow->IsWindow()))
         return;
     QStringList backups = FindBackupsToRecover(true, GetBackupFolder());
     // One that cannot be read is named in the log and left out.
@@ -1001,13 +1005,13 @@ QString ProjectsPanel::GetOutputFolder() const
 
 COLORREF ProjectsPanel::GetMessageTextColor() const
 {
-    return m_host.GetTextColor(0);
+    return m_window.m_clrSettings[0];
 }
 
 void ProjectsPanel::WriteProjectBackup()
 {
     const int active = m_tabs.GetActiveTabId();
-    if (!m_host.IsAutoBackupEnabled() || active == m_tabs.GetPlayerTabId() || active < 0)
+    if (m_control.m_AutoBackupProjects1 == 0 || active == m_tabs.GetPlayerTabId() || active < 0)
         return;
     const std::map<int, QString> &names = m_tabs.GetTabProjectNames();
     const auto name = names.find(active);
@@ -1015,7 +1019,7 @@ void ProjectsPanel::WriteProjectBackup()
     m_backups.WriteProject(active, projectName, [this] {
         CXmlTextBuffer buffer;
         bool saved = false;
-        (void)m_host.SaveProjectFile(QString(), false, saved, &buffer);
+        (void)m_steps.SaveProjectFile(QString(), false, saved, &buffer);
         return saved ? buffer : CXmlTextBuffer();
     });
 }
@@ -1023,7 +1027,7 @@ void ProjectsPanel::WriteProjectBackup()
 void ProjectsPanel::SaveTaskListBackup()
 {
     editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!batch || !m_host.IsAutoBackupEnabled())
+    if (!batch || m_control.m_AutoBackupProjects1 == 0)
         return;
     if (batchSaveGreyed(m_host.GetFrameSubMenu(0), *batch))
         return;
@@ -1040,7 +1044,7 @@ void ProjectsPanel::SaveTaskListBackup()
 
 void ProjectsPanel::SaveBackups()
 {
-    m_host.WriteProjectBackup();
+    m_steps.WriteProjectBackup();
     SaveTaskListBackup();
     if (m_joinManager)
         m_joinManager->BackupJoinList();

@@ -25,8 +25,11 @@ namespace shell {
 
 class IProjectLibrary;
 class IProjectOutput;
+class IProjectSteps;
 class IProjectTabs;
 class IProjectsPanelHost;
+class SourceLoaderPanel;
+struct ControlOptions;
 struct WindowOptions;
 
 // Projects, task and join lists and their backups: opening current, older-format and preview
@@ -36,10 +39,13 @@ struct WindowOptions;
 class ProjectsPanel final : private dialogs::IProjectRecoveryView
 {
 public:
-    // window: the view's section with the time format and its switching warning; the tabs, the
-    // saving side and the library are the panels whose records a project reads and changes.
-    ProjectsPanel(IProjectsPanelHost &host, const WindowOptions &window, IProjectTabs &tabs, IProjectOutput &output,
-                  IProjectLibrary &library);
+    // steps: the view's replaceable steps; window: the view's section with the time format, its
+    // switching warning and the message colours; control: the section with the automatic backups;
+    // source: the loaded source; the tabs, the saving side and the library are the panels whose
+    // records a project reads and changes.
+    ProjectsPanel(IProjectsPanelHost &host, IProjectSteps &steps, const WindowOptions &window,
+                  const ControlOptions &control, const SourceLoaderPanel &source, IProjectTabs &tabs,
+                  IProjectOutput &output, IProjectLibrary &library);
     ~ProjectsPanel() override;
     ProjectsPanel(const ProjectsPanel &) = delete;
     ProjectsPanel &operator=(const ProjectsPanel &) = delete;
@@ -62,6 +68,9 @@ public:
     void OnOpenProject();
     // 1 when written, else 0.
     int OnSaveProject();
+    // Set by every edit; the project commands clear it.
+    void SetProjectModified(bool modified) { m_projectModified = modified; }
+    bool IsProjectModified() const { return m_projectModified; }
     int OnSaveProjectAs();
     // The library entries a view record names, silent, indexed unless every entry has an index.
     static MediaFileEntries BuildMediaFileListFromView(const KVN_TimeLineView &view);
@@ -129,13 +138,17 @@ private:
     int saveProject(bool alwaysAsk);
 
     IProjectsPanelHost &m_host;
+    IProjectSteps &m_steps;
     const WindowOptions &m_window;
+    const ControlOptions &m_control;
+    const SourceLoaderPanel &m_source;
     IProjectTabs &m_tabs;
     IProjectOutput &m_output;
     IProjectLibrary &m_library;
     // GUI thread.
     // The join manager, none before it is made and after it is destroyed.
     editing::IJoinManager *m_joinManager = nullptr;
+    bool m_projectModified = false;
     // Set by the batch manager on every change of its list; cleared by saving it.
     bool m_taskListModified = false;
     bool m_projectRecoveryShown = false;
