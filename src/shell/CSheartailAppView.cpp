@@ -62,7 +62,6 @@
 CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     : Dialog(kTemplateId), m_app(app), m_sliderAddFilesView(std::make_unique<SliderAddFilesView>(*this)),
       m_tabsHost(std::make_unique<TabsHost>(*this)),
-      m_tabsPanel(std::make_unique<shell::EditingTabsPanel>(*m_tabsHost)),
       m_playerCallback(std::make_unique<XPlayerCallback>(*this)),
       m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
       m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this)),
@@ -80,6 +79,8 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     // The panels first: the steps below may reach them.
     m_previewHost = std::make_unique<PreviewHost>(*this);
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost, m_options);
+    m_tabsPanel = std::make_unique<shell::EditingTabsPanel>(*m_tabsHost, m_controls, *m_sourceLoader, *m_save,
+                                                            *m_streamSelectionPanel, *m_preview, *m_mediaLibrary);
     m_keysHost = std::make_unique<KeysHost>(*this);
     m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost);
     m_inputHost = std::make_unique<InputHost>(*this);

@@ -96,11 +96,6 @@ void CSheartailAppView::ResetTimeline()
     UpdateZoomMenuItems(0, 0);
 }
 
-std::int32_t CSheartailAppView::TabsHost::previewItemId() const
-{
-    return m_view.m_preview->ItemId();
-}
-
 void CSheartailAppView::TabsHost::destroyCameraExtraView()
 {
     if (m_view.m_cameraExtraView) {

@@ -1,7 +1,13 @@
 #include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/panels/IEditingTabsPanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/PreviewPanel.h"
+#include "shell/panels/SavePanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 #include "shell/LoadedSource.h"
+#include "shell/ViewControls.h"
 
 #include "controls/CSkinProjectTab.h"
 #include "core/CLogger.h"
@@ -54,7 +60,7 @@ CUndoRedoManager &EditingTabsPanel::undoManager(int tab)
 
 void EditingTabsPanel::ensurePlayerTab()
 {
-    controls::CSkinProjectTab *strip = m_host.projectTabs();
+    controls::CSkinProjectTab *strip = m_video.m_projectTabs.get();
     if (m_tabs.PlayerTabId() != -1 || !strip)
         return;
     m_tabs.SetPlayerTabId(strip->AddTab(kTabBitmap, 0, playerCaption(), -1, -1));
@@ -65,14 +71,14 @@ void EditingTabsPanel::ensurePlayerTab()
 void EditingTabsPanel::saveActiveTabState()
 {
     if (m_tabs.IsPlayerTabActive()) {
-        m_host.savePreviewTabState();
+        m_preview.saveTabState();
         return;
     }
     // A tab whose activation failed holds no source: it keeps the text it had.
-    if (!m_host.source().loaded)
+    if (!m_source.Source().loaded)
         return;
     KVN_TimeLines root;
-    if (!m_host.buildTimelinesFromEditor(root))
+    if (!m_save.BuildTimelinesFromEditor(root))
         return;
     QString text;
     if (!WriteTimelinesText(root, text))
@@ -82,7 +88,7 @@ void EditingTabsPanel::saveActiveTabState()
 
 void EditingTabsPanel::switchTab(int tab)
 {
-    if (m_host.refuseWhileSourceChanges("SwitchEditingTab"))
+    if (m_source.RefuseWhileSourceChanges("SwitchEditingTab"))
         return;
     saveActiveTabState();
     m_host.closeStreamSelection();
@@ -103,16 +109,16 @@ void EditingTabsPanel::activateTab(int tab)
     m_host.destroyPreviewPlayer();
     // The activation fails whole: the previous tab's source does not stay in the control.
     const auto fail = [this] {
-        if (m_host.source().loaded || !m_host.source().path.isEmpty())
+        if (m_source.Source().loaded || !m_source.Source().path.isEmpty())
             m_host.closeCurrentSource();
         m_host.resetTimeline();
     };
-    const QString text = m_host.tabTimelineText(tab);
+    const QString text = GetTabTimelineText(tab);
     if (text.isEmpty()) {
         fail();
         return;
     }
-    if (controls::CSkinProjectTab *strip = m_host.projectTabs())
+    if (controls::CSkinProjectTab *strip = m_video.m_projectTabs.get())
         strip->SelectTabById(tab);
     if (!writeTempProject(text)) {
         fail();
@@ -133,7 +139,7 @@ void EditingTabsPanel::activateTab(int tab)
             track.video = m_host.previewStreamIndex(0) + 1;
             track.audio = m_host.previewStreamIndex(1) + 1;
             track.text = m_host.previewStreamIndex(2) + 1;
-            const medialib::MediaFileList &files = m_host.mediaFiles();
+            const medialib::MediaFileList &files = m_library.Items();
             if (!files.empty() && files.begin()->m_probe.IsXblbVideo() && track.extraVideo.empty())
                 track.extraVideo = {track.video == 1 ? 2 : 1};
         }
@@ -154,27 +160,27 @@ void EditingTabsPanel::activatePlayerTab()
 {
     m_host.resetTimeline();
     // The item picked in the media library pane.
-    if (const MediaLibraryItemInfo *item = m_host.findMediaFile(m_host.previewItemId()))
+    if (const MediaLibraryItemInfo *item = m_library.FindById(m_preview.ItemId()))
         m_host.createPreviewPlayer({item});
     ensurePlayerTab();
-    if (controls::CSkinProjectTab *strip = m_host.projectTabs())
+    if (controls::CSkinProjectTab *strip = m_video.m_projectTabs.get())
         strip->SelectTabById(m_tabs.PlayerTabId());
 }
 
 void EditingTabsPanel::resetPlayerTab()
 {
-    controls::CSkinProjectTab *strip = m_host.projectTabs();
+    controls::CSkinProjectTab *strip = m_video.m_projectTabs.get();
     if (strip && strip->GetCurSelId() == m_tabs.PlayerTabId() && m_tabs.PlayerTabId() != -1) {
         m_host.destroyPreviewPlayer();
         m_host.eraseAllSettings();
         m_host.destroyCameraExtraView();
-        m_host.markSourceUnloaded();
+        m_source.SetLoaded(false);
         m_host.recalcLayout();
     }
     if (strip && m_tabs.PlayerTabId() != -1)
         strip->SetTabText(strip->FindTabById(m_tabs.PlayerTabId()), playerCaption());
     m_host.updateCameraSwitchButtons();
-    m_host.updateVideoPanelButtons();
+    m_preview.updateVideoPanelButtons();
 }
 
 int EditingTabsPanel::addItemsToNewTab(const std::vector<std::int32_t> &ids)
@@ -191,7 +197,7 @@ void EditingTabsPanel::resetProjectTabs()
 {
     m_tabs.ResetToPlayerTab();
     ensurePlayerTab();
-    controls::CSkinProjectTab *strip = m_host.projectTabs();
+    controls::CSkinProjectTab *strip = m_video.m_projectTabs.get();
     if (strip && m_tabs.PlayerTabId() != -1) {
         strip->RemoveAllTabsExcept(m_tabs.PlayerTabId());
         strip->SetTabText(strip->FindTabById(m_tabs.PlayerTabId()), playerCaption());
@@ -202,14 +208,14 @@ void EditingTabsPanel::resetProjectTabs()
 void EditingTabsPanel::prepareStreamSelection(int tab, const KVN_TimeLine &timeline)
 {
     const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(tab);
-    const MediaLibraryItemInfo *first = !ids || ids->empty() ? nullptr : m_host.findMediaFile(ids->front());
+    const MediaLibraryItemInfo *first = !ids || ids->empty() ? nullptr : m_library.FindById(ids->front());
     m_host.forgetStreamChoices();
     if (!first) {
         m_host.closeStreamSelection();
         return;
     }
-    m_host.buildStreamSelection(*first);
-    CDialogStreamSelection *selection = m_host.streamSelection();
+    m_streams.Build(*first, false, m_tabs.ActiveTabId() != -1);
+    CDialogStreamSelection *selection = m_streams.DialogOwner().get();
     if (selection && timeline.view && timeline.view->previewStreams) {
         const KVN_TimeLinePreviewStreams &preview = *timeline.view->previewStreams;
         selection->RestorePreviewStreams({preview.video, preview.audio, preview.text});
@@ -229,7 +235,7 @@ void EditingTabsPanel::ForgetTabFiles(int tab, const QStringList &paths)
 {
     std::vector<std::int32_t> &ids = m_tabs.ItemIds(tab);
     for (const QString &path : paths)
-        for (const MediaLibraryItemInfo &item : m_host.mediaFiles())
+        for (const MediaLibraryItemInfo &item : m_library.Items())
             if (item.m_path.compare(path, Qt::CaseInsensitive) == 0) {
                 std::erase(ids, item.GetItemId());
                 break;
@@ -238,12 +244,12 @@ void EditingTabsPanel::ForgetTabFiles(int tab, const QStringList &paths)
 
 void EditingTabsPanel::AddProjectTab(const QString &projectName, const QString &text, const KVN_TimeLine &timeline)
 {
-    controls::CSkinProjectTab *strip = m_host.projectTabs();
+    controls::CSkinProjectTab *strip = m_video.m_projectTabs.get();
     if (!strip)
         return;
     const int tab = strip->AddTab(kTabBitmap, kTabCloseBitmap, GetFileNamePart(projectName, false), -1, -1);
     std::vector<std::int32_t> ids;
-    for (const MediaLibraryItemInfo &item : m_host.mediaFiles())
+    for (const MediaLibraryItemInfo &item : m_library.Items())
         ids.push_back(item.GetItemId());
     m_tabs.ItemIds(tab) = ids;
     m_tabs.SetTimelineText(tab, text);
@@ -251,13 +257,13 @@ void EditingTabsPanel::AddProjectTab(const QString &projectName, const QString &
     (void)undoManager(tab);
     strip->SelectTabById(tab);
     m_tabs.SetActiveTabId(tab);
-    m_host.highlightActiveTabItems();
+    m_library.HighlightActiveTabItems();
     prepareStreamSelection(tab, timeline);
 }
 
 void EditingTabsPanel::RenameProjectTab(int tab, const QString &path)
 {
-    if (controls::CSkinProjectTab *strip = m_host.projectTabs())
+    if (controls::CSkinProjectTab *strip = m_video.m_projectTabs.get())
         strip->SetTabText(strip->FindTabById(tab), GetFileNamePart(path, false));
     m_tabs.SetProjectName(tab, path);
 }

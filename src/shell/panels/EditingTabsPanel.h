@@ -14,13 +14,26 @@ struct KVN_TimeLine;
 namespace shell {
 
 class IEditingTabsPanelHost;
+class MediaLibraryPanel;
+class PreviewPanel;
+class SavePanel;
+class SourceLoaderPanel;
+class StreamSelectionPanel;
+struct VideoAreaControls;
 
 // The editing tabs over the timeline and the player tab: what a switch saves and loads, each
 // tab's undo history and the temporary project every tab loads through. GUI thread.
 class EditingTabsPanel final : public IProjectTabs
 {
 public:
-    explicit EditingTabsPanel(IEditingTabsPanelHost &host) : m_host(host) {}
+    // video: the area whose tab strip the panel drives; the source loader, the saving panel (the
+    // edit as timelines), the stream selection, the preview and the library are the panels whose
+    // records a switch reads and changes.
+    EditingTabsPanel(IEditingTabsPanelHost &host, const VideoAreaControls &video, SourceLoaderPanel &source,
+                     SavePanel &save, StreamSelectionPanel &streams, PreviewPanel &preview, MediaLibraryPanel &library)
+        : m_host(host), m_video(video), m_source(source), m_save(save), m_streams(streams), m_preview(preview),
+          m_library(library)
+    {}
     EditingTabsPanel(const EditingTabsPanel &) = delete;
     EditingTabsPanel &operator=(const EditingTabsPanel &) = delete;
 
@@ -71,6 +84,12 @@ public:
 
 private:
     IEditingTabsPanelHost &m_host;
+    const VideoAreaControls &m_video;
+    SourceLoaderPanel &m_source;
+    SavePanel &m_save;
+    StreamSelectionPanel &m_streams;
+    PreviewPanel &m_preview;
+    MediaLibraryPanel &m_library;
     // GUI thread.
     EditingTabs m_tabs;
     QString m_tempProjectPath;
