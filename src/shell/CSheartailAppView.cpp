@@ -98,7 +98,8 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options, *m_sourceLoader, *m_tabsPanel,
                                                        *m_preview, *m_mediaLibrary);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
-    m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost, m_options, m_options);
+    m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost, m_options, m_options, m_controls, m_controls,
+                                                       *m_sourceLoader, *m_save, *m_streamSelectionPanel, *m_tabsPanel);
     m_libraryCommandsHost = std::make_unique<MediaLibraryCommandsHost>(*this);
     m_libraryCommands =
         std::make_unique<shell::MediaLibraryCommandsPanel>(*m_libraryCommandsHost, m_options, m_options, *m_mediaLibrary,

@@ -34,7 +34,6 @@
 
 using shell::folderOf;
 using shell::kCloseApp;
-using shell::kTimelineSourceType;
 
 void CSheartailAppView::mapSaveCommands()
 {
@@ -85,7 +84,7 @@ bool CSheartailAppView::isFileLoaded() const
 
 QString CSheartailAppView::mediaSourcePath() const
 {
-    return source().probe.GetFileType() == kTimelineSourceType ? source().probe.GetTimelineSourcePath() : source().path;
+    return m_sourceLoader->MediaSourcePath();
 }
 
 QString CSheartailAppView::mediaSourceFolder() const

@@ -131,12 +131,6 @@ int CSheartailAppView::ToolsHost::screenshotVideoStream()
     return m_view.HasTwoCameraItem() ? m_view.GetCameraTabIndex() : m_view.GetPreviewStreamIndex(0);
 }
 
-void CSheartailAppView::ToolsHost::enableScreenshotBrowsing()
-{
-    if (QWidget *browse = m_view.GetDlgItem(shell::kCtlBrowseScreenshot))
-        browse->setEnabled(true);
-}
-
 dialogs::CDialogCalc *CSheartailAppView::ToolsHost::calculator(bool create)
 {
     if (!m_view.m_calculator && create) {
@@ -170,26 +164,6 @@ void CSheartailAppView::ToolsHost::leaveTray(const QString &caption, const QStri
     m_view.m_trayIcon->ShowBalloon(caption, balloon);
     m_view.m_trayIcon->SetTip(caption);
     m_view.RemoveTrayIcon();
-}
-
-namespace {
-
-std::uintptr_t handleOf(const QWidget *label)
-{
-    const auto *skin = dynamic_cast<const controls::CSkinStatic *>(label);
-    return skin ? static_cast<std::uintptr_t>(skin->GetSafeHwnd().value()) : 0;
-}
-
-} // namespace
-
-std::uintptr_t CSheartailAppView::ToolsHost::inputLabelHandle() const
-{
-    return handleOf(m_view.m_controls.m_lblInputFile.get());
-}
-
-std::uintptr_t CSheartailAppView::ToolsHost::outputLabelHandle() const
-{
-    return handleOf(m_view.m_controls.m_lblOutputFile.get());
 }
 
 ViewTools &CSheartailAppView::GetToolsState()

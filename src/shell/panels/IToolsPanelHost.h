@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class CDialogStreamSelection;
-class CMpegPlayerAdv;
 class CPlayerAdvBase;
-class CUndoRedoManager;
 class ISliderControl;
 class QWidget;
 struct KVN_TimeLines;
@@ -24,8 +21,10 @@ struct TimelineFile;
 
 namespace shell {
 
-// What the tools panel asks of the main view: the options and names the tools read, the players,
-// the edit as timelines, the tool windows and the run and tray that Exit Program ends. GUI thread.
+// What the tools panel asks of the main view: the options the tools change, the players, the
+// clips of the edit, the tool windows and the run and tray that Exit Program ends; the source, the
+// output name, the edit as timelines, the stream dialog, the tabs' histories and the file labels it
+// is given when made. GUI thread.
 class IToolsPanelHost
 {
 public:
@@ -34,25 +33,18 @@ public:
     virtual const CommandContext &commandContext() const = 0;
     virtual void changeCommandState(const CommandStateChange &change) = 0;
 
-    // Screenshots: the source and output names, the players and what is chosen. The user asked not
-    // to be told again of a saved screenshot: the option is cleared and saved.
+    // Screenshots: the players and what is chosen. The user asked not to be told again of a saved
+    // screenshot: the option is cleared and saved.
     virtual void stopScreenshotMessages() = 0;
-    virtual QString outputFileName() const = 0;
-    virtual QString mediaSourcePath() const = 0;
-    virtual std::int32_t sourceFileType() const = 0;
     virtual CPlayerAdvBase *editingPlayer() const = 0;
     virtual CPlayerAdvBase *previewPlayer() const = 0;
-    virtual CMpegPlayerAdv *editingPlayerAdv() const = 0;
     virtual ISliderControl *timelineControl() const = 0;
-    virtual bool hasStreamSelection() const = 0;
     // The video stream a screenshot takes: the camera of a two-camera item, else the preview's.
     virtual int screenshotVideoStream() = 0;
     virtual void writeProjectBackup() = 0;
-    virtual void enableScreenshotBrowsing() = 0;
     virtual void finishOperation() = 0;
 
-    // The edit as timelines, with the clips of each file expanded.
-    virtual bool buildTimelinesFromEditor(KVN_TimeLines &root) = 0;
+    // The clips of each file of the edit, expanded into its timelines (the view's steps).
     virtual void getTimelineClips(std::vector<editing::TimelineFile> &files) = 0;
     virtual void expandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) = 0;
 
@@ -60,16 +52,11 @@ public:
     // The calculator, made on first use (null when it cannot be made), and the history list.
     virtual dialogs::CDialogCalc *calculator(bool create) = 0;
     virtual dialogs::CDialogHistoryList *historyList() const = 0;
-    virtual CUndoRedoManager *activeUndoManager() = 0;
 
     // Exit Program: the batch manager's log, the running job stopped within a bound, the tray.
     virtual void addBatchLogLine(const QString &line) = 0;
     virtual void stopRunningJob(std::uint32_t waitMs) = 0;
     virtual void leaveTray(const QString &caption, const QString &balloon) = 0;
-
-    // The input and output labels' window handles (0 without the label).
-    virtual std::uintptr_t inputLabelHandle() const = 0;
-    virtual std::uintptr_t outputLabelHandle() const = 0;
 
 protected:
     ~IToolsPanelHost() = default;

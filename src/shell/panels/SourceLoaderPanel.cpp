@@ -1,6 +1,7 @@
 #include "shell/panels/SourceLoaderPanel.h"
 
 #include "shell/panels/ISourceLoaderPanelHost.h"
+#include "shell/ViewHelpers.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -71,6 +72,11 @@ void SourceLoaderPanel::BeginLoad()
 {
     m_source.loaded = false;
     m_source.silenceChecked = false;
+}
+
+QString SourceLoaderPanel::MediaSourcePath() const
+{
+    return m_source.probe.GetFileType() == kTimelineSourceType ? m_source.probe.GetTimelineSourcePath() : m_source.path;
 }
 
 std::int32_t SourceLoaderPanel::ProbeSource(const QString &path, const MediaLibraryItemInfo *libraryItem,

@@ -46,6 +46,8 @@ public:
     void SetVideoStream(std::int32_t index) { m_source.videoStream = index; }
     void SetAudioStream(std::int32_t index) { m_source.audioStream = index; }
     void SetLoaded(bool loaded) { m_source.loaded = loaded; }
+    // The media file the source stands for: a timelines project's own source, else its path.
+    QString MediaSourcePath() const;
     // A load begins: nothing is loaded, and silence is asked about again.
     void BeginLoad();
     // The probe of path with the index path set: the library item's when it describes the file as

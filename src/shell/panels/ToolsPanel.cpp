@@ -2,7 +2,12 @@
 
 #include "shell/CommandIds.h"
 #include "shell/ViewOptions.h"
+#include "shell/ViewControls.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IToolsPanelHost.h"
+#include "shell/panels/SavePanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 
 #include "shell/CSheartailAppApp.h"
 
@@ -53,6 +58,13 @@ bool readable(const QString &path)
     return !path.isEmpty() && file.open(QIODevice::ReadOnly);
 }
 
+// The label's window handle; 0 without the label.
+std::uintptr_t handleOf(const QWidget *label)
+{
+    const auto *skin = dynamic_cast<const controls::CSkinStatic *>(label);
+    return skin ? static_cast<std::uintptr_t>(skin->GetSafeHwnd().value()) : 0;
+}
+
 } // namespace
 
 // ---- screenshots ----
@@ -66,7 +78,7 @@ QString ToolsPanel::screenshotFolder() const
                  QStringLiteral("/Brindlecove/Clipwright");
         (void)QDir().mkpath(folder);
     } else if (option == QStringLiteral("use_output_dir")) {
-        folder = GetFolderPart(m_host.outputFileName());
+        folder = GetFolderPart(m_save.GetOutputNaming().fileName);
     } else {
         folder = option;
     }
@@ -77,7 +89,7 @@ QString ToolsPanel::screenshotFolder() const
 
 QString ToolsPanel::nextScreenshotPath()
 {
-    const QString title = GetFileNamePart(m_host.mediaSourcePath(), true);
+    const QString title = GetFileNamePart(m_source.MediaSourcePath(), true);
     const QString folder = screenshotFolder();
     const QString mask = m_tools.m_ScreenshotsFileNameMask;
     const auto build = [&] {
@@ -115,10 +127,10 @@ void ToolsPanel::screenshot()
     const TNHandle h = module.TNCreateNewInstance();
     const QByteArray source = adv->GetSourceFileName().toUtf8();
     const QByteArray index = adv->GetIndexFileName().toUtf8();
-    const std::int32_t fileType = editing ? m_host.sourceFileType() : media::FileType::TimelineProject;
+    const std::int32_t fileType = editing ? m_source.Source().probe.GetFileType() : media::FileType::TimelineProject;
     (void)module.TNSetSilentPathVars(h, reinterpret_cast<const char16_t *>(g_ComponentProfile.utf16()), 0, 0, 0, 0, 0);
     (void)module.TNSetFileName(h, source.constData(), fileType);
-    if (m_host.hasStreamSelection())
+    if (m_streams.DialogOwner() != nullptr)
         (void)module.TNSetActiveVStream(h, m_host.screenshotVideoStream());
     (void)module.TNSetIndexFileName(h, index.constData());
     (void)module.TNSetNavigateToInterlacedFieldsAVC(
@@ -163,7 +175,7 @@ void ToolsPanel::screenshot()
 
     // Only a picture that was written is offered afterwards; a missing one is said.
     if (!taken) {
-        const QString sourcePath = m_host.mediaSourcePath();
+        const QString sourcePath = m_source.MediaSourcePath();
         const QString from = sourcePath.isEmpty() ? adv->GetSourceFileName() : sourcePath;
         platform::ui::MessageBox(owner,
                                  QStringLiteral("The screenshot cannot be taken: no picture can be read at the "
@@ -177,7 +189,8 @@ void ToolsPanel::screenshot()
                                  QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
     }
     if (written) {
-        m_host.enableScreenshotBrowsing();
+        if (QWidget *browse = m_transport.m_btnBrowseScreenshot.get())
+            browse->setEnabled(true);
         if (m_controls.m_ShowMessageAfterSavingScreenshot != 0) {
             CDialogScreenShotComplete done(owner);
             if (done.DoModal() == IDYES)
@@ -199,14 +212,14 @@ void ToolsPanel::showLastScreenshot()
 
 void ToolsPanel::showOutputFile()
 {
-    const QString path = m_host.outputFileName();
+    const QString path = m_save.GetOutputNaming().fileName;
     if (!path.isEmpty())
         (void)platform::ui::ShowInFileManager({path});
 }
 
 void ToolsPanel::showInputFile()
 {
-    const QString path = m_host.mediaSourcePath();
+    const QString path = m_source.MediaSourcePath();
     if (!path.isEmpty())
         (void)platform::ui::ShowInFileManager({path});
 }
@@ -225,7 +238,7 @@ bool ToolsPanel::startSecondInstance(const QString &file)
 void ToolsPanel::openInNewInstance()
 {
     KVN_TimeLines root;
-    if (!m_host.buildTimelinesFromEditor(root))
+    if (!m_save.BuildTimelinesFromEditor(root))
         return;
     std::vector<editing::TimelineFile> files;
     m_host.getTimelineClips(files);
@@ -241,7 +254,7 @@ void ToolsPanel::openInNewInstance()
 
 void ToolsPanel::openFileInNewInstance(int which)
 {
-    const QString path = which == 1 ? m_host.mediaSourcePath() : m_host.outputFileName();
+    const QString path = which == 1 ? m_source.MediaSourcePath() : m_save.GetOutputNaming().fileName;
     if (!path.isEmpty())
         (void)startSecondInstance(path);
 }
@@ -339,13 +352,13 @@ void ToolsPanel::historyList()
     dialogs::CDialogHistoryList *list = m_host.historyList();
     if (!list || !list->GetWidget())
         return;
-    list->SetHistory(m_host.activeUndoManager());
+    list->SetHistory(&m_tabs.undoManager(m_tabs.tabs().ActiveTabId()));
     list->GetWidget()->show();
 }
 
 void ToolsPanel::showPreviewFilters()
 {
-    CMpegPlayerAdv *player = m_host.editingPlayerAdv();
+    CMpegPlayerAdv *player = m_source.GetEditingPlayer();
     if (!player)
         return;
     dialogs::CDialogShowFiltersInfo dialog(m_host.widget());
@@ -386,8 +399,8 @@ void ToolsPanel::exitProgram()
 
 void ToolsPanel::fieldPathCommand(std::uintptr_t window, std::intptr_t command)
 {
-    const bool input = window != 0 && window == m_host.inputLabelHandle();
-    const bool output = window != 0 && window == m_host.outputLabelHandle();
+    const bool input = window != 0 && window == handleOf(m_info.m_lblInputFile.get());
+    const bool output = window != 0 && window == handleOf(m_info.m_lblOutputFile.get());
     if (!input && !output)
         return;
     if (command == controls::ID_OPEN_IN_PROGRAM)

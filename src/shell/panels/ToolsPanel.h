@@ -8,9 +8,15 @@
 
 namespace shell {
 
+class EditingTabsPanel;
 class IToolsPanelHost;
+class SavePanel;
+class SourceLoaderPanel;
+class StreamSelectionPanel;
 struct ControlOptions;
+struct InfoPanelControls;
 struct ToolOptions;
+struct TransportControls;
 
 // The tool and help commands: screenshots, showing files in the file manager, a second instance,
 // the log switches, the calculator, the history list, the preview filters, the user guide and
@@ -19,9 +25,15 @@ class ToolsPanel
 {
 public:
     // The options are the view's sections screenshots follow (their folder and names, the message
-    // after saving, interlaced fields).
-    ToolsPanel(IToolsPanelHost &host, const ToolOptions &tools, const ControlOptions &controls)
-        : m_host(host), m_tools(tools), m_controls(controls)
+    // after saving, interlaced fields); info and transport the areas whose file labels and
+    // screenshot button the tools use; the source loader, the saving panel (the output name, the
+    // edit as timelines), the stream selection and the tabs (the active history) the panels whose
+    // records they read.
+    ToolsPanel(IToolsPanelHost &host, const ToolOptions &tools, const ControlOptions &controls,
+               const InfoPanelControls &info, const TransportControls &transport, const SourceLoaderPanel &source,
+               SavePanel &save, const StreamSelectionPanel &streams, EditingTabsPanel &tabs)
+        : m_host(host), m_tools(tools), m_controls(controls), m_info(info), m_transport(transport), m_source(source),
+          m_save(save), m_streams(streams), m_tabs(tabs)
     {}
     ToolsPanel(const ToolsPanel &) = delete;
     ToolsPanel &operator=(const ToolsPanel &) = delete;
@@ -58,6 +70,12 @@ private:
     IToolsPanelHost &m_host;
     const ToolOptions &m_tools;
     const ControlOptions &m_controls;
+    const InfoPanelControls &m_info;
+    const TransportControls &m_transport;
+    const SourceLoaderPanel &m_source;
+    SavePanel &m_save;
+    const StreamSelectionPanel &m_streams;
+    EditingTabsPanel &m_tabs;
     // GUI thread.
     ViewTools m_state;
 };
