@@ -93,7 +93,8 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
     m_playbackPanel =
         std::make_unique<shell::PlaybackPanel>(*m_playbackHost, m_options, m_options, m_controls, m_controls,
-                                               m_controls, *m_sourceLoader, *m_preview, *m_timeline, *m_mediaLibrary);
+                                               m_controls, *m_sourceLoader, *m_preview, *m_timeline, *m_timeFields,
+                                               *m_layoutPanel, *m_mediaLibrary);
     m_camerasHost = std::make_unique<CamerasHost>(*this);
     m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options, *m_sourceLoader, *m_tabsPanel,
                                                        *m_preview, *m_mediaLibrary);

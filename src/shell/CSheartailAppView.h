@@ -514,8 +514,8 @@ public:
     {
         return m_controls.m_mediaLibraryPlayerSlider.get();
     }
-    bool IsAutoSwitchRequested() const { return m_autoSwitchRequest.load(); }
-    bool IsEditingStopRequested() const { return m_editingStopRequest.load(); }
+    bool IsAutoSwitchRequested() const;
+    bool IsEditingStopRequested() const;
     // The stream selection of an item (none without a detected file type); show asks when the
     // item has several streams of a kind.
     void BuildStreamSelection(const MediaLibraryItemInfo &item, bool show);
@@ -1368,9 +1368,6 @@ private:
     bool m_discardOnReplace = false; // the changes go once the work is replaced
     void mapTimelineCommands();
 
-    // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
-    std::atomic<bool> m_autoSwitchRequest{false};
-    std::atomic<bool> m_editingStopRequest{false};
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
 

@@ -64,6 +64,16 @@ void CSheartailAppView::setEditingPlaybackRunning(bool running)
     m_playbackPanel->setEditingPlayback(running);
 }
 
+bool CSheartailAppView::IsAutoSwitchRequested() const
+{
+    return m_playbackPanel->isAutoSwitchRequested();
+}
+
+bool CSheartailAppView::IsEditingStopRequested() const
+{
+    return m_playbackPanel->isEditingStopRequested();
+}
+
 void CSheartailAppView::Play()
 {
     m_playbackPanel->play();

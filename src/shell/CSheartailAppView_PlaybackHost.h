@@ -9,14 +9,9 @@ class CSheartailAppView::PlaybackHost final : public shell::IPlaybackPanelHost
 public:
     explicit PlaybackHost(CSheartailAppView &view) : m_view(view) {}
     CMpegPlayerAdv *previewPlayer() const override { return m_view.m_previewPlayer.get(); }
-    bool isFileLoaded() const override { return m_view.isFileLoaded(); }
     void setTimer(unsigned id, unsigned milliseconds) override { m_view.SetTimer(id, milliseconds); }
     void killTimer(unsigned id) override { m_view.KillTimer(id); }
     void setVolume(int volume) override { m_view.m_options.m_volume = volume; }
-    std::int64_t movieLength() override { return m_view.GetMovieLength(); }
-    bool takeEditingStopRequest() override { return m_view.m_editingStopRequest.exchange(false); }
-    bool takeAutoSwitchRequest() override { return m_view.m_autoSwitchRequest.exchange(false); }
-    QWidget *cameraVideoWindow(int camera) const override { return m_view.GetCameraVideoWindow(camera); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     bool editingPlayerHasAudio() const override { return m_view.EditingPlayerHasAudio(); }
     bool isTimelineRemapped() const override { return m_view.IsTimelineRemapped(); }
@@ -29,13 +24,6 @@ public:
     bool isEditingPlayerPlaying() const override { return m_view.IsEditingPlayerPlaying(); }
     void repaintEditingPlayer() override { m_view.RepaintEditingPlayer(); }
     void requestGpsPanelUpdate(std::int64_t position) override { m_view.RequestGpsPanelUpdate(position); }
-    void correctTime(std::int64_t &time) override { (void)m_view.CorrectTime(time, false); }
-    void snapToHeldFrame(std::int64_t &time) override
-    {
-        int frame = 0;
-        (void)m_view.GetFrameInSecond(time, frame);
-    }
-    void updateCurrentPairFromPosition() override { m_view.UpdateCurrentPairFromPosition(); }
     void updateSelectionFields() override { m_view.UpdateSelectionFields(true); }
 
 private:

@@ -182,9 +182,9 @@ HRESULT CSheartailAppView::OnPlayerEvent(std::int32_t type)
         return S_OK;
     case IMpegPlayerAdvCB::kEventComplete:
         if (m_previewPlayerExists.load())
-            m_autoSwitchRequest = true;
+            m_playbackPanel->requestAutoSwitch();
         else
-            m_editingStopRequest = true;
+            m_playbackPanel->requestEditingStop();
         return S_OK;
     default:
         return E_NOTIMPL;

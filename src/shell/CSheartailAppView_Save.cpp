@@ -79,7 +79,7 @@ bool CSheartailAppView::PauseBeforeRun()
 
 bool CSheartailAppView::isFileLoaded() const
 {
-    return source().loaded || !source().path.isEmpty();
+    return m_sourceLoader->IsFileLoaded();
 }
 
 QString CSheartailAppView::mediaSourcePath() const

@@ -1,9 +1,11 @@
 #include "shell/panels/PlaybackPanel.h"
 
 #include "shell/panels/IPlaybackPanelHost.h"
+#include "shell/panels/LayoutPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/TimeFieldsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/CommandIds.h"
 #include "shell/ViewControls.h"
@@ -61,7 +63,7 @@ void PlaybackPanel::setPlaybackState(bool playing)
         else
             m_host.killTimer(kTimerPreviewPlayback);
         m_preview.SetPlaying(playing);
-    } else if (m_host.isFileLoaded()) {
+    } else if (m_source.IsFileLoaded()) {
         if (playing) {
             m_host.setTimer(kTimerEditingPlayback, 200);
         } else {
@@ -110,7 +112,7 @@ void PlaybackPanel::play()
         return;
     }
     ISliderControl *control = m_host.timelineControl();
-    if (!m_host.isFileLoaded() || !m_source.GetEditingPlayer() || !control)
+    if (!m_source.IsFileLoaded() || !m_source.GetEditingPlayer() || !control)
         return;
     bool silence = false;
     for (std::int32_t i = 0; i < control->GetIntervalCount() && !silence; ++i) {
@@ -137,7 +139,7 @@ void PlaybackPanel::startEditingPlayback()
     ISliderControl *control = m_host.timelineControl();
     // From the very end playback starts again at the beginning.
     if (control &&
-        (control->GetPosition() >= m_source.Source().length || control->GetPosition() >= m_host.movieLength())) {
+        (control->GetPosition() >= m_source.Source().length || control->GetPosition() >= m_timeline.markerEditor().GetMovieLength())) {
         m_host.seekEditingPlayer(0);
         control->SetPosition(0);
     }
@@ -147,7 +149,7 @@ void PlaybackPanel::startEditingPlayback()
 
 void PlaybackPanel::pause()
 {
-    if (m_host.previewPlayer() || !m_host.isFileLoaded() || !m_source.GetEditingPlayer()) {
+    if (m_host.previewPlayer() || !m_source.IsFileLoaded() || !m_source.GetEditingPlayer()) {
         setPlaybackState(false);
         if (m_host.previewPlayer())
             pausePreview();
@@ -186,7 +188,7 @@ void PlaybackPanel::stop()
 
 void PlaybackPanel::stopEditingPlayback()
 {
-    if (!m_host.isFileLoaded() || !m_source.GetEditingPlayer())
+    if (!m_source.IsFileLoaded() || !m_source.GetEditingPlayer())
         return;
     m_timeline.markerEditor().m_movedMarker = -1;
     const bool wasPlaying = m_editingPlayback;
@@ -231,17 +233,19 @@ void PlaybackPanel::followEditingPlayback(bool stopping)
         return;
     m_host.resetMarkerSelection();
     std::int64_t time = player->GetPosition();
-    m_host.correctTime(time);
+    (void)m_timeFields.CorrectTime(time, false);
     time = std::clamp<std::int64_t>(time, 0, std::max<std::int64_t>(m_source.Source().length, 0));
     if (stopping) {
-        const std::int64_t movie = m_host.movieLength();
+        const std::int64_t movie = m_timeline.markerEditor().GetMovieLength();
         time = std::min(control->ToTimelineTime(time), movie);
         // The clock stops between two frames: the cursor and the field go back to the start of the
         // frame it stopped in, the one the player is put on, so that the field names that frame.
-        if (m_state.endOfPlayback)
+        if (m_state.endOfPlayback) {
             time = movie;
-        else if (time < movie)
-            m_host.snapToHeldFrame(time);
+        } else if (time < movie) {
+            int frame = 0;
+            (void)m_timeFields.FrameInSecond(time, frame);
+        }
     } else if (!playsCutOutIntervals()) {
         time = control->ToTimelineTime(time);
     }
@@ -252,7 +256,7 @@ void PlaybackPanel::followEditingPlayback(bool stopping)
     if (stopping) {
         const editing::MarkerEditor &editor = m_timeline.markerEditor();
         const std::pair<std::int32_t, std::int32_t> before{editor.m_pair[0], editor.m_pair[1]};
-        m_host.updateCurrentPairFromPosition();
+        m_timeline.markerEditor().UpdateCurrentPairFromPosition();
         if (before != std::pair<std::int32_t, std::int32_t>{editor.m_pair[0], editor.m_pair[1]}) {
             m_host.updateSelectionFields();
             for (controls::CSkinEditFramesEx *field : {m_editing.m_editBegin.get(), m_editing.m_editEnd.get()})
@@ -265,7 +269,7 @@ void PlaybackPanel::followEditingPlayback(bool stopping)
 void PlaybackPanel::onTimerEditingPlayback()
 {
     followEditingPlayback(false);
-    if (!m_host.takeEditingStopRequest())
+    if (!m_editingStopRequest.exchange(false))
         return;
     // The player reached the end: the cursor goes to the end of the movie.
     m_state.endOfPlayback = true;
@@ -281,7 +285,7 @@ void PlaybackPanel::onTimerPreviewPlayback()
 {
     CMpegPlayerAdv *preview = m_host.previewPlayer();
     if (!preview) {
-        (void)m_host.takeAutoSwitchRequest();
+        (void)m_autoSwitchRequest.exchange(false);
         m_host.killTimer(kTimerPreviewPlayback);
         return;
     }
@@ -291,7 +295,7 @@ void PlaybackPanel::onTimerPreviewPlayback()
     m_host.requestGpsPanelUpdate(position);
     if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get())
         field->SetTime(position);
-    if (!m_host.takeAutoSwitchRequest())
+    if (!m_autoSwitchRequest.exchange(false))
         return;
     // The preview reached its end: it plays on with the next library item, or ends at the last.
     ProfiledStep switching("Switching");
@@ -422,7 +426,7 @@ bool PlaybackPanel::onHScroll(std::intptr_t slider)
             if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get())
                 field->SetTime(position);
             m_host.requestGpsPanelUpdate(position);
-            if (QWidget *video = m_host.cameraVideoWindow(0))
+            if (QWidget *video = m_layout.CameraVideoWindow(0))
                 video->update();
         }
         m_state.lastPreviewSliderPos = position;
@@ -445,7 +449,7 @@ void PlaybackPanel::zoomVideoAt(bool in, QPoint point)
 
 void PlaybackPanel::zoomVideoAtCentre(bool in)
 {
-    QWidget *window = m_host.cameraVideoWindow(0);
+    QWidget *window = m_layout.CameraVideoWindow(0);
     zoomVideoAt(in, window ? window->rect().center() : QPoint());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 
+#include <atomic>
 #include <cstdint>
 
 class CMpegPlayerAdv;
@@ -11,9 +12,11 @@ class CMpegPlayerAdv;
 namespace shell {
 
 class IPlaybackPanelHost;
+class LayoutPanel;
 class MediaLibraryPanel;
 class PreviewPanel;
 class SourceLoaderPanel;
+class TimeFieldsPanel;
 class TimelinePanel;
 struct ControlOptions;
 struct EditingPanelControls;
@@ -30,13 +33,16 @@ public:
     // the control records are the view's areas whose controls playback drives (the transport row,
     // the editing panel's fields and buttons, the video area's zoom and preview slider); the panels
     // are those whose state playback reads and changes: the editing player of the loaded source,
-    // the Player tab's preview, the timeline's cursor and markers, and the library's selection.
+    // the Player tab's preview, the timeline's cursor, markers and length, the time fields' frame
+    // steps, the layout's video window and the library's selection.
     PlaybackPanel(IPlaybackPanelHost &host, const ControlOptions &controls, const PlaybackOptions &playback,
                   const TransportControls &transport, const EditingPanelControls &editing,
                   const VideoAreaControls &video, const SourceLoaderPanel &source, PreviewPanel &preview,
-                  TimelinePanel &timeline, MediaLibraryPanel &library)
+                  TimelinePanel &timeline, TimeFieldsPanel &timeFields, const LayoutPanel &layout,
+                  MediaLibraryPanel &library)
         : m_host(host), m_controls(controls), m_playback(playback), m_transport(transport), m_editing(editing),
-          m_video(video), m_source(source), m_preview(preview), m_timeline(timeline), m_library(library)
+          m_video(video), m_source(source), m_preview(preview), m_timeline(timeline), m_timeFields(timeFields),
+          m_layout(layout), m_library(library)
     {}
     PlaybackPanel(const PlaybackPanel &) = delete;
     PlaybackPanel &operator=(const PlaybackPanel &) = delete;
@@ -44,6 +50,12 @@ public:
     // Whether the editing player plays the edit (the playback the timers follow).
     bool isEditingPlayback() const { return m_editingPlayback; }
     void setEditingPlayback(bool playing) { m_editingPlayback = playing; }
+    // The players' end of playback, from their threads: the preview's switches to the next library
+    // item, the editing player's stops the followed playback; timers 6 and 4 take them.
+    void requestAutoSwitch() { m_autoSwitchRequest = true; }
+    void requestEditingStop() { m_editingStopRequest = true; }
+    bool isAutoSwitchRequested() const { return m_autoSwitchRequest.load(); }
+    bool isEditingStopRequested() const { return m_editingStopRequest.load(); }
 
     // A preview-slider move seeks only beyond this many units (10 ms).
     static constexpr std::int64_t kPreviewSeekThreshold = 99'999;
@@ -94,10 +106,15 @@ private:
     const SourceLoaderPanel &m_source;
     PreviewPanel &m_preview;
     TimelinePanel &m_timeline;
+    TimeFieldsPanel &m_timeFields;
+    const LayoutPanel &m_layout;
     MediaLibraryPanel &m_library;
     // GUI thread.
     ViewPlayback m_state;
     bool m_editingPlayback = false;
+    // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
+    std::atomic<bool> m_autoSwitchRequest{false};
+    std::atomic<bool> m_editingStopRequest{false};
 };
 
 } // namespace shell

@@ -48,6 +48,8 @@ public:
     void SetLoaded(bool loaded) { m_source.loaded = loaded; }
     // The media file the source stands for: a timelines project's own source, else its path.
     QString MediaSourcePath() const;
+    // Loaded, or named while it loads.
+    bool IsFileLoaded() const { return m_source.loaded || !m_source.path.isEmpty(); }
     // A load begins: nothing is loaded, and silence is asked about again.
     void BeginLoad();
     // The probe of path with the index path set: the library item's when it describes the file as
