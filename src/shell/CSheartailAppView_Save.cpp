@@ -9,6 +9,7 @@
 #include "shell/ViewMessages.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SavePanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/PlaybackPanel.h"
 
 #include "components/slider/SliderApi.h"
