@@ -26,6 +26,7 @@
 #include "shell/CSheartailAppView_ToolWindowsHost.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
+#include "shell/EditingRunSlot.h"
 #include "shell/CSheartailAppView_ProjectsHost.h"
 #include "shell/ViewResources.h"
 #include "shell/panels/SavePanel.h"
@@ -64,18 +65,22 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
       m_tabsHost(std::make_unique<TabsHost>(*this)),
       m_playerCallback(std::make_unique<XPlayerCallback>(*this)),
       m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
-      m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this)),
       m_sourceLoaderHost(std::make_unique<SourceLoaderPanelHost>(*this)),
       m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this))
 {
+    m_streamSelectionPanel =
+        std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this, *m_sourceLoader);
     m_timeFieldsHost = std::make_unique<TimeFieldsHost>(*this);
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);
     m_runHost = std::make_unique<RunHost>(*this);
-    m_saveHost = std::make_unique<SaveHost>(*this);
-    m_save = std::make_unique<shell::SavePanel>(*m_saveHost, *m_sourceLoader, *m_mediaLibrary);
-    m_splitHost = std::make_unique<SplitHost>(*this);
+    m_runs = std::make_unique<shell::EditingRunSlot>(*m_runHost, m_pIEditEngineControl, m_pIModuleConfig);
     m_toolWindowsHost = std::make_unique<ToolWindowsHost>(*this);
     m_toolWindows = std::make_unique<shell::ToolWindowsPanel>(*m_toolWindowsHost);
+    m_saveHost = std::make_unique<SaveHost>(*this);
+    m_save = std::make_unique<shell::SavePanel>(*m_saveHost, m_options, m_options, m_options, m_controls, m_controls,
+                                                *m_sourceLoader, *m_mediaLibrary, *m_streamSelectionPanel,
+                                                *m_toolWindows, *m_runs);
+    m_splitHost = std::make_unique<SplitHost>(*this);
     // The panels first: the steps below may reach them.
     m_previewHost = std::make_unique<PreviewHost>(*this);
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost, m_options);

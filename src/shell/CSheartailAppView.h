@@ -110,6 +110,7 @@ struct SaveChangesQuestion;
 template <class Owner, class Pending>
 struct Setting;
 class SavePanel;
+class EditingRunSlot;
 class TimeFieldsPanel;
 class SourceLoaderPanel;
 class StreamSelectionPanel;
@@ -374,15 +375,12 @@ public:
     // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
     // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
     // source is loaded without one, the choices a caller set, else the first stream of each kind.
-    bool HasEditingStreamSelection() const { return !source().path.isEmpty(); }
+    bool HasEditingStreamSelection() const;
     std::vector<std::int32_t> GetEditingStreams(int kind) const;
     std::int32_t GetPreviewStreamIndex(int kind) const;
     QString GetStreamFilePath(int kind, int index) const;
     bool IsSideFileStream(int kind, int index) const;
-    void SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices)
-    {
-        m_streamChoices = std::move(choices);
-    }
+    void SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices);
 
     // ---- timeline editing: marker and interval edits with undo, the control's events, selection
     // and navigation, time ranges (CSheartailAppView_Timeline.cpp, CSheartailAppView_Markers.cpp) ----
@@ -725,7 +723,7 @@ public:
     // The engine the runs use and the batch manager (none without its window); tests hand in doubles.
     void SetEditEngine(platform::ComPtr<IEditEngineControl> engine,
                        platform::ComPtr<platform::graph::IModuleConfig> config);
-    void SetBatchManager(editing::IBatchManager *batch) { m_batchManager = batch; }
+    void SetBatchManager(editing::IBatchManager *batch);
     editing::IBatchManager *GetBatchManager() const { return m_batchManager; }
     editing::EditingRun &Run();
     bool IsBatchAutoFileNaming() const;
@@ -1357,8 +1355,6 @@ private:
     std::int32_t m_currentAccuracyMode = 1;
     // The timeline control's configuration interface.
     platform::ComPtr<platform::graph::IModuleConfig> m_sliderConfig;
-    // Stream choices a test or the stream selection set, by kind; unset takes the first of each kind.
-    std::optional<std::array<std::vector<std::int32_t>, 3>> m_streamChoices;
     // The second camera's window and the second file's camera (-1 none).
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
@@ -1390,9 +1386,8 @@ private:
     class SaveHost;
     std::unique_ptr<RunHost> m_runHost;
     std::unique_ptr<SaveHost> m_saveHost;
+    std::unique_ptr<shell::EditingRunSlot> m_runs;
     std::unique_ptr<shell::SavePanel> m_save;
-    std::unique_ptr<editing::EditingRun> m_run;
-    IEditEngineControl *m_runEngine = nullptr;
     editing::IBatchManager *m_batchManager = nullptr;
     // The batch manager the view makes at its construction and its road into the view
     // (CSheartailAppView_TaskListHost.h); lives until the view closes.

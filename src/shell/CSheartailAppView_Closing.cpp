@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/EditingRunSlot.h"
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SavePanel.h"
@@ -57,7 +58,7 @@ bool CSheartailAppView::PrepareClose()
 
 void CSheartailAppView::StopRunForClose()
 {
-    if (!m_run || !m_run->IsRunning())
+    if (!m_runs->IsRunning())
         return;
     g_Logger << u"CSheartailAppView::PrepareClose stops the run\r\n";
     // The progress window's Cancel stops the engine and marks the run cancelled, so that its end
@@ -67,7 +68,7 @@ void CSheartailAppView::StopRunForClose()
     if (m_pIEditEngineControl)
         (void)m_pIEditEngineControl->Stop();
     const bool ended =
-        platform::ui::MessageLoop::WaitPumping([this] { return !m_run || !m_run->IsRunning(); }, kCloseRunStopWaitMs);
+        platform::ui::MessageLoop::WaitPumping([this] { return !m_runs->IsRunning(); }, kCloseRunStopWaitMs);
     if (!ended)
         g_Logger << u"CSheartailAppView::PrepareClose the run did not stop in time\r\n";
 }
@@ -99,7 +100,7 @@ void CSheartailAppView::ReleaseOnDestruction()
     if (m_progress)
         m_progress->ReleaseEditEngineControl();
     // The run detaches its callback from the engine; then the configuration and the engine go.
-    m_run.reset();
+    m_runs->Drop();
     m_pIModuleConfig = nullptr;
     m_pIEditEngineControl = nullptr;
     m_save->SetOutputFileNameText(QString());

@@ -2,6 +2,7 @@
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/CSheartailAppView_RunHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
+#include "shell/EditingRunSlot.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
@@ -51,7 +52,7 @@ void CSheartailAppView::mapSaveCommands()
 void CSheartailAppView::SetEditEngine(platform::ComPtr<IEditEngineControl> engine,
                                       platform::ComPtr<platform::graph::IModuleConfig> config)
 {
-    m_run.reset();
+    m_runs->Drop();
     m_pIEditEngineControl = std::move(engine);
     m_pIModuleConfig = std::move(config);
     (void)Run().Attach();
@@ -59,13 +60,7 @@ void CSheartailAppView::SetEditEngine(platform::ComPtr<IEditEngineControl> engin
 
 editing::EditingRun &CSheartailAppView::Run()
 {
-    // A new engine gets a new run; the old one detaches (never while it runs).
-    if (!m_run || (m_runEngine != m_pIEditEngineControl.get() && !m_run->IsRunning())) {
-        m_run.reset();
-        m_run = std::make_unique<editing::EditingRun>(*m_runHost, m_pIEditEngineControl.get(), m_pIModuleConfig.get());
-        m_runEngine = m_pIEditEngineControl.get();
-    }
-    return *m_run;
+    return m_runs->Run();
 }
 
 bool CSheartailAppView::PauseBeforeRun()
@@ -90,8 +85,7 @@ QString CSheartailAppView::mediaSourcePath() const
 
 QString CSheartailAppView::mediaSourceFolder() const
 {
-    const QString path = mediaSourcePath();
-    return path.contains(u'/') ? folderOf(path) : QString();
+    return m_sourceLoader->MediaSourceFolder();
 }
 
 // ---- runs ----
@@ -300,6 +294,13 @@ void CSheartailAppView::StartTrimJob(const KVN_TimeLines &root)
     m_save->StartTrimJob(root);
 }
 
+void CSheartailAppView::SetBatchManager(editing::IBatchManager *batch)
+{
+    m_batchManager = batch;
+    if (m_save)
+        m_save->SetBatchManager(batch);
+}
+
 void CSheartailAppView::StartBatchProcessing(std::int32_t selection)
 {
     if (m_batchManager)
@@ -354,6 +355,9 @@ bool CSheartailAppView::IsFrameAccuracyModeOn() const
 
 void CSheartailAppView::UpdateOutputSize()
 {
+    // A cancelled run's size is not the output's.
+    if (m_progress && m_progress->IsCancelled())
+        return;
     m_save->UpdateOutputSize();
 }
 
@@ -550,109 +554,9 @@ ISliderControl *CSheartailAppView::SaveHost::TimelineControl() const
     return m_view.TimelineControl();
 }
 
-bool CSheartailAppView::SaveHost::IsFileLoaded() const
-{
-    return m_view.isFileLoaded();
-}
-
-QString CSheartailAppView::SaveHost::MediaSourcePath() const
-{
-    return m_view.mediaSourcePath();
-}
-
-QString CSheartailAppView::SaveHost::MediaSourceFolder() const
-{
-    return m_view.mediaSourceFolder();
-}
-
-void CSheartailAppView::SaveHost::ShowOutputFile(const QString &text, const QString &tooltip)
-{
-    if (controls::CSkinStaticDragSource *label = m_view.m_controls.m_lblOutputFile.get()) {
-        label->SetWindowText(text);
-        label->SetTooltipText(tooltip);
-    }
-}
-
-void CSheartailAppView::SaveHost::EnableBrowseOutput()
-{
-    if (controls::CSkinButton *button = m_view.m_controls.m_btnBrowseOutput.get())
-        button->EnableWindow(true);
-}
-
-void CSheartailAppView::SaveHost::ShowOutputSize(const QString &text, const QString &tooltip)
-{
-    if (controls::CSkinStatic *label = m_view.m_controls.m_lblOutputSize.get()) {
-        label->SetWindowText(text);
-        label->SetTooltipText(tooltip);
-    }
-}
-
-bool CSheartailAppView::SaveHost::AreMarkerFieldsEditable() const
-{
-    const auto editable = [](const controls::CSkinEditFramesEx *field) {
-        return field && field->IsWindowEnabled() && !field->IsReadOnly();
-    };
-    return editable(m_view.m_controls.m_editBegin.get()) && editable(m_view.m_controls.m_editEnd.get());
-}
-
-platform::graph::IModuleConfig *CSheartailAppView::SaveHost::EngineConfig() const
-{
-    return m_view.m_pIModuleConfig.get();
-}
-
-editing::EditingRun &CSheartailAppView::SaveHost::Run()
-{
-    return m_view.Run();
-}
-
-editing::IBatchManager *CSheartailAppView::SaveHost::BatchManager() const
-{
-    return m_view.m_batchManager;
-}
-
-CDialogProgress *CSheartailAppView::SaveHost::ProgressWindow() const
-{
-    return m_view.m_progress.get();
-}
-
 void CSheartailAppView::SaveHost::SaveBackups()
 {
     m_view.SaveBackups();
-}
-
-bool CSheartailAppView::SaveHost::HasTwoCameraItem()
-{
-    return m_view.HasTwoCameraItem();
-}
-
-bool CSheartailAppView::SaveHost::HasEditingStreamSelection() const
-{
-    return m_view.HasEditingStreamSelection();
-}
-
-std::vector<std::int32_t> CSheartailAppView::SaveHost::GetEditingStreams(int kind) const
-{
-    return m_view.GetEditingStreams(kind);
-}
-
-std::int32_t CSheartailAppView::SaveHost::GetPreviewStreamIndex(int kind) const
-{
-    return m_view.GetPreviewStreamIndex(kind);
-}
-
-bool CSheartailAppView::SaveHost::IsSideFileStream(int kind, int index) const
-{
-    return std::as_const(m_view).IsSideFileStream(kind, index);
-}
-
-int CSheartailAppView::SaveHost::GetVideoStreamCount()
-{
-    return m_view.GetVideoStreamCount();
-}
-
-int CSheartailAppView::SaveHost::GetAudioStreamCount()
-{
-    return m_view.GetAudioStreamCount();
 }
 
 bool CSheartailAppView::SaveHost::PauseBeforeRun()
@@ -714,27 +618,6 @@ bool CSheartailAppView::SaveHost::IsMpegItem(const MediaLibraryItemInfo &item) c
 QString CSheartailAppView::SaveHost::SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory)
 {
     return m_view.SaveProjectFile(path, ask, saved, memory);
-}
-
-shell::SaveOptions CSheartailAppView::SaveHost::Options() const
-{
-    shell::SaveOptions options;
-    options.engine.paddingOnMpegTs = m_view.m_options.m_PaddingOnMpegTS != 0;
-    options.engine.hintRtpOption1 = m_view.m_options.m_HintRTPOption1;
-    options.engine.keepMpegTsInfo = m_view.m_options.m_KeepMPEGTSInfo != 0;
-    options.engine.keepMpegClosedCaptions = m_view.m_options.m_KeepMPEGClosedCaptions != 0;
-    options.engine.singleThreadModeMpeg2Encoder = m_view.m_options.m_SingleThreadModeMPEG2Encoder != 0;
-    options.engine.gif.exportMode = m_view.m_options.m_GifExportMode;
-    options.engine.gif.fps = m_view.m_options.m_GifFps;
-    options.engine.gif.maxFrames = m_view.m_options.m_GifMaxFrames;
-    options.engine.gif.delay = m_view.m_options.m_GifDelay;
-    options.disableVideoFrameAlignment = m_view.m_options.m_DisableVideoFrameAlignment != 0;
-    options.navigateToInterlacedFields = m_view.m_options.m_NavigateToInterlacedFields != 0;
-    options.askTrimDestFileName = m_view.m_options.m_AskTrimmDestFileName != 0;
-    options.switchMarkersType = m_view.m_options.m_SwitchMarkersType != slider::MarkersCut;
-    options.batchAutoFileNaming = m_view.m_options.m_BatchAutoFileNaming != 0;
-    options.ignoreTrimErrors = m_view.m_options.m_IgnoreTrimErrors != 0;
-    return options;
 }
 
 void CSheartailAppView::SaveHost::SetBatchAutoFileNaming(bool on)

@@ -2,7 +2,6 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ISavePanelHost.h"
-#include "shell/panels/ToolWindowsPanel.h"
 
 // What the saving panel needs of the view.
 class CSheartailAppView::SaveHost final : public shell::ISavePanelHost
@@ -12,30 +11,10 @@ public:
     QWidget *Widget() const override;
     const shell::CommandContext &CommandState() const override { return m_view.commandContext(); }
     void ChangeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
-    ISliderControl *TimelineControl() const override;
-    bool IsFileLoaded() const override;
-    QString MediaSourcePath() const override;
-    QString MediaSourceFolder() const override;
-    shell::SaveOptions Options() const override;
     void SetBatchAutoFileNaming(bool on) override;
     const COutputFilesMaskDlg *OutputFilesPage() const override;
-    void ShowOutputFile(const QString &text, const QString &tooltip) override;
-    void EnableBrowseOutput() override;
-    void ShowOutputSize(const QString &text, const QString &tooltip) override;
-    bool AreMarkerFieldsEditable() const override;
-    platform::graph::IModuleConfig *EngineConfig() const override;
-    editing::EditingRun &Run() override;
-    editing::IBatchManager *BatchManager() const override;
-    void ShowBatchManager() override { m_view.m_toolWindows->revealBatchManager(); }
-    CDialogProgress *ProgressWindow() const override;
     void SaveBackups() override;
-    bool HasTwoCameraItem() override;
-    bool HasEditingStreamSelection() const override;
-    std::vector<std::int32_t> GetEditingStreams(int kind) const override;
-    std::int32_t GetPreviewStreamIndex(int kind) const override;
-    bool IsSideFileStream(int kind, int index) const override;
-    int GetVideoStreamCount() override;
-    int GetAudioStreamCount() override;
+    ISliderControl *TimelineControl() const override;
     bool PauseBeforeRun() override;
     bool IsFrameAccuracyModeOn() const override;
     QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) override;

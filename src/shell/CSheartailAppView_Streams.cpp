@@ -17,25 +17,24 @@ void CSheartailAppView::StreamSelectionPanelHost::EnableStreamSelectionCommand(b
 
 // ---- the choices ----
 
+bool CSheartailAppView::HasEditingStreamSelection() const
+{
+    return m_streamSelectionPanel->HasEditingStreamSelection();
+}
+
 std::vector<std::int32_t> CSheartailAppView::GetEditingStreams(int kind) const
 {
-    if (kind < 0 || kind > 2 || !HasEditingStreamSelection())
-        return {};
-    if (auto chosen = m_streamSelectionPanel->GetChosenEditingStreams(kind))
-        return std::move(*chosen);
-    if (m_streamChoices)
-        return (*m_streamChoices)[static_cast<std::size_t>(kind)];
-    if (source().probe.GetStreamCount(kind) > 0)
-        return {0};
-    return {};
+    return m_streamSelectionPanel->GetEditingStreams(kind);
 }
 
 std::int32_t CSheartailAppView::GetPreviewStreamIndex(int kind) const
 {
-    if (const auto chosen = m_streamSelectionPanel->GetChosenPreviewStream(kind))
-        return *chosen;
-    const std::vector<std::int32_t> selected = GetEditingStreams(kind);
-    return selected.empty() ? -1 : selected.front();
+    return m_streamSelectionPanel->GetPreviewStreamIndex(kind);
+}
+
+void CSheartailAppView::SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices)
+{
+    m_streamSelectionPanel->SetEditingStreamChoices(std::move(choices));
 }
 
 QString CSheartailAppView::GetStreamFilePath(int kind, int index) const

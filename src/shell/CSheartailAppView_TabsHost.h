@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/IEditingTabsPanelHost.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "editing/MarkerEditor.h"
@@ -33,7 +34,7 @@ public:
     void updateCameraSwitchButtons() override { m_view.UpdateCameraSwitchButtons(); }
     void destroyCameraExtraView() override;
     void eraseAllSettings() override { m_view.EraseAllSettings(); }
-    void forgetStreamChoices() override { m_view.m_streamChoices.reset(); }
+    void forgetStreamChoices() override { m_view.m_streamSelectionPanel->ForgetEditingStreamChoices(); }
     void updatePreviewStreamCache() override { m_view.updatePreviewStreamCache(); }
 
 private:

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/CommandIds.h"
+#include "shell/EditingRunSlot.h"
 
 #include "controls/CSkinStatic.h"
 #include "dialogs/CDialogCalc.h"
@@ -153,7 +154,7 @@ void CSheartailAppView::ToolsHost::stopRunningJob(std::uint32_t waitMs)
     if (!m_view.m_pIEditEngineControl)
         return;
     (void)m_view.m_pIEditEngineControl->Stop();
-    if (editing::EditingRun *run = m_view.m_run.get())
+    if (editing::EditingRun *run = m_view.m_runs->Current())
         (void)platform::ui::MessageLoop::WaitPumping([run] { return run->IsRunFinished(); }, waitMs);
 }
 

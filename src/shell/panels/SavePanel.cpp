@@ -1,19 +1,26 @@
 #include "shell/panels/SavePanel.h"
 
 #include "shell/CommandIds.h"
+#include "shell/EditingRunSlot.h"
+#include "shell/ViewControls.h"
 #include "shell/ViewHelpers.h"
+#include "shell/panels/IEditingStreams.h"
 #include "shell/panels/ISavePanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "components/slider/SliderApi.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinStatic.h"
+#include "controls/CSkinStaticDragSource.h"
 #include "core/CLogger.h"
 #include "core/CSettingsStore.h"
 #include "core/FileNameUtils.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogAskBeforeTrim.h"
-#include "dialogs/CDialogProgress.h"
 #include "dialogs/CDialogSaveFile.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
@@ -71,13 +78,43 @@ QString dottedSuffix(const QString &path)
 
 } // namespace
 
-SavePanel::SavePanel(ISavePanelHost &host, const SourceLoaderPanel &source, MediaLibraryPanel &library)
-    : m_host(host), m_source(source), m_library(library)
+SavePanel::SavePanel(ISavePanelHost &host, const ControlOptions &controls, const GifOptions &gif,
+                     const ToolOptions &tools, const InfoPanelControls &info, const EditingPanelControls &editing,
+                     SourceLoaderPanel &source, MediaLibraryPanel &library, const IEditingStreams &streams,
+                     ToolWindowsPanel &toolWindows, EditingRunSlot &runs)
+    : m_host(host), m_controls(controls), m_gif(gif), m_tools(tools), m_info(info), m_editing(editing),
+      m_source(source), m_library(library), m_streams(streams), m_toolWindows(toolWindows), m_runs(runs)
 {}
 
 bool SavePanel::JobHost::HasTwoCameraItem()
 {
-    return m_panel.m_host.HasTwoCameraItem();
+    return m_panel.m_source.HasTwoCameraItem();
+}
+
+// ---- the source and the controls ----
+
+void SavePanel::showOutputFile(const QString &text, const QString &tooltip)
+{
+    if (controls::CSkinStaticDragSource *label = m_info.m_lblOutputFile.get()) {
+        label->SetWindowText(text);
+        label->SetTooltipText(tooltip);
+    }
+}
+
+void SavePanel::showOutputSize(const QString &text, const QString &tooltip)
+{
+    if (controls::CSkinStatic *label = m_info.m_lblOutputSize.get()) {
+        label->SetWindowText(text);
+        label->SetTooltipText(tooltip);
+    }
+}
+
+bool SavePanel::areMarkerFieldsEditable() const
+{
+    const auto editable = [](const controls::CSkinEditFramesEx *field) {
+        return field && field->IsWindowEnabled() && !field->IsReadOnly();
+    };
+    return editable(m_editing.m_editBegin.get()) && editable(m_editing.m_editEnd.get());
 }
 
 HRESULT SavePanel::CheckIntervalsSelected()
@@ -134,11 +171,11 @@ bool SavePanel::AskSaveCutFragments()
 
 bool SavePanel::CheckStreamsSelected()
 {
-    if (!m_host.HasEditingStreamSelection())
+    if (!m_streams.HasEditingStreamSelection())
         return true;
     const editing::EditingStreams streams = editingStreams();
-    if (m_host.GetEditingStreams(0).empty() && m_host.GetEditingStreams(1).empty() &&
-        m_host.GetEditingStreams(2).empty() && streams.sideFiles.empty()) {
+    if (m_streams.GetEditingStreams(0).empty() && m_streams.GetEditingStreams(1).empty() &&
+        m_streams.GetEditingStreams(2).empty() && streams.sideFiles.empty()) {
         informationBox(m_host.Widget(), GetLocalizedString("spl_err_no_stream", "Please select at least one stream"));
         return true;
     }
@@ -147,7 +184,7 @@ bool SavePanel::CheckStreamsSelected()
 
 bool SavePanel::IsBatchAutoFileNaming() const
 {
-    return m_host.Options().batchAutoFileNaming;
+    return m_tools.m_BatchAutoFileNaming != 0;
 }
 
 bool SavePanel::IsFrameAccuracyModeOn() const
@@ -169,7 +206,7 @@ QString SavePanel::MakeMaskedOutputName() const
     if (!page)
         return QString();
     std::int32_t counter = m_output.counter;
-    return editing::MakeMaskedOutputName(m_host.MediaSourcePath(), m_output.fileName, counter, &*page);
+    return editing::MakeMaskedOutputName(m_source.MediaSourcePath(), m_output.fileName, counter, &*page);
 }
 
 void SavePanel::ClearSaveModes()
@@ -205,9 +242,9 @@ bool SavePanel::SetOutputFileName(QString &name, bool offerKeptCutChoice, int *d
     editing::OutputNameSource source;
     source.sourcePath = m_source.Source().path;
     source.probe = &m_source.Source().probe;
-    const QString mediaPath = m_host.MediaSourcePath();
+    const QString mediaPath = m_source.MediaSourcePath();
     source.outputFolder = GetOutputFolder(mediaPath);
-    source.sourceFolder = m_host.MediaSourceFolder();
+    source.sourceFolder = m_source.MediaSourceFolder();
     const std::optional<editing::OutputFilesPage> page = outputFilesPage();
     source.page = page ? &*page : nullptr;
     source.sideFileType = sideFileType;
@@ -223,15 +260,16 @@ bool SavePanel::SetOutputFileName(QString &name, bool offerKeptCutChoice, int *d
 
 void SavePanel::ShowOutputDestination(const QString &path)
 {
-    m_host.ShowOutputFile(QFileInfo(path).fileName(), path);
+    showOutputFile(QFileInfo(path).fileName(), path);
     m_shownOutputFolder = folderOf(path);
     m_host.ChangeCommandState([](CommandContext &c) { c.outputFolderKnown = true; });
-    m_host.EnableBrowseOutput();
+    if (controls::CSkinButton *button = m_editing.m_btnBrowseOutput.get())
+        button->EnableWindow(true);
 }
 
 QString SavePanel::BuildSaveFilterString(editing::OutputFilterTable &table, int)
 {
-    const QString mediaPath = m_host.MediaSourcePath();
+    const QString mediaPath = m_source.MediaSourcePath();
     return editing::BuildSaveFilterString(m_source.Source().probe, QFileInfo(mediaPath).suffix(), table, false,
                                           sideFileType);
 }
@@ -240,15 +278,15 @@ std::uint32_t SavePanel::GetTrackFlagsFromOptions() const
 {
     editing::TrackFlagOptions options;
     options.obeySampleTimes = m_host.CommandState().obeySampleTimes;
-    const SaveOptions stored = m_host.Options();
-    options.ignoreTrimmingErrors = stored.ignoreTrimErrors;
-    options.disableVideoFrameAlignment = stored.disableVideoFrameAlignment;
-    options.navigateToInterlacedFields = stored.navigateToInterlacedFields;
-    options.keepMpegClosedCaptions = stored.engine.keepMpegClosedCaptions;
-    options.singleThreadModeMpeg2Encoder = stored.engine.singleThreadModeMpeg2Encoder;
-    options.paddingOnMpegTs = stored.engine.paddingOnMpegTs;
-    options.hintRtpOption1 = stored.engine.hintRtpOption1;
-    options.keepMpegTsInfo = stored.engine.keepMpegTsInfo;
+    const editing::CommonEngineOptions engine = GetCommonEngineOptions();
+    options.ignoreTrimmingErrors = m_controls.m_IgnoreTrimErrors != 0;
+    options.disableVideoFrameAlignment = m_controls.m_DisableVideoFrameAlignment != 0;
+    options.navigateToInterlacedFields = m_controls.m_NavigateToInterlacedFields != 0;
+    options.keepMpegClosedCaptions = engine.keepMpegClosedCaptions;
+    options.singleThreadModeMpeg2Encoder = engine.singleThreadModeMpeg2Encoder;
+    options.paddingOnMpegTs = engine.paddingOnMpegTs;
+    options.hintRtpOption1 = engine.hintRtpOption1;
+    options.keepMpegTsInfo = engine.keepMpegTsInfo;
     bool h264 = false;
     platform::graph::MediaType type;
     if (m_source.Source().probe.GetStreamCount(0) > 0 && SUCCEEDED(m_source.Source().probe.GetStreamMediaType(0, 0, &type)))
@@ -259,9 +297,9 @@ std::uint32_t SavePanel::GetTrackFlagsFromOptions() const
 editing::EditingStreams SavePanel::editingStreams() const
 {
     editing::EditingStreams streams;
-    streams.exists = m_host.HasEditingStreamSelection();
-    for (const std::int32_t index : m_host.GetEditingStreams(2)) {
-        if (m_host.IsSideFileStream(2, index))
+    streams.exists = m_streams.HasEditingStreamSelection();
+    for (const std::int32_t index : m_streams.GetEditingStreams(2)) {
+        if (m_streams.IsSideFileStream(2, index))
             streams.sideFiles.push_back(index);
         else
             streams.subtitles.push_back(index);
@@ -315,7 +353,7 @@ QString SavePanel::BuildJobText(KVN_TimeLines &root)
     settings.trackFlags = m_host.GetTrackFlagsFromOptions();
     settings.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
     settings.probe = &m_source.Source().probe;
-    settings.engine = m_host.EngineConfig();
+    settings.engine = m_runs.EngineConfig();
     settings.gpsMediaType = dataStreamMediaType(root);
     QString error;
     const QString job = editing::BuildJobText(root, settings, m_jobHost, &error);
@@ -345,7 +383,7 @@ void SavePanel::setDataStreamParams(KVN_TimeLines &root)
     // drop the ticked subtitles and empty the subtitle outputs); the engine is told there is none.
     KVN_TimeLines none;
     const bool carried = !type.isEmpty() && !streams.subtitles.empty();
-    (void)editing::SetDataStreamParams(carried ? root : none, type, streams, m_host.EngineConfig());
+    (void)editing::SetDataStreamParams(carried ? root : none, type, streams, m_runs.EngineConfig());
 }
 
 KVN_TimeLine SavePanel::makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence, const QString &chosenName,
@@ -359,12 +397,12 @@ KVN_TimeLine SavePanel::makeFragmentTask(std::int64_t start, std::int64_t stop, 
     spec.audioSilence = silence;
     spec.sourcePath = m_source.Source().path;
     spec.outputName =
-        editing::MakeFragmentOutputName(m_host.MediaSourcePath(), chosenName, counter, page ? &*page : nullptr);
+        editing::MakeFragmentOutputName(m_source.MediaSourcePath(), chosenName, counter, page ? &*page : nullptr);
     spec.outputFormat = m_outputFormat;
     spec.trackFlags = m_host.GetTrackFlagsFromOptions();
     spec.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
     KVN_TimeLine task = editing::MakeFragmentTask(spec);
-    m_host.Run().m_outputFiles << spec.outputName;
+    m_runs.Run().m_outputFiles << spec.outputName;
     KVN_TimeLineGroup &group = task.groups[0];
     FillTaskStreamSelection(group.tracks[0]);
     if (trimMode && m_outputFormat == 0)
@@ -386,7 +424,7 @@ void SavePanel::expandProjectTask(KVN_TimeLines &root, const QString &name)
     CTimelinesXml reader;
     KVN_TimeLine project;
     if (reader.LoadFile(m_source.Source().path) == S_OK && reader.ReadTimeline(project) == S_OK &&
-        project.groupCount() >= 2 && m_host.HasTwoCameraItem()) {
+        project.groupCount() >= 2 && m_source.HasTwoCameraItem()) {
         KVN_TimeLine second;
         second.AddGroup(root.timelines[index].groups[0]);
         second.groups[0].output = editing::SwapCameraTag(name);
@@ -401,7 +439,7 @@ void SavePanel::expandProjectTask(KVN_TimeLines &root, const QString &name)
 
 void SavePanel::OnSaveMediaFileAs()
 {
-    if (!m_host.IsFileLoaded())
+    if (!m_source.IsFileLoaded())
         return;
     QString name = m_output.fileName;
     int saveMode = m_output.toBatch ? 1 : 0;
@@ -420,15 +458,15 @@ void SavePanel::OnEditStartTrimming()
     g_Logger << u"CSheartailAppView::OnEditStartTrimming\r\n";
     if (m_source.Source().path.isEmpty())
         return;
-    if (m_host.BatchManager() && m_host.BatchManager()->GetTaskCount() > 0) {
+    if (m_batchManager && m_batchManager->GetTaskCount() > 0) {
         CDialogAskBeforeTrim ask(m_host.Widget());
-        ask.SetBatchTaskCount(m_host.BatchManager()->GetTaskCount());
+        ask.SetBatchTaskCount(m_batchManager->GetTaskCount());
         if (ask.DoModal() == 0)
             return;
         if (ask.GetChoice() == 1)
             StartTrimProcessAsking();
         else if (ask.GetChoice() == 2)
-            (void)m_host.BatchManager()->StartBatchProcessing(0);
+            (void)m_batchManager->StartBatchProcessing(0);
         return;
     }
     StartTrimProcessAsking();
@@ -436,12 +474,12 @@ void SavePanel::OnEditStartTrimming()
 
 void SavePanel::StartTrimProcessAsking()
 {
-    StartTrimProcess(m_host.Options().askTrimDestFileName || m_output.fileName.isEmpty());
+    StartTrimProcess(m_controls.m_AskTrimmDestFileName != 0 || m_output.fileName.isEmpty());
 }
 
 void SavePanel::OnSaveAllFragmentsAs()
 {
-    if (!m_host.IsFileLoaded() || FAILED(CheckIntervalsSelected()))
+    if (!m_source.IsFileLoaded() || FAILED(CheckIntervalsSelected()))
         return;
     m_host.PauseBeforeRun();
     ISliderControl *slider = m_host.TimelineControl();
@@ -473,7 +511,7 @@ void SavePanel::saveFragments(const std::vector<SliderIntervalInfo> &fragments, 
 {
     KVN_TimeLines root;
     const bool project = m_source.Source().probe.GetFileType() == kTimelineSourceType;
-    m_host.Run().m_outputFiles.clear();
+    m_runs.Run().m_outputFiles.clear();
     for (const SliderIntervalInfo &fragment : fragments) {
         root.timelines.push_back(makeFragmentTask(fragment.start, fragment.end,
                                                   (fragment.flags & slider::IntervalBit::Silence) != 0, name, true));
@@ -487,20 +525,20 @@ void SavePanel::saveFragments(const std::vector<SliderIntervalInfo> &fragments, 
         StartTrimJob(root);
         return;
     }
-    if (!m_host.BatchManager())
+    if (!m_batchManager)
         return;
     for (const KVN_TimeLine &task : root.timelines)
-        editing::AddTaskToBatchWithRename(*m_host.BatchManager(), &task, nullptr,
+        editing::AddTaskToBatchWithRename(*m_batchManager, &task, nullptr,
                                           [this](QString &newName) { return m_host.SetOutputFileName(newName); });
-    m_host.BatchManager()->SelectTask(-1);
-    m_host.ShowBatchManager();
+    m_batchManager->SelectTask(-1);
+    m_toolWindows.revealBatchManager();
 }
 
 void SavePanel::OnSaveSelectedFragmentAs()
 {
-    if (!m_host.IsFileLoaded())
+    if (!m_source.IsFileLoaded())
         return;
-    if (!m_host.AreMarkerFieldsEditable())
+    if (!areMarkerFieldsEditable())
         return;
     m_host.PauseBeforeRun();
     ISliderControl *slider = m_host.TimelineControl();
@@ -537,7 +575,7 @@ void SavePanel::OnSaveSelectedFragmentAs()
     root.timelines.push_back(editing::MakeFragmentTask(spec));
     KVN_TimeLine &task = root.timelines[0];
     task.groups[0].out_type = m_outputFormat;
-    m_host.Run().m_outputFiles = QStringList{name};
+    m_runs.Run().m_outputFiles = QStringList{name};
     if (CheckStreamsSelected())
         return;
     FillTaskStreamSelection(task.groups[0].tracks[0]);
@@ -551,10 +589,10 @@ void SavePanel::OnSaveSelectedFragmentAs()
             m_host.ExpandClipsOfTasks(root, files);
     }
     if (m_output.toBatch) {
-        if (m_host.BatchManager()) {
-            editing::AddTaskToBatchWithRename(*m_host.BatchManager(), &root.timelines[0], nullptr,
+        if (m_batchManager) {
+            editing::AddTaskToBatchWithRename(*m_batchManager, &root.timelines[0], nullptr,
                                               [this](QString &newName) { return m_host.SetOutputFileName(newName); });
-            m_host.BatchManager()->SelectTask(-1);
+            m_batchManager->SelectTask(-1);
         }
         return;
     }
@@ -564,7 +602,7 @@ void SavePanel::OnSaveSelectedFragmentAs()
 
 bool SavePanel::AddTaskToBatchList()
 {
-    if (!m_host.BatchManager())
+    if (!m_batchManager)
         return false;
     for (;;) {
         QString name;
@@ -572,13 +610,13 @@ bool SavePanel::AddTaskToBatchList()
             std::int32_t counter = m_output.counter;
             if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); page && page->maskEnabled) {
                 name =
-                    editing::MakeMaskedOutputName(m_host.MediaSourcePath(), m_output.fileName, counter, &*page);
+                    editing::MakeMaskedOutputName(m_source.MediaSourcePath(), m_output.fileName, counter, &*page);
             } else {
-                name = editing::MakeDefaultOutputName(m_host.MediaSourcePath(), m_output.fileName, counter);
+                name = editing::MakeDefaultOutputName(m_source.MediaSourcePath(), m_output.fileName, counter);
             }
             m_output.counter = counter + 1;
             m_output.fileName = name;
-            m_host.ShowOutputFile(folderOf(name), name);
+            showOutputFile(folderOf(name), name);
             m_host.ChangeCommandState([](CommandContext &c) { c.outputFolderKnown = true; });
         } else {
             name = m_output.fileName;
@@ -590,9 +628,9 @@ bool SavePanel::AddTaskToBatchList()
         if (!BuildBatchTask(*task, false, true))
             return false;
         task->groups[0].output = name;
-        const int answer = m_host.BatchManager()->AddTask(task);
+        const int answer = m_batchManager->AddTask(task);
         if (answer == 1) {
-            m_host.ShowBatchManager();
+            m_toolWindows.revealBatchManager();
             return true;
         }
         if (answer == -1)
@@ -611,16 +649,16 @@ void SavePanel::OnToggleBatchAutoFileNaming()
 
 int SavePanel::UpdateSelectedBatchTask()
 {
-    if (!m_host.BatchManager())
+    if (!m_batchManager)
         return -1;
-    const int index = m_host.BatchManager()->GetCurrentTaskIndex();
+    const int index = m_batchManager->GetCurrentTaskIndex();
     if (index < 0)
         return -1;
     const auto update = [this, index] {
         auto task = std::make_unique<KVN_TimeLine>();
         if (!BuildBatchTask(*task, m_output.fileName.isEmpty(), true))
             return -1;
-        return m_host.BatchManager()->UpdateTask(index, task, true);
+        return m_batchManager->UpdateTask(index, task, true);
     };
     int answer = update();
     while (answer != 1 && answer != -1) {
@@ -655,12 +693,22 @@ void SavePanel::OnSaveMenuCommand(UINT id)
 
 editing::CommonEngineOptions SavePanel::GetCommonEngineOptions() const
 {
-    return m_host.Options().engine;
+    editing::CommonEngineOptions options;
+    options.paddingOnMpegTs = m_controls.m_PaddingOnMpegTS != 0;
+    options.hintRtpOption1 = m_controls.m_HintRTPOption1;
+    options.keepMpegTsInfo = m_controls.m_KeepMPEGTSInfo != 0;
+    options.keepMpegClosedCaptions = m_controls.m_KeepMPEGClosedCaptions != 0;
+    options.singleThreadModeMpeg2Encoder = m_controls.m_SingleThreadModeMPEG2Encoder != 0;
+    options.gif.exportMode = m_gif.m_GifExportMode;
+    options.gif.fps = m_gif.m_GifFps;
+    options.gif.maxFrames = m_gif.m_GifMaxFrames;
+    options.gif.delay = m_gif.m_GifDelay;
+    return options;
 }
 
 bool SavePanel::SetCommonEditEngineFlags()
 {
-    return editing::SetCommonEditEngineFlags(m_host.EngineConfig(), GetCommonEngineOptions());
+    return editing::SetCommonEditEngineFlags(m_runs.EngineConfig(), GetCommonEngineOptions());
 }
 
 void SavePanel::StartTrimProcess(bool askName)
@@ -696,14 +744,14 @@ void SavePanel::StartTrimProcess(bool askName)
             if (!BuildBatchTask(*task, false, true))
                 return;
             task->groups[0].output = name;
-            editing::IBatchManager *batch = m_host.BatchManager();
+            editing::IBatchManager *batch = m_batchManager;
             if (!batch)
                 return;
             const int before = batch->GetTaskCount();
             editing::AddTaskToBatchWithRename(*batch, task.get(), nullptr,
                                               [this](QString &newName) { return m_host.SetOutputFileName(newName); });
             if (batch->GetTaskCount() > before)
-                m_host.ShowBatchManager();
+                m_toolWindows.revealBatchManager();
             return;
         }
         KVN_TimeLines root;
@@ -712,7 +760,7 @@ void SavePanel::StartTrimProcess(bool askName)
         const QString job = BuildJobText(root);
         if (job.isEmpty())
             return;
-        editing::EditingRun &run = m_host.Run();
+        editing::EditingRun &run = m_runs.Run();
         run.m_outputFileName = m_output.fileName;
         run.m_outputFiles = QStringList{m_output.fileName};
         if (run.StartSingleOutput(job, GetCommonEngineOptions(), m_host.IsFrameAccuracyModeOn(), QString(), QString()))
@@ -729,19 +777,17 @@ void SavePanel::StartTrimProcess(bool askName)
 void SavePanel::StartTrimJob(const KVN_TimeLines &root)
 {
     m_host.SaveBackups();
-    (void)m_host.Run().StartTrimJob(root, GetCommonEngineOptions());
+    (void)m_runs.Run().StartTrimJob(root, GetCommonEngineOptions());
 }
 
 void SavePanel::UpdateOutputSize()
 {
-    if (const CDialogProgress *progress = m_host.ProgressWindow(); progress && progress->IsCancelled())
-        return;
     platform::Variant size;
-    platform::graph::IModuleConfig *config = m_host.EngineConfig();
+    platform::graph::IModuleConfig *config = m_runs.EngineConfig();
     if (!config || FAILED(config->GetValue(&editengine::Param::OutputSize, &size)))
         return;
     m_lastOutputSize = size.toInt64();
-    m_host.ShowOutputSize(FormatSize(m_lastOutputSize), FormatSizeInUnit(m_lastOutputSize, 4));
+    showOutputSize(FormatSize(m_lastOutputSize), FormatSizeInUnit(m_lastOutputSize, 4));
 }
 
 QString SavePanel::GetOutputFolder(const QString &sourcePath) const
@@ -770,23 +816,23 @@ QString SavePanel::GetOutputFolder(const QString &sourcePath) const
 
 void SavePanel::ShowOutputFileLabel(const QString &path)
 {
-    m_host.ShowOutputFile(path.mid(path.lastIndexOf(u'/') + 1), path);
+    showOutputFile(path.mid(path.lastIndexOf(u'/') + 1), path);
 }
 
 QString SavePanel::GetRecoveryOutputFolder() const
 {
-    return GetOutputFolder(m_host.MediaSourcePath());
+    return GetOutputFolder(m_source.MediaSourcePath());
 }
 
 QString SavePanel::GetMediaSourceFolder() const
 {
-    return m_host.MediaSourceFolder();
+    return m_source.MediaSourceFolder();
 }
 
 QString SavePanel::GetSourceTitle() const
 {
     // The media file's: a tab's source is the temporary project it loads through.
-    const QString source = m_host.MediaSourcePath();
+    const QString source = m_source.MediaSourcePath();
     const QString name = source.mid(source.lastIndexOf(u'/') + 1);
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? name : name.left(dot);
@@ -795,7 +841,7 @@ QString SavePanel::GetSourceTitle() const
 QString SavePanel::BuildOutputBaseName(bool noMask) const
 {
     QString base = !m_output.title.isEmpty() ? m_output.title : GetSourceTitle() + u'_';
-    base += dottedSuffix(!m_output.fileName.isEmpty() ? m_output.fileName : m_host.MediaSourcePath());
+    base += dottedSuffix(!m_output.fileName.isEmpty() ? m_output.fileName : m_source.MediaSourcePath());
     if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); !noMask && page && page->maskEnabled)
         return MakeMaskedOutputName();
     return base;
@@ -809,14 +855,14 @@ bool SavePanel::GetOutputFileNameFromUser(QString &name, int *number, const QStr
     const QString filter = m_host.BuildSaveFilterString(m_filterTable, 0);
     const int preselected = editing::FindFilterIndexByExtension(filter, extension);
 
-    const QString defaultFile = GetOutputFolder(m_host.MediaSourcePath()) +
+    const QString defaultFile = GetOutputFolder(m_source.MediaSourcePath()) +
                                 (number ? QFileInfo(name).fileName() : QFileInfo(name).completeBaseName());
     CDialogSaveFile dialog(extension, defaultFile, 0x881006, filter, m_host.Widget());
     if (!defaultFile.contains(u'/'))
-        dialog.SetFolderWhenNoneRemembered(m_host.MediaSourceFolder());
+        dialog.SetFolderWhenNoneRemembered(m_source.MediaSourceFolder());
 
     SaveDialogParams params;
-    params.extendedOptions = m_host.GetVideoStreamCount() + m_host.GetAudioStreamCount() > 1 ? 1 : 0;
+    params.extendedOptions = m_source.GetProbeStreamCount(0) + m_source.GetProbeStreamCount(1) > 1 ? 1 : 0;
     const std::optional<editing::OutputFilesPage> page = outputFilesPage();
     params.useMask = page && page->maskEnabled ? 1 : 0;
     params.defaultName = BuildOutputBaseName(true);
@@ -867,11 +913,11 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
     for (const MediaLibraryItemInfo &item : m_library.Items())
         view.mediaLibrary->entries.push_back({item.m_path, item.GetIndexPath()});
 
-    if (m_host.HasEditingStreamSelection()) {
+    if (m_streams.HasEditingStreamSelection()) {
         view.previewStreams = std::make_unique<KVN_TimeLinePreviewStreams>();
-        view.previewStreams->video = m_host.GetPreviewStreamIndex(0);
-        view.previewStreams->audio = m_host.GetPreviewStreamIndex(1);
-        view.previewStreams->text = m_host.GetPreviewStreamIndex(2);
+        view.previewStreams->video = m_streams.GetPreviewStreamIndex(0);
+        view.previewStreams->audio = m_streams.GetPreviewStreamIndex(1);
+        view.previewStreams->text = m_streams.GetPreviewStreamIndex(2);
     }
 
     if (!timeline.groups.empty()) {
@@ -900,7 +946,8 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
     }
 
     view.presentation.mode =
-        m_host.Options().switchMarkersType ? timeline::PresentationMode::Keep : timeline::PresentationMode::Cut;
+        m_controls.m_SwitchMarkersType != slider::MarkersCut ? timeline::PresentationMode::Keep
+                                                              : timeline::PresentationMode::Cut;
     return true;
 }
 
@@ -941,7 +988,7 @@ bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessag
 
 bool SavePanel::FillTaskStreamSelection(KVN_TimeLineTrack &track)
 {
-    if (!m_host.HasEditingStreamSelection())
+    if (!m_streams.HasEditingStreamSelection())
         return false;
     const std::int32_t mode = m_output.streamMode;
     const auto fill = [](const std::vector<std::int32_t> &selected, std::int32_t &first,
@@ -958,11 +1005,11 @@ bool SavePanel::FillTaskStreamSelection(KVN_TimeLineTrack &track)
     track.extraAudio.clear();
     track.extraText.clear();
     if (mode == 0 || mode == 2)
-        fill(m_host.GetEditingStreams(0), track.video, track.extraVideo, mode == 0);
+        fill(m_streams.GetEditingStreams(0), track.video, track.extraVideo, mode == 0);
     if (mode == 0 || mode == 1)
-        fill(m_host.GetEditingStreams(1), track.audio, track.extraAudio, mode == 0);
+        fill(m_streams.GetEditingStreams(1), track.audio, track.extraAudio, mode == 0);
     if (mode == 0 || mode == 3)
-        fill(m_host.GetEditingStreams(2), track.text, track.extraText, mode == 0);
+        fill(m_streams.GetEditingStreams(2), track.text, track.extraText, mode == 0);
     return true;
 }
 
@@ -1050,7 +1097,7 @@ bool SavePanel::AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
 
 bool SavePanel::FillTimelineStreamSelection(KVN_TimeLines &root)
 {
-    if (!m_host.HasEditingStreamSelection() || root.timelineCount() < 1)
+    if (!m_streams.HasEditingStreamSelection() || root.timelineCount() < 1)
         return false;
     // The first track of each of the two timelines (the second may be missing).
     std::array<KVN_TimeLineTrack *, 2> tracks{};
@@ -1063,7 +1110,7 @@ bool SavePanel::FillTimelineStreamSelection(KVN_TimeLines &root)
     const auto selects = [](const std::vector<std::int32_t> &selected, std::int32_t camera) {
         return std::find(selected.begin(), selected.end(), camera) != selected.end();
     };
-    const std::vector<std::int32_t> video = m_host.GetEditingStreams(0);
+    const std::vector<std::int32_t> video = m_streams.GetEditingStreams(0);
     if (!video.empty() && (mode == 0 || mode == 2)) {
         if (tracks[0] && selects(video, 0))
             tracks[0]->video = 1;
@@ -1071,7 +1118,7 @@ bool SavePanel::FillTimelineStreamSelection(KVN_TimeLines &root)
             tracks[1]->video = 1;
     }
     const auto bothFromFirst = [&](int kind, std::int32_t KVN_TimeLineTrack::*field) {
-        if (!selects(m_host.GetEditingStreams(kind), 0))
+        if (!selects(m_streams.GetEditingStreams(kind), 0))
             return;
         for (KVN_TimeLineTrack *track : tracks)
             if (track)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/OutputNaming.h"
+#include "shell/ViewOptions.h"
 #include "shell/panels/IProjectOutput.h"
 
 #include "components/slider/SliderApi.h"
@@ -25,17 +26,30 @@ class MediaLibraryItemInfo;
 
 namespace shell {
 
+class EditingRunSlot;
+class IEditingStreams;
 class ISavePanelHost;
 class MediaLibraryPanel;
 class SourceLoaderPanel;
+class ToolWindowsPanel;
+struct EditingPanelControls;
+struct InfoPanelControls;
 
 // Saving: the save commands and the output-name step with the naming state it keeps, the jobs and
 // batch tasks they build from the current edit, and the runs they start. GUI thread.
 class SavePanel final : public IProjectOutput
 {
 public:
-    // source: the loaded source the saves cut from; library: the files the jobs and tasks name.
-    SavePanel(ISavePanelHost &host, const SourceLoaderPanel &source, MediaLibraryPanel &library);
+    // The options are the view's sections the saves read; info and editing the controls that show
+    // the output and hold the marker fields; source the loaded source the saves cut from; library
+    // the files the jobs and tasks name; streams the streams they keep; toolWindows shows the batch
+    // manager; runs the engine's run the saves start.
+    SavePanel(ISavePanelHost &host, const ControlOptions &controls, const GifOptions &gif, const ToolOptions &tools,
+              const InfoPanelControls &info, const EditingPanelControls &editing, SourceLoaderPanel &source,
+              MediaLibraryPanel &library, const IEditingStreams &streams, ToolWindowsPanel &toolWindows,
+              EditingRunSlot &runs);
+    // The batch manager the tasks go to; null while there is none.
+    void SetBatchManager(editing::IBatchManager *batch) { m_batchManager = batch; }
 
     // ---- the save commands ----
     void OnSaveMediaFileAs();
@@ -151,9 +165,24 @@ private:
     // job or added to the batch list.
     void saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch);
 
+    // The output label's text and tooltip, and the output size label's.
+    void showOutputFile(const QString &text, const QString &tooltip);
+    void showOutputSize(const QString &text, const QString &tooltip);
+    // The begin and end fields both exist, enabled and writable.
+    bool areMarkerFieldsEditable() const;
+
     ISavePanelHost &m_host;
-    const SourceLoaderPanel &m_source;
+    const ControlOptions &m_controls;
+    const GifOptions &m_gif;
+    const ToolOptions &m_tools;
+    const InfoPanelControls &m_info;
+    const EditingPanelControls &m_editing;
+    SourceLoaderPanel &m_source;
     MediaLibraryPanel &m_library;
+    const IEditingStreams &m_streams;
+    ToolWindowsPanel &m_toolWindows;
+    EditingRunSlot &m_runs;
+    editing::IBatchManager *m_batchManager = nullptr;
     // GUI thread: how outputs are named and sent.
     OutputNaming m_output;
     // GUI thread: the job host, the output type chosen and its table, the Output Files values, the

@@ -79,6 +79,12 @@ QString SourceLoaderPanel::MediaSourcePath() const
     return m_source.probe.GetFileType() == kTimelineSourceType ? m_source.probe.GetTimelineSourcePath() : m_source.path;
 }
 
+QString SourceLoaderPanel::MediaSourceFolder() const
+{
+    const QString path = MediaSourcePath();
+    return path.contains(u'/') ? folderOf(path) : QString();
+}
+
 std::int32_t SourceLoaderPanel::ProbeSource(const QString &path, const MediaLibraryItemInfo *libraryItem,
                                             const medialib::MediaFileList &library, const QString &componentsKey)
 {

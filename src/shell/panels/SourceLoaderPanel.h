@@ -46,8 +46,11 @@ public:
     void SetVideoStream(std::int32_t index) { m_source.videoStream = index; }
     void SetAudioStream(std::int32_t index) { m_source.audioStream = index; }
     void SetLoaded(bool loaded) { m_source.loaded = loaded; }
-    // The media file the source stands for: a timelines project's own source, else its path.
+    // The media file the source stands for: a timelines project's own source, else its path; its
+    // folder, where the save and project dialogs open while they remember none (empty without a
+    // source).
     QString MediaSourcePath() const;
+    QString MediaSourceFolder() const;
     // Loaded, or named while it loads.
     bool IsFileLoaded() const { return m_source.loaded || !m_source.path.isEmpty(); }
     // A load begins: nothing is loaded, and silence is asked about again.

@@ -1,6 +1,7 @@
 #include "shell/panels/StreamSelectionPanel.h"
 
 #include "shell/panels/IStreamSelectionPanelHost.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "dialogs/CDialogStreamSelection.h"
 #include "editing/OutputFormats.h"
@@ -12,8 +13,9 @@
 
 namespace shell {
 
-StreamSelectionPanel::StreamSelectionPanel(IStreamSelectionPanelHost &host, IStreamSelectionHost *dialogHost)
-    : m_host(host), m_dialogHost(dialogHost)
+StreamSelectionPanel::StreamSelectionPanel(IStreamSelectionPanelHost &host, IStreamSelectionHost *dialogHost,
+                                           const SourceLoaderPanel &source)
+    : m_host(host), m_dialogHost(dialogHost), m_source(source)
 {}
 
 StreamSelectionPanel::~StreamSelectionPanel() = default;
@@ -52,6 +54,32 @@ QString StreamSelectionPanel::GetStreamFilePath(int kind, int index) const
 bool StreamSelectionPanel::IsSideFileStream(int kind, int index) const
 {
     return m_dialog && m_dialog->IsSideFileStream(kind, index);
+}
+
+bool StreamSelectionPanel::HasEditingStreamSelection() const
+{
+    return !m_source.Source().path.isEmpty();
+}
+
+std::vector<std::int32_t> StreamSelectionPanel::GetEditingStreams(int kind) const
+{
+    if (kind < 0 || kind > 2 || !HasEditingStreamSelection())
+        return {};
+    if (auto chosen = GetChosenEditingStreams(kind))
+        return std::move(*chosen);
+    if (m_streamChoices)
+        return (*m_streamChoices)[static_cast<std::size_t>(kind)];
+    if (m_source.Source().probe.GetStreamCount(kind) > 0)
+        return {0};
+    return {};
+}
+
+std::int32_t StreamSelectionPanel::GetPreviewStreamIndex(int kind) const
+{
+    if (const auto chosen = GetChosenPreviewStream(kind))
+        return *chosen;
+    const std::vector<std::int32_t> selected = GetEditingStreams(kind);
+    return selected.empty() ? -1 : selected.front();
 }
 
 // ---- the save dialog's calls ----

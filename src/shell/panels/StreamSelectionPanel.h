@@ -1,13 +1,17 @@
 #pragma once
 
+#include "shell/panels/IEditingStreams.h"
+
 #include "editing/StreamEntries.h"
 
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CDialogStreamSelection;
@@ -18,14 +22,17 @@ class QWidget;
 namespace shell {
 
 class IStreamSelectionPanelHost;
+class SourceLoaderPanel;
 
 // The stream selection of the edited item: its dialog, made per item and closed with the source,
 // and the choices it answers, kind 0 video, 1 audio, 2 subtitles. GUI thread.
-class StreamSelectionPanel
+class StreamSelectionPanel final : public IEditingStreams
 {
 public:
-    // dialogHost is told of the dialog's stream changes.
-    StreamSelectionPanel(IStreamSelectionPanelHost &host, IStreamSelectionHost *dialogHost);
+    // dialogHost is told of the dialog's stream changes; source is the edited source the choices
+    // default from.
+    StreamSelectionPanel(IStreamSelectionPanelHost &host, IStreamSelectionHost *dialogHost,
+                         const SourceLoaderPanel &source);
     ~StreamSelectionPanel();
     StreamSelectionPanel(const StreamSelectionPanel &) = delete;
     StreamSelectionPanel &operator=(const StreamSelectionPanel &) = delete;
@@ -40,7 +47,19 @@ public:
     // The preview stream of the kind (-1 none); none without data.
     std::optional<std::int32_t> GetChosenPreviewStream(int kind) const;
     QString GetStreamFilePath(int kind, int index) const;
-    bool IsSideFileStream(int kind, int index) const;
+
+    // The edit's streams.
+    bool HasEditingStreamSelection() const override;
+    std::vector<std::int32_t> GetEditingStreams(int kind) const override;
+    std::int32_t GetPreviewStreamIndex(int kind) const override;
+    bool IsSideFileStream(int kind, int index) const override;
+    // Choices the edit keeps while a source is loaded without a dialog (tests and the tabs set and
+    // forget them).
+    void SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices)
+    {
+        m_streamChoices = std::move(choices);
+    }
+    void ForgetEditingStreamChoices() { m_streamChoices.reset(); }
 
     // The save dialog's calls.
     void SetItemId(int fileTypeIndex);
@@ -79,6 +98,9 @@ public:
 private:
     IStreamSelectionPanelHost &m_host;
     IStreamSelectionHost *const m_dialogHost;
+    const SourceLoaderPanel &m_source;
+    // Stream choices a caller set, by kind; unset takes the first of each kind.
+    std::optional<std::array<std::vector<std::int32_t>, 3>> m_streamChoices;
     std::unique_ptr<CDialogStreamSelection> m_dialog;
     int m_inUse = 0;
     std::vector<std::unique_ptr<CDialogStreamSelection>> m_retired;
