@@ -83,7 +83,9 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_splitHost = std::make_unique<SplitHost>(*this);
     // The panels first: the steps below may reach them.
     m_previewHost = std::make_unique<PreviewHost>(*this);
-    m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost, m_options);
+    m_preview =
+        std::make_unique<shell::PreviewPanel>(*m_previewHost, m_options, m_controls, m_controls,
+                                              *m_streamSelectionPanel, *m_mediaLibrary, this, m_playerCallback.get());
     m_tabsPanel = std::make_unique<shell::EditingTabsPanel>(*m_tabsHost, m_controls, *m_sourceLoader, *m_save,
                                                             *m_streamSelectionPanel, *m_preview, *m_mediaLibrary);
     m_keysHost = std::make_unique<KeysHost>(*this);

@@ -208,7 +208,7 @@ public:
     void ShowStreamSelectionDialog(QWidget *owner, const QString &caption) override;
 
     // ---- IPlayerView ----
-    int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
+    int GetPreviewStreamIndex() override;
     bool HasTwoCameraItem() override;
     // The source probe's counts; the players ask from their threads.
     int GetVideoStreamCount() override;
@@ -217,7 +217,7 @@ public:
     void RequestGpsPanelUpdate(REFERENCE_TIME position) override;
     platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
     QObject *GetGuiContext() override { return &m_guiContext; }
-    int GetPreviewAudioStreamIndex() override { return m_previewStreamCache[1].load(); }
+    int GetPreviewAudioStreamIndex() override;
     bool IsIndexMPEGEnabled() override { return m_options.m_IndexMPEG != 0; }
     bool IsIndexMPAEnabled() override { return m_options.m_IndexMPA != 0; }
     bool IsNavigateToInterlacedFields() override { return m_options.m_NavigateToInterlacedFields != 0; }
@@ -488,7 +488,7 @@ public:
     void ChangePreviewStream(int kind, int oldIndex, int newIndex);
     void UpdateGpsForSubtitleStream(int kind, int oldIndex, int newIndex);
     bool IsGpsDataStream(int kind, int index) override;
-    int GetPreviewSubtitleStreamIndex() override { return m_previewStreamCache[2].load(); }
+    int GetPreviewSubtitleStreamIndex() override;
     bool IsSideFileStream(int kind, int index) override { return std::as_const(*this).IsSideFileStream(kind, index); }
     QString GetStreamFilePath(int kind, int index) override
     {
@@ -504,7 +504,7 @@ public:
     HRESULT OnPlayerEvent(std::int32_t type);
     // Leaving the Player tab: the preview's position and streams are kept for its next showing.
     void SavePreviewTabState();
-    CMpegPlayerAdv *GetPreviewMpegPlayer() const { return m_previewPlayer.get(); }
+    CMpegPlayerAdv *GetPreviewMpegPlayer() const;
     const shell::PreviewPanel &GetPreviewPanel() const { return *m_preview; }
     std::int32_t GetPreviewItemId() const;
     const QString &GetPreviewProjectPath() const;
@@ -1111,7 +1111,7 @@ protected:
     // The editing player (null while no source is loaded), whether it holds video or audio, and a
     // seek of it; the preview player.
     virtual CPlayerAdvBase *GetEditingPlayer() const { return editingPlayerOwner().get(); }
-    virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
+    virtual CPlayerAdvBase *GetPreviewPlayer() const;
     virtual bool EditingPlayerHasMedia() const;
     virtual void SeekEditingPlayer(std::int64_t time);
     // Loads a tab's timeline into the editor (CSheartailAppView_Tabs.cpp); the marker selection
@@ -1409,17 +1409,12 @@ private:
     // The stream selection panel's road into the view (CSheartailAppView_StreamSelectionHost.h).
     class StreamSelectionPanelHost;
     std::unique_ptr<StreamSelectionPanelHost> m_streamSelectionPanelHost;
-    // Declared after the dialog's panel: the preview player goes first.
+    // Declared before the preview panel: the preview player, which reads its streams, goes first.
     std::unique_ptr<shell::StreamSelectionPanel> m_streamSelectionPanel;
-    // The panel's dialog under the name the view's slices read it by.
-    std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
     // The time mode shown before frame alignment was turned off (-1 none).
     int m_timeModeBeforeNoAlignment = -1;
-    // Whether m_previewPlayer is set, for the players' threads.
-    std::atomic<bool> m_previewPlayerExists{false};
-    // The preview streams for the players' threads, kept in step with the dialog.
-    std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
-    // The preview panel's road into the view (CSheartailAppView_PreviewHost.h).
+    // The preview panel, which owns the preview player, and its road into the view
+    // (CSheartailAppView_PreviewHost.h).
     class PreviewHost;
     std::unique_ptr<PreviewHost> m_previewHost;
     std::unique_ptr<shell::PreviewPanel> m_preview;

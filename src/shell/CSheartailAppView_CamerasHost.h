@@ -27,7 +27,7 @@ public:
     void setCameraAddTabs(const QString &path) override { m_view.SetCameraAddTabs(path); }
     void invalidate() override { m_view.Invalidate(); }
     int playingPlayer() const override { return m_view.GetPlayingPlayer(); }
-    CMpegPlayerAdv *previewPlayer() const override { return m_view.m_previewPlayer.get(); }
+    CMpegPlayerAdv *previewPlayer() const override { return m_view.GetPreviewMpegPlayer(); }
     CMpegPlayerAdv *editingPlayer() const override { return m_view.editingPlayerOwner().get(); }
     CDialogCameraExtraView *cameraExtraView() const override { return m_view.m_cameraExtraView.get(); }
     QWidget *cameraVideoWindow(int camera) const override;

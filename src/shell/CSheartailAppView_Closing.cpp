@@ -88,10 +88,7 @@ void CSheartailAppView::ReleaseOnDestruction()
     m_toolWindows->destroyBatchManager();
     // The players, and the preview's temporary project with them.
     DestroyEditingPlayer();
-    if (m_previewPlayer) {
-        m_previewPlayerExists = false;
-        m_previewPlayer.reset();
-    }
+    m_preview->ReleasePlayer();
     if (!m_preview->ProjectPath().isEmpty()) {
         QFile::remove(m_preview->ProjectPath());
         m_preview->SetProjectPath(QString());

@@ -106,8 +106,8 @@ void CSheartailAppView::UpdateDurationInfo()
         return;
     // The Player tab's preview gives its own length; otherwise the edited timeline's range.
     std::int64_t length = 0;
-    if (m_previewPlayer) {
-        length = m_previewPlayer->GetVideoLength();
+    if (CMpegPlayerAdv *player = GetPreviewMpegPlayer()) {
+        length = player->GetVideoLength();
     } else if (const ISliderControl *control = TimelineControl()) {
         length = control->GetLength();
     }

@@ -49,7 +49,7 @@ std::int32_t CSheartailAppView::QueryCurrentPlayerState()
 {
     const bool playerTab = m_tabsPanel->tabs().PlayerTabId() != -1 && m_controls.m_projectTabs &&
                            m_controls.m_projectTabs->GetCurSelId() == m_tabsPanel->tabs().PlayerTabId();
-    CMpegPlayerAdv *player = playerTab ? m_previewPlayer.get() : editingPlayerOwner().get();
+    CMpegPlayerAdv *player = playerTab ? GetPreviewMpegPlayer() : editingPlayerOwner().get();
     return player ? player->GetState(0) : 0;
 }
 

@@ -20,7 +20,7 @@ public:
     }
     CMpegPlayerAdv *currentPlayer() const override
     {
-        return m_view.GetPlayingPlayer() == 0 ? m_view.m_previewPlayer.get() : m_view.editingPlayerOwner().get();
+        return m_view.GetPlayingPlayer() == 0 ? m_view.GetPreviewMpegPlayer() : m_view.editingPlayerOwner().get();
     }
     void leftButtonDown(QPoint point) override { m_view.OnLButtonDown(point); }
     void leftButtonUp() override { m_view.OnLButtonUp(); }

@@ -247,7 +247,7 @@ void CSheartailAppView::CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item)
 
 void CSheartailAppView::PausePreviewForSelection()
 {
-    CMpegPlayerAdv *player = m_previewPlayer.get();
+    CMpegPlayerAdv *player = GetPreviewMpegPlayer();
     if (!player || player->GetState(0) != DSUtils::CDSPlayer::kStateRunning)
         return;
     PausePreview();

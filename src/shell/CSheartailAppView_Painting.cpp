@@ -129,7 +129,7 @@ void CSheartailAppView::OnDraw(QPainter &target)
 void CSheartailAppView::drawFullScreen(QPainter &painter, const QRect &client)
 {
     painter.fillRect(client, QColor(kViewFill));
-    if (m_previewPlayer)
+    if (GetPreviewMpegPlayer())
         return;
     const QRect timeline = anyChildRect(GetWidget(), GetSlider().GetWidget());
     if (!timeline.isEmpty()) {

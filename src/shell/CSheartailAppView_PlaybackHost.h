@@ -8,7 +8,7 @@ class CSheartailAppView::PlaybackHost final : public shell::IPlaybackPanelHost
 {
 public:
     explicit PlaybackHost(CSheartailAppView &view) : m_view(view) {}
-    CMpegPlayerAdv *previewPlayer() const override { return m_view.m_previewPlayer.get(); }
+    CMpegPlayerAdv *previewPlayer() const override { return m_view.GetPreviewMpegPlayer(); }
     void setTimer(unsigned id, unsigned milliseconds) override { m_view.SetTimer(id, milliseconds); }
     void killTimer(unsigned id) override { m_view.KillTimer(id); }
     void setVolume(int volume) override { m_view.m_options.m_volume = volume; }

@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 
 #include "media/CMediaTypeChecker.h"
 #include "media/GpsSideFile.h"
@@ -17,7 +18,7 @@
 void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibraryItemInfo *> &items)
 {
     m_preview->create(items);
-    if (m_previewPlayer) {
+    if (m_preview->Player()) {
         InitGPSParser(GetPreviewProjectPath());
         InitMap();
     }
@@ -63,31 +64,32 @@ bool CSheartailAppView::IsPreviewPlaybackRunning() const
     return m_preview->IsPlaying();
 }
 
+CMpegPlayerAdv *CSheartailAppView::GetPreviewMpegPlayer() const
+{
+    return m_preview->Player();
+}
+
+CPlayerAdvBase *CSheartailAppView::GetPreviewPlayer() const
+{
+    return m_preview->Player();
+}
+
+int CSheartailAppView::GetPreviewStreamIndex()
+{
+    return m_streamSelectionPanel->CachedPreviewStream(0);
+}
+
+int CSheartailAppView::GetPreviewAudioStreamIndex()
+{
+    return m_streamSelectionPanel->CachedPreviewStream(1);
+}
+
+int CSheartailAppView::GetPreviewSubtitleStreamIndex()
+{
+    return m_streamSelectionPanel->CachedPreviewStream(2);
+}
+
 // ---- the panel's host ----
-
-CMpegPlayerAdv &CSheartailAppView::PreviewHost::makePreviewPlayer()
-{
-    m_view.m_previewPlayer.reset();
-    m_view.m_previewPlayer = std::make_unique<CMpegPlayerAdv>(&m_view);
-    m_view.m_previewPlayerExists = true;
-    return *m_view.m_previewPlayer;
-}
-
-void CSheartailAppView::PreviewHost::releasePreviewPlayer()
-{
-    m_view.m_previewPlayerExists = false;
-    m_view.m_previewPlayer.reset();
-}
-
-int CSheartailAppView::PreviewHost::previewStream(int kind) const
-{
-    return m_view.m_previewStreamCache[static_cast<std::size_t>(kind)].load();
-}
-
-void CSheartailAppView::PreviewHost::attachPlayerCallback(CMpegPlayerAdv &player)
-{
-    (void)player.SetCallback(m_view.m_playerCallback.get());
-}
 
 void CSheartailAppView::PreviewHost::buildStreamSelection(const MediaLibraryItemInfo &item)
 {
@@ -99,26 +101,9 @@ void CSheartailAppView::PreviewHost::rememberPreviewSliderPosition(std::int64_t 
     m_view.m_playbackPanel->rememberPreviewSliderPosition(position);
 }
 
-controls::CSimpleSliderMediaLibraryPlayer *CSheartailAppView::PreviewHost::previewSlider() const
-{
-    return m_view.m_controls.m_mediaLibraryPlayerSlider.get();
-}
-
 QWidget *CSheartailAppView::PreviewHost::cameraVideoWindow(int camera) const
 {
     return m_view.GetCameraVideoWindow(camera);
-}
-
-void CSheartailAppView::PreviewHost::enablePreviewTransport()
-{
-    for (controls::CSkinButton *button : {m_view.m_controls.m_btnPlay.get(), m_view.m_controls.m_btnStop.get()})
-        if (button)
-            button->EnableWindow(true);
-    for (controls::CSkinButton *button :
-         {m_view.m_controls.m_btnPrevKeyFrame.get(), m_view.m_controls.m_btnNextKeyFrame.get(),
-          m_view.m_controls.m_btnNextFrame.get(), m_view.m_controls.m_btnPrevFrame.get()})
-        if (button)
-            button->EnableWindow(false);
 }
 
 bool CSheartailAppView::PreviewHost::editedSourceHasVideo()
@@ -133,16 +118,6 @@ bool CSheartailAppView::PreviewHost::editedSourceHasVideo()
     const MediaLibraryItemInfo *file =
         m_view.FindTimelineFileByPath(timeline.groups.front().tracks.front().clips.front().src);
     return file && file->m_probe.GetVideoStreamCount() > 0;
-}
-
-QWidget *CSheartailAppView::PreviewHost::fullScreenButton() const
-{
-    return m_view.m_controls.m_btnFullScreen.get();
-}
-
-QWidget *CSheartailAppView::PreviewHost::leaveFullScreenButton() const
-{
-    return m_view.m_controls.m_btnLeaveFullScreen.get();
 }
 
 // ---- the view's own ----
@@ -181,7 +156,7 @@ HRESULT CSheartailAppView::OnPlayerEvent(std::int32_t type)
     case IMpegPlayerAdvCB::kEventTick:
         return S_OK;
     case IMpegPlayerAdvCB::kEventComplete:
-        if (m_previewPlayerExists.load())
+        if (m_preview->PlayerExists())
             m_playbackPanel->requestAutoSwitch();
         else
             m_playbackPanel->requestEditingStop();

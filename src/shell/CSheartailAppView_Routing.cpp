@@ -288,7 +288,7 @@ void CSheartailAppView::OnTimer(UINT id)
         defaultProcessing();
         return;
     case shell::kTimerPreviewPlayback:
-        if (!m_previewPlayer) {
+        if (!GetPreviewMpegPlayer()) {
             OnTimerPreviewPlayback();
             return;
         }

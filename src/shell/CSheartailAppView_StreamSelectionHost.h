@@ -9,7 +9,6 @@ class CSheartailAppView::StreamSelectionPanelHost final : public shell::IStreamS
 public:
     explicit StreamSelectionPanelHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *GetViewWidget() const override { return m_view.GetWidget(); }
-    void OnPreviewStreamsChosen() override { m_view.updatePreviewStreamCache(); }
     void EnableStreamSelectionCommand(bool enabled) override;
 
 private:

@@ -49,9 +49,7 @@ bool CSheartailAppView::IsSideFileStream(int kind, int index) const
 
 void CSheartailAppView::updatePreviewStreamCache()
 {
-    for (int kind = 0; kind < 3; ++kind)
-        m_previewStreamCache[static_cast<std::size_t>(kind)] =
-            m_streamSelectionPanel->GetChosenPreviewStream(kind).value_or(kind == 2 ? -1 : 0);
+    m_streamSelectionPanel->RefreshPreviewStreamCache();
 }
 
 // ---- the save dialog's calls ----

@@ -96,7 +96,7 @@ void CSheartailAppView::ClampMediaLibraryHeight()
 
 void CSheartailAppView::RefitVideoWindow(QWidget *window)
 {
-    for (CMpegPlayerAdv *player : {m_previewPlayer.get(), editingPlayerOwner().get()}) {
+    for (CMpegPlayerAdv *player : {GetPreviewMpegPlayer(), editingPlayerOwner().get()}) {
         if (!window || !player || !player->IsInitialized())
             continue;
         bool shown = false;

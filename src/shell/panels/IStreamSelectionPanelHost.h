@@ -10,8 +10,6 @@ class IStreamSelectionPanelHost
 public:
     // The view's window: the dialog's parent and the owner it returns under.
     virtual QWidget *GetViewWidget() const = 0;
-    // The chosen preview streams may have changed (the dialog came, went or was answered).
-    virtual void OnPreviewStreamsChosen() = 0;
     // The Stream Selection command enabled while a selection exists, greyed without one.
     virtual void EnableStreamSelectionCommand(bool enabled) = 0;
 

@@ -1,10 +1,14 @@
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/panels/IPreviewPanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
+#include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
+#include "controls/CSkinButton.h"
 #include "controls/CSkinMapTab.h"
 #include "controls/CSkinStatic.h"
 #include "core/CLogger.h"
@@ -42,14 +46,53 @@ void logFailure(const char *operation, HRESULT hr)
 
 } // namespace
 
+PreviewPanel::PreviewPanel(IPreviewPanelHost &host, const ControlOptions &controls, const VideoAreaControls &video,
+                           const TransportControls &transport, StreamSelectionPanel &streams,
+                           MediaLibraryPanel &library, IPlayerView *playerView, IMpegPlayerAdvCB *playerCallback)
+    : m_host(host), m_controls(controls), m_video(video), m_transport(transport), m_streams(streams),
+      m_library(library), m_playerView(playerView), m_playerCallback(playerCallback)
+{}
+
+PreviewPanel::~PreviewPanel()
+{
+    ReleasePlayer();
+}
+
+CMpegPlayerAdv &PreviewPanel::makePlayer()
+{
+    m_player.reset();
+    m_player = std::make_unique<CMpegPlayerAdv>(m_playerView);
+    m_playerExists = true;
+    return *m_player;
+}
+
+void PreviewPanel::ReleasePlayer()
+{
+    if (!m_player)
+        return;
+    m_playerExists = false;
+    m_player.reset();
+}
+
+void PreviewPanel::enableTransport()
+{
+    for (controls::CSkinButton *button : {m_transport.m_btnPlay.get(), m_transport.m_btnStop.get()})
+        if (button)
+            button->EnableWindow(true);
+    for (controls::CSkinButton *button : {m_transport.m_btnPrevKeyFrame.get(), m_transport.m_btnNextKeyFrame.get(),
+                                          m_transport.m_btnNextFrame.get(), m_transport.m_btnPrevFrame.get()})
+        if (button)
+            button->EnableWindow(false);
+}
+
 void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items)
 {
     const MediaLibraryItemInfo *first = items.empty() ? nullptr : items.front();
     if (first) {
         m_host.buildStreamSelection(*first);
-        if (CDialogStreamSelection *selection = m_host.streamSelection())
+        if (CDialogStreamSelection *selection = m_streams.GetDialog())
             selection->RestorePreviewStreams(m_savedStreams);
-        m_host.updatePreviewStreamCache();
+        m_streams.RefreshPreviewStreamCache();
     }
     const std::int32_t previous = m_itemId;
     if (!first)
@@ -60,7 +103,7 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
     // The editing player's graph and source are released while the preview plays.
     m_host.temporaryDestroyGraphs();
     ++m_generation;
-    CMpegPlayerAdv &player = m_host.makePreviewPlayer();
+    CMpegPlayerAdv &player = makePlayer();
     if (m_projectPath.isEmpty())
         m_projectPath = MakeTempFileName(QStringLiteral(".cwp"));
     const QString projectPath = m_projectPath;
@@ -71,14 +114,14 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
         sources.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
         m_tabItems.push_back(item->GetItemId());
     }
-    CDialogStreamSelection *selection = m_host.streamSelection();
+    CDialogStreamSelection *selection = m_streams.GetDialog();
     const PreviewStreamIndexes streams = selection && selection->HasData() ? selection->GetPreviewStreamIndexes()
                                                                            : PreviewStreamIndexes{0, 0, -1};
     KVN_TimeLines project;
     editing::BuildPreviewProject(sources, streams, project);
     m_itemId = first->GetItemId();
     const std::int64_t total = editing::PreviewProjectLength(sources);
-    controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider();
+    controls::CSimpleSliderMediaLibraryPlayer *slider = m_video.m_mediaLibraryPlayerSlider.get();
     if (slider)
         slider->SetRange(total);
     player.ClampStopPosition(total);
@@ -99,8 +142,8 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
     const MediaLibraryItemInfo *partner = first->m_probe.HasSecondCameraFile() ? first->m_partner : nullptr;
     m_twoCameras = partner && player.HasVideo();
     if (player.HasVideo()) {
-        controls::CSkinMapTab *cameraSwitch = m_host.cameraSwitch();
-        QWidget *cameraTabs = m_host.cameraAddTabs();
+        controls::CSkinMapTab *cameraSwitch = m_video.m_cameraSwitch.get();
+        QWidget *cameraTabs = m_video.m_cameraTabs.get();
         if (partner) {
             // Both cameras play: the chosen one in the main window, the other in its own.
             m_host.createCameraExtraView(player);
@@ -125,7 +168,7 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
         }
     }
     attachVideo();
-    m_host.attachPlayerCallback(player);
+    (void)player.SetCallback(m_playerCallback);
     (void)player.Pause();
     std::int64_t start = 0;
     if (previous == m_itemId) {
@@ -139,15 +182,15 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
     if (ISliderControl *control = m_host.timelineControl())
         m_timelinePosition = control->GetPosition();
     m_host.restoreVolume();
-    m_host.enablePreviewTransport();
+    enableTransport();
     m_host.recalcLayout();
 }
 
 void PreviewPanel::attachVideo()
 {
     QWidget *window = m_host.cameraVideoWindow(0);
-    CMpegPlayerAdv *player = m_host.previewPlayer();
-    const bool video = player && player->HasVideo() != 0 && m_host.previewStream(0) >= 0;
+    CMpegPlayerAdv *player = m_player.get();
+    const bool video = player && player->HasVideo() != 0 && m_streams.CachedPreviewStream(0) >= 0;
     if (!window)
         return;
     if (!video) {
@@ -169,9 +212,9 @@ void PreviewPanel::attachVideo()
 
 void PreviewPanel::destroy()
 {
-    if (CMpegPlayerAdv *player = m_host.previewPlayer()) {
+    if (CMpegPlayerAdv *player = m_player.get()) {
         (void)player->Stop();
-        m_host.releasePreviewPlayer();
+        ReleasePlayer();
         ++m_generation;
     }
     if (const QString path = m_projectPath; !path.isEmpty()) {
@@ -189,8 +232,8 @@ void PreviewPanel::updateVideoPanelButtons()
     bool video = false;
     switch (m_host.playingPlayer()) {
     case 0: {
-        const MediaLibraryItemInfo *item = m_host.findMediaFile(m_itemId);
-        CMpegPlayerAdv *player = m_host.previewPlayer();
+        const MediaLibraryItemInfo *item = m_library.FindById(m_itemId);
+        CMpegPlayerAdv *player = m_player.get();
         video = item ? item->m_probe.GetVideoStreamCount() > 0 : player && player->HasVideo() != 0;
         break;
     }
@@ -200,8 +243,8 @@ void PreviewPanel::updateVideoPanelButtons()
     default:
         break;
     }
-    QWidget *enter = m_host.fullScreenButton();
-    QWidget *leave = m_host.leaveFullScreenButton();
+    QWidget *enter = m_video.m_btnFullScreen.get();
+    QWidget *leave = m_video.m_btnLeaveFullScreen.get();
     if (!enter || !leave)
         return;
     if (!video) {
@@ -218,10 +261,10 @@ void PreviewPanel::updateVideoPanelButtons()
 
 void PreviewPanel::saveTabState()
 {
-    CMpegPlayerAdv *player = m_host.previewPlayer();
+    CMpegPlayerAdv *player = m_player.get();
     if (player && player->IsInitialized())
         m_savedPosition = player->GetCurrentPosition();
-    if (CDialogStreamSelection *selection = m_host.streamSelection())
+    if (CDialogStreamSelection *selection = m_streams.GetDialog())
         m_savedStreams = selection->GetPreviewStreamIndexes();
 }
 
@@ -234,7 +277,7 @@ void PreviewPanel::rebuild()
 {
     // Every wait serves the event loop, which may replace or destroy the player: the rebuild then
     // stops. The generation tells a new player apart from one allocated at the old address.
-    CMpegPlayerAdv *const player = m_host.previewPlayer();
+    CMpegPlayerAdv *const player = m_player.get();
     if (!player)
         return;
     const std::uint32_t generation = m_generation;
@@ -264,7 +307,7 @@ void PreviewPanel::rebuild()
     }
     const QString projectPath = m_projectPath;
     HRESULT hr = editing::RewritePreviewProjectStreams(
-        projectPath, {m_host.previewStream(0), m_host.previewStream(1), m_host.previewStream(2)});
+        projectPath, {m_streams.CachedPreviewStream(0), m_streams.CachedPreviewStream(1), m_streams.CachedPreviewStream(2)});
     if (SUCCEEDED(hr)) {
         player->SetPath(projectPath, QString(), nullptr);
         hr = player->Init();
@@ -278,7 +321,7 @@ void PreviewPanel::rebuild()
     attachVideo();
     m_host.recalcLayout();
     (void)player->SetPosition(position, 0);
-    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider())
+    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_video.m_mediaLibraryPlayerSlider.get())
         slider->SetPos(position);
     if (!playing) {
         (void)player->SetVolume(m_controls.m_volume);

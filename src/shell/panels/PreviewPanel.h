@@ -5,26 +5,47 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CMpegPlayerAdv;
+class IMpegPlayerAdvCB;
+class IPlayerView;
 class MediaLibraryItemInfo;
 
 namespace shell {
 
 class IPreviewPanelHost;
+class MediaLibraryPanel;
+class StreamSelectionPanel;
 struct ControlOptions;
+struct TransportControls;
+struct VideoAreaControls;
 
-// The Player tab's preview: library items played back to back from a temporary project, the
-// stream changes that rebuild it, the two cameras it shows and the position kept between its
-// showings. GUI thread.
+// The Player tab's preview: its player, library items played back to back from a temporary
+// project, the stream changes that rebuild it, the two cameras it shows and the position kept
+// between its showings. GUI thread, except where a method says otherwise.
 class PreviewPanel
 {
 public:
-    // The options are the view's section of the sound's volume.
-    PreviewPanel(IPreviewPanelHost &host, const ControlOptions &controls) : m_host(host), m_controls(controls) {}
+    // The options are the view's section of the sound's volume; video and transport the controls
+    // the preview drives; streams the selection its streams come from; library the items it plays;
+    // playerView and playerCallback what the player calls back.
+    PreviewPanel(IPreviewPanelHost &host, const ControlOptions &controls, const VideoAreaControls &video,
+                 const TransportControls &transport, StreamSelectionPanel &streams, MediaLibraryPanel &library,
+                 IPlayerView *playerView, IMpegPlayerAdvCB *playerCallback);
+    ~PreviewPanel();
     PreviewPanel(const PreviewPanel &) = delete;
     PreviewPanel &operator=(const PreviewPanel &) = delete;
+
+    // The preview player; null while there is none.
+    CMpegPlayerAdv *Player() const { return m_player.get(); }
+    // Whether there is a preview player; any thread (the players' callbacks ask).
+    bool PlayerExists() const { return m_playerExists.load(); }
+    // Destroys the player at once (the view closing); the players' threads see none before it goes.
+    void ReleasePlayer();
 
     // How long a rebuild waits for the stopped player.
     static constexpr std::uint32_t kStopWaitMs = 5000;
@@ -58,9 +79,22 @@ public:
 private:
     void rebuild();
     void attachVideo();
+    // A new player replaces the old one (destroyed first); the players' threads see it.
+    CMpegPlayerAdv &makePlayer();
+    // Play and Stop on, the frame and key-frame steps off: what a preview can do.
+    void enableTransport();
 
     IPreviewPanelHost &m_host;
     const ControlOptions &m_controls;
+    const VideoAreaControls &m_video;
+    const TransportControls &m_transport;
+    StreamSelectionPanel &m_streams;
+    MediaLibraryPanel &m_library;
+    IPlayerView *const m_playerView;
+    IMpegPlayerAdvCB *const m_playerCallback;
+    // GUI thread; m_playerExists is read by the players' threads.
+    std::unique_ptr<CMpegPlayerAdv> m_player;
+    std::atomic<bool> m_playerExists{false};
     // GUI thread.
     std::uint32_t m_generation = 0;
     std::int64_t m_savedPosition = 0;

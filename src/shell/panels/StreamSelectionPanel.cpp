@@ -82,6 +82,12 @@ std::int32_t StreamSelectionPanel::GetPreviewStreamIndex(int kind) const
     return selected.empty() ? -1 : selected.front();
 }
 
+void StreamSelectionPanel::RefreshPreviewStreamCache()
+{
+    for (int kind = 0; kind < 3; ++kind)
+        m_previewStreamCache[static_cast<std::size_t>(kind)] = GetChosenPreviewStream(kind).value_or(kind == 2 ? -1 : 0);
+}
+
 // ---- the save dialog's calls ----
 
 void StreamSelectionPanel::SetItemId(int fileTypeIndex)
@@ -133,7 +139,7 @@ void StreamSelectionPanel::ShowDialog(QWidget *owner, const QString &caption)
     dialog.SetOwnerWindow(view);
     if (frame)
         frame->setEnabled(frameEnabled);
-    m_host.OnPreviewStreamsChosen();
+    RefreshPreviewStreamCache();
 }
 
 void StreamSelectionPanel::ShowForCommand(const QString &caption)
@@ -171,7 +177,7 @@ void StreamSelectionPanel::Build(const MediaLibraryItemInfo &item, bool show, bo
     if (!m_dialog->Create(CDialogStreamSelection::kTemplate, view))
         return;
     m_dialog->EnableEditChecks(editChecks);
-    m_host.OnPreviewStreamsChosen();
+    RefreshPreviewStreamCache();
     if (show && m_dialog->HasSeveralStreamsOfAKind() && !partner)
         ShowDialog(view, QString());
     m_host.EnableStreamSelectionCommand(true);
@@ -207,7 +213,7 @@ void StreamSelectionPanel::Close()
         m_retired.push_back(std::move(m_dialog));
     }
     m_dialog.reset();
-    m_host.OnPreviewStreamsChosen();
+    RefreshPreviewStreamCache();
     m_host.EnableStreamSelectionCommand(false);
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +55,10 @@ public:
     std::vector<std::int32_t> GetEditingStreams(int kind) const override;
     std::int32_t GetPreviewStreamIndex(int kind) const override;
     bool IsSideFileStream(int kind, int index) const override;
+    // The preview stream of a kind as the players' threads read it (any thread), and its refresh
+    // from the choices, which the panel does itself whenever the dialog comes, goes or is answered.
+    int CachedPreviewStream(int kind) const { return m_previewStreamCache[static_cast<std::size_t>(kind)].load(); }
+    void RefreshPreviewStreamCache();
     // Choices the edit keeps while a source is loaded without a dialog (tests and the tabs set and
     // forget them).
     void SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices)
@@ -99,6 +105,8 @@ private:
     IStreamSelectionPanelHost &m_host;
     IStreamSelectionHost *const m_dialogHost;
     const SourceLoaderPanel &m_source;
+    // The preview streams for the players' threads, kept in step with the dialog.
+    std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
     // Stream choices a caller set, by kind; unset takes the first of each kind.
     std::optional<std::array<std::vector<std::int32_t>, 3>> m_streamChoices;
     std::unique_ptr<CDialogStreamSelection> m_dialog;
