@@ -307,7 +307,8 @@ void PreviewPanel::rebuild()
     }
     const QString projectPath = m_projectPath;
     HRESULT hr = editing::RewritePreviewProjectStreams(
-        projectPath, {m_streams.CachedPreviewStream(0), m_streams.CachedPreviewStream(1), m_streams.CachedPreviewStream(2)});
+        projectPath,
+        {m_streams.CachedPreviewStream(0), m_streams.CachedPreviewStream(1), m_streams.CachedPreviewStream(2)});
     if (SUCCEEDED(hr)) {
         player->SetPath(projectPath, QString(), nullptr);
         hr = player->Init();

@@ -609,8 +609,7 @@ bool SavePanel::AddTaskToBatchList()
         if (IsBatchAutoFileNaming()) {
             std::int32_t counter = m_output.counter;
             if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); page && page->maskEnabled) {
-                name =
-                    editing::MakeMaskedOutputName(m_source.MediaSourcePath(), m_output.fileName, counter, &*page);
+                name = editing::MakeMaskedOutputName(m_source.MediaSourcePath(), m_output.fileName, counter, &*page);
             } else {
                 name = editing::MakeDefaultOutputName(m_source.MediaSourcePath(), m_output.fileName, counter);
             }
@@ -945,9 +944,8 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
         }
     }
 
-    view.presentation.mode =
-        m_controls.m_SwitchMarkersType != slider::MarkersCut ? timeline::PresentationMode::Keep
-                                                              : timeline::PresentationMode::Cut;
+    view.presentation.mode = m_controls.m_SwitchMarkersType != slider::MarkersCut ? timeline::PresentationMode::Keep
+                                                                                  : timeline::PresentationMode::Cut;
     return true;
 }
 

@@ -85,7 +85,8 @@ std::int32_t StreamSelectionPanel::GetPreviewStreamIndex(int kind) const
 void StreamSelectionPanel::RefreshPreviewStreamCache()
 {
     for (int kind = 0; kind < 3; ++kind)
-        m_previewStreamCache[static_cast<std::size_t>(kind)] = GetChosenPreviewStream(kind).value_or(kind == 2 ? -1 : 0);
+        m_previewStreamCache[static_cast<std::size_t>(kind)] =
+            GetChosenPreviewStream(kind).value_or(kind == 2 ? -1 : 0);
 }
 
 // ---- the save dialog's calls ----
