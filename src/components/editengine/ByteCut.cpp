@@ -1,7 +1,6 @@
 #include "components/editengine/ByteCut.h"
 
 #include "components/editengine/CutPoints.h"
-#include "components/editengine/StreamCopy.h"
 
 #include <QFile>
 

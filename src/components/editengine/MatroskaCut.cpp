@@ -1,7 +1,6 @@
 #include "components/editengine/MatroskaCut.h"
 
 #include "components/editengine/MatroskaCutRun.h"
-#include "components/editengine/StreamCopy.h"
 #include "platform/av/AvPointers.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/av/AvPointers.h"
+#include "components/editengine/ByteCut.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/Ebml.h"
-#include "components/editengine/MatroskaCut.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/MiddleCopy.h"
 

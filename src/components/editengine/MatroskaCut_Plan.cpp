@@ -1,6 +1,5 @@
 #include "components/editengine/MatroskaCutRun.h"
 
-#include "components/editengine/StreamCopy.h"
 
 
 #include <algorithm>

@@ -1,8 +1,6 @@
 #include "components/editengine/MediaIo.h"
 
-#include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
-#include "components/editengine/StreamCopy.h"
 #include "mediaindex/StreamOrigins.h"
 #include "platform/av/AvPointers.h"
 

@@ -185,6 +185,9 @@ private:
     std::vector<std::int64_t> m_originShift;            // per stream, its time base; empty when none
 };
 
+// Source files opened in advance.
+using OpenedSources = std::deque<std::unique_ptr<InputFile>>;
+
 // The stop flag of the task the calling thread runs, set for the scope of the task. Waits that the
 // calling thread would otherwise make without a bound (the output's writer thread keeping the muxer
 // waiting for room) give up once it is set.

@@ -3,7 +3,6 @@
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MiddleCopy.h"
 #include "components/editengine/Mp4Boxes.h"
-#include "components/editengine/StreamCopy.h"
 #include "platform/av/AvPointers.h"
 
 

@@ -7,13 +7,7 @@
 
 #include <QString>
 
-#include <deque>
-#include <memory>
-
 namespace editengine {
-
-// Source files opened in advance.
-using OpenedSources = std::deque<std::unique_ptr<InputFile>>;
 
 // True when every output of the task asks for frame accuracy and can have it: an AVI source with
 // MPEG-4 Part 2 (with or without B-frames, packed or not), MS MPEG-4 v2/v3 or H.263 video, or an ASF

@@ -2,9 +2,9 @@
 
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SeamCheck.h"
-#include "components/editengine/SmartCut.h"
 #include "components/editengine/SmartCutBitstream.h"
 #include "components/editengine/SmartCutInternal.h"
+#include "components/editengine/TaskRunner.h"
 
 #include "platform/base/HResult.h"
 

@@ -3,7 +3,6 @@
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/EngineLog.h"
 #include "components/editengine/MiddleCopy.h"
-#include "components/editengine/StreamCopy.h"
 #include "components/editengine/TransportStreamCutRun.h"
 #include "components/editengine/TransportStreamPackets.h"
 #include "platform/av/AvPointers.h"

@@ -4,7 +4,7 @@
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/MiddleCopy.h"
 #include "components/editengine/TaskRunner.h"
-#include "components/editengine/TransportStreamCut.h"
+#include "components/editengine/TransportStreamCutRequest.h"
 #include "components/editengine/TransportStreamPackets.h"
 #include "platform/av/AvPointers.h"
 
