@@ -1,6 +1,5 @@
 #include "medialib/CIndexingTask.h"
 
-#include "medialib/IndexingScheduler.h"
 #include "medialib/MediaLibSupport.h"
 #include "medialib/MediaLibraryItemInfo.h"
 
@@ -13,7 +12,7 @@
 #include <QFileInfo>
 
 
-CIndexingTask::CIndexingTask(int id, std::int64_t fileSize, medialib::IndexingScheduler *scheduler,
+CIndexingTask::CIndexingTask(int id, std::int64_t fileSize, medialib::IIndexingTaskHost *scheduler,
                              medialib::IIndexingSubject *subject)
     : m_id(id), m_sequence(id - 1), m_fileSize(fileSize), m_scheduler(scheduler), m_subject(subject)
 {
@@ -84,7 +83,7 @@ HRESULT CIndexingTask::Start()
     m_state = medialib::TaskState::Starting;
     m_running = true;
     MediaLibraryItemInfo *item = m_subject ? m_subject->GetItemInfo() : nullptr;
-    medialib::IndexingScheduler *scheduler = m_scheduler.load();
+    medialib::IIndexingTaskHost *scheduler = m_scheduler.load();
     HRESULT hr = E_FAIL;
     QString indexPath;
     platform::ComPtr<IEditEngineControl> engine;
@@ -150,7 +149,7 @@ void CIndexingTask::finishJob(int state)
     platform::ComPtr<CIndexingTask> self(this);
     m_state = state;
     // A task the scheduler dropped or cancelled has no scheduler any more and reports nothing.
-    if (medialib::IndexingScheduler *scheduler = m_scheduler.load())
+    if (medialib::IIndexingTaskHost *scheduler = m_scheduler.load())
         scheduler->OnTaskFinished(m_id);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "medialib/IIndexingTaskHost.h"
 #include "medialib/IMediaLibIndexingTask.h"
 
 #include "contracts/EditEngineApi.h"
@@ -10,10 +11,6 @@
 #include <cstdint>
 #include <mutex>
 
-namespace medialib {
-class IndexingScheduler;
-}
-
 // One index job of a media-library item: hands the job to its own editing engine and takes the
 // engine's callbacks. Reference counted; the scheduler and the tile each hold one reference.
 // State, running flag and slot are atomics: the engine's thread writes them, the tile's watcher
@@ -21,7 +18,7 @@ class IndexingScheduler;
 class CIndexingTask final : public IMediaLibIndexingTask, public IEditEngineControlCB
 {
 public:
-    CIndexingTask(int id, std::int64_t fileSize, medialib::IndexingScheduler *scheduler,
+    CIndexingTask(int id, std::int64_t fileSize, medialib::IIndexingTaskHost *scheduler,
                   medialib::IIndexingSubject *subject);
 
     // ---- IUnknown (one count for both interfaces) ----
@@ -57,7 +54,7 @@ public:
     void SetSlot(int slot) { m_slot = slot; }
     void SetState(int state) { m_state = state; }
     // Cleared by the scheduler under its lock; once cleared it stays cleared.
-    medialib::IndexingScheduler *GetScheduler() const { return m_scheduler.load(); }
+    medialib::IIndexingTaskHost *GetScheduler() const { return m_scheduler.load(); }
     void ClearScheduler() { m_scheduler = nullptr; }
     QString GetIndexPathForTrace();
 
@@ -70,7 +67,7 @@ private:
     const int m_id;
     const int m_sequence;
     const std::int64_t m_fileSize;
-    std::atomic<medialib::IndexingScheduler *> m_scheduler;
+    std::atomic<medialib::IIndexingTaskHost *> m_scheduler;
     medialib::IIndexingSubject *m_subject;
     std::atomic<int> m_state{medialib::TaskState::Queued};
     std::atomic<bool> m_running{false};

@@ -64,7 +64,7 @@ CMediaLibraryCtrlThumbnails::CMediaLibraryCtrlThumbnails(QWidget *parent, medial
     m_scheduler->SetSlotCount(2);
 
     // The panel is a child overlay along the bottom, so it follows the control by itself.
-    m_panel = new CMediaLibraryIndexationProgressPanel(this, this);
+    m_panel = new CMediaLibraryIndexationProgressPanel([this] { CancelIndexing(); }, this);
     if (parent)
         m_owner = platform::ui::WindowHandle::of(parent);
 
@@ -133,7 +133,7 @@ const std::vector<MLCThumbnailsItem *> &CMediaLibraryCtrlThumbnails::shown() con
 MLCThumbnailsItem *CMediaLibraryCtrlThumbnails::AddItem(const QString &path, bool redraw)
 {
     std::lock_guard lock(m_itemsLock);
-    auto *tile = new MLCThumbnailsItem(this, path);
+    auto *tile = new MLCThumbnailsItem(this, this, path);
     tile->AddRect(QRect(0, 0, 165, 80), 0);
     m_library.push_back(tile);
     ApplyFilter();
@@ -158,6 +158,11 @@ void CMediaLibraryCtrlThumbnails::RequestThumbnails(MLCThumbnailsItem *tile)
 {
     if (tile && m_worker)
         m_worker->PushTask(tile);
+}
+
+void CMediaLibraryCtrlThumbnails::DropThumbnailRequests(MLCThumbnailsItem *tile)
+{
+    m_worker->RemoveTask(tile);
 }
 
 bool CMediaLibraryCtrlThumbnails::DeleteItem(int index, bool redraw)

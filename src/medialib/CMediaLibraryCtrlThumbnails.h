@@ -2,6 +2,7 @@
 
 #include "medialib/CMediaLibraryIndexationProgressPanel.h"
 #include "medialib/IMediaLibraryHost.h"
+#include "medialib/IThumbnailsTileHost.h"
 #include "medialib/IndexingScheduler.h"
 #include "medialib/ThumbnailCache.h"
 #include "medialib/ThumbnailLibrary.h"
@@ -49,6 +50,7 @@ struct MediaLibraryServices
 class CMediaLibraryCtrlThumbnails : public QWidget,
                                     public platform::ui::Window,
                                     public medialib::ThumbnailWorkerOwner,
+                                    public medialib::IThumbnailsTileHost,
                                     public platform::ui::DropTarget
 {
     Q_OBJECT
@@ -67,12 +69,13 @@ public:
     // Runs first when the control goes, so that its owner can end what still uses it.
     void SetDestroyHook(std::function<void()> hook) { m_destroyHook = std::move(hook); }
     void SetOwnerWindow(platform::ui::WindowHandle owner) { m_owner = owner; }
-    bool IsTabletMode() const;
+    bool IsTabletMode() const override;
 
     // ---- items ----
     MLCThumbnailsItem *AddItem(const QString &path, bool redraw);
     std::int64_t AttachItemInfo(MLCThumbnailsItem *tile, MediaLibraryItemInfo *item);
-    void RequestThumbnails(MLCThumbnailsItem *tile);
+    void RequestThumbnails(MLCThumbnailsItem *tile) override;
+    void DropThumbnailRequests(MLCThumbnailsItem *tile) override;
     bool DeleteItem(int index, bool redraw);
     void RemoveAllItems(bool keepCache);
     int GetItemCount() const;
@@ -81,27 +84,27 @@ public:
     MediaLibraryItemInfo *GetLibraryItemInfo(int index) const;
     int IndexOfTile(const MLCThumbnailsItem *tile) const;
     // Index of the tile in the library list (its even/odd shade).
-    int LibraryIndexOfTile(const MLCThumbnailsItem *tile) const;
+    int LibraryIndexOfTile(const MLCThumbnailsItem *tile) const override;
     // Follows the order of the given items (the view's media-file list).
     void SyncItemOrder(const std::vector<const MediaLibraryItemInfo *> &order);
     void SetHighlightedItems(const std::set<std::int32_t> &ids);
     void SetThumbnailStream(int stream);
-    int GetThumbnailStream() const { return m_thumbnailStream; }
+    int GetThumbnailStream() const override { return m_thumbnailStream; }
     void UpdateCameraBadges(std::int32_t itemId);
     std::int64_t GetTotalDuration() const { return m_totalDuration; }
 
     // ---- view ----
     void SetListMode(bool on);
-    bool IsListMode() const { return m_mode == 1; }
+    bool IsListMode() const override { return m_mode == 1; }
     void SetFilterText(const QString &text);
     void ApplyFilter();
     void UpdateItemRects();
     int GetContentHeight() const { return m_contentHeight; }
-    int GetScrollPos() const;
+    int GetScrollPos() const override;
     int GetRowHeight() const;
     // The client width left beside the vertical bar.
     int ClientWidth() const;
-    const QImage &GetPlaceholderBitmap() const { return m_placeholder; }
+    const QImage &GetPlaceholderBitmap() const override { return m_placeholder; }
 
     // ---- indexing ----
     bool GetRequiredIndexationItems(std::vector<int> &out);
@@ -157,7 +160,7 @@ public:
     std::uint32_t OnDrop(const QMimeData &data, std::uint32_t keyState, QPoint point) override;
 
     // ---- the thumbnail cache ----
-    medialib::ThumbnailCache &GetThumbnailCache() { return m_cache; }
+    medialib::ThumbnailCache &GetThumbnailCache() override { return m_cache; }
     medialib::ThumbnailWorker &GetWorker() { return *m_worker; }
     medialib::IndexingScheduler *GetScheduler() { return m_scheduler.get(); }
 
@@ -166,7 +169,7 @@ public:
     void SetActiveVideoStream(int stream) { m_activeVideoStream = stream; }
     void RequestRepaint() override;
     // Any thread: a tile's watcher ended; the tiles take their indexing results on the GUI thread.
-    void RequestIndexingResults();
+    void RequestIndexingResults() override;
 
     // The whole pane as painted (tests and pictures).
     QImage RenderPane();

@@ -1,7 +1,5 @@
 #include "medialib/CMediaLibraryIndexationProgressPanel.h"
 
-#include "medialib/CMediaLibraryCtrlThumbnails.h"
-
 #include "controls/CSkinButton.h"
 #include "controls/CSkinProgress.h"
 #include "controls/CSkinStatic.h"
@@ -72,9 +70,9 @@ std::uint32_t steadyMilliseconds()
 
 } // namespace
 
-CMediaLibraryIndexationProgressPanel::CMediaLibraryIndexationProgressPanel(CMediaLibraryCtrlThumbnails *control,
+CMediaLibraryIndexationProgressPanel::CMediaLibraryIndexationProgressPanel(std::function<void()> cancelIndexing,
                                                                            QWidget *parent)
-    : QWidget(parent), m_control(control), m_clock(steadyMilliseconds)
+    : QWidget(parent), m_cancelIndexing(std::move(cancelIndexing)), m_clock(steadyMilliseconds)
 {
     Attach(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -196,8 +194,8 @@ bool CMediaLibraryIndexationProgressPanel::AreTimesShown() const
 LRESULT CMediaLibraryIndexationProgressPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND && LOWORD(wParam) == kCancelId) {
-        if (m_control)
-            m_control->CancelIndexing();
+        if (m_cancelIndexing)
+            m_cancelIndexing();
         return 0;
     }
     return Window::WindowProc(message, wParam, lParam);

@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-class CMediaLibraryCtrlThumbnails;
-
 namespace controls {
 class CSkinButton;
 class CSkinProgress;
@@ -56,7 +54,8 @@ class CMediaLibraryIndexationProgressPanel : public QWidget, public platform::ui
 public:
     static constexpr int kHeight = 38;
 
-    CMediaLibraryIndexationProgressPanel(CMediaLibraryCtrlThumbnails *control, QWidget *parent);
+    // `cancelIndexing` is what the Cancel button does (the control's CancelIndexing).
+    CMediaLibraryIndexationProgressPanel(std::function<void()> cancelIndexing, QWidget *parent);
 
     void Start();
     void SetProgress(double percent);
@@ -80,7 +79,7 @@ private:
     void CreateChildren();
     static void setLabel(controls::CSkinStatic *label, const QString &text);
 
-    CMediaLibraryCtrlThumbnails *m_control;
+    std::function<void()> m_cancelIndexing;
     QPointer<controls::CSkinStatic> m_title, m_percent, m_elapsed, m_remaining;
     QPointer<controls::CSkinProgress> m_bar;
     QPointer<controls::CSkinButton> m_cancel;

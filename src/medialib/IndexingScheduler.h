@@ -1,5 +1,6 @@
 #pragma once
 
+#include "medialib/IIndexingTaskHost.h"
 #include "medialib/IMediaLibIndexingTask.h"
 
 #include "contracts/EditEngineApi.h"
@@ -17,18 +18,11 @@ class CIndexingTask;
 
 namespace medialib {
 
-// Starts one index job: the media file, the task's callback, the profile text, the wished index
-// path (in) and the one used (out), the engine (out), the MPEG-audio flag. The program's is
-// MPEG2Helper::CreateIndex.
-using IndexJobStarter = std::function<HRESULT(const QString &mediaPath, IEditEngineControlCB *callback,
-                                              const QString &profile, QString *indexPath,
-                                              platform::ComPtr<IEditEngineControl> *engine, bool mpegAudio)>;
-
 // The queue of the media library's index jobs: tasks wait in ascending order of file size and at
 // most `slot count` of them run. Any thread; one re-entrant lock guards the slot count, counter,
 // paused flag and both lists. The lock is never held while a task's callback is detached from
 // its engine (a detach waits for a callback in progress, which may wait for this lock).
-class IndexingScheduler
+class IndexingScheduler final : public IIndexingTaskHost
 {
 public:
     explicit IndexingScheduler(IndexJobStarter starter = {});
@@ -43,7 +37,7 @@ public:
     // The waiting task a slot would start, or null; called with the lock held.
     CIndexingTask *GetNextInactiveTask(int slot);
     void SetPaused(bool paused);
-    void OnTaskFinished(int id);
+    void OnTaskFinished(int id) override;
     void ReleaseFinished();
     // Drops the waiting tasks (state 5) and cancels the running ones (state 3).
     void CancelAll();
@@ -54,7 +48,7 @@ public:
     void Unlock() { m_lock.unlock(); }
     const std::vector<CIndexingTask *> &GetTaskList() const { return m_tasks; }
 
-    const IndexJobStarter &GetStarter() const { return m_starter; }
+    const IndexJobStarter &GetStarter() const override { return m_starter; }
     // Joins every release thread of a finished job; for the owner's end and tests. Never called
     // on a release thread.
     void WaitForReleaseThreads();

@@ -1,7 +1,6 @@
 #include "medialib/MLCThumbnailsItem.h"
 
 #include "media/ProbeIds.h"
-#include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItemInfo.h"
 
 #include "controls/CSkinCheckButton.h"
@@ -46,7 +45,8 @@ QFont nameFont(bool tablet)
 
 } // namespace
 
-MLCThumbnailsItem::MLCThumbnailsItem(CMediaLibraryCtrlThumbnails *control, const QString &path)
+MLCThumbnailsItem::MLCThumbnailsItem(medialib::IThumbnailsTileHost *control, QWidget *badgeParent,
+                                     const QString &path)
     : m_control(control), m_path(path)
 {
     if (!control)
@@ -54,7 +54,7 @@ MLCThumbnailsItem::MLCThumbnailsItem(CMediaLibraryCtrlThumbnails *control, const
     const QString tip = GetLocalizedString(QStringLiteral("spl_stream_selection_ed_stream_editing"),
                                            QStringLiteral("Enable/disable stream for editing"));
     for (auto [slot, bitmap] : {std::pair{&m_badge1, 610}, std::pair{&m_badge2, 611}}) {
-        auto *badge = new controls::CSkinCheckButton(control);
+        auto *badge = new controls::CSkinCheckButton(badgeParent);
         badge->Create(QString(), QRect(), 0, false);
         badge->SetBitmap(bitmap, true);
         badge->SendMessage(BM_SETCHECK, BST_CHECKED, 0);
@@ -72,7 +72,7 @@ MLCThumbnailsItem::~MLCThumbnailsItem()
     joinWatcher();
     // A watcher that ended just now may have queued the tile again.
     if (m_control)
-        m_control->GetWorker().RemoveTask(this);
+        m_control->DropThumbnailRequests(this);
     delete m_badge1.data();
     delete m_badge2.data();
     std::lock_guard lock(m_tileLock);

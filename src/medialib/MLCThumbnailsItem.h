@@ -1,6 +1,7 @@
 #pragma once
 
 #include "medialib/IMediaLibIndexingTask.h"
+#include "medialib/IThumbnailsTileHost.h"
 #include "medialib/ThumbnailCache.h"
 
 #include "controls/CBitmapPainter.h"
@@ -24,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-class CMediaLibraryCtrlThumbnails;
 class MediaLibraryItemInfo;
 class QFontMetrics;
 class QPainter;
+class QWidget;
 
 namespace controls {
 class CSkinCheckButton;
@@ -41,7 +42,8 @@ class CSkinCheckButton;
 class MLCThumbnailsItem : public controls::CBitmapPainter, public medialib::IIndexingSubject
 {
 public:
-    MLCThumbnailsItem(CMediaLibraryCtrlThumbnails *control, const QString &path);
+    // The camera badges are children of `badgeParent`, the control's widget.
+    MLCThumbnailsItem(medialib::IThumbnailsTileHost *control, QWidget *badgeParent, const QString &path);
     virtual ~MLCThumbnailsItem();
     MLCThumbnailsItem(const MLCThumbnailsItem &) = delete;
     MLCThumbnailsItem &operator=(const MLCThumbnailsItem &) = delete;
@@ -115,7 +117,7 @@ private:
     void DrawIndexingProgress(QPainter &dc, int percent);
     bool isTablet() const;
 
-    CMediaLibraryCtrlThumbnails *m_control;
+    medialib::IThumbnailsTileHost *m_control;
     const QString m_path;
     std::vector<QRect> m_rects;
     bool m_hot = false;
