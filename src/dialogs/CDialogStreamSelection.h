@@ -2,6 +2,7 @@
 
 #include "dialogs/CDialogMovingParent.h"
 #include "dialogs/DialogIds.h"
+#include "dialogs/IStreamSelectionChecks.h"
 #include "dialogs/StreamSelectionTypes.h"
 
 #include "platform/ui/Dialog.h"
@@ -38,7 +39,7 @@ protected:
 // rules and queries work with or without a window. GUI thread only; its thumbnail worker posts
 // each picture back through a context the dialog owns, so a picture arriving after the dialog is
 // gone is dropped.
-class CDialogStreamSelection : public CDialogMovingParent
+class CDialogStreamSelection : public CDialogMovingParent, public IStreamSelectionChecks
 {
 public:
     static constexpr int kTemplate = dialogs::streamSelection::kTemplate;
@@ -48,8 +49,6 @@ public:
     static constexpr int kCmdEditAudioOnly = dialogs::streamSelection::kCmdEditAudioOnly;
     static constexpr int kCmdEditVideoOnly = dialogs::streamSelection::kCmdEditVideoOnly;
     static constexpr int kCmdEditSubtitlesOnly = dialogs::streamSelection::kCmdEditSubtitlesOnly;
-    static constexpr int kThumbnailWidth = 59;
-    static constexpr int kThumbnailHeight = 43;
     // How long deleting the dialog waits for the thumbnail worker to stop.
     static constexpr int kThumbnailStopWaitMs = 2000;
 
@@ -82,7 +81,7 @@ public:
     bool HasData() const { return m_hasData; }
     bool OnlySideFileSubtitlesEdited() const;
     const StreamSelectionItem &GetItem() const { return m_item; }
-    const std::vector<StreamMenuItem> &GetEntries() const { return m_item.entries; }
+    const std::vector<StreamMenuItem> &GetEntries() const override { return m_item.entries; }
 
     // ---- the save dialog's calls ----
     // Switching keys keeps the present edit choices for the key left when it has none saved yet,
@@ -96,14 +95,14 @@ public:
     void SetAllStreamsSelected(bool enable);
 
     // ---- the check rules (entry: index into GetEntries) ----
-    void SetEditCheck(int entry, int value, bool byUser);
-    void TogglePreviewCheck(int entry, bool byUser);
-    void SetProgramEdit(int program, int value, bool byUser);
-    void SetProgramPreview(int program, int value, bool byUser);
+    void SetEditCheck(int entry, int value, bool byUser) override;
+    void TogglePreviewCheck(int entry, bool byUser) override;
+    void SetProgramEdit(int program, int value, bool byUser) override;
+    void SetProgramPreview(int program, int value, bool byUser) override;
     void EditOnlyKind(int kind);
     // The edit-only menu's commands, in order; empty when fewer than two kinds have entries.
     std::vector<int> EditOnlyMenuCommands() const;
-    void ShowEditOnlyMenu(QPoint screenPos);
+    void ShowEditOnlyMenu(QPoint screenPos) override;
 
     // ---- the window ----
     // 0 Tracks, 1 Programs.

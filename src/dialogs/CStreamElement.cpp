@@ -1,6 +1,6 @@
 #include "dialogs/CStreamElement.h"
 
-#include "dialogs/CDialogStreamSelection.h"
+#include "dialogs/IStreamSelectionChecks.h"
 #include "dialogs/ConfirmationLook.h"
 #include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
@@ -57,7 +57,7 @@ void setCheck(controls::CSkinCheckButton *box, bool checked)
 
 // ---- CStreamElement ----
 
-CStreamElement::CStreamElement(CDialogStreamSelection &dialog, int entry, QWidget *parent)
+CStreamElement::CStreamElement(IStreamSelectionChecks &dialog, int entry, QWidget *parent)
     : QWidget(parent), m_dialog(dialog), m_entry(entry), m_background(kNormal)
 {
     Attach(this);
@@ -84,7 +84,7 @@ CStreamElement::CStreamElement(CDialogStreamSelection &dialog, int entry, QWidge
 QRect CStreamElement::ThumbnailRect() const
 {
     const int w = m_preview ? m_preview->width() : 18;
-    return m_video ? QRect(w + 11, 3, CDialogStreamSelection::kThumbnailWidth, CDialogStreamSelection::kThumbnailHeight)
+    return m_video ? QRect(w + 11, 3, IStreamSelectionChecks::kThumbnailWidth, IStreamSelectionChecks::kThumbnailHeight)
                    : QRect();
 }
 
@@ -161,7 +161,7 @@ LRESULT CStreamElement::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- CStreamElementHeader ----
 
-CStreamElementHeader::CStreamElementHeader(CDialogStreamSelection &dialog, const QString &title, QWidget *parent)
+CStreamElementHeader::CStreamElementHeader(IStreamSelectionChecks &dialog, const QString &title, QWidget *parent)
     : QWidget(parent), m_dialog(dialog)
 {
     Attach(this);
@@ -197,7 +197,7 @@ void CStreamElementHeader::paintEvent(QPaintEvent *)
 
 // ---- CStreamElementHeaderProgram ----
 
-CStreamElementHeaderProgram::CStreamElementHeaderProgram(CDialogStreamSelection &dialog, int program,
+CStreamElementHeaderProgram::CStreamElementHeaderProgram(IStreamSelectionChecks &dialog, int program,
                                                          const QString &title, QWidget *parent)
     : CStreamElementHeader(dialog, title, parent), m_program(program)
 {

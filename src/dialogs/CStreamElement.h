@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class CDialogStreamSelection;
+class IStreamSelectionChecks;
 class CStreamSelectionContentsWnd;
 
 namespace controls {
@@ -25,7 +25,7 @@ public:
     // Border mask bits.
     static constexpr int kLeft = 1, kTop = 2, kRight = 4, kBottom = 8;
 
-    CStreamElement(CDialogStreamSelection &dialog, int entry, QWidget *parent);
+    CStreamElement(IStreamSelectionChecks &dialog, int entry, QWidget *parent);
 
     virtual int RowHeight() const { return kHeight; }
     // Boxes, texts, thumbnail and background from the entry.
@@ -49,7 +49,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    CDialogStreamSelection &m_dialog;
+    IStreamSelectionChecks &m_dialog;
     const int m_entry;
     int m_borderMask = 0;
     bool m_video = false;
@@ -67,7 +67,7 @@ class CStreamElementHeader : public QWidget, public platform::ui::Window
 public:
     static constexpr int kHeight = 32;
 
-    CStreamElementHeader(CDialogStreamSelection &dialog, const QString &title, QWidget *parent);
+    CStreamElementHeader(IStreamSelectionChecks &dialog, const QString &title, QWidget *parent);
     ~CStreamElementHeader() override;
 
     virtual int RowHeight() const { return kHeight; }
@@ -79,7 +79,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-    CDialogStreamSelection &m_dialog;
+    IStreamSelectionChecks &m_dialog;
     controls::CSkinStatic *m_title = nullptr;
 
 private:
@@ -90,7 +90,7 @@ private:
 class CStreamElementHeaderProgram : public CStreamElementHeader
 {
 public:
-    CStreamElementHeaderProgram(CDialogStreamSelection &dialog, int program, const QString &title, QWidget *parent);
+    CStreamElementHeaderProgram(IStreamSelectionChecks &dialog, int program, const QString &title, QWidget *parent);
 
     int GetProgram() const { return m_program; }
     void SetChecks(bool preview, bool edit);

@@ -1,6 +1,6 @@
 #include "dialogs/CStreamSelectionContentsWnd.h"
 
-#include "dialogs/CDialogStreamSelection.h"
+#include "dialogs/IStreamSelectionChecks.h"
 #include "dialogs/CStreamElement.h"
 #include "dialogs/ConfirmationLook.h"
 
@@ -16,7 +16,7 @@
 
 using namespace platform::ui;
 
-CStreamSelectionContentsWnd::CStreamSelectionContentsWnd(CDialogStreamSelection &dialog, QWidget *parent, int id)
+CStreamSelectionContentsWnd::CStreamSelectionContentsWnd(IStreamSelectionChecks &dialog, QWidget *parent, int id)
     : QWidget(parent), m_dialog(dialog)
 {
     Attach(this);

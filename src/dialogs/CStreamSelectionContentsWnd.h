@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class CDialogStreamSelection;
+class IStreamSelectionChecks;
 class CStreamElementHeader;
 
 namespace controls {
@@ -24,7 +24,7 @@ public:
     static constexpr int kGroupGap = 5;
     static constexpr int kLineStep = 32;
 
-    CStreamSelectionContentsWnd(CDialogStreamSelection &dialog, QWidget *parent, int id);
+    CStreamSelectionContentsWnd(IStreamSelectionChecks &dialog, QWidget *parent, int id);
     ~CStreamSelectionContentsWnd() override;
 
     void SetLook(int borderWidth, COLORREF border, COLORREF background);
@@ -60,7 +60,7 @@ private:
     void AddStreamRow(CStreamElementHeader *header, int entry);
     void RefreshProgramChecks();
 
-    CDialogStreamSelection &m_dialog;
+    IStreamSelectionChecks &m_dialog;
     int m_mode = kTracks;
     int m_scrollPos = 0;
     int m_borderWidth = 1;
