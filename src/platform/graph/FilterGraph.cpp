@@ -993,4 +993,25 @@ HRESULT FilterGraph::GetSite(const IID &iid, void **site)
     return m_site ? m_site->QueryInterface(iid, site) : E_FAIL;
 }
 
+// Here rather than beside the registry: the graph is one of the classes it makes.
+HRESULT createInstance(const CLSID &clsid, const IID &iid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    ComPtr<IUnknown> created;
+    if (clsid == CLSID_FilterGraph) {
+        created = ComPtr<IUnknown>::attach(static_cast<IGraphBuilder *>(new FilterGraph));
+    } else if (clsid == CLSID_SystemClock) {
+        created = ComPtr<IUnknown>::attach(new SystemClock);
+    } else {
+        IBaseFilter *filter = nullptr;
+        const HRESULT hr = FilterRegistry::instance().create(clsid, &filter);
+        if (FAILED(hr))
+            return hr;
+        created = ComPtr<IUnknown>::attach(filter);
+    }
+    return created->QueryInterface(iid, object);
+}
+
 } // namespace platform::graph

@@ -1,7 +1,5 @@
 #include "FilterRegistry.h"
 
-#include "FilterGraph.h"
-#include "SystemClock.h"
 
 #include "platform/registry/Registry.h"
 
@@ -255,26 +253,6 @@ ScopedFilterRegistration::ScopedFilterRegistration(FilterRegistration registrati
 ScopedFilterRegistration::~ScopedFilterRegistration()
 {
     FilterRegistry::instance().remove(m_clsid);
-}
-
-HRESULT createInstance(const CLSID &clsid, const IID &iid, void **object)
-{
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    ComPtr<IUnknown> created;
-    if (clsid == CLSID_FilterGraph) {
-        created = ComPtr<IUnknown>::attach(static_cast<IGraphBuilder *>(new FilterGraph));
-    } else if (clsid == CLSID_SystemClock) {
-        created = ComPtr<IUnknown>::attach(new SystemClock);
-    } else {
-        IBaseFilter *filter = nullptr;
-        const HRESULT hr = FilterRegistry::instance().create(clsid, &filter);
-        if (FAILED(hr))
-            return hr;
-        created = ComPtr<IUnknown>::attach(filter);
-    }
-    return created->QueryInterface(iid, object);
 }
 
 namespace {
