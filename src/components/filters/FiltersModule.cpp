@@ -258,7 +258,7 @@ IBaseFilter *make(const FilterRow &row)
     case Maker::DvSplitter:
         return new DvSplitter();
     case Maker::TimelineSource:
-        return new TimelinePreviewSource();
+        return new TimelinePreviewSource(&createFilter);
     case Maker::Grabber:
         return new SampleGrabber();
     case Maker::Null:

@@ -3,7 +3,6 @@
 #include "AsyncFileSource.h"
 #include "DemuxFilter.h"
 #include "FilterIds.h"
-#include "FiltersModule.h"
 #include "PinList.h"
 
 #include "mediaindex/MediaFileInfo.h"
@@ -50,17 +49,10 @@ const CLSID &demuxClassFor(ContainerKind kind)
     return CLSID_AviSplitter;
 }
 
-ComPtr<IBaseFilter> makeFilter(const CLSID &clsid, HRESULT &hr)
-{
-    ComPtr<IBaseFilter> filter;
-    hr = createFilter(clsid, IID_IBaseFilter, filter.putVoid());
-    return filter;
-}
-
 } // namespace
 
-TimelinePreviewSource::TimelinePreviewSource(DecoderRefusals refused)
-    : SourceFilter(CLSID_TimelinePreviewSource), m_refused(std::move(refused))
+TimelinePreviewSource::TimelinePreviewSource(InnerFilterMaker makeInnerFilter, DecoderRefusals refused)
+    : SourceFilter(CLSID_TimelinePreviewSource), m_makeInnerFilter(makeInnerFilter), m_refused(std::move(refused))
 {}
 
 TimelinePreviewSource::~TimelinePreviewSource()
@@ -198,6 +190,11 @@ HRESULT TimelinePreviewSource::loadForProbe(const QString &projectPath, const KV
 HRESULT TimelinePreviewSource::buildInnerChain(const QString &mediaPath, ContainerKind kind)
 {
     HRESULT hr = S_OK;
+    const auto makeFilter = [this](const CLSID &clsid, HRESULT &result) {
+        ComPtr<IBaseFilter> filter;
+        result = m_makeInnerFilter(clsid, IID_IBaseFilter, filter.putVoid());
+        return filter;
+    };
     ComPtr<IBaseFilter> demux = makeFilter(demuxClassFor(kind), hr);
     if (!demux)
         return hr;

@@ -28,8 +28,12 @@ class TimelinePreviewSource final : public platform::graph::SourceFilter,
                                     public platform::graph::IModuleConfig
 {
 public:
+    // Makes the source, demultiplexer and null renderers the source chains inside it: the module's
+    // createFilter, handed in by the module that makes the source.
+    using InnerFilterMaker = HRESULT (*)(const CLSID &clsid, const IID &iid, void **object);
+
     // `refused`: codecs the playback takes as having no decoder (none from the module's factory).
-    explicit TimelinePreviewSource(DecoderRefusals refused = {});
+    explicit TimelinePreviewSource(InnerFilterMaker makeInnerFilter, DecoderRefusals refused = {});
 
     HRESULT QueryInterface(const IID &iid, void **object) override { return SourceFilter::QueryInterface(iid, object); }
     std::uint32_t AddRef() override { return SourceFilter::AddRef(); }
@@ -64,6 +68,7 @@ private:
     QString m_projectPath;
     QString m_mediaPath;
     int m_fileType = 0;
+    const InnerFilterMaker m_makeInnerFilter;
     const DecoderRefusals m_refused;
     bool m_probing = false;       // set before Load: probe the first clip instead of playing
     // Second-camera files by media path, copied out of the records the player hands over.

@@ -409,7 +409,7 @@ TEST_F(TimelinePlaybackTest, ReportsUndecodableStreamsOnce)
 {
     // A source whose readers take AAC as having no decoder.
     const ComPtr<IBaseFilter> source = ComPtr<IBaseFilter>::attach(
-        static_cast<IBaseFilter *>(new TimelinePreviewSource(DecoderRefusals{{QStringLiteral("aac")}})));
+        static_cast<IBaseFilter *>(new TimelinePreviewSource(&createFilter, DecoderRefusals{{QStringLiteral("aac")}})));
     auto load = query<IFileSourceFilter>(source.get(), IID_IFileSourceFilter);
     const std::u16string project =
         writeProject({{{"mp4_h264_aac.mp4", 0, kSecond}, {"flv_h264_aac.flv", 0, kSecond}, {"mp4_h264_aac.mp4", 0, kSecond}}})
