@@ -2,6 +2,7 @@
 
 #include "prefs/CDialogBGColor.h"
 #include "prefs/HotKeyTranslation.h"
+#include "prefs/IHotKeyPageHost.h"
 #include "prefs/PrefsIds.h"
 
 #include "controls/CPreferenceTree.h"
@@ -44,7 +45,7 @@ struct PreferencesPageEntry
 // A preferences window: page buttons on the left, the selected page on the right, Import, Export
 // and Close. Lives as long as its owner; closing saves the pages to the window's settings file and
 // hides the window. GUI thread only.
-class CCommonPreferencesDialog : public CDialogMovingParent
+class CCommonPreferencesDialog : public CDialogMovingParent, public IHotKeyPageHost
 {
 public:
     static constexpr int kTemplateId = prefs::commonDialog::kTemplateId;
@@ -87,11 +88,11 @@ public:
     int TranslateHotKey(platform::ui::Window *owner, UINT message, WPARAM wParam, LPARAM lParam);
     std::uint16_t FindHotKeyAction(std::uint16_t virtualKey, std::uint16_t modifiers) const;
     // Asks before a key is taken from the actions that hold it; false when the user refuses.
-    bool CheckHotKeyConflict(std::uint16_t virtualKey, std::uint16_t modifiers, std::uint16_t actionId);
+    bool CheckHotKeyConflict(std::uint16_t virtualKey, std::uint16_t modifiers, std::uint16_t actionId) override;
     void PushKeyName(std::uint16_t commandId, const QString &keyName);
     // The key text of current action i into the menus and the owner's button tooltips.
     void PushActionKeyName(std::size_t i);
-    void PushAllActionKeyNames();
+    void PushAllActionKeyNames() override;
     CHotKeyDialog *GetHotKeyPage() const;
     void SetKeyStateSource(prefs::KeyStateSource source) { m_keyState = std::move(source); }
 

@@ -1,6 +1,6 @@
 #include "prefs/CHotKeyDialog.h"
 
-#include "prefs/CCommonPreferencesDialog.h"
+#include "prefs/IHotKeyPageHost.h"
 #include "prefs/CHotKeyListCtrl.h"
 #include "prefs/CHotKeyWnd.h"
 #include "prefs/CProfileNameDialog.h"
@@ -111,10 +111,10 @@ bool CHotKeyDialog::OnInitDialog()
     return true;
 }
 
-CCommonPreferencesDialog *CHotKeyDialog::PreferencesWindow() const
+IHotKeyPageHost *CHotKeyDialog::PreferencesWindow() const
 {
     QWidget *w = GetWidget();
-    return w && w->parentWidget() ? dynamic_cast<CCommonPreferencesDialog *>(Window::FromWidget(w->parentWidget()))
+    return w && w->parentWidget() ? dynamic_cast<IHotKeyPageHost *>(Window::FromWidget(w->parentWidget()))
                                   : nullptr;
 }
 
@@ -168,7 +168,7 @@ void CHotKeyDialog::RebuildActionList()
                             static_cast<int>(i) + 1});
         }
     }
-    if (CCommonPreferencesDialog *window = PreferencesWindow())
+    if (IHotKeyPageHost *window = PreferencesWindow())
         window->PushAllActionKeyNames();
 }
 
@@ -246,7 +246,7 @@ void CHotKeyDialog::AssignKey(std::size_t i)
         if (!AddProfile())
             return;
     }
-    CCommonPreferencesDialog *window = PreferencesWindow();
+    IHotKeyPageHost *window = PreferencesWindow();
     if (window && !window->CheckHotKeyConflict(vk, modifiers, m_profiles.CurrentActions()[i].actionId))
         return;
     m_profiles.SetActionKey(i, vk, modifiers);

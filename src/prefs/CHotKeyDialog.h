@@ -5,7 +5,7 @@
 
 #include <vector>
 
-class CCommonPreferencesDialog;
+class IHotKeyPageHost;
 class CHotKeyListCtrl;
 class CXmlConfigFile;
 class QScrollArea;
@@ -55,7 +55,7 @@ protected:
     prefs::HotKeyProfiles m_profiles;
 
 private:
-    CCommonPreferencesDialog *PreferencesWindow() const;
+    IHotKeyPageHost *PreferencesWindow() const;
     void FillSelector();
     void SetTexts();
 
