@@ -94,6 +94,10 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
         update.index = ui.index;
         update.indexMax = ui.indexMax;
         m_recentFiles->UpdateMenu(update);
+        if (m_changeCommandState) {
+            const bool listed = !(*m_recentFiles)[0].isEmpty();
+            m_changeCommandState([listed](shell::CommandContext &c) { c.recentFiles = listed; });
+        }
         ui.index = update.index;
         ui.indexMax = update.indexMax;
         ui.menuRebuilt = true;
@@ -222,6 +226,7 @@ bool CSheartailAppApp::InitInstance()
     m_frame = std::move(windows.frame);
     m_ownedView = std::move(windows.ownedView);
     m_view = windows.view;
+    m_changeCommandState = std::move(windows.changeCommandState);
     SetMainWindow(m_frame.get());
     // The first update runs on the hidden frame and shows it; a frame it left hidden shows now.
     m_view->OnInitialUpdate();
@@ -275,6 +280,7 @@ void CSheartailAppApp::releaseMainWindows()
 {
     // The frame forgets the view before the view goes, and the view goes before the frame.
     m_view = nullptr;
+    m_changeCommandState = nullptr;
     if (auto *frame = dynamic_cast<CMainFrame *>(m_frame.get()))
         frame->SetView(nullptr, nullptr);
     m_ownedView.reset();
@@ -294,6 +300,9 @@ CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app)
     frame->SetView(view.get(), view.get());
     CSheartailAppApp::MainWindows windows;
     windows.view = view.get();
+    windows.changeCommandState = [target = view.get()](const shell::CommandStateChange &change) {
+        target->changeCommandState(change);
+    };
     windows.frame = std::move(frame);
     windows.ownedView = std::move(view);
     return windows;

@@ -5,6 +5,7 @@
 #include "shell/AppViewContract.h"
 
 #include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
 #include "core/InterfaceLanguage.h"
 
 #include "timelineedit/CRecentFileListAdv.h"
@@ -38,6 +39,9 @@ public:
         std::unique_ptr<platform::ui::FrameWindow> frame;
         IMainView *view = nullptr;
         std::unique_ptr<IMainView> ownedView;
+        // Reports a change of the menus' command context to the view; empty for a view without
+        // menus of its own.
+        std::function<void(const shell::CommandStateChange &)> changeCommandState;
     };
     // Creates the main frame and view, hidden; an empty frame ends start-up.
     using MainWindowFactory = std::function<MainWindows(CSheartailAppApp &app)>;
@@ -151,6 +155,7 @@ private:
     std::unique_ptr<platform::ui::FrameWindow> m_frame;
     std::unique_ptr<IMainView> m_ownedView;
     IMainView *m_view = nullptr;
+    std::function<void(const shell::CommandStateChange &)> m_changeCommandState;
 };
 
 // The main frame with its view in it, hidden: the start-up's own factory.

@@ -327,7 +327,7 @@ constexpr CommandRow kCommands[] = {
     {kCmdContextDeleteAllFiles, nullptr, nullptr, nullptr, libraryApart},
     {kCmdShowTutorial, u"spl_show_tutorial", u"Tutorial...", run<&View::RunTutorialWizard>},
     {kCmdClose, u"spl_close", u"Close", run<&View::OnFileClose>, reported<&C::projectSaves>},
-    {kCmdRecentFile, nullptr, u"Recent File"},
+    {kCmdRecentFile, nullptr, u"Recent File", nullptr, reported<&C::recentFiles>},
     {kCmdUndo, u"spl_undo", u"Undo", run<&View::OnEditUndo>, reported<&C::canUndo>},
     {kCmdRedo, u"spl_redo", u"Redo", run<&View::OnEditRedo>, reported<&C::canRedo>},
     {kCmdAbout, u"spl_about", u"About"},

@@ -235,7 +235,6 @@ void CSheartailAppView::SetMenuBitmaps()
     const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
     layoutState()->menuBitmapsMode = mode;
     for (const auto &[id, x] : kMenuBitmapOffsets) {
-        popup->EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
         popup->SetMenuItemIcon(id, MF_BYCOMMAND, platform::ui::DeferredIcon([mode, x = x] {
                                    const QImage slice =
                                        ExtractBitmapStripItem(platform::ui::Resources::LoadBitmap(252, mode), x, 20);

@@ -56,6 +56,9 @@ struct CommandContext
     // The File menu's saves: of the project and the library (Save Project, Save Project As, Close)
     // and of the fragments; greyed when everything closes with an empty library.
     std::optional<bool> projectSaves, fragmentSaves;
+    // The recent files: the list holds an entry, as of the last rebuild of its submenu; nothing
+    // before the first.
+    std::optional<bool> recentFiles;
     // What the view and its panels last reported.
     int timeMode = -1; // the time fields' mode: 1 time and frames, 0 time, else neither item checked
     bool timeFormatItems = true;

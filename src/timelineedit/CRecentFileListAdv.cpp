@@ -143,7 +143,6 @@ void CRecentFileListAdv::UpdateMenu(MenuUpdate &update)
             menu->SetMenuItemText(
                 kFirstFileCommand, MF_BYCOMMAND,
                 GetLocalizedString(QStringLiteral("spl_recent_file"), QStringLiteral("Recent Files")));
-        menu->EnableMenuItem(kFirstFileCommand, MF_BYCOMMAND | MF_GRAYED);
         update.enableChanged = true;
         return;
     }

@@ -51,7 +51,7 @@ public:
     // False for an empty entry or a null current folder (which is not used otherwise).
     bool GetDisplayName(QString &name, int index, const QString &currentFolder, bool atLeastName) const;
     // Rebuilds the submenu from the placeholder's position: one numbered item per entry, or the
-    // greyed placeholder when the list is empty.
+    // placeholder when the list is empty; its state is the command table's, from the first entry.
     void UpdateMenu(MenuUpdate &update);
 
 private:

@@ -59,11 +59,8 @@ bool CUndoRedoManager::Push(std::unique_ptr<IActionBase> action)
     DropRedoTail();
     m_actions.push_back(std::move(action));
     m_index = GetCount();
-    if (m_pMenu) {
-        m_pMenu->EnableMenuItem(kUndoCommand, MF_BYCOMMAND | MF_ENABLED);
-        m_pMenu->EnableMenuItem(kRedoCommand, MF_BYCOMMAND | MF_GRAYED);
-        UpdateMenuTexts();
-    }
+    UpdateMenuTexts();
+    reportChange();
     return true;
 }
 
@@ -112,6 +109,7 @@ void CUndoRedoManager::Clear()
     m_index = 0;
     ResetMenuTexts(kRedoCommand);
     ResetMenuTexts(kUndoCommand);
+    reportChange();
 }
 
 void CUndoRedoManager::TruncateFrom(std::uint32_t position)
@@ -121,11 +119,8 @@ void CUndoRedoManager::TruncateFrom(std::uint32_t position)
     m_actions.erase(m_actions.begin() + position, m_actions.end());
     if (m_index > static_cast<std::int32_t>(position))
         m_index = static_cast<std::int32_t>(position);
-    if (m_pMenu) {
-        m_pMenu->EnableMenuItem(kUndoCommand, MF_BYCOMMAND | (m_index > 0 ? MF_ENABLED : MF_GRAYED));
-        m_pMenu->EnableMenuItem(kRedoCommand, MF_BYCOMMAND | (m_index < GetCount() ? MF_ENABLED : MF_GRAYED));
-        UpdateMenuTexts();
-    }
+    UpdateMenuTexts();
+    reportChange();
 }
 
 void CUndoRedoManager::DropRedoTail()
@@ -163,10 +158,7 @@ void CUndoRedoManager::updateItemText(unsigned item, const QString &word, int po
         m_actions[static_cast<std::size_t>(position)]->GetName(name);
         label += QStringLiteral(" (") + name + QLatin1Char(')');
     }
-    const UINT state = m_pMenu->GetMenuState(item, MF_BYCOMMAND);
     m_pMenu->SetMenuItemText(item, MF_BYCOMMAND, itemText(label, shortcut));
-    if (state != 0xFFFFFFFF)
-        m_pMenu->EnableMenuItem(item, MF_BYCOMMAND | (state & (MF_GRAYED | MF_DISABLED)));
 }
 
 void CUndoRedoManager::ResetMenuTexts(unsigned item)
@@ -176,5 +168,10 @@ void CUndoRedoManager::ResetMenuTexts(unsigned item)
     const QString word = item == kRedoCommand ? redoWord() : undoWord();
     const QString shortcut = shortcutPart(m_pMenu->GetMenuString(item, MF_BYCOMMAND));
     m_pMenu->SetMenuItemText(item, MF_BYCOMMAND, itemText(word, shortcut));
-    m_pMenu->EnableMenuItem(item, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void CUndoRedoManager::reportChange()
+{
+    if (m_pObserver)
+        m_pObserver->OnHistoryChanged(*this);
 }

@@ -10,6 +10,8 @@ namespace platform::ui {
 class Menu;
 }
 
+class CUndoRedoManager;
+
 // Told around each step a history's Undo and Redo take, so that the history's owner follows the
 // changed timeline: before the action runs, and after it, while the history is still busy.
 // GUI thread.
@@ -19,6 +21,9 @@ public:
     // undo: the step is taken back (Undo), else done again (Redo).
     virtual void OnStepStarting(IActionBase &action, bool undo) = 0;
     virtual void OnStepDone(IActionBase &action, bool undo) = 0;
+    // The history took an action, lost its redo tail or was cleared: what Undo and Redo can do
+    // changed, and the menu rules that read it follow.
+    virtual void OnHistoryChanged(const CUndoRedoManager &history) = 0;
 
 protected:
     ~IUndoStepObserver() = default;
@@ -26,7 +31,8 @@ protected:
 
 // The undo/redo history of one editing tab: owns its actions, keeps the position between what is
 // applied and what can be redone, and keeps the texts of the Edit menu's Undo (57643) and Redo
-// (57644) items. GUI thread only.
+// (57644) items; their enabled states are the command table's, from the position it reports.
+// GUI thread only.
 class CUndoRedoManager
 {
 public:
@@ -47,9 +53,9 @@ public:
     // are the owner's to set afterwards.
     void Undo();
     void Redo();
-    // Deletes every action; both items get their plain texts and are greyed.
+    // Deletes every action; both items get their plain texts.
     void Clear();
-    // Deletes the actions from the position to the end and refreshes both items.
+    // Deletes the actions from the position to the end and refreshes both items' texts.
     void TruncateFrom(std::uint32_t position);
     // Deletes the actions from the index to the end.
     void DropRedoTail();
@@ -68,14 +74,15 @@ public:
     // The owner told around each Undo and Redo step (not owned; null tells no one).
     void SetObserver(IUndoStepObserver *observer) { m_pObserver = observer; }
 
-    // Writes both item texts for the current index, keeping each item's enabled state.
+    // Writes both item texts for the current index.
     void UpdateMenuTexts();
-    // Gives the item (kUndoCommand or kRedoCommand) its plain text and greys it.
+    // Gives the item (kUndoCommand or kRedoCommand) its plain text.
     void ResetMenuTexts(unsigned item);
 
 private:
     // True while an action of this manager runs; changing the list then is refused.
     bool busy() const { return m_running; }
+    void reportChange();
     void updateItemText(unsigned item, const QString &word, int position);
 
     std::vector<std::unique_ptr<IActionBase>> m_actions; // oldest first

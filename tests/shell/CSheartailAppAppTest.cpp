@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppApp.h"
 
+#include "shell/CommandTable.h"
+
 #include "core/ComponentLoader.h"
 #include "core/Globals.h"
 #include "core/SettingsFilePath.h"
@@ -91,7 +93,8 @@ protected:
         app.SetMainWindowFactory([this, &app](CSheartailAppApp &) {
             auto frame = std::make_unique<FakeFrame>(m_calls);
             CSheartailAppApp::IMainView *view = frame.get();
-            return CSheartailAppApp::MainWindows{std::move(frame), view, nullptr};
+            return CSheartailAppApp::MainWindows{std::move(frame), view, nullptr,
+                                                 [this](const shell::CommandStateChange &change) { change(m_menus); }};
         });
         const bool started = app.InitInstance();
         QCoreApplication::processEvents();
@@ -102,6 +105,8 @@ protected:
 
     QString m_logFolder;
     QStringList m_calls;
+    // The command context the menus read, as the start-up's view has it reported.
+    shell::CommandContext m_menus;
 };
 
 TEST_F(StartupTest, StepsRunInOrderAndCommandsFollowTheSwitches)
@@ -258,6 +263,14 @@ TEST_F(StartupTest, RecentFilesMenuIsBuiltByItsUpdate)
     EXPECT_EQ(texts(*menu), (QStringList{q("&1 /m/a.mp4"), q("&2 /m/b.mp4"), QString(), q("Clear History")}));
     EXPECT_EQ(menu->GetMenuItemID(1), CRecentFileListAdv::kFirstFileCommand + 1);
     EXPECT_FALSE(menu->GetMenuState(1, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(m_menus.recentFiles, true) << "the rebuild reports a listed entry to the menus";
+
+    // An emptied list leaves the placeholder, and the menus learn that it lists nothing.
+    while (app.GetRecentFileList()->GetFileCount() > 0)
+        app.GetRecentFileList()->Remove(0);
+    menu->UpdateBeforeShow(app.GetMainWnd()->GetSafeHwnd());
+    EXPECT_EQ(texts(*menu), (QStringList{q("Recent Files"), QString(), q("Clear History")}));
+    EXPECT_EQ(m_menus.recentFiles, false);
 
     // The same command further down its menu is left alone.
     platform::ui::Menu other;

@@ -18,7 +18,8 @@ using shell::CommandContext;
 std::shared_ptr<Menu> makeBar()
 {
     auto file = std::make_shared<Menu>();
-    for (const UINT id : {shell::kCmdPlay, shell::kCmdSaveBatchList, shell::kCmdClose})
+    for (const UINT id : {shell::kCmdPlay, shell::kCmdSaveBatchList, shell::kCmdClose, shell::kCmdRecentFile,
+                          shell::kCmdUndo, shell::kCmdRedo})
         file->AppendMenu(MF_STRING, id, QStringLiteral("item"));
     auto tools = std::make_shared<Menu>();
     for (const UINT id :
@@ -81,6 +82,14 @@ TEST(CommandTableTest, ItemsFollowTheirRulesOverTheContext)
         {"stream selection", [](CommandContext &c) { c.streamSelection = true; }, shell::kCmdStreamSelection, true,
          false},
         {"a row without rules", [](CommandContext &c) { c.sourceLoaded = true; }, shell::kCmdAbout, false, false},
+        {"no history yet", [](CommandContext &) {}, shell::kCmdUndo, true, false},
+        {"a history at its start", [](CommandContext &c) { c.canUndo = false; }, shell::kCmdUndo, false, false},
+        {"a history with a step done", [](CommandContext &c) { c.canUndo = true; }, shell::kCmdUndo, true, false},
+        {"a history at its end", [](CommandContext &c) { c.canRedo = false; }, shell::kCmdRedo, false, false},
+        {"a history with a step undone", [](CommandContext &c) { c.canRedo = true; }, shell::kCmdRedo, true, false},
+        {"recent files before the first rebuild", [](CommandContext &) {}, shell::kCmdRecentFile, true, false},
+        {"no recent file", [](CommandContext &c) { c.recentFiles = false; }, shell::kCmdRecentFile, false, false},
+        {"recent files", [](CommandContext &c) { c.recentFiles = true; }, shell::kCmdRecentFile, true, false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

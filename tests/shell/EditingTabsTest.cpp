@@ -19,15 +19,18 @@ public:
     void GetName(QString &name) const override { name.clear(); }
 };
 
-// Writes "<tab>:undo" or "<tab>:redo" for each step it is told has been taken.
+// Writes "<tab>:undo" or "<tab>:redo" for each step it is told has been taken, and counts the
+// other changes of the histories.
 class StepLog final : public IUndoStepObserver
 {
 public:
     std::vector<std::string> steps;
     std::string tab;
+    int changes = 0;
 
     void OnStepStarting(IActionBase &, bool) override {}
     void OnStepDone(IActionBase &, bool undo) override { steps.push_back(tab + (undo ? ":undo" : ":redo")); }
+    void OnHistoryChanged(const CUndoRedoManager &) override { ++changes; }
 };
 
 TEST(EditingTabs, EveryHistoryReportsItsStepsFromWhenItIsMadeUntilTheObserverGoes)
@@ -54,6 +57,7 @@ TEST(EditingTabs, EveryHistoryReportsItsStepsFromWhenItIsMadeUntilTheObserverGoe
         history->Redo();
     }
     EXPECT_EQ(log.steps, (std::vector<std::string>{"1:undo", "1:redo", "2:undo", "2:redo"}));
+    EXPECT_EQ(log.changes, 2) << "each history reports its push";
 
     tabs.SetUndoStepObserver(nullptr);
     before.Undo();

@@ -167,12 +167,14 @@ TEST(RecentFileList, MenuIsNumberedAndEndsAtAMissingName)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("&1 /m/f0.mp4"), QStringLiteral("&2 /m/f1.mp4"), QString(),
                                   QStringLiteral("Clear History")}));
 
-    // An empty list leaves the greyed placeholder.
+    // An empty list leaves the placeholder; greying it is the command table's, from the empty first
+    // entry.
     while (list.GetFileCount() > 0)
         list.Remove(0);
     recent.update(list);
     EXPECT_EQ(recent.texts().first(), QStringLiteral("Recent Files"));
-    EXPECT_TRUE(recent.menu.GetMenuState(CRecentFileListAdv::kFirstFileCommand, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(list[0], QString());
+    EXPECT_FALSE(recent.menu.GetMenuState(CRecentFileListAdv::kFirstFileCommand, MF_BYCOMMAND) & MF_GRAYED);
 }
 
 } // namespace

@@ -171,7 +171,13 @@ public:
         record(QStringLiteral("after"), action, undo);
         pushRefused = !m_manager.Push(std::make_unique<RecordingAction>(9, m_log)) && pushRefused;
     }
+    // What Undo and Redo can do, as the command table reads it: "index/count" at each report.
+    void OnHistoryChanged(const CUndoRedoManager &history) override
+    {
+        changes << QStringLiteral("%1/%2").arg(history.GetIndex()).arg(history.GetCount());
+    }
     bool pushRefused = true;
+    QStringList changes;
 
 private:
     void record(const QString &when, IActionBase &action, bool undo)
@@ -201,46 +207,55 @@ TEST(UndoRedoManager, ObserverIsToldAroundEachStepWithItsDirection)
     };
     EXPECT_EQ(log, expected) << "pushes and refused steps tell nothing";
     EXPECT_TRUE(observer.pushRefused) << "the history is busy while its owner follows a step";
+    EXPECT_EQ(observer.changes, QStringList({QStringLiteral("1/1"), QStringLiteral("2/2")}))
+        << "the pushes report the history, the steps and the refused pushes do not";
     EXPECT_EQ(manager.GetCount(), 2);
     EXPECT_EQ(manager.GetIndex(), 1);
 }
 
-TEST(UndoRedoManager, MenuTextsFollowTheIndexAndKeepStates)
+TEST(UndoRedoManager, MenuTextsFollowTheIndexAndTheStatesAreReported)
 {
     const UINT undoId = CUndoRedoManager::kUndoCommand;
     const UINT redoId = CUndoRedoManager::kRedoCommand;
     QStringList log;
     EditMenu edit;
     CUndoRedoManager manager;
+    RecordingObserver owner(manager, log);
     manager.SetMenu(&edit.menu);
+    manager.SetObserver(&owner);
 
     run(manager, QStringLiteral("P"), log);
     EXPECT_EQ(edit.text(undoId), QStringLiteral("Undo (Step 0)\tCtrl+Z"));
     EXPECT_EQ(edit.text(redoId), QStringLiteral("Redo\tCtrl+Y"));
-    EXPECT_TRUE(edit.enabled(undoId));
-    EXPECT_FALSE(edit.enabled(redoId));
+    EXPECT_EQ(owner.changes.join(QLatin1Char(' ')), QStringLiteral("1/1"));
 
-    // Undo and Redo rewrite the texts but leave the states to the owner.
+    // Undo and Redo rewrite the texts and report nothing: the owner follows the step.
     manager.Undo();
     EXPECT_EQ(edit.text(undoId), QStringLiteral("Undo\tCtrl+Z"));
     EXPECT_EQ(edit.text(redoId), QStringLiteral("Redo (Step 0)\tCtrl+Y"));
-    EXPECT_TRUE(edit.enabled(undoId));
-    EXPECT_FALSE(edit.enabled(redoId));
+    EXPECT_EQ(owner.changes.join(QLatin1Char(' ')), QStringLiteral("1/1"));
 
-    // Truncating the redo tail refreshes texts and states.
+    // Truncating the redo tail refreshes the texts and reports.
     run(manager, QStringLiteral("R P"), log);
     manager.Undo();
-    edit.menu.EnableMenuItem(redoId, MF_BYCOMMAND | MF_ENABLED);
     manager.TruncateFrom(1);
     EXPECT_EQ(edit.text(undoId), QStringLiteral("Undo (Step 0)\tCtrl+Z"));
     EXPECT_EQ(edit.text(redoId), QStringLiteral("Redo\tCtrl+Y"));
-    EXPECT_TRUE(edit.enabled(undoId));
-    EXPECT_FALSE(edit.enabled(redoId));
+    EXPECT_EQ(owner.changes.join(QLatin1Char(' ')), QStringLiteral("1/1 2/2 1/1"));
 
     manager.Clear();
     EXPECT_EQ(edit.text(undoId), QStringLiteral("Undo\tCtrl+Z"));
     EXPECT_EQ(edit.text(redoId), QStringLiteral("Redo\tCtrl+Y"));
+    EXPECT_EQ(owner.changes.join(QLatin1Char(' ')), QStringLiteral("1/1 2/2 1/1 0/0"));
+
+    // The enabled states are the command table's: the history never writes them.
     EXPECT_FALSE(edit.enabled(undoId));
+    EXPECT_FALSE(edit.enabled(redoId));
+    edit.menu.EnableMenuItem(undoId, MF_BYCOMMAND | MF_ENABLED);
+    run(manager, QStringLiteral("P P U"), log);
+    manager.TruncateFrom(1);
+    manager.Clear();
+    EXPECT_TRUE(edit.enabled(undoId));
     EXPECT_FALSE(edit.enabled(redoId));
 }
 
