@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,7 +44,7 @@ public:
             m_worker = std::thread([this] {
                 platform::ComPtr<IEditEngineControlCB> cb = callback();
                 cb->OnStarted();
-                cb->OnError(kDiskFull, u"disk full");
+                cb->OnError(errorCode, errorText.c_str());
                 running = false;
                 cb->OnStopped();
             });
@@ -84,10 +85,12 @@ public:
         return S_OK;
     }
 
-    // Settings: a file Start writes a scrap of output to (none when empty), and how long after Stop
-    // the stop comes.
+    // Settings: a file Start writes a scrap of output to (none when empty), how long after Stop the
+    // stop comes, and the error FailsThenStops reports.
     QString scrapOutput;
     std::chrono::milliseconds stopDelay{0};
+    std::int32_t errorCode = kDiskFull;
+    std::u16string errorText = u"disk full";
 
     std::atomic<int> starts{0};
     QString jobText;

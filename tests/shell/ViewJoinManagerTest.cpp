@@ -5,7 +5,7 @@
 
 #include "RealViewSupport.h"
 
-#include "common/FakeEngineBase.h"
+#include "common/FakeEngine.h"
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
@@ -61,51 +61,27 @@ QString q(const char *text)
     return QString::fromUtf8(text);
 }
 
-// An engine that writes a scrap of output at its start and stops, from another thread and a little
-// later, only when asked; or that reports an error and stops on its own.
-class SlowJoinEngine final : public clipwright::test::FakeEngineBase
+using clipwright::test::FakeEngine;
+
+// A join's engine that writes a scrap of output at its start and stops, from another thread and a
+// little later, only when asked; or that reports an error and stops on its own.
+ComPtr<FakeEngine> joinEngine(const QString &output, bool fails = false)
 {
-public:
-    explicit SlowJoinEngine(QString output, bool fails = false) : m_output(std::move(output)), m_fails(fails) {}
-    ~SlowJoinEngine() override { joinWorker(); }
-
-    HRESULT Start() override
-    {
-        clipwright::test::writeFile(m_output, "partial");
-        running = true;
-        if (m_fails) {
-            m_worker = std::thread([this] {
-                const ComPtr<IEditEngineControlCB> cb = callback();
-                cb->OnStarted();
-                cb->OnError(static_cast<std::int32_t>(E_FAIL), u"The muxer failed.");
-                cb->OnStopped();
-            });
-        }
-        return S_OK;
-    }
-    HRESULT Stop() override
-    {
-        ++stops;
-        joinWorker();
-        m_worker = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (ComPtr<IEditEngineControlCB> cb = callback())
-                cb->OnStopped();
-        });
-        return S_OK;
-    }
-
-private:
-    QString m_output;
-    bool m_fails;
-};
+    auto engine = ComPtr<FakeEngine>::attach(
+        new FakeEngine(fails ? FakeEngine::Mode::FailsThenStops : FakeEngine::Mode::StopsWhenAsked));
+    engine->scrapOutput = output;
+    engine->stopDelay = std::chrono::milliseconds(200);
+    engine->errorCode = static_cast<std::int32_t>(E_FAIL);
+    engine->errorText = u"The muxer failed.";
+    return engine;
+}
 
 // The program's view; its joins run on `engine` when one is set.
 class JoinView final : public CSheartailAppView
 {
 public:
     using CSheartailAppView::CSheartailAppView;
-    static inline ComPtr<SlowJoinEngine> engine;
+    static inline ComPtr<FakeEngine> engine;
 
 protected:
     tasks::EditEngineFactory JoinEngineFactory() const override
@@ -386,7 +362,7 @@ TEST_F(ViewJoinManagerTest, ClosingTheProgramDuringAJoinAsksAndYesStopsItLeaving
 {
     const QString dir = TestEnv::makeTempDir(q("viewjoinclose"));
     const QString output = dir + q("/joined.mp4");
-    JoinView::engine = ComPtr<SlowJoinEngine>::attach(new SlowJoinEngine(output));
+    JoinView::engine = joinEngine(output);
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(join().AddFiles(twoCopies(dir)), 2);
     {
@@ -435,7 +411,7 @@ TEST_F(ViewJoinManagerTest, AnEngineErrorReachesTheUserThroughTheViewAndNoFinish
 {
     const QString dir = TestEnv::makeTempDir(q("viewjoinerror"));
     const QString output = dir + q("/joined.mp4");
-    JoinView::engine = ComPtr<SlowJoinEngine>::attach(new SlowJoinEngine(output, true));
+    JoinView::engine = joinEngine(output, true);
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(join().AddFiles(twoCopies(dir)), 2);
     platform::ui::ModalScript script;

@@ -4,7 +4,7 @@
 
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
-#include "common/FakeEngineBase.h"
+#include "common/FakeEngine.h"
 #include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
@@ -45,11 +45,11 @@
 
 namespace {
 
+using clipwright::test::FakeEngine;
 using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 using platform::ComPtr;
-using platform::Variant;
 using tasks::CDialogSplitByTimeSizeParts;
 namespace ids = tasks::split_ids;
 
@@ -88,31 +88,6 @@ public:
     int GetTaskCount() override { return static_cast<int>(tasks.size()); }
 
     std::vector<std::unique_ptr<KVN_TimeLine>> tasks;
-};
-
-// An engine that runs until it is stopped.
-class EndlessEngine final : public clipwright::test::FakeEngineBase
-{
-public:
-    HRESULT Start() override
-    {
-        running = true;
-        return S_OK;
-    }
-    HRESULT Stop() override
-    {
-        ++stops;
-        running = false;
-        return S_OK;
-    }
-    HRESULT SetValue(const GUID *parameter, const Variant *value) override
-    {
-        if (*parameter == editengine::Param::JobFile)
-            jobFile = value->toText();
-        return S_OK;
-    }
-
-    QString jobFile;
 };
 
 // Writes what the window shows to review/ under the build folder, for judging by eye.
@@ -174,9 +149,9 @@ protected:
         dialog.SendMessage(WM_COMMAND, ids::kIntoParts);
     }
     // The split runs' engine from now on: one that runs until it is stopped.
-    ComPtr<EndlessEngine> useEndlessEngine()
+    ComPtr<FakeEngine> useEndlessEngine()
     {
-        ComPtr<EndlessEngine> engine = ComPtr<EndlessEngine>::attach(new EndlessEngine);
+        ComPtr<FakeEngine> engine = ComPtr<FakeEngine>::attach(new FakeEngine(FakeEngine::Mode::StopsWhenAsked));
         m_view->SetSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
             made = ComPtr<IEditEngineControl>(engine.get());
             return S_OK;
@@ -431,7 +406,7 @@ TEST_F(ViewSplitTest, TheStartBuildsTheViewsStreamSelectionOnlyForAnotherFile)
 // run's progress window, and nothing while no run goes.
 TEST_F(ViewSplitTest, TheProgressTextIsTheShownSplitDialogsRun)
 {
-    const ComPtr<EndlessEngine> engine = useEndlessEngine();
+    const ComPtr<FakeEngine> engine = useEndlessEngine();
     CDialogSplitByTimeSizeParts *dialog = open(33193, {"split_audio.wav"});
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(m_view->GetProgressText(), QString()) << "no run yet";
@@ -456,7 +431,7 @@ TEST_F(ViewSplitTest, ClosingTheViewWithTheDialogOpenStopsItsRun)
         if (!m_view) {
             ASSERT_NO_FATAL_FAILURE(SetUp());
         }
-        const ComPtr<EndlessEngine> engine = useEndlessEngine();
+        const ComPtr<FakeEngine> engine = useEndlessEngine();
         CDialogSplitByTimeSizeParts *dialog = open(33193, {"split_audio.wav"});
         ASSERT_NE(dialog, nullptr);
         QPointer<QWidget> window = dialog->GetWidget();
