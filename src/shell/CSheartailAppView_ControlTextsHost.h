@@ -10,7 +10,6 @@ class CSheartailAppView::ControlTextsHost final : public shell::IControlTextsPan
 {
 public:
     explicit ControlTextsHost(CSheartailAppView &view) : m_view(view) {}
-    shell::ViewControls &controls() override { return m_view.m_controls; }
     controls::CSliderAddFilesWindow *sliderAddFiles() const override { return m_view.m_sliderAddFiles.data(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     QString outputFileName() const override { return m_view.m_save->GetOutputNaming().fileName; }
@@ -18,10 +17,10 @@ public:
     void layoutInfoLabels() override { m_view.LayoutInfoLabels(); }
 
 private:
-    // Declared first: the panel reads the view's options from its making on.
+    // Declared first: the panel reads the view's options and controls from its making on.
     CSheartailAppView &m_view;
 
 public:
     // GUI thread; made with the host, which it talks back through.
-    shell::ControlTextsPanel panel{*this, m_view.m_options};
+    shell::ControlTextsPanel panel{*this, m_view.m_options, m_view.m_controls};
 };

@@ -10,9 +10,6 @@ class CSheartailAppView::InputHost final : public shell::IInputPanelHost
 {
 public:
     explicit InputHost(CSheartailAppView &view) : m_view(view) {}
-    QWidget *widget() const override { return m_view.GetWidget(); }
-    platform::ui::Dialog &form() override { return m_view; }
-    shell::ViewControls &controls() override { return m_view.m_controls; }
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
     void showCommandStates(platform::ui::Menu &popup) override
     {
@@ -32,10 +29,10 @@ public:
     void openFilesIntoMediaLibrary() override { m_view.OpenFilesIntoMediaLibrary(); }
 
 private:
-    // Declared first: the panel reads the view's options and keys panel from its making on.
+    // Declared first: the panel reads the view's options, keys panel and menus from its making on.
     CSheartailAppView &m_view;
 
 public:
     // GUI thread; made with the host, which it talks back through.
-    shell::InputPanel panel{*this, m_view.m_options, *m_view.m_keys};
+    shell::InputPanel panel{*this, m_view.m_options, *m_view.m_keys, m_view, m_view.m_controls};
 };

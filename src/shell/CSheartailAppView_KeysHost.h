@@ -10,9 +10,6 @@ class CSheartailAppView::KeysHost final : public shell::IKeysPanelHost
 {
 public:
     explicit KeysHost(CSheartailAppView &view) : m_view(view) {}
-    QWidget *widget() const override { return m_view.GetWidget(); }
-    platform::ui::Window &window() override { return m_view; }
-    shell::ViewControls &controls() override { return m_view.m_controls; }
     const shell::EditingTabs &tabs() const override { return m_view.m_tabsPanel->tabs(); }
     bool sourceLoaded() const override { return m_view.source().loaded; }
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override

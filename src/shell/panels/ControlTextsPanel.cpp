@@ -43,7 +43,6 @@ QString ControlTextsPanel::hintKeyName(const QString &key, UINT vk)
 
 void ControlTextsPanel::updateTooltips()
 {
-    ViewControls &widgets = m_host.controls();
     using namespace platform::ui;
     const QString left = hintKeyName(QStringLiteral("spl_left"), VK_LEFT);
     const QString right = hintKeyName(QStringLiteral("spl_right"), VK_RIGHT);
@@ -58,75 +57,75 @@ void ControlTextsPanel::updateTooltips()
     if (m_host.sliderAddFiles())
         m_host.sliderAddFiles()->SetText(::GetLocalizedString("drag_files_here", "Open or drag files for editing"));
 
-    setTip(widgets.m_btnPrevKeyFrame.get(),
+    setTip(m_widgets.m_btnPrevKeyFrame.get(),
            ::GetLocalizedString("spl_previous_k_frame", "Previous K Frame") + hint(left));
-    setTip(widgets.m_btnPlay.get(), ::GetLocalizedString("spl_play", "Play") + hint(space));
-    setTip(widgets.m_btnStop.get(), ::GetLocalizedString("spl_stop", "Stop"));
-    setTip(widgets.m_btnNextKeyFrame.get(), ::GetLocalizedString("spl_next_k_frame", "Next K Frame") + hint(right));
-    setTip(widgets.m_btnPause.get(), ::GetLocalizedString("spl_pause", "Pause") + hint(space));
-    setTip(widgets.m_btnAddBeginMarker.get(),
+    setTip(m_widgets.m_btnPlay.get(), ::GetLocalizedString("spl_play", "Play") + hint(space));
+    setTip(m_widgets.m_btnStop.get(), ::GetLocalizedString("spl_stop", "Stop"));
+    setTip(m_widgets.m_btnNextKeyFrame.get(), ::GetLocalizedString("spl_next_k_frame", "Next K Frame") + hint(right));
+    setTip(m_widgets.m_btnPause.get(), ::GetLocalizedString("spl_pause", "Pause") + hint(space));
+    setTip(m_widgets.m_btnAddBeginMarker.get(),
            ::GetLocalizedString("spl_add_marker_begin", "Add Begin Marker") + QStringLiteral(" (N)"));
-    setTip(widgets.m_btnAddEndMarker.get(),
+    setTip(m_widgets.m_btnAddEndMarker.get(),
            ::GetLocalizedString("spl_add_marker_end", "Add End Marker") + QStringLiteral(" (M)"));
-    setTip(widgets.m_btnAddMediaFiles.get(), ::GetLocalizedString("spl_add_media_file", "Add Media Files..."));
-    setTip(widgets.m_btnExtendedView.get(), ::GetLocalizedString("spl_medialib_extended_view", "Extended view"));
-    setTip(widgets.m_btnSimpleView.get(), ::GetLocalizedString("spl_medialib_simple_view", "Simple view"));
-    setTip(widgets.m_btnKeepFragment.get(),
+    setTip(m_widgets.m_btnAddMediaFiles.get(), ::GetLocalizedString("spl_add_media_file", "Add Media Files..."));
+    setTip(m_widgets.m_btnExtendedView.get(), ::GetLocalizedString("spl_medialib_extended_view", "Extended view"));
+    setTip(m_widgets.m_btnSimpleView.get(), ::GetLocalizedString("spl_medialib_simple_view", "Simple view"));
+    setTip(m_widgets.m_btnKeepFragment.get(),
            ::GetLocalizedString("spl_keep_fragment", "Keep Selected Fragment") + QStringLiteral(" (S)"));
-    setTip(widgets.m_btnCutFragment.get(),
+    setTip(m_widgets.m_btnCutFragment.get(),
            ::GetLocalizedString("spl_cut_out_fragment", "Cut Out Selected Fragment") + QStringLiteral(" (D)"));
-    setTip(widgets.m_btnCutPrevFragment.get(),
+    setTip(m_widgets.m_btnCutPrevFragment.get(),
            ::GetLocalizedString("spl_cut_out_prev_fragment", "Cut Out Previous Fragment") + QStringLiteral(" (F)"));
-    setTip(widgets.m_btnRemoveMarkers.get(),
+    setTip(m_widgets.m_btnRemoveMarkers.get(),
            ::GetLocalizedString("spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment") +
                hint(del));
-    setTip(widgets.m_btnInvert.get(),
+    setTip(m_widgets.m_btnInvert.get(),
            ::GetLocalizedString("spl_invert_time_line_fragments", "Invert Time Line Fragments") +
                QStringLiteral(" (I)"));
-    setTip(widgets.m_btnAudioSilence.get(), ::GetLocalizedString("spl_act_set_audio_silence", "Set audio silence"));
-    setTip(widgets.m_btnSave.get(),
+    setTip(m_widgets.m_btnAudioSilence.get(), ::GetLocalizedString("spl_act_set_audio_silence", "Set audio silence"));
+    setTip(m_widgets.m_btnSave.get(),
            ::GetLocalizedString("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
-    setTip(widgets.m_btnBrowseOutput.get(), ::GetLocalizedString("spl_browse_output", "Browse output file(s)"));
-    setTip(widgets.m_btnStartPreview.get(), ::GetLocalizedString("spl_start_preview", "Start Preview"));
-    setTip(widgets.m_btnCalcFileSize.get(),
+    setTip(m_widgets.m_btnBrowseOutput.get(), ::GetLocalizedString("spl_browse_output", "Browse output file(s)"));
+    setTip(m_widgets.m_btnStartPreview.get(), ::GetLocalizedString("spl_start_preview", "Start Preview"));
+    setTip(m_widgets.m_btnCalcFileSize.get(),
            ::GetLocalizedString("spl_calc_destination_file_size", "Calculate File size") + QStringLiteral(" (") + ctrl +
                QStringLiteral(" + F)"));
-    setTip(widgets.m_btnSlicing.get(), ::GetLocalizedString("spl_slicing", "Slicing..."));
+    setTip(m_widgets.m_btnSlicing.get(), ::GetLocalizedString("spl_slicing", "Slicing..."));
     for (controls::CSkinButton *open :
-         {widgets.m_btnInput.get(), widgets.m_btnOpenCamera1.get(), widgets.m_btnOpenCamera2.get()})
+         {m_widgets.m_btnInput.get(), m_widgets.m_btnOpenCamera1.get(), m_widgets.m_btnOpenCamera2.get()})
         setTip(open, ::GetLocalizedString("spl_open_file", "Open Media File..."));
-    setTip(widgets.m_btnOutput.get(), ::GetLocalizedString("spl_save_file_as", "Save Media File As..."));
-    setTip(widgets.m_btnZoomIn.get(), ::GetLocalizedString("spl_zoom_video_in", "Zoom In Video"));
-    setTip(widgets.m_btnZoomOut.get(), ::GetLocalizedString("spl_zoom_video_out", "Zoom Out Video"));
-    setTip(widgets.m_btnZoom.get(), ::GetLocalizedString("spl_zoom", "Zoom"));
-    if (widgets.m_btnMute)
-        setTip(widgets.m_btnMute.get(), widgets.m_btnMute->GetBitmapId() == 360
-                                            ? ::GetLocalizedString("spl_mute", "Mute")
-                                            : ::GetLocalizedString("spl_unmute", "Unmute"));
-    setTip(widgets.m_btnNextFrame.get(), ::GetLocalizedString("spl_next_frame", "Next Frame") + pair(ctrl, right));
-    setTip(widgets.m_btnPrevFrame.get(),
+    setTip(m_widgets.m_btnOutput.get(), ::GetLocalizedString("spl_save_file_as", "Save Media File As..."));
+    setTip(m_widgets.m_btnZoomIn.get(), ::GetLocalizedString("spl_zoom_video_in", "Zoom In Video"));
+    setTip(m_widgets.m_btnZoomOut.get(), ::GetLocalizedString("spl_zoom_video_out", "Zoom Out Video"));
+    setTip(m_widgets.m_btnZoom.get(), ::GetLocalizedString("spl_zoom", "Zoom"));
+    if (m_widgets.m_btnMute)
+        setTip(m_widgets.m_btnMute.get(), m_widgets.m_btnMute->GetBitmapId() == 360
+                                              ? ::GetLocalizedString("spl_mute", "Mute")
+                                              : ::GetLocalizedString("spl_unmute", "Unmute"));
+    setTip(m_widgets.m_btnNextFrame.get(), ::GetLocalizedString("spl_next_frame", "Next Frame") + pair(ctrl, right));
+    setTip(m_widgets.m_btnPrevFrame.get(),
            ::GetLocalizedString("spl_previous_frame", "Previous Frame") + pair(ctrl, left));
-    setTip(widgets.m_btnSaveSelectedFragment.get(),
+    setTip(m_widgets.m_btnSaveSelectedFragment.get(),
            ::GetLocalizedString("spl_save_current_fragment_as", "Save current fragment as"));
-    setTip(widgets.m_btnSaveAllFragments.get(),
+    setTip(m_widgets.m_btnSaveAllFragments.get(),
            ::GetLocalizedString("spl_save_all_fragments_as", "Save All Fragments As..."));
-    setTip(widgets.m_btnFullScreen.get(), ::GetLocalizedString("spl_enter_fullscreen", "View full screen"));
-    setTip(widgets.m_btnLeaveFullScreen.get(), ::GetLocalizedString("spl_leave_fullscreen", "Exit full-screen mode"));
-    setTip(widgets.m_btnLinkCamera.get(),
+    setTip(m_widgets.m_btnFullScreen.get(), ::GetLocalizedString("spl_enter_fullscreen", "View full screen"));
+    setTip(m_widgets.m_btnLeaveFullScreen.get(), ::GetLocalizedString("spl_leave_fullscreen", "Exit full-screen mode"));
+    setTip(m_widgets.m_btnLinkCamera.get(),
            ::GetLocalizedString("spl_link_video_file_as_second_camera", "Link Video File as Second Camera"));
-    setTip(widgets.m_btnWaveformOn.get(), ::GetLocalizedString("audio_curve_on", "Audio Waveform On"));
-    setTip(widgets.m_btnWaveformOff.get(), ::GetLocalizedString("audio_curve_off", "Audio Waveform Off"));
-    setTip(widgets.m_btnFramesOn.get(), ::GetLocalizedString("story_board_on", "Story Board On"));
-    setTip(widgets.m_btnFramesOff.get(), ::GetLocalizedString("story_board_off", "Story Board Off"));
-    setTip(widgets.m_btnScreenshot.get(), ::GetLocalizedString("spl_make_screenshot", "Get screenshot"));
-    setTip(widgets.m_btnBrowseScreenshot.get(), ::GetLocalizedString("spl_browse_screenshot", "Browse screenshot"));
+    setTip(m_widgets.m_btnWaveformOn.get(), ::GetLocalizedString("audio_curve_on", "Audio Waveform On"));
+    setTip(m_widgets.m_btnWaveformOff.get(), ::GetLocalizedString("audio_curve_off", "Audio Waveform Off"));
+    setTip(m_widgets.m_btnFramesOn.get(), ::GetLocalizedString("story_board_on", "Story Board On"));
+    setTip(m_widgets.m_btnFramesOff.get(), ::GetLocalizedString("story_board_off", "Story Board Off"));
+    setTip(m_widgets.m_btnScreenshot.get(), ::GetLocalizedString("spl_make_screenshot", "Get screenshot"));
+    setTip(m_widgets.m_btnBrowseScreenshot.get(), ::GetLocalizedString("spl_browse_screenshot", "Browse screenshot"));
 
     localizeControlTexts();
 
-    if (widgets.m_editPosition)
-        widgets.m_editPosition->SetTooltipText(::GetLocalizedString("spl_current_position", "Current Position"));
+    if (m_widgets.m_editPosition)
+        m_widgets.m_editPosition->SetTooltipText(::GetLocalizedString("spl_current_position", "Current Position"));
     for (controls::CSkinEditFramesEx *field :
-         {widgets.m_editPosition.get(), widgets.m_editBegin.get(), widgets.m_editEnd.get()}) {
+         {m_widgets.m_editPosition.get(), m_widgets.m_editBegin.get(), m_widgets.m_editEnd.get()}) {
         if (!field)
             continue;
         field->SetIncrementTooltip(::GetLocalizedString("spl_increment_value", "Increment Value"));
@@ -134,25 +133,26 @@ void ControlTextsPanel::updateTooltips()
     }
 
     // A label that shows a size keeps its tooltip.
-    if (widgets.m_lblOutputSize) {
-        const QString size = widgets.m_lblOutputSize->GetWindowText();
+    if (m_widgets.m_lblOutputSize) {
+        const QString size = m_widgets.m_lblOutputSize->GetWindowText();
         if (size.isEmpty() || size == QStringLiteral("-/-"))
-            widgets.m_lblOutputSize->SetTooltipText(::GetLocalizedString("spl_click_size_button", "Click Size button"));
+            m_widgets.m_lblOutputSize->SetTooltipText(
+                ::GetLocalizedString("spl_click_size_button", "Click Size button"));
     }
 
-    if (widgets.m_mapTabs) {
-        widgets.m_mapTabs->SetTooltipByBitmapId(444, ::GetLocalizedString("spl_google_maps", "Google maps"));
-        widgets.m_mapTabs->SetTooltipByBitmapId(445, ::GetLocalizedString("spl_yandex_maps", "Yandex maps"));
+    if (m_widgets.m_mapTabs) {
+        m_widgets.m_mapTabs->SetTooltipByBitmapId(444, ::GetLocalizedString("spl_google_maps", "Google maps"));
+        m_widgets.m_mapTabs->SetTooltipByBitmapId(445, ::GetLocalizedString("spl_yandex_maps", "Yandex maps"));
     }
-    if (widgets.m_cameraSwitch) {
-        widgets.m_cameraSwitch->SetTabTooltip(0, ::GetLocalizedString("spl_front_camera", "Front camera"));
-        widgets.m_cameraSwitch->SetTabTooltip(1, ::GetLocalizedString("spl_rear_camera", "Rear camera"));
+    if (m_widgets.m_cameraSwitch) {
+        m_widgets.m_cameraSwitch->SetTabTooltip(0, ::GetLocalizedString("spl_front_camera", "Front camera"));
+        m_widgets.m_cameraSwitch->SetTabTooltip(1, ::GetLocalizedString("spl_rear_camera", "Rear camera"));
     }
 
     if (ISliderControl *control = m_host.timelineControl())
         control->ReloadTexts();
-    if (!m_host.outputFileName().isEmpty() && widgets.m_lblOutputFile)
-        widgets.m_lblOutputFile->SetWindowText(m_host.outputFileName());
+    if (!m_host.outputFileName().isEmpty() && m_widgets.m_lblOutputFile)
+        m_widgets.m_lblOutputFile->SetWindowText(m_host.outputFileName());
 
     m_host.layoutInfoLabels();
 }
@@ -170,43 +170,40 @@ QStringList ControlTextsPanel::scaleTickNames()
 
 void ControlTextsPanel::fitSaveCaptionRoom()
 {
-    ViewControls &widgets = m_host.controls();
-    if (!widgets.m_btnSave)
+    if (!m_widgets.m_btnSave)
         return;
-    const QFontMetrics metrics(platform::ui::FontFromLogFont(widgets.m_btnSave->GetLogFont()));
-    widgets.m_btnSave->SetTextMargins(
+    const QFontMetrics metrics(platform::ui::FontFromLogFont(m_widgets.m_btnSave->GetLogFont()));
+    m_widgets.m_btnSave->SetTextMargins(
         std::max(1, kSaveIconRight * m_host.layoutUnit() - metrics.horizontalAdvance(kSaveBlanks)), -1, -1, -1);
-    widgets.m_btnSave->update();
+    m_widgets.m_btnSave->update();
 }
 
 void ControlTextsPanel::localizeControlTexts()
 {
-    ViewControls &widgets = m_host.controls();
-    if (widgets.m_btnOutput)
-        widgets.m_btnOutput->SetWindowText(::GetLocalizedString("spl_output", "Output"));
-    if (widgets.m_btnInput)
-        widgets.m_btnInput->SetWindowText(::GetLocalizedString("spl_input", "Input"));
+    if (m_widgets.m_btnOutput)
+        m_widgets.m_btnOutput->SetWindowText(::GetLocalizedString("spl_output", "Output"));
+    if (m_widgets.m_btnInput)
+        m_widgets.m_btnInput->SetWindowText(::GetLocalizedString("spl_input", "Input"));
     // Room for the save button's icon: the blanks, and a margin so that neither a centred nor a
     // shortened caption starts over the icon in the caption's font.
-    if (widgets.m_btnSave) {
-        widgets.m_btnSave->SetWindowText(kSaveBlanks + ::GetLocalizedString("spl_save", "Save"));
+    if (m_widgets.m_btnSave) {
+        m_widgets.m_btnSave->SetWindowText(kSaveBlanks + ::GetLocalizedString("spl_save", "Save"));
         fitSaveCaptionRoom();
     }
-    for (controls::CSkinButton *open : {widgets.m_btnOpenCamera1.get(), widgets.m_btnOpenCamera2.get()}) {
+    for (controls::CSkinButton *open : {m_widgets.m_btnOpenCamera1.get(), m_widgets.m_btnOpenCamera2.get()}) {
         if (open)
             open->SetWindowText(::GetLocalizedString("spl_open_media_file", "Open media file"));
     }
-    if (widgets.m_lblZoomHint)
-        widgets.m_lblZoomHint->SetWindowText(
+    if (m_widgets.m_lblZoomHint)
+        m_widgets.m_lblZoomHint->SetWindowText(
             ::GetLocalizedString("spl_click_region_to_zoom", "Click on video's region to zoom in"));
 }
 
 void ControlTextsPanel::showMarkerKindText()
 {
-    ViewControls &widgets = m_host.controls();
     const QString text = m_controls.m_SwitchMarkersType ? ::GetLocalizedString("spl_marker_keep", "Keep")
                                                         : ::GetLocalizedString("spl_marker_cut", "Cut");
-    if (controls::CSkinButton *button = widgets.m_btnMarkerKind.get()) {
+    if (controls::CSkinButton *button = m_widgets.m_btnMarkerKind.get()) {
         button->SetWindowText(text);
         button->SetTooltipText(text);
     }

@@ -9,14 +9,17 @@ namespace shell {
 
 class IControlTextsPanelHost;
 struct ControlOptions;
+struct ViewControls;
 
 // The view's tooltips and the captions that are not drawn from bitmaps, all from the language
 // lookup; the shortcut hints name their keys with names that are localised themselves. GUI thread.
 class ControlTextsPanel
 {
 public:
-    // The options are the view's section of the kind new markers get.
-    ControlTextsPanel(IControlTextsPanelHost &host, const ControlOptions &controls) : m_host(host), m_controls(controls)
+    // The options are the view's section of the kind new markers get; widgets are the view's
+    // controls the texts go to.
+    ControlTextsPanel(IControlTextsPanelHost &host, const ControlOptions &controls, const ViewControls &widgets)
+        : m_host(host), m_controls(controls), m_widgets(widgets)
     {}
     ControlTextsPanel(const ControlTextsPanel &) = delete;
     ControlTextsPanel &operator=(const ControlTextsPanel &) = delete;
@@ -36,9 +39,10 @@ public:
     static QString hintKeyName(const QString &key, UINT vk);
 
 private:
-    // GUI thread; the controls the texts go to are the view's.
+    // GUI thread.
     IControlTextsPanelHost &m_host;
     const ControlOptions &m_controls;
+    const ViewControls &m_widgets;
 };
 
 } // namespace shell

@@ -9,14 +9,11 @@ class CSliderAddFilesWindow;
 
 namespace shell {
 
-struct ViewControls;
-
-// What the control-texts panel asks of the main view: its controls and the few values the texts
-// show. GUI thread.
+// What the control-texts panel asks of the main view: the few values the texts show; the controls
+// the texts go to it is given when made. GUI thread.
 class IControlTextsPanelHost
 {
 public:
-    virtual ViewControls &controls() = 0;
     // The timeline's drop window; null while there is none.
     virtual controls::CSliderAddFilesWindow *sliderAddFiles() const = 0;
     // The timeline control; null before it is made.

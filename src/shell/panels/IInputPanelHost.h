@@ -7,23 +7,17 @@
 class CMpegPlayerAdv;
 class QWidget;
 namespace platform::ui {
-class Dialog;
 class Menu;
 } // namespace platform::ui
 
 namespace shell {
 
-struct ViewControls;
-
-// What the input panel asks of the main view: its window and controls, the mouse
-// handlers the view keeps, and the actions its menus run. GUI thread.
+// What the input panel asks of the main view: the timeline's window, the mouse handlers the view
+// keeps, and the actions its menus run; the view as a form and its menus the panel is given when
+// made. GUI thread.
 class IInputPanelHost
 {
 public:
-    virtual QWidget *widget() const = 0;
-    // The view as a form: menus are shown for it and its buttons found by id.
-    virtual platform::ui::Dialog &form() = 0;
-    virtual ViewControls &controls() = 0;
     // The timeline control's window, which takes the focus from a field being left.
     virtual QWidget *timelineWidget() const = 0;
     // The items of a popup of the view as it shows, by the command table.

@@ -9,24 +9,19 @@ class CMediaLibraryCtrlThumbnails;
 class QWidget;
 namespace platform::ui {
 class Menu;
-class Window;
 struct Msg;
 } // namespace platform::ui
 
 namespace shell {
 
 class EditingTabs;
-struct ViewControls;
 
-// What the keys panel asks of the main view: its window and controls, the hotkey lookup and the
-// players' state it decides by, and the few actions its own keys take. GUI thread.
+// What the keys panel asks of the main view: the hotkey lookup and the players' state it decides
+// by, and the few actions its own keys take; the view's window and controls it is given when made.
+// GUI thread.
 class IKeysPanelHost
 {
 public:
-    virtual QWidget *widget() const = 0;
-    // The view as a window: the commands a key runs are sent to it.
-    virtual platform::ui::Window &window() = 0;
-    virtual ViewControls &controls() = 0;
     virtual const EditingTabs &tabs() const = 0;
     virtual bool sourceLoaded() const = 0;
     // The library's control; null before the library pane is made.

@@ -138,8 +138,8 @@ void InputPanel::showVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint scre
     std::shared_ptr<Menu> menu = buildVideoWindowMenu(window.isVisible());
     if (!menu)
         return;
-    const UINT command = TrackPopupMenu(*menu->GetSubMenu(0), screen, m_host.form().GetSafeHwnd(), true);
-    QWidget *view = m_host.widget();
+    const UINT command = TrackPopupMenu(*menu->GetSubMenu(0), screen, m_form.GetSafeHwnd(), true);
+    QWidget *view = m_form.GetWidget();
     Window *mainWindow = view ? Window::FromWidget(view->window()) : nullptr;
     switch (command) {
     case kCmdVideoSelectStreams:
@@ -166,12 +166,11 @@ void InputPanel::showVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint scre
 
 void InputPanel::showDropDownMenu(UINT buttonId)
 {
-    ViewControls &controls = m_host.controls();
     const std::shared_ptr<Menu> &menu =
         buttonId == shell::kCtlSaveDropDown
-            ? controls.m_saveMenu
-            : (buttonId == shell::kCtlCutDropDown ? controls.m_cutMenu : controls.m_markerKindMenu);
-    QWidget *button = m_host.form().GetDlgItem(static_cast<int>(buttonId));
+            ? m_menus.m_saveMenu
+            : (buttonId == shell::kCtlCutDropDown ? m_menus.m_cutMenu : m_menus.m_markerKindMenu);
+    QWidget *button = m_form.GetDlgItem(static_cast<int>(buttonId));
     Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
     if (!popup || !button)
         return;
@@ -182,7 +181,7 @@ void InputPanel::showDropDownMenu(UINT buttonId)
     }
     // Right- and bottom-aligned at the button's top-right corner, 3 pixels below its top edge.
     const QPoint corner = button->mapToGlobal(QPoint(button->width(), 3));
-    TrackPopupMenu(*popup, corner, m_host.form().GetSafeHwnd(), false);
+    TrackPopupMenu(*popup, corner, m_form.GetSafeHwnd(), false);
 }
 
 bool InputPanel::panZoomedVideo(QPoint delta)

@@ -8,6 +8,7 @@
 
 class CSkinStaticVideoWindow;
 namespace platform::ui {
+class Dialog;
 class Menu;
 } // namespace platform::ui
 
@@ -16,6 +17,7 @@ namespace shell {
 class IInputPanelHost;
 struct ControlOptions;
 class KeysPanel;
+struct ViewMenus;
 
 // How the mouse reaches the view: the dispatch of its messages to the view's handlers, the video
 // window's context menu and the drop-down buttons' menus, and panning a zoomed video. GUI thread.
@@ -23,9 +25,11 @@ class InputPanel
 {
 public:
     // The options are the view's section of the kind new markers get; keys is the panel whose
-    // hotkeys and focused fields the mouse and the menus defer to.
-    InputPanel(IInputPanelHost &host, const ControlOptions &controls, KeysPanel &keys)
-        : m_host(host), m_controls(controls), m_keys(keys)
+    // hotkeys and focused fields the mouse and the menus defer to; form is the view, for which the
+    // menus are shown and whose buttons are found by id, and menus its drop-down menus.
+    InputPanel(IInputPanelHost &host, const ControlOptions &controls, KeysPanel &keys, const platform::ui::Dialog &form,
+               const ViewMenus &menus)
+        : m_host(host), m_controls(controls), m_keys(keys), m_form(form), m_menus(menus)
     {}
     InputPanel(const InputPanel &) = delete;
     InputPanel &operator=(const InputPanel &) = delete;
@@ -50,6 +54,8 @@ private:
     IInputPanelHost &m_host;
     const ControlOptions &m_controls;
     KeysPanel &m_keys;
+    const platform::ui::Dialog &m_form;
+    const ViewMenus &m_menus;
 };
 
 } // namespace shell

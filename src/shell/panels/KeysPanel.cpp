@@ -41,13 +41,13 @@ bool isEditField(const QWidget *widget)
 bool KeysPanel::isTimeFieldFocused() const
 {
     const QWidget *focus = QApplication::focusWidget();
-    return isInside(m_host.controls().m_editPosition.get(), focus) ||
-           isInside(m_host.controls().m_editBegin.get(), focus) || isInside(m_host.controls().m_editEnd.get(), focus);
+    return isInside(m_controls.m_editPosition.get(), focus) || isInside(m_controls.m_editBegin.get(), focus) ||
+           isInside(m_controls.m_editEnd.get(), focus);
 }
 
 bool KeysPanel::isSearchBoxFocused() const
 {
-    return isInside(m_host.controls().m_searchBox.get(), QApplication::focusWidget());
+    return isInside(m_controls.m_searchBox.get(), QApplication::focusWidget());
 }
 
 bool KeysPanel::isMediaLibraryFocused() const
@@ -72,8 +72,8 @@ bool KeysPanel::translateHotkeys(Msg &msg)
     const bool ctrl = (held & MK_CONTROL) != 0;
     const bool alt = (msg.lParam & (LPARAM{1} << 29)) != 0;
     bool menuActive = QApplication::activePopupWidget() != nullptr;
-    if (!menuActive && m_host.widget()) {
-        for (const QMenuBar *bar : m_host.widget()->window()->findChildren<QMenuBar *>())
+    if (!menuActive && m_window.GetWidget()) {
+        for (const QMenuBar *bar : m_window.GetWidget()->window()->findChildren<QMenuBar *>())
             menuActive = menuActive || bar->activeAction() != nullptr;
     }
     bool heldBack = isSearchBoxFocused() || menuActive;
@@ -111,17 +111,17 @@ bool KeysPanel::keyDown(Msg &msg)
         return true;
     }
     const QWidget *target = msg.hwnd.widget();
-    const bool aimedAtField = isInside(m_host.controls().m_editPosition.get(), target) ||
-                              isInside(m_host.controls().m_editBegin.get(), target) ||
-                              isInside(m_host.controls().m_editEnd.get(), target);
+    const bool aimedAtField = isInside(m_controls.m_editPosition.get(), target) ||
+                              isInside(m_controls.m_editBegin.get(), target) ||
+                              isInside(m_controls.m_editEnd.get(), target);
     if (aimedAtField || m_keysHeldBack)
         return false;
     if (vk == VK_ADD || vk == VK_UP) {
-        m_host.window().SendMessage(WM_COMMAND, kCmdZoomIn);
+        m_window.SendMessage(WM_COMMAND, kCmdZoomIn);
         return true;
     }
     if (vk == VK_SUBTRACT || vk == VK_DOWN) {
-        m_host.window().SendMessage(WM_COMMAND, kCmdZoomOut);
+        m_window.SendMessage(WM_COMMAND, kCmdZoomOut);
         return true;
     }
     return false;
@@ -129,7 +129,7 @@ bool KeysPanel::keyDown(Msg &msg)
 
 LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
 {
-    QWidget *view = m_host.widget();
+    QWidget *view = m_window.GetWidget();
     const bool timeField = isTimeFieldFocused();
     // Keys of other windows go back to them.
     if (!timeField && !isSearchBoxFocused() && !isMediaLibraryFocused() && view) {
@@ -156,7 +156,7 @@ LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
     default:
         break;
     }
-    Window &self = m_host.window();
+    Window &self = m_window;
     const auto run = [&self, view](UINT id) {
         // The view's command map, then the frame's routing (frame, application).
         if (self.SendMessage(WM_COMMAND, id) == 0)
@@ -196,8 +196,8 @@ LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
             run(action);
         break;
     case kCmdPlay: {
-        const bool playerTab = m_host.tabs().PlayerTabId() != -1 && m_host.controls().m_projectTabs &&
-                               m_host.controls().m_projectTabs->GetCurSelId() == m_host.tabs().PlayerTabId();
+        const bool playerTab = m_host.tabs().PlayerTabId() != -1 && m_controls.m_projectTabs &&
+                               m_controls.m_projectTabs->GetCurSelId() == m_host.tabs().PlayerTabId();
         if (!playerTab && !m_host.sourceLoaded()) {
             const bool libraryEmpty = m_host.mediaLibraryControl() ? m_host.mediaLibraryControl()->GetItemCount() == 0
                                                                    : m_host.mediaFileCount() == 0;
@@ -260,10 +260,9 @@ bool KeysPanel::routeMouse(Msg &msg)
         if ((isTimeFieldFocused() || isSearchBoxFocused()) && m_host.timelineWidget()) {
             m_host.timelineWidget()->setFocus(Qt::MouseFocusReason);
             QWidget *pressed = msg.hwnd.widget();
-            const bool field = isInside(m_host.controls().m_editPosition.get(), pressed) ||
-                               isInside(m_host.controls().m_editBegin.get(), pressed) ||
-                               isInside(m_host.controls().m_editEnd.get(), pressed) ||
-                               isInside(m_host.controls().m_searchBox.get(), pressed);
+            const bool field =
+                isInside(m_controls.m_editPosition.get(), pressed) || isInside(m_controls.m_editBegin.get(), pressed) ||
+                isInside(m_controls.m_editEnd.get(), pressed) || isInside(m_controls.m_searchBox.get(), pressed);
             if (field && isEditField(pressed) && pressed->isEnabled() && (pressed->focusPolicy() & Qt::ClickFocus))
                 pressed->setFocus(Qt::MouseFocusReason);
         }
@@ -271,9 +270,9 @@ bool KeysPanel::routeMouse(Msg &msg)
     }
     if (msg.message != WM_MOUSEWHEEL || m_forwardingWheel || isTimeFieldFocused() || isSearchBoxFocused())
         return false;
-    if (msg.hwnd.widget() == m_host.widget())
+    if (msg.hwnd.widget() == m_window.GetWidget())
         return false; // the view's own procedure takes it
-    m_host.window().SendMessage(WM_MOUSEWHEEL, msg.wParam, msg.lParam);
+    m_window.SendMessage(WM_MOUSEWHEEL, msg.wParam, msg.lParam);
     return true;
 }
 

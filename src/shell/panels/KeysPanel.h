@@ -3,12 +3,14 @@
 #include "platform/ui/Messages.h"
 
 namespace platform::ui {
+class Window;
 struct Msg;
 } // namespace platform::ui
 
 namespace shell {
 
 class IKeysPanelHost;
+struct ViewControls;
 
 // How keys reach the view: the key filter before the hotkey lookup, the hotkeys' actions, the keys
 // the view handles itself, and the focus and wheel routing of the mouse in the pre-translation.
@@ -16,7 +18,11 @@ class IKeysPanelHost;
 class KeysPanel
 {
 public:
-    explicit KeysPanel(IKeysPanelHost &host) : m_host(host) {}
+    // window is the view, to which the commands of keys are sent; controls are its fields, search
+    // box and tabs whose focus and selection keys defer to.
+    KeysPanel(IKeysPanelHost &host, platform::ui::Window &window, const ViewControls &controls)
+        : m_host(host), m_window(window), m_controls(controls)
+    {}
     KeysPanel(const KeysPanel &) = delete;
     KeysPanel &operator=(const KeysPanel &) = delete;
 
@@ -38,6 +44,8 @@ public:
 private:
     // GUI thread.
     IKeysPanelHost &m_host;
+    platform::ui::Window &m_window;
+    const ViewControls &m_controls;
     // The key filter held the current key back for the focused field.
     bool m_keysHeldBack = false;
     bool m_forwardingWheel = false;
