@@ -7,6 +7,7 @@
 #include "shell/CSheartailAppView_JoinManagerHost.h"
 #include "shell/CSheartailAppView_InputHost.h"
 #include "shell/CSheartailAppView_KeysHost.h"
+#include "shell/CSheartailAppView_MarkerEditorHost.h"
 #include "shell/CSheartailAppView_MediaLibraryCommandsHost.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreferencesHost.h"
@@ -93,8 +94,10 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_inputHost = std::make_unique<InputHost>(*this);
     m_controlTextsHost = std::make_unique<ControlTextsHost>(*this);
     m_timelineHost = std::make_unique<TimelineHost>(*this);
-    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost, m_options, m_options, m_controls, m_controls,
-                                                        m_controls);
+    m_markerEditorHost = std::make_unique<MarkerEditorHost>(*this);
+    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost, *m_markerEditorHost, m_options, m_options,
+                                                        m_controls, m_controls, m_controls, *m_timeFields,
+                                                        *m_mediaLibrary);
     // Every tab's history reports its steps to the marker editor until the timeline goes.
     m_tabsPanel->tabs().SetUndoStepObserver(&m_timeline->markerEditor());
     m_playbackHost = std::make_unique<PlaybackHost>(*this);

@@ -629,8 +629,8 @@ public:
     bool IsMediaLibraryMaximized() const;
 
     // ---- what the tests and the frame read ----
-    bool IsTimeFormatWarningOpen() const { return m_timeFormatWarningOpen; }
-    void SetTimeFormatWarningOpen(bool open) { m_timeFormatWarningOpen = open; }
+    bool IsTimeFormatWarningOpen() const;
+    void SetTimeFormatWarningOpen(bool open);
     bool GetPersistIgnoreTrimmingErrors() const { return m_persistIgnoreTrimmingErrors; }
     void setPersistIgnoreTrimmingErrors(bool on) { m_persistIgnoreTrimmingErrors = on; }
     // The stored options (what the preference pages edit), the controls by area of the window and
@@ -1348,9 +1348,7 @@ private:
     std::unique_ptr<TabsHost> m_tabsHost;
     std::unique_ptr<shell::EditingTabsPanel> m_tabsPanel;
 
-    // The open time-format warning, whether Ignore Trimming Errors is kept beyond the run, and the
-    // accuracy mode.
-    bool m_timeFormatWarningOpen = false;
+    // Whether Ignore Trimming Errors is kept beyond the run, and the accuracy mode.
     bool m_persistIgnoreTrimmingErrors = false;
     std::int32_t m_currentAccuracyMode = 1;
     // The timeline control's configuration interface.
@@ -1358,9 +1356,6 @@ private:
     // The second camera's window and the second file's camera (-1 none).
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
-    // The marker editor's road into the view (CSheartailAppView_MarkerEditorHost.h); the timeline
-    // panel owns the editor.
-    class MarkerEditorHost;
     bool m_discardOnReplace = false; // the changes go once the work is replaced
     void mapTimelineCommands();
 
@@ -1572,9 +1567,12 @@ private:
     std::unique_ptr<InputHost> m_inputHost;
     class ControlTextsHost;
     std::unique_ptr<ControlTextsHost> m_controlTextsHost;
-    // The timeline panel's road into the view (CSheartailAppView_TimelineHost.h).
+    // The timeline panel's road into the view (CSheartailAppView_TimelineHost.h), and the marker
+    // editor's (CSheartailAppView_MarkerEditorHost.h), which the panel is given for the editor it owns.
     class TimelineHost;
     std::unique_ptr<TimelineHost> m_timelineHost;
+    class MarkerEditorHost;
+    std::unique_ptr<MarkerEditorHost> m_markerEditorHost;
     std::unique_ptr<shell::TimelinePanel> m_timeline;
     // The cameras panel's road into the view (CSheartailAppView_CamerasHost.h).
     class CamerasHost;

@@ -1,6 +1,5 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CSheartailAppView_MarkerEditorHost.h"
-#include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
@@ -36,13 +35,6 @@ bool hasFocus(QWidget *widget)
 }
 
 } // namespace
-
-editing::IMarkerEditorHost &CSheartailAppView::TimelineHost::markerEditorHost()
-{
-    if (!m_markerEditorHost)
-        m_markerEditorHost = std::make_unique<MarkerEditorHost>(m_view);
-    return *m_markerEditorHost;
-}
 
 // The paths of the active tab's clips, in the tab's order.
 QStringList CSheartailAppView::MarkerEditorHost::TimelineClipPaths() const

@@ -44,7 +44,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 {
     // A scroll while the time-format warning is open goes nowhere; the media library control's
     // messages go to it.
-    if (message == WM_HSCROLL && m_timeFormatWarningOpen)
+    if (message == WM_HSCROLL && IsTimeFormatWarningOpen())
         return 1;
     if (message == WM_MEDIA_LIBRARY_CTRL) {
         OnMediaLibraryCtrlMessage(wParam, lParam);

@@ -1,6 +1,8 @@
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/panels/ITimelinePanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/TimeFieldsPanel.h"
 #include "shell/CommandIds.h"
 #include "shell/LoadedSource.h"
 #include "shell/ViewControls.h"
@@ -27,6 +29,8 @@ namespace shell {
 namespace {
 
 constexpr int kContextMenuId = 173;
+// A marker field shown at a time keeps its read-only state.
+constexpr int kKeepReadOnly = -1;
 
 QString localised(const char *key, const QString &text)
 {
@@ -88,8 +92,13 @@ TimelinePanel::~TimelinePanel() = default;
 editing::MarkerEditor &TimelinePanel::markerEditor()
 {
     if (!m_markerEditor)
-        m_markerEditor = std::make_unique<editing::MarkerEditor>(m_host.markerEditorHost());
+        m_markerEditor = std::make_unique<editing::MarkerEditor>(m_markers);
     return *m_markerEditor;
+}
+
+std::int64_t TimelinePanel::snapToKeyFrame(std::int64_t position) const
+{
+    return m_fields.PrevKeyFramePosition(m_fields.NextKeyFramePosition(position));
 }
 
 void TimelinePanel::localiseContextMenu()
@@ -125,28 +134,28 @@ void TimelinePanel::enableTimeEditSpinRepeat(bool on)
 
 void TimelinePanel::setContextMenu()
 {
-    if (ISliderControl *control = m_host.timelineControl())
+    if (ISliderControl *control = m_markers.Slider())
         control->SetContextMenu(m_menus.m_timelineMenu.get());
 }
 
 void TimelinePanel::OnCursorPressed()
 {
     g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl begin\r\n";
-    ISliderControl *control = m_host.timelineControl();
-    if (control && !m_host.source().path.isEmpty()) {
+    ISliderControl *control = m_markers.Slider();
+    if (control && m_markers.HasSource()) {
         editing::MarkerEditor &editor = markerEditor();
-        if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl())
+        if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
             library->ClearSelection(true);
         m_cursor.pressed = true;
         m_host.resetMarkerSelection();
         enableTimeEditSpinRepeat(false);
-        m_cursor.playingAtPress = m_host.isEditingPlayback();
+        m_cursor.playingAtPress = m_markers.IsEditingPlaybackRunning();
         const std::int64_t p = control->GetPosition();
         editor.m_currentPosition = p;
         m_host.positionEditingPlayer(m_cursor.playingAtPress ? control->ToSourceTime(p) : p);
         m_host.setPositionTimeField(p);
         editor.TakeCurrentPair();
-        m_host.updateSelectionFields(false);
+        m_markers.UpdateSelectionFields(false);
         enableTimeEditSpinRepeat(true);
     }
     g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl end\r\n";
@@ -155,16 +164,16 @@ void TimelinePanel::OnCursorPressed()
 void TimelinePanel::OnCursorMoving()
 {
     g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl begin\r\n";
-    ISliderControl *control = m_host.timelineControl();
-    if (control && !m_host.source().path.isEmpty()) {
+    ISliderControl *control = m_markers.Slider();
+    if (control && m_markers.HasSource()) {
         editing::MarkerEditor &editor = markerEditor();
         if (!m_cursor.dragStarted) {
             m_cursor.dragStarted = true;
             if (m_cursor.playingAtPress)
-                m_host.pauseEditingPlayer();
+                m_markers.PausePlayer();
         }
         m_host.resetMarkerSelection();
-        const std::int64_t p = std::min(control->GetPosition(), m_host.movieLength());
+        const std::int64_t p = std::min(control->GetPosition(), markerEditor().GetMovieLength());
         if (p != editor.m_currentPosition) {
             editor.m_currentPosition = p;
             if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get()) {
@@ -172,8 +181,8 @@ void TimelinePanel::OnCursorMoving()
                 m_host.setPositionTimeField(p);
                 field->EnableFrameNumbers(true);
             }
-            m_host.positionEditingPlayer(m_host.isEditingPlayback() ? control->ToSourceTime(p) : p);
-            m_host.updateSelectionFields(false);
+            m_host.positionEditingPlayer(m_markers.IsEditingPlaybackRunning() ? control->ToSourceTime(p) : p);
+            m_markers.UpdateSelectionFields(false);
         }
     }
     g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl end\r\n";
@@ -182,17 +191,17 @@ void TimelinePanel::OnCursorMoving()
 void TimelinePanel::OnCursorReleased()
 {
     g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl begin\r\n";
-    ISliderControl *control = m_host.timelineControl();
-    if (control && !m_host.source().path.isEmpty()) {
+    ISliderControl *control = m_markers.Slider();
+    if (control && m_markers.HasSource()) {
         editing::MarkerEditor &editor = markerEditor();
         m_host.resetMarkerSelection();
-        const std::int64_t length = m_host.movieLength();
+        const std::int64_t length = markerEditor().GetMovieLength();
         std::int64_t p = std::min(control->GetPosition(), length);
         m_host.stopPositioning();
-        if (m_host.isEditingPlayback())
+        if (m_markers.IsEditingPlaybackRunning())
             enableTimeEditSpinRepeat(false);
         const auto seek = [&](std::int64_t time) {
-            m_host.seekEditingPlayerNow(m_host.isEditingPlayback() ? control->ToSourceTime(time) : time);
+            m_host.seekEditingPlayerNow(m_markers.IsEditingPlaybackRunning() ? control->ToSourceTime(time) : time);
         };
         if (p != editor.m_currentPosition) {
             editor.m_currentPosition = p;
@@ -207,16 +216,16 @@ void TimelinePanel::OnCursorReleased()
         int frame = 0;
         if (p >= length) {
             m_host.setPositionTimeField(p);
-        } else if (m_host.isKeyFrameSnapOn(0)) {
+        } else if (m_controls.m_UseKeyFramesOnSlider != 0) {
             m_host.setKeyFrameSnap(1);
-            p = m_host.snapToKeyFrame(p);
+            p = snapToKeyFrame(p);
             editor.m_currentPosition = p;
             control->SetPosition(p);
             seek(p);
             m_host.setPositionTimeField(p);
         } else if (!fieldShowsFrames || m_cursor.playingAtPress) {
             m_host.setPositionTimeField(p);
-        } else if (m_host.frameInSecond(p, frame)) {
+        } else if (SUCCEEDED(m_fields.FrameInSecond(p, frame))) {
             editor.m_currentPosition = p;
             control->SetPosition(p);
             m_host.setPositionFieldWithFrame(p, frame);
@@ -227,28 +236,28 @@ void TimelinePanel::OnCursorReleased()
         if (editor.m_pair[0] != editor.m_previousPair[0] || editor.m_pair[1] != editor.m_previousPair[1]) {
             editor.m_previousPair[0] = editor.m_pair[0];
             editor.m_previousPair[1] = editor.m_pair[1];
-            m_host.updateSelectionFields(true);
+            m_markers.UpdateSelectionFields(true);
         }
         editor.m_movedMarker = -1;
         if (m_cursor.dragStarted) {
             m_cursor.dragStarted = false;
             if (m_cursor.playingAtPress)
-                m_host.runEditingPlayer();
+                m_markers.RunPlayer();
         }
         m_host.repaintEditingPlayer();
         m_cursor.pressed = false;
-        if (m_host.isEditingPlayback())
+        if (m_markers.IsEditingPlaybackRunning())
             enableTimeEditSpinRepeat(true);
-        m_host.updateRemoveMarkersState();
+        m_markers.UpdateRemoveMarkersState();
     }
     g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl end\r\n";
 }
 
 void TimelinePanel::OnMarkerClicked(std::int32_t marker)
 {
-    ISliderControl *control = m_host.timelineControl();
+    ISliderControl *control = m_markers.Slider();
     SliderMarkerInfo info;
-    if (!control || m_host.source().path.isEmpty() || FAILED(control->GetMarker(marker, info)))
+    if (!control || !m_markers.HasSource() || FAILED(control->GetMarker(marker, info)))
         return;
     editing::MarkerEditor &editor = markerEditor();
     editor.m_currentPosition = info.sourceTime;
@@ -258,12 +267,12 @@ void TimelinePanel::OnMarkerClicked(std::int32_t marker)
 
 void TimelinePanel::OnMarkerDragging(std::int32_t marker)
 {
-    ISliderControl *control = m_host.timelineControl();
+    ISliderControl *control = m_markers.Slider();
     SliderMarkerInfo info;
-    if (!control || m_host.source().path.isEmpty() || FAILED(control->GetMarker(marker, info)))
+    if (!control || !m_markers.HasSource() || FAILED(control->GetMarker(marker, info)))
         return;
     editing::MarkerEditor &editor = markerEditor();
-    const std::int64_t t = std::min(info.sourceTime, m_host.source().length);
+    const std::int64_t t = std::min(info.sourceTime, m_markers.SourceLength());
     m_host.positionEditingPlayer(t);
     if (t == editor.m_currentPosition)
         return;
@@ -275,17 +284,17 @@ void TimelinePanel::OnMarkerDragging(std::int32_t marker)
         if (begin)
             begin->SetReadOnly(false);
         if (begin)
-            begin->ChangeBackgroundBitmap(m_host.markerBitmapId(marker, true));
+            begin->ChangeBackgroundBitmap(m_fields.MarkerBitmapId(marker, true));
         if (end)
-            end->ChangeBackgroundBitmap(m_host.markerBitmapId(marker, false));
-        m_host.setBeginTimeField(t);
-        m_host.setEndTimeField(t);
+            end->ChangeBackgroundBitmap(m_fields.MarkerBitmapId(marker, false));
+        m_markers.ShowMarkerField(true, t, kKeepReadOnly);
+        m_markers.ShowMarkerField(false, t, kKeepReadOnly);
     } else if (editor.m_beginMarker) {
-        m_host.setBeginTimeField(t);
+        m_markers.ShowMarkerField(true, t, kKeepReadOnly);
     } else {
-        m_host.setEndTimeField(t);
+        m_markers.ShowMarkerField(false, t, kKeepReadOnly);
     }
-    m_host.updateSelectionLabel();
+    m_markers.UpdateSelectionLabel();
     editor.m_currentPosition = t;
 }
 
@@ -296,8 +305,8 @@ void TimelinePanel::OnMarkerMoved(std::int32_t marker)
 
 void TimelinePanel::dropMarker(std::int32_t marker)
 {
-    ISliderControl *control = m_host.timelineControl();
-    if (!control || m_host.source().path.isEmpty())
+    ISliderControl *control = m_markers.Slider();
+    if (!control || !m_markers.HasSource())
         return;
     editing::MarkerEditor &editor = markerEditor();
     m_host.stopPositioning();
@@ -307,13 +316,13 @@ void TimelinePanel::dropMarker(std::int32_t marker)
     SliderMarkerInfo info;
     if (FAILED(control->GetMarker(marker, info)))
         return;
-    if (m_host.isEditingPlayback())
+    if (m_markers.IsEditingPlaybackRunning())
         enableTimeEditSpinRepeat(false);
     const std::int64_t oldTime = info.previousTime;
     const bool fieldShowsFrames = m_transport.m_editPosition.get() && m_transport.m_editPosition->GetTimeMode() == 1;
-    if (fieldShowsFrames && editor.m_currentPosition < m_host.source().length) {
-        m_host.setKeyFrameSnap(m_host.isKeyFrameSnapOn(1) ? 1 : 0);
-        editor.m_currentPosition = m_host.snapToKeyFrame(editor.m_currentPosition);
+    if (fieldShowsFrames && editor.m_currentPosition < m_markers.SourceLength()) {
+        m_host.setKeyFrameSnap(m_controls.m_UseKeyFramesOnMarkers != 0 ? 1 : 0);
+        editor.m_currentPosition = snapToKeyFrame(editor.m_currentPosition);
     }
     const std::int64_t position = editor.m_currentPosition;
     m_host.seekEditingPlayerNow(position);
@@ -326,9 +335,9 @@ void TimelinePanel::dropMarker(std::int32_t marker)
         m_host.pushMarkerMove(lookup, oldTime, position);
     }
     if (editor.m_beginMarker)
-        m_host.setBeginTimeField(position);
+        m_markers.ShowMarkerField(true, position, kKeepReadOnly);
     else
-        m_host.setEndTimeField(position);
+        m_markers.ShowMarkerField(false, position, kKeepReadOnly);
     editor.SetCurrentPair(first < 0 ? second : first, first < 0 ? -1 : second);
     controls::CSkinEditFramesEx *begin = m_editing.m_editBegin.get();
     controls::CSkinEditFramesEx *end = m_editing.m_editEnd.get();
@@ -337,33 +346,33 @@ void TimelinePanel::dropMarker(std::int32_t marker)
         if (second == -1) {
             end->SetReadOnly(true);
             begin->SetReadOnly(collapsed);
-            m_host.setBeginTimeField(position);
-            m_host.setEndTimeField(position);
-            begin->ChangeBackgroundBitmap(m_host.markerBitmapId(n, true));
-            end->ChangeBackgroundBitmap(m_host.markerBitmapId(n, false));
+            m_markers.ShowMarkerField(true, position, kKeepReadOnly);
+            m_markers.ShowMarkerField(false, position, kKeepReadOnly);
+            begin->ChangeBackgroundBitmap(m_fields.MarkerBitmapId(n, true));
+            end->ChangeBackgroundBitmap(m_fields.MarkerBitmapId(n, false));
         } else {
             begin->SetReadOnly(collapsed);
             end->SetReadOnly(collapsed);
         }
     }
-    m_host.updateSelectionLabel();
-    m_host.updateRemoveMarkersState();
-    if (m_host.isEditingPlayback())
+    m_markers.UpdateSelectionLabel();
+    m_markers.UpdateRemoveMarkersState();
+    if (m_markers.IsEditingPlaybackRunning())
         enableTimeEditSpinRepeat(true);
 }
 
 void TimelinePanel::OnMarkerDoubleClicked(std::int32_t marker)
 {
-    ISliderControl *control = m_host.timelineControl();
+    ISliderControl *control = m_markers.Slider();
     SliderMarkerInfo info;
-    if (!control || m_host.source().path.isEmpty() || FAILED(control->GetMarker(marker, info)))
+    if (!control || !m_markers.HasSource() || FAILED(control->GetMarker(marker, info)))
         return;
     control->SetPosition(info.sourceTime);
-    m_host.seekEditingPlayer(info.sourceTime);
+    m_markers.SeekPlayer(info.sourceTime);
     m_host.setPositionTimeField(info.sourceTime);
-    m_host.updateSelectionFields(false);
+    m_markers.UpdateSelectionFields(false);
     markerEditor().TakeCurrentPair();
-    m_host.updateMarkerTimeFields();
+    m_markers.UpdateMarkerTimeFields();
 }
 
 void TimelinePanel::OnElementUnderPointer(std::int32_t element)
@@ -373,7 +382,7 @@ void TimelinePanel::OnElementUnderPointer(std::int32_t element)
 
 void TimelinePanel::OnZoomChanged(double)
 {
-    ISliderControl *control = m_host.timelineControl();
+    ISliderControl *control = m_markers.Slider();
     controls::CFixedTicksSlider *zoom = m_editing.m_scaleSlider.get();
     if (!control || !zoom)
         return;
@@ -382,7 +391,7 @@ void TimelinePanel::OnZoomChanged(double)
 
 void TimelinePanel::OnZoomStepsChanged()
 {
-    ISliderControl *control = m_host.timelineControl();
+    ISliderControl *control = m_markers.Slider();
     if (!control)
         return;
     if (controls::CFixedTicksSlider *zoom = m_editing.m_scaleSlider.get()) {
@@ -393,7 +402,7 @@ void TimelinePanel::OnZoomStepsChanged()
         zoom->SetTickIndex(control->GetZoomStep());
     }
     m_host.setPositionTimeField(control->GetPosition());
-    m_host.updateSelectionFields(false);
+    m_markers.UpdateSelectionFields(false);
 }
 
 void TimelinePanel::OnVisibleRangeChanged(std::int64_t, std::int64_t) {}
@@ -423,7 +432,7 @@ void TimelinePanel::OnMenuCommand(std::int32_t command)
 
 void TimelinePanel::OnMenuInit()
 {
-    ISliderControl *control = m_host.timelineControl();
+    ISliderControl *control = m_markers.Slider();
     platform::ui::Menu *popup = m_menus.m_timelineMenu ? m_menus.m_timelineMenu->GetSubMenu(0) : nullptr;
     if (!control || !popup)
         return;
@@ -443,18 +452,18 @@ void TimelinePanel::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepte
     // The option that the View item's check mark shows.
     const bool warn = m_window.m_ShowTimeSwitchWarnings1 != 0;
     if (ask && warn) {
-        m_host.setTimeFormatWarningOpen(true);
+        m_timeFormatWarningOpen = true;
         if (m_editing.m_scaleSlider.get())
             m_editing.m_scaleSlider->EndTracking();
         CDialogTimeModeSwitchInfo box(m_host.widget());
         box.SetTimeFormats(m_window.m_timeMode, static_cast<int>(mode), 4);
         const int answer = box.DoModal();
-        m_host.setTimeFormatWarningOpen(false);
+        m_timeFormatWarningOpen = false;
         if (box.GetDontShowAgain()) {
             m_host.stopTimeSwitchWarnings(); // its item's check mark follows
         }
         if (answer == IDNO) {
-            if (ISliderControl *control = m_host.timelineControl(); control && m_editing.m_scaleSlider.get())
+            if (ISliderControl *control = m_markers.Slider(); control && m_editing.m_scaleSlider.get())
                 m_editing.m_scaleSlider->SetTickIndex(control->GetZoomStep());
             accepted = false;
             return;

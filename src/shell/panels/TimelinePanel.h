@@ -8,12 +8,15 @@
 #include <memory>
 
 namespace editing {
+class IMarkerEditorHost;
 class MarkerEditor;
 } // namespace editing
 
 namespace shell {
 
 class ITimelinePanelHost;
+class MediaLibraryPanel;
+class TimeFieldsPanel;
 struct ControlOptions;
 struct EditingPanelControls;
 struct TransportControls;
@@ -26,12 +29,18 @@ struct WindowOptions;
 class TimelinePanel final : public ISliderEvents
 {
 public:
-    // The options are the view's sections that the context menu and the time-format switch read; the
-    // control records are the view's time fields, zoom strip and menus its events drive.
-    TimelinePanel(ITimelinePanelHost &host, const WindowOptions &window, const ControlOptions &controls,
-                  const TransportControls &transport, const EditingPanelControls &editing, const ViewMenus &menus)
-        : m_host(host), m_window(window), m_controls(controls), m_transport(transport), m_editing(editing),
-          m_menus(menus)
+    // markers is the view's side of the marker editor the panel owns, which its events follow too
+    // (the time fields, the selection and the editing player); the options are the view's sections
+    // that the context menu, the key-frame snaps and the time-format switch read; the control
+    // records are the view's time fields, zoom strip and menus its events drive; fields is the
+    // panel of the time fields' frame and key-frame lookups and marker glyphs, and library the
+    // panel whose selection a press of the cursor clears.
+    TimelinePanel(ITimelinePanelHost &host, editing::IMarkerEditorHost &markers, const WindowOptions &window,
+                  const ControlOptions &controls, const TransportControls &transport,
+                  const EditingPanelControls &editing, const ViewMenus &menus, const TimeFieldsPanel &fields,
+                  const MediaLibraryPanel &library)
+        : m_host(host), m_markers(markers), m_window(window), m_controls(controls), m_transport(transport),
+          m_editing(editing), m_menus(menus), m_fields(fields), m_library(library)
     {}
     TimelinePanel(const TimelinePanel &) = delete;
     TimelinePanel &operator=(const TimelinePanel &) = delete;
@@ -66,9 +75,14 @@ public:
     // The cursor held down by the mouse; the timeline element under the pointer.
     bool isCursorPressed() const { return m_cursor.pressed; }
     int elementUnderPointer() const { return m_cursor.elementUnderPointer; }
+    // The time-format switch's warning is open: the view's scrolls go nowhere meanwhile.
+    bool isTimeFormatWarningOpen() const { return m_timeFormatWarningOpen; }
+    void setTimeFormatWarningOpen(bool open) { m_timeFormatWarningOpen = open; }
 
 private:
     void dropMarker(std::int32_t marker);
+    // The key frame at or before the next key frame after a position.
+    std::int64_t snapToKeyFrame(std::int64_t position) const;
 
     // The cursor: pressed, dragged since the press, and whether the editing player was playing at
     // the press; the timeline element under the pointer.
@@ -82,13 +96,17 @@ private:
 
     // GUI thread.
     ITimelinePanelHost &m_host;
+    editing::IMarkerEditorHost &m_markers;
     const WindowOptions &m_window;
     const ControlOptions &m_controls;
     const TransportControls &m_transport;
     const EditingPanelControls &m_editing;
     const ViewMenus &m_menus;
+    const TimeFieldsPanel &m_fields;
+    const MediaLibraryPanel &m_library;
     std::unique_ptr<editing::MarkerEditor> m_markerEditor;
     CursorState m_cursor;
+    bool m_timeFormatWarningOpen = false;
 };
 
 } // namespace shell
