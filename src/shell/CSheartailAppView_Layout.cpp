@@ -19,7 +19,8 @@ std::unique_ptr<CSheartailAppView::LayoutHost, CSheartailAppView::LayoutDeleter>
 
 std::unique_ptr<shell::LayoutPanel, CSheartailAppView::LayoutDeleter> CSheartailAppView::makeLayoutPanel()
 {
-    return std::unique_ptr<shell::LayoutPanel, LayoutDeleter>(new shell::LayoutPanel(*m_layoutHost, m_options));
+    return std::unique_ptr<shell::LayoutPanel, LayoutDeleter>(
+        new shell::LayoutPanel(*m_layoutHost, *m_layoutHost, *this, m_options));
 }
 
 shell::ViewLayoutState *CSheartailAppView::layoutState() const

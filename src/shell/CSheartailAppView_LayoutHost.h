@@ -1,8 +1,8 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
-#include "shell/CommandIds.h"
 #include "shell/panels/ILayoutPanelHost.h"
+#include "shell/panels/ILayoutViewSteps.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/PlaybackPanel.h"
 
@@ -10,13 +10,11 @@
 
 #include <utility>
 
-// The layout panel's road into the view.
-class CSheartailAppView::LayoutHost final : public shell::ILayoutPanelHost
+// The layout panel's road into the view, and the view's steps it takes part in.
+class CSheartailAppView::LayoutHost final : public shell::ILayoutPanelHost, public shell::ILayoutViewSteps
 {
 public:
     explicit LayoutHost(CSheartailAppView &view) : m_view(view) {}
-    QWidget *ViewWidget() const override { return m_view.GetWidget(); }
-    platform::ui::Window &OwnerWindow() override { return m_view; }
     CMainFrame *MainFrame() const override { return m_view.m_pMainFrame; }
     shell::LayoutControls Controls() const override;
     ISliderControl *TimelineControl() const override { return m_view.TimelineControl(); }
@@ -41,13 +39,12 @@ public:
     bool IsPreviewPlaying() const override { return m_view.m_preview->IsPlaying(); }
     bool IsEditingPlaybackRunning() const override { return m_view.m_playbackPanel->isEditingPlayback(); }
     bool HasGpsData() const override { return m_view.m_gpsTrackStore.HasData(); }
-    CPlayerAdvBase *EditingPlayer() const override { return m_view.GetEditingPlayer(); }
-    CPlayerAdvBase *PreviewPlayer() const override { return m_view.GetPreviewPlayer(); }
     int CameraTabIndex() const override { return std::as_const(m_view).GetCameraTabIndex(); }
-    bool IsFirstCameraSelected() const override { return m_view.IsFirstCameraSelected(); }
-    bool HasTwoCameraItem() override { return m_view.HasTwoCameraItem(); }
     int SourceVideoStreamCount() const override { return m_view.source().probe.GetVideoStreamCount(); }
     int PreviewVideoStreamIndex() override { return std::as_const(m_view).GetPreviewStreamIndex(0); }
+    void UpdateVideoPanelButtons() override { m_view.UpdateVideoPanelButtons(); }
+
+    // ---- ILayoutViewSteps ----
     void RecalcLayout() override { m_view.RecalcLayout(); }
     int LayoutMediaLibraryWidth() const override { return m_view.GetLayoutMediaLibraryWidth(); }
     void PlaceDragFilesWindow() override { m_view.PlaceDragFilesWindow(); }
@@ -57,15 +54,11 @@ public:
     void LeaveFullScreen() override { m_view.LeaveFullScreen(); }
     void EnableMenuDrawing(bool on) override { m_view.EnableMenuDrawing(on); }
     void UpdateMediaLibraryPanel() override { m_view.UpdateMediaLibraryPanel(); }
-    void UpdateVideoPanelButtons() override { m_view.UpdateVideoPanelButtons(); }
+    CPlayerAdvBase *EditingPlayer() const override { return m_view.GetEditingPlayer(); }
+    CPlayerAdvBase *PreviewPlayer() const override { return m_view.GetPreviewPlayer(); }
+    bool IsFirstCameraSelected() const override { return m_view.IsFirstCameraSelected(); }
+    bool HasTwoCameraItem() override { return m_view.HasTwoCameraItem(); }
     void KeepSecondCameraWindowInPlace() override { m_view.KeepSecondCameraWindowInPlace(); }
-    void SetIdleCursorTimer(bool on) override
-    {
-        if (on)
-            m_view.SetTimer(shell::kTimerIdleCursor, 2000);
-        else
-            m_view.KillTimer(shell::kTimerIdleCursor);
-    }
 
 private:
     CSheartailAppView &m_view;

@@ -78,8 +78,8 @@ protected:
 };
 
 // The view as the layout panel sees it: the two video windows, the rows above the video, and the
-// state the players' windows follow.
-class FakeLayoutHost final : public shell::ILayoutPanelHost
+// state and steps the players' windows follow.
+class FakeLayoutHost final : public shell::ILayoutPanelHost, public shell::ILayoutViewSteps
 {
 public:
     FakeLayoutHost()
@@ -87,8 +87,6 @@ public:
         maximize.resize(100, 8);
         add.resize(140, 34);
     }
-    QWidget *ViewWidget() const override { return nullptr; }
-    platform::ui::Window &OwnerWindow() override { return owner; }
     CMainFrame *MainFrame() const override { return nullptr; }
     shell::LayoutControls Controls() const override
     {
@@ -112,13 +110,10 @@ public:
     bool IsPreviewPlaying() const override { return false; }
     bool IsEditingPlaybackRunning() const override { return false; }
     bool HasGpsData() const override { return gps; }
-    CPlayerAdvBase *EditingPlayer() const override { return editing; }
-    CPlayerAdvBase *PreviewPlayer() const override { return nullptr; }
     int CameraTabIndex() const override { return 0; }
-    bool IsFirstCameraSelected() const override { return true; }
-    bool HasTwoCameraItem() override { return twoCameraItem; }
     int SourceVideoStreamCount() const override { return videoStreams; }
     int PreviewVideoStreamIndex() override { return 1; }
+    void UpdateVideoPanelButtons() override {}
     void RecalcLayout() override {}
     int LayoutMediaLibraryWidth() const override { return 400; }
     void PlaceDragFilesWindow() override {}
@@ -128,10 +123,13 @@ public:
     void LeaveFullScreen() override {}
     void EnableMenuDrawing(bool) override {}
     void UpdateMediaLibraryPanel() override {}
-    void UpdateVideoPanelButtons() override {}
+    CPlayerAdvBase *EditingPlayer() const override { return editing; }
+    CPlayerAdvBase *PreviewPlayer() const override { return nullptr; }
+    bool IsFirstCameraSelected() const override { return true; }
+    bool HasTwoCameraItem() override { return twoCameraItem; }
     void KeepSecondCameraWindowInPlace() override {}
-    void SetIdleCursorTimer(bool) override {}
 
+    // The view's window: none is made.
     platform::ui::Window owner;
     // The panel is handed them as the view hands its own.
     mutable CSkinStaticVideoWindow main{0}, second{1};
@@ -161,7 +159,7 @@ protected:
 
     FakeLayoutHost m_host;
     shell::WindowOptions m_options = options();
-    shell::LayoutPanel m_panel{m_host, m_options};
+    shell::LayoutPanel m_panel{m_host, m_host, m_host.owner, m_options};
 };
 
 TEST_F(ViewVideoWindowsTest, CameraPicksItsVideoWindow)

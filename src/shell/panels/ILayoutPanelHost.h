@@ -6,7 +6,6 @@
 #include <memory>
 
 class CMainFrame;
-class CPlayerAdvBase;
 class CSkinStaticVideoWindow;
 class ISliderControl;
 class QWidget;
@@ -32,7 +31,6 @@ class CSliderAddFilesWindow;
 
 namespace platform::ui {
 class Menu;
-class Window;
 } // namespace platform::ui
 
 namespace shell {
@@ -120,17 +118,15 @@ struct LayoutControls : LayoutLibraryColumn,
                         LayoutEditingPanel
 {};
 
-// What the layout panel asks of the view: its window and controls, the options and state it
-// reads and sets, and the view's own steps it takes part in. GUI thread.
+// What the layout panel asks of the view: its controls and windows, the options it sets and the
+// state it follows; the view's window the panel is given when made, and the view's steps a subclass
+// may replace it takes part in through ILayoutViewSteps. GUI thread.
 class ILayoutPanelHost
 {
 public:
     virtual ~ILayoutPanelHost() = default;
 
-    // The view's window, the window the full-screen window reports to, and the frame (null
-    // before it is set).
-    virtual QWidget *ViewWidget() const = 0;
-    virtual platform::ui::Window &OwnerWindow() = 0;
+    // The frame (null before it is set).
     virtual CMainFrame *MainFrame() const = 0;
     virtual LayoutControls Controls() const = 0;
     virtual ISliderControl *TimelineControl() const = 0;
@@ -154,29 +150,13 @@ public:
     virtual bool IsEditingPlaybackRunning() const = 0;
     virtual bool HasGpsData() const = 0;
 
-    // The players, the camera shown, and the preview video stream.
-    virtual CPlayerAdvBase *EditingPlayer() const = 0;
-    virtual CPlayerAdvBase *PreviewPlayer() const = 0;
+    // The camera shown, the source's video streams and the preview video stream.
     virtual int CameraTabIndex() const = 0;
-    virtual bool IsFirstCameraSelected() const = 0;
-    virtual bool HasTwoCameraItem() = 0;
     virtual int SourceVideoStreamCount() const = 0;
     virtual int PreviewVideoStreamIndex() = 0;
 
-    // The view's steps (its overridable ones included).
-    virtual void RecalcLayout() = 0;
-    virtual int LayoutMediaLibraryWidth() const = 0;
-    virtual void PlaceDragFilesWindow() = 0;
-    virtual QWidget *FullScreenVideoWindow() const = 0;
-    virtual bool IsFullScreenSuspended() const = 0;
-    virtual void AttachVideoWindows() = 0;
-    virtual void LeaveFullScreen() = 0;
-    virtual void EnableMenuDrawing(bool on) = 0;
-    virtual void UpdateMediaLibraryPanel() = 0;
+    // The video panel's buttons follow the player shown.
     virtual void UpdateVideoPanelButtons() = 0;
-    virtual void KeepSecondCameraWindowInPlace() = 0;
-    // Timer 3, the idle cursor's.
-    virtual void SetIdleCursorTimer(bool on) = 0;
 };
 
 } // namespace shell

@@ -28,6 +28,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -96,7 +97,10 @@ void placeOverTimeline(QWidget &window, ISliderControl *control)
 
 } // namespace
 
-LayoutPanel::LayoutPanel(ILayoutPanelHost &host, const WindowOptions &options) : m_host(host), m_options(options) {}
+LayoutPanel::LayoutPanel(ILayoutPanelHost &host, ILayoutViewSteps &steps, platform::ui::Window &view,
+                         const WindowOptions &options)
+    : m_host(host), m_steps(steps), m_view(view), m_options(options)
+{}
 
 int LayoutPanel::MediaLibraryHeight() const
 {
@@ -107,7 +111,7 @@ LayoutPanel::~LayoutPanel() = default;
 
 void LayoutPanel::RecalcLayout()
 {
-    if (QWidget *view = m_host.ViewWidget()) {
+    if (QWidget *view = m_view.GetWidget()) {
         UpdateMediaLibraryWidth();
         RecalcControlLayout(view->rect());
     }
@@ -133,7 +137,7 @@ int LayoutPanel::DefaultLayoutMediaLibraryWidth() const
     const int scale = LayoutUnit();
     const int width = m_state.mediaLibraryWidth * scale;
     const int minimum = scale * (c.hideMediaLibrary ? c.hideMediaLibrary->ThumbThickness() : 0);
-    const QWidget *view = m_host.ViewWidget();
+    const QWidget *view = m_view.GetWidget();
     if (!view || width <= minimum)
         return width;
     // A window narrower than the column and the reserve beside it narrows the column for as long as
@@ -165,7 +169,7 @@ void LayoutPanel::UpdateMediaLibraryWidth()
 
 void LayoutPanel::RecalcControlLayout(const QRect &client)
 {
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     if (!view)
         return;
     const LayoutControls c = m_host.Controls();
@@ -196,7 +200,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     place(c.timeline, 0, timelineTop, W, timelineBottom - timelineTop);
 
     // The media library column and its header, filled from the right.
-    const int libraryWidth = m_host.LayoutMediaLibraryWidth();
+    const int libraryWidth = m_steps.LayoutMediaLibraryWidth();
     const bool ioPanel = m_options.m_ShowInputOutputPanel1 != 0 && !fullScreen;
     const int ioWidth = ioPanel ? buttonSize(c.input).width() : 0;
     const int column = libraryWidth + ioWidth;
@@ -373,7 +377,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     place(c.restoreEditingArea, 0, upperBottom + marginH, W - 1, thinH);
 
     LayoutEditingPanel(client);
-    m_host.PlaceDragFilesWindow();
+    m_steps.PlaceDragFilesWindow();
 }
 
 void LayoutPanel::LayoutEditingPanel(const QRect &client)
@@ -475,7 +479,7 @@ void LayoutPanel::LayoutEditingPanel(const QRect &client)
 
 void LayoutPanel::placeVideoPopups(const LayoutControls &c, const QRect &video)
 {
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     if (!view)
         return;
     const QPoint origin = view->mapToGlobal(video.topLeft());
@@ -530,7 +534,7 @@ void LayoutPanel::layoutFullScreen(const LayoutControls &c, const QRect &client)
 
     // With the editing player the timeline and the editing panel sit above the row. The rows of
     // the windowed layout above the timeline are hidden here, so the timeline starts at the top.
-    if (m_host.PreviewPlayer() == nullptr) {
+    if (m_steps.PreviewPlayer() == nullptr) {
         const QRect above(0, 0, W, H - rowH);
         const int timelineTop = 0;
         LayoutEditingPanel(above);
@@ -609,9 +613,9 @@ void LayoutPanel::HideMediaLibrary(bool rememberWidth)
     m_host.SetShowMediaLibrary(0);
     if (rememberWidth)
         m_state.rememberedMediaLibraryWidth = m_state.mediaLibraryWidth * LayoutUnit();
-    m_host.UpdateMediaLibraryPanel();
-    m_host.RecalcLayout();
-    if (QWidget *view = m_host.ViewWidget())
+    m_steps.UpdateMediaLibraryPanel();
+    m_steps.RecalcLayout();
+    if (QWidget *view = m_view.GetWidget())
         view->update();
 }
 
@@ -621,15 +625,15 @@ void LayoutPanel::ShowMediaLibraryColumn()
     const int remembered = m_state.rememberedMediaLibraryWidth;
     if (remembered > 0)
         m_state.mediaLibraryWidth = remembered / LayoutUnit();
-    m_host.UpdateMediaLibraryPanel();
-    m_host.RecalcLayout();
-    if (QWidget *view = m_host.ViewWidget())
+    m_steps.UpdateMediaLibraryPanel();
+    m_steps.RecalcLayout();
+    if (QWidget *view = m_view.GetWidget())
         view->update();
 }
 
 int LayoutPanel::fullLibraryHeight(const LayoutControls &c) const
 {
-    const QWidget *view = m_host.ViewWidget();
+    const QWidget *view = m_view.GetWidget();
     return std::max(view->height() - thinThickness(c.maximizeMediaLibrary, LayoutUnit()) -
                         buttonSize(c.addMediaFiles).height() - 1,
                     0);
@@ -637,7 +641,7 @@ int LayoutPanel::fullLibraryHeight(const LayoutControls &c) const
 
 void LayoutPanel::MaximizeMediaLibrary()
 {
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     if (!view)
         return;
     const LayoutControls c = m_host.Controls();
@@ -654,13 +658,13 @@ void LayoutPanel::MaximizeMediaLibrary()
     const ISliderControl *control = m_host.TimelineControl();
     m_state.rememberedTimelineHeight = control ? control->GetControlHeight() : (c.timeline ? c.timeline->height() : 0);
     m_host.SetMediaLibraryHeight(fullLibraryHeight(c));
-    m_host.RecalcLayout();
+    m_steps.RecalcLayout();
     view->update();
 }
 
 void LayoutPanel::RestoreEditingArea()
 {
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     if (!view)
         return;
     const LayoutControls c = m_host.Controls();
@@ -677,13 +681,13 @@ void LayoutPanel::RestoreEditingArea()
     const int headerH = buttonSize(c.addMediaFiles).height();
     m_host.SetMediaLibraryHeight(std::max(
         view->height() - m_state.rememberedTimelineHeight - thinH - headerH - 97 + (m_state.tablet ? 0 : 48), 0));
-    m_host.RecalcLayout();
+    m_steps.RecalcLayout();
     view->update();
 }
 
 void LayoutPanel::OnViewSize()
 {
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     const LayoutControls c = m_host.Controls();
     if (!view || !c.addMediaFiles || !m_state.ready)
         return;
@@ -703,26 +707,26 @@ void LayoutPanel::OnViewSize()
             m_host.SetMediaLibraryHeight(std::max(H - thinH - headerH - 2, 0));
         }
     }
-    m_host.RecalcLayout();
+    m_steps.RecalcLayout();
     view->update();
 }
 
 void LayoutPanel::OnFrameMaximized()
 {
     m_state.frameMaximized = true;
-    if (m_state.editingAreaShown == 0 && m_host.ViewWidget())
+    if (m_state.editingAreaShown == 0 && m_view.GetWidget())
         m_host.SetMediaLibraryHeight(fullLibraryHeight(m_host.Controls()));
-    m_host.RecalcLayout();
+    m_steps.RecalcLayout();
 }
 
 void LayoutPanel::OnFrameRestored()
 {
     if (m_state.frameMaximized) {
         m_state.frameMaximized = false;
-        if (m_state.editingAreaShown == 0 && m_host.ViewWidget())
+        if (m_state.editingAreaShown == 0 && m_view.GetWidget())
             m_host.SetMediaLibraryHeight(fullLibraryHeight(m_host.Controls()));
     }
-    m_host.RecalcLayout();
+    m_steps.RecalcLayout();
 }
 
 void LayoutPanel::OnCompositionChanged(bool compositionEnabled)
@@ -749,8 +753,8 @@ void LayoutPanel::OnFrameMoved()
     const LayoutControls c = m_host.Controls();
     if (m_state.fullScreen == 0 && c.videoWindow)
         placeVideoPopups(c, c.videoWindow->geometry());
-    m_host.KeepSecondCameraWindowInPlace();
-    m_host.PlaceDragFilesWindow();
+    m_steps.KeepSecondCameraWindowInPlace();
+    m_steps.PlaceDragFilesWindow();
 }
 
 void LayoutPanel::PlaceDragFilesWindow()
@@ -759,7 +763,7 @@ void LayoutPanel::PlaceDragFilesWindow()
     if (!window || !window->isVisible())
         return;
     const ISliderControl *control = m_host.TimelineControl();
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     if (!control || !view)
         return;
     RECT rect{};
@@ -854,8 +858,8 @@ int LayoutPanel::AttachVideoWindow(CPlayerAdvBase *player, int camera)
         return 0;
     const std::int32_t stream = std::max(m_host.PreviewVideoStreamIndex(), 0);
     QWidget *window = nullptr;
-    if (m_state.fullScreen != 0 && !m_host.IsFullScreenSuspended())
-        window = m_host.FullScreenVideoWindow();
+    if (m_state.fullScreen != 0 && !m_steps.IsFullScreenSuspended())
+        window = m_steps.FullScreenVideoWindow();
     if (!window)
         window = CameraVideoWindow(camera);
     player->SetVideoWindow(window, stream);
@@ -864,28 +868,28 @@ int LayoutPanel::AttachVideoWindow(CPlayerAdvBase *player, int camera)
 
 void LayoutPanel::AttachVideoWindows()
 {
-    CPlayerAdvBase *player = m_host.EditingPlayer();
+    CPlayerAdvBase *player = m_steps.EditingPlayer();
     if (!player)
         return;
-    if (!m_host.HasTwoCameraItem() || m_host.SourceVideoStreamCount() != 2) {
+    if (!m_steps.HasTwoCameraItem() || m_host.SourceVideoStreamCount() != 2) {
         (void)AttachVideoWindow(player, m_host.CameraTabIndex());
         return;
     }
     // Both cameras: the selected one in the main (or full-screen) window, the other in its own.
-    QWidget *first = m_state.fullScreen != 0 ? m_host.FullScreenVideoWindow() : nullptr;
+    QWidget *first = m_state.fullScreen != 0 ? m_steps.FullScreenVideoWindow() : nullptr;
     if (!first)
         first = m_host.Controls().videoWindow;
     player->SetVideoWindow(first, m_host.CameraTabIndex());
     if (QWidget *area = m_host.CameraExtraVideoArea())
-        player->SetVideoWindow(area, m_host.IsFirstCameraSelected() ? 1 : 0);
+        player->SetVideoWindow(area, m_steps.IsFirstCameraSelected() ? 1 : 0);
 }
 
 int LayoutPanel::PlayingPlayer() const
 {
-    const CPlayerAdvBase *preview = m_host.PreviewPlayer();
+    const CPlayerAdvBase *preview = m_steps.PreviewPlayer();
     if (preview && preview->IsInitialized())
         return 0;
-    const CPlayerAdvBase *editing = m_host.EditingPlayer();
+    const CPlayerAdvBase *editing = m_steps.EditingPlayer();
     if (editing && editing->IsInitialized())
         return 1;
     return 2;
@@ -893,9 +897,9 @@ int LayoutPanel::PlayingPlayer() const
 
 CPlayerAdvBase *LayoutPanel::ActivePlayer() const
 {
-    if (CPlayerAdvBase *preview = m_host.PreviewPlayer())
+    if (CPlayerAdvBase *preview = m_steps.PreviewPlayer())
         return preview;
-    return m_host.EditingPlayer();
+    return m_steps.EditingPlayer();
 }
 
 } // namespace shell

@@ -2,6 +2,7 @@
 
 #include "shell/ViewLayout.h"
 #include "shell/panels/ILayoutPanelHost.h"
+#include "shell/panels/ILayoutViewSteps.h"
 
 #include <QPointer>
 #include <QRect>
@@ -16,6 +17,9 @@ class QWidget;
 namespace controls {
 class CSkinStatic;
 }
+namespace platform::ui {
+class Window;
+} // namespace platform::ui
 
 namespace shell {
 
@@ -24,12 +28,15 @@ struct WindowOptions;
 // The main view's layout: where every control goes for a client rectangle, the media library's
 // column and the editing area below it, which save and cut-out buttons show, full screen with its
 // control strip and idle cursor, and which window each player draws into. The controls stay the
-// view's; the panel reaches them, the options it sets and the view's own steps through its host,
-// and reads the options of the view's window section.
+// view's; the panel reaches them and the options it sets through its host and the view's steps a
+// subclass may replace through steps, and reads the options of the view's window section. view is
+// the view's window: the layout's client area, the owner of the full-screen window and of the idle
+// cursor's timer.
 class LayoutPanel
 {
 public:
-    LayoutPanel(ILayoutPanelHost &host, const WindowOptions &options);
+    LayoutPanel(ILayoutPanelHost &host, ILayoutViewSteps &steps, platform::ui::Window &view,
+                const WindowOptions &options);
     ~LayoutPanel();
     LayoutPanel(const LayoutPanel &) = delete;
     LayoutPanel &operator=(const LayoutPanel &) = delete;
@@ -115,8 +122,12 @@ private:
     void layoutFullScreen(const LayoutControls &c, const QRect &client);
     // The media library's height that fills the view when the editing area is hidden.
     int fullLibraryHeight(const LayoutControls &c) const;
+    // Timer 3, the idle cursor's.
+    void setIdleCursorTimer(bool on);
 
     ILayoutPanelHost &m_host;
+    ILayoutViewSteps &m_steps;
+    platform::ui::Window &m_view;
     const WindowOptions &m_options;
     // GUI thread: the layout's state, and the child windows hidden for full screen with their
     // visibility before.

@@ -4,6 +4,7 @@
 
 #include "shell/CFullscreenWnd.h"
 #include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/ViewHelpers.h"
 #include "shell/ViewOptions.h"
@@ -24,6 +25,7 @@
 #include "player/CPlayerAdvBase.h"
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <QCursor>
 #include <QMenuBar>
@@ -39,6 +41,8 @@ namespace {
 // with the timeline.
 constexpr int kPreviewStripHeight = 38;
 constexpr int kEditingStripHeight = 323;
+// The cursor over the full-screen video hides after this long without a move.
+constexpr UINT kIdleCursorMs = 2000;
 
 void showWithoutActivating(QWidget *window)
 {
@@ -49,6 +53,14 @@ void showWithoutActivating(QWidget *window)
 }
 
 } // namespace
+
+void LayoutPanel::setIdleCursorTimer(bool on)
+{
+    if (on)
+        m_view.SetTimer(kTimerIdleCursor, kIdleCursorMs);
+    else
+        m_view.KillTimer(kTimerIdleCursor);
+}
 
 QWidget *LayoutPanel::DefaultFullScreenVideoWindow() const
 {
@@ -61,11 +73,11 @@ void LayoutPanel::EnterFullScreen()
     CPlayerAdvBase *player = ActivePlayer();
     if (!player || m_state.fullScreen != 0)
         return;
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     if (!view)
         return;
     QWidget *frame = view->window();
-    const bool previewing = m_host.PreviewPlayer() != nullptr;
+    const bool previewing = m_steps.PreviewPlayer() != nullptr;
     const LayoutControls c = m_host.Controls();
     g_Logger << u"CSheartailAppView::EnterFullScreen\r\n";
 
@@ -74,7 +86,7 @@ void LayoutPanel::EnterFullScreen()
     const QRect screen = platform::ui::PrimaryScreenRect();
 
     if (!m_state.fullScreenWindow)
-        m_state.fullScreenWindow = std::make_unique<CFullscreenWnd>(m_host.OwnerWindow());
+        m_state.fullScreenWindow = std::make_unique<CFullscreenWnd>(m_view);
     CFullscreenWnd *window = m_state.fullScreenWindow.get();
     if (!window->IsCreated())
         window->Create(screen);
@@ -85,7 +97,7 @@ void LayoutPanel::EnterFullScreen()
     if (previewing)
         (void)AttachVideoWindow(player, m_host.CameraTabIndex());
     else
-        m_host.AttachVideoWindows();
+        m_steps.AttachVideoWindows();
     HideOtherChildWindows(c.videoWindow);
 
     // The controls of the strip.
@@ -135,7 +147,7 @@ void LayoutPanel::EnterFullScreen()
     CMainFrame *mainFrame = m_host.MainFrame();
     if (mainFrame)
         mainFrame->ApplyMinTrackSize();
-    m_host.EnableMenuDrawing(false);
+    m_steps.EnableMenuDrawing(false);
     if (mainFrame && mainFrame->menuBar())
         mainFrame->menuBar()->hide();
 
@@ -144,10 +156,10 @@ void LayoutPanel::EnterFullScreen()
     if (frame)
         frame->setGeometry(screen.left(), screen.bottom() + 1 - h, screen.width(), h);
     m_state.stripShown = false;
-    m_host.RecalcLayout();
+    m_steps.RecalcLayout();
 
     m_host.UpdateVideoPanelButtons();
-    m_host.SetIdleCursorTimer(true);
+    setIdleCursorTimer(true);
     m_state.idleCursorPos = QCursor::pos();
 }
 
@@ -155,16 +167,16 @@ void LayoutPanel::LeaveFullScreen()
 {
     if (m_state.fullScreen == 0)
         return;
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     QWidget *frame = view ? view->window() : nullptr;
     const LayoutControls c = m_host.Controls();
     g_Logger << u"CSheartailAppView::LeaveFullScreen\r\n";
 
     c.previewSlider->SetAutoHide(true);
     m_host.SetMediaLibraryHeight(m_state.savedLibraryHeight);
-    m_host.SetIdleCursorTimer(false);
+    setIdleCursorTimer(false);
     m_state.fullScreen = 0;
-    m_host.EnableMenuDrawing(m_options.m_ShowMenu != 0);
+    m_steps.EnableMenuDrawing(m_options.m_ShowMenu != 0);
     CMainFrame *mainFrame = m_host.MainFrame();
     if (mainFrame && mainFrame->menuBar())
         mainFrame->menuBar()->show();
@@ -178,10 +190,10 @@ void LayoutPanel::LeaveFullScreen()
         m_state.fullScreenWindow->SetCursorVisible(true);
 
     // The player draws into the view's video window again.
-    if (CPlayerAdvBase *preview = m_host.PreviewPlayer())
+    if (CPlayerAdvBase *preview = m_steps.PreviewPlayer())
         (void)AttachVideoWindow(preview, m_host.CameraTabIndex());
     else
-        m_host.AttachVideoWindows();
+        m_steps.AttachVideoWindows();
 
     if (frame) {
         frame->setWindowFlags(static_cast<Qt::WindowFlags>(m_state.savedFlags));
@@ -190,7 +202,7 @@ void LayoutPanel::LeaveFullScreen()
     }
     if (mainFrame)
         mainFrame->ApplyMinTrackSize();
-    m_host.RecalcLayout();
+    m_steps.RecalcLayout();
     if (frame && m_state.wasMaximized)
         frame->showMaximized();
     m_host.UpdateVideoPanelButtons();
@@ -218,12 +230,12 @@ void LayoutPanel::ShowFullScreenControls(bool show)
             return;
     if (show == m_state.stripShown)
         return;
-    QWidget *view = m_host.ViewWidget();
+    QWidget *view = m_view.GetWidget();
     QWidget *frame = view ? view->window() : nullptr;
-    const bool previewing = m_host.PreviewPlayer() != nullptr;
+    const bool previewing = m_steps.PreviewPlayer() != nullptr;
     QWidget *previewSlider = m_host.Controls().previewSlider;
     if (show) {
-        m_host.SetIdleCursorTimer(false);
+        setIdleCursorTimer(false);
         if (frame)
             showWithoutActivating(frame);
         if (previewing)
@@ -245,7 +257,7 @@ bool LayoutPanel::IsCursorOverFullScreenControls(QPoint screenPoint) const
     if (m_state.fullScreen == 0)
         return false;
     const LayoutControls c = m_host.Controls();
-    const QWidget *edge = m_host.PreviewPlayer() ? static_cast<const QWidget *>(c.previewSlider)
+    const QWidget *edge = m_steps.PreviewPlayer() ? static_cast<const QWidget *>(c.previewSlider)
                                                  : static_cast<const QWidget *>(c.play);
     if (!edge)
         return false;
@@ -260,11 +272,11 @@ void LayoutPanel::OnIdleCursorTimer()
         m_state.idleCursorPos = position;
         return;
     }
-    m_host.SetIdleCursorTimer(false);
+    setIdleCursorTimer(false);
     m_state.cursorHidden = true;
     if (m_state.fullScreenWindow)
         m_state.fullScreenWindow->SetCursorVisible(false);
-    if (QWidget *view = m_host.ViewWidget())
+    if (QWidget *view = m_view.GetWidget())
         view->setCursor(Qt::BlankCursor);
     if (QWidget *video = m_host.Controls().videoWindow)
         video->setCursor(Qt::BlankCursor);
@@ -279,13 +291,13 @@ void LayoutPanel::OnFullScreenMouseMove()
         m_state.cursorHidden = false;
         if (m_state.fullScreenWindow)
             m_state.fullScreenWindow->SetCursorVisible(true);
-        if (QWidget *view = m_host.ViewWidget())
+        if (QWidget *view = m_view.GetWidget())
             view->unsetCursor();
         if (QWidget *video = m_host.Controls().videoWindow)
             video->unsetCursor();
     }
     ShowFullScreenControls(true);
-    m_host.SetIdleCursorTimer(true);
+    setIdleCursorTimer(true);
     m_state.idleCursorPos = QCursor::pos();
 }
 
@@ -316,7 +328,7 @@ void LayoutPanel::HideOtherChildWindows(QWidget *kept)
         m_hiddenChildren.emplace_back(child, child->isVisible());
         child->hide();
     };
-    for (QObject *object : m_host.ViewWidget()->children()) {
+    for (QObject *object : m_view.GetWidget()->children()) {
         auto *child = qobject_cast<QWidget *>(object);
         if (child && child != kept && !child->isWindow())
             hide(child);
