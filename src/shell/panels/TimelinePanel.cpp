@@ -173,7 +173,7 @@ void TimelinePanel::OnCursorMoving()
                 m_markers.PausePlayer();
         }
         m_host.resetMarkerSelection();
-        const std::int64_t p = std::min(control->GetPosition(), markerEditor().GetMovieLength());
+        const std::int64_t p = std::min(control->GetPosition(), editor.GetMovieLength());
         if (p != editor.m_currentPosition) {
             editor.m_currentPosition = p;
             if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get()) {
@@ -195,7 +195,7 @@ void TimelinePanel::OnCursorReleased()
     if (control && m_markers.HasSource()) {
         editing::MarkerEditor &editor = markerEditor();
         m_host.resetMarkerSelection();
-        const std::int64_t length = markerEditor().GetMovieLength();
+        const std::int64_t length = editor.GetMovieLength();
         std::int64_t p = std::min(control->GetPosition(), length);
         m_host.stopPositioning();
         if (m_markers.IsEditingPlaybackRunning())
