@@ -17,7 +17,6 @@ public:
     explicit LayoutHost(CSheartailAppView &view) : m_view(view) {}
     CMainFrame *MainFrame() const override { return m_view.m_pMainFrame; }
     shell::LayoutControls Controls() const override;
-    ISliderControl *TimelineControl() const override { return m_view.TimelineControl(); }
     QWidget *ShownProgressWindow() const override;
     QWidget *CameraExtraWindow() const override
     {
@@ -46,6 +45,7 @@ public:
 
     // ---- ILayoutViewSteps ----
     void RecalcLayout() override { m_view.RecalcLayout(); }
+    ISliderControl *TimelineControl() const override { return m_view.TimelineControl(); }
     int LayoutMediaLibraryWidth() const override { return m_view.GetLayoutMediaLibraryWidth(); }
     void PlaceDragFilesWindow() override { m_view.PlaceDragFilesWindow(); }
     QWidget *FullScreenVideoWindow() const override { return m_view.GetFullScreenVideoWindow(); }

@@ -97,7 +97,6 @@ public:
         c.addMediaFiles = &add;
         return c;
     }
-    ISliderControl *TimelineControl() const override { return nullptr; }
     QWidget *ShownProgressWindow() const override { return nullptr; }
     QWidget *CameraExtraWindow() const override { return cameraArea; }
     QWidget *CameraExtraVideoArea() const override { return cameraArea; }
@@ -115,6 +114,7 @@ public:
     int PreviewVideoStreamIndex() override { return 1; }
     void UpdateVideoPanelButtons() override {}
     void RecalcLayout() override {}
+    ISliderControl *TimelineControl() const override { return nullptr; }
     int LayoutMediaLibraryWidth() const override { return 400; }
     void PlaceDragFilesWindow() override {}
     QWidget *FullScreenVideoWindow() const override { return fullScreenWindow; }

@@ -7,7 +7,6 @@
 
 class CMainFrame;
 class CSkinStaticVideoWindow;
-class ISliderControl;
 class QWidget;
 
 namespace controls {
@@ -129,7 +128,6 @@ public:
     // The frame (null before it is set).
     virtual CMainFrame *MainFrame() const = 0;
     virtual LayoutControls Controls() const = 0;
-    virtual ISliderControl *TimelineControl() const = 0;
     // The progress window while it is shown; null otherwise.
     virtual QWidget *ShownProgressWindow() const = 0;
     // The second camera's window and its video area; null without one.

@@ -1,6 +1,7 @@
 #pragma once
 
 class CPlayerAdvBase;
+class ISliderControl;
 class QWidget;
 
 namespace shell {
@@ -13,8 +14,10 @@ class ILayoutViewSteps
 public:
     virtual ~ILayoutViewSteps() = default;
 
-    // The layout and the column's width in it.
+    // The layout, the column's width in it and the timeline control it places (null before the
+    // first update made it).
     virtual void RecalcLayout() = 0;
+    virtual ISliderControl *TimelineControl() const = 0;
     virtual int LayoutMediaLibraryWidth() const = 0;
     virtual void PlaceDragFilesWindow() = 0;
     virtual void UpdateMediaLibraryPanel() = 0;

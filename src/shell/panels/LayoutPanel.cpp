@@ -344,7 +344,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
         (fieldMode == 0 || fieldMode == 1) ? QSize(c.position->WidthForText(150 * s), 34 * s) : QSize(0, 0);
     const int rowY = video.bottom() + 1 + 2;
     place(c.position, QPoint(videoLeft + marginW + 2, rowY), fieldSize);
-    const ISliderControl *control = m_host.TimelineControl();
+    const ISliderControl *control = m_steps.TimelineControl();
     const int durationW = (control && control->GetTimeMode() == 1 ? 82 : 89) * s;
     const int durationX = videoLeft + marginW + 2 + fieldSize.width() + 7;
     place(c.duration2, durationX, rowY + (34 * s - 14 * s) / 2, durationW, 14 * s);
@@ -505,7 +505,7 @@ void LayoutPanel::layoutFullScreen(const LayoutControls &c, const QRect &client)
     const int rowY = H - rowH + 2;
     const int fieldW = c.position->WidthForText(150 * s);
     place(c.position, 5, rowY, fieldW, 34 * s);
-    const ISliderControl *control = m_host.TimelineControl();
+    const ISliderControl *control = m_steps.TimelineControl();
     const int durationW = (control && control->GetTimeMode() == 1 ? 82 : 89) * s;
     const int durationX = 5 + fieldW + 12;
     place(c.duration2, durationX, rowY + 10 * s, durationW, 14 * s);
@@ -655,7 +655,7 @@ void LayoutPanel::MaximizeMediaLibrary()
         c.sliderAddFiles->hide();
     c.maximizeMediaLibrary->hide();
     c.restoreEditingArea->show();
-    const ISliderControl *control = m_host.TimelineControl();
+    const ISliderControl *control = m_steps.TimelineControl();
     m_state.rememberedTimelineHeight = control ? control->GetControlHeight() : (c.timeline ? c.timeline->height() : 0);
     m_host.SetMediaLibraryHeight(fullLibraryHeight(c));
     m_steps.RecalcLayout();
@@ -700,7 +700,7 @@ void LayoutPanel::OnViewSize()
             // The timeline keeps its remembered height, never less than its rows need; the space
             // below it is the layout's reserve. Its present height is not used: a window too low for
             // it squeezes it, and growing again gives it back.
-            const ISliderControl *control = m_host.TimelineControl();
+            const ISliderControl *control = m_steps.TimelineControl();
             const int timelineH = std::max(m_state.timelineHeight, control ? control->GetControlHeight() : 0);
             m_host.SetMediaLibraryHeight(std::max(H - thinH - headerH - timelineH - (48 * s + 2), 0));
         } else {
@@ -762,7 +762,7 @@ void LayoutPanel::PlaceDragFilesWindow()
     controls::CSliderAddFilesWindow *window = m_host.Controls().sliderAddFiles;
     if (!window || !window->isVisible())
         return;
-    const ISliderControl *control = m_host.TimelineControl();
+    const ISliderControl *control = m_steps.TimelineControl();
     QWidget *view = m_view.GetWidget();
     if (!control || !view)
         return;
@@ -790,7 +790,7 @@ void LayoutPanel::ShowDragFilesWindow(bool show)
         window->hide();
         return;
     }
-    placeOverTimeline(*window, m_host.TimelineControl());
+    placeOverTimeline(*window, m_steps.TimelineControl());
     window->show();
     window->update();
 }

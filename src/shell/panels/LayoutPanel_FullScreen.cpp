@@ -312,7 +312,7 @@ void LayoutPanel::ShowEditingControls(bool show)
              c.keepFragment, c.cutFragment, c.cutPrevFragment, c.cutDropDown, c.invert, c.startPreview, c.saveDropDown,
              c.calcFileSize, c.removeMarkers, c.saveSelectedFragment, c.saveAllFragments, c.addToBatch, c.slicing})
         control->hide();
-    const ISliderControl *control = m_host.TimelineControl();
+    const ISliderControl *control = m_steps.TimelineControl();
     const bool waveform = control && control->GetWaveformShown();
     const bool frames = control && control->GetFrameStripShown();
     c.waveformOn->setVisible(show && waveform);
