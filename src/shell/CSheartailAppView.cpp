@@ -90,7 +90,8 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_tabsPanel = std::make_unique<shell::EditingTabsPanel>(*m_tabsHost, m_controls, *m_sourceLoader, *m_save,
                                                             *m_streamSelectionPanel, *m_preview, *m_mediaLibrary);
     m_keysHost = std::make_unique<KeysHost>(*this);
-    m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost, *this, m_controls);
+    m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost, *this, m_controls, *m_tabsPanel, *m_sourceLoader,
+                                                *m_mediaLibrary);
     m_inputHost = std::make_unique<InputHost>(*this);
     m_controlTextsHost = std::make_unique<ControlTextsHost>(*this);
     m_timelineHost = std::make_unique<TimelineHost>(*this);

@@ -371,11 +371,6 @@ void CSheartailAppView::OnContextMenu(QPoint screen)
 
 // ---- the keys panel's road ----
 
-std::size_t CSheartailAppView::KeysHost::mediaFileCount() const
-{
-    return m_view.mediaLibraryItems().size();
-}
-
 bool CSheartailAppView::KeysHost::isFullScreen() const
 {
     return m_view.layoutState()->fullScreen != 0;

@@ -1,22 +1,13 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
-#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IKeysPanelHost.h"
-#include "shell/EditingTabs.h"
 
 // The keys panel's road into the view.
 class CSheartailAppView::KeysHost final : public shell::IKeysPanelHost
 {
 public:
     explicit KeysHost(CSheartailAppView &view) : m_view(view) {}
-    const shell::EditingTabs &tabs() const override { return m_view.m_tabsPanel->tabs(); }
-    bool sourceLoaded() const override { return m_view.source().loaded; }
-    CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override
-    {
-        return m_view.mediaLibraryControlWidget().get();
-    }
-    std::size_t mediaFileCount() const override;
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
     platform::ui::Menu *frameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
     int translateHotKey(const platform::ui::Msg &msg) override { return m_view.TranslateHotKey(msg); }

@@ -2,10 +2,8 @@
 
 #include "platform/ui/Messages.h"
 
-#include <cstddef>
 #include <cstdint>
 
-class CMediaLibraryCtrlThumbnails;
 class QWidget;
 namespace platform::ui {
 class Menu;
@@ -14,19 +12,12 @@ struct Msg;
 
 namespace shell {
 
-class EditingTabs;
-
 // What the keys panel asks of the main view: the hotkey lookup and the players' state it decides
-// by, and the few actions its own keys take; the view's window and controls it is given when made.
-// GUI thread.
+// by, and the few actions its own keys take; the view's window and controls and the panels whose
+// state it reads it is given when made. GUI thread.
 class IKeysPanelHost
 {
 public:
-    virtual const EditingTabs &tabs() const = 0;
-    virtual bool sourceLoaded() const = 0;
-    // The library's control; null before the library pane is made.
-    virtual CMediaLibraryCtrlThumbnails *mediaLibraryControl() const = 0;
-    virtual std::size_t mediaFileCount() const = 0;
     // The timeline control's window, which takes the focus from a field being left.
     virtual QWidget *timelineWidget() const = 0;
     // A submenu of the frame's menu bar by position; null while there is none.

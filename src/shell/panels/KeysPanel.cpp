@@ -1,6 +1,9 @@
 #include "shell/panels/KeysPanel.h"
 
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IKeysPanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 #include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
 #include "shell/ViewControls.h"
@@ -52,7 +55,7 @@ bool KeysPanel::isSearchBoxFocused() const
 
 bool KeysPanel::isMediaLibraryFocused() const
 {
-    return isInside(m_host.mediaLibraryControl(), QApplication::focusWidget());
+    return isInside(m_library.GetControl(), QApplication::focusWidget());
 }
 
 bool KeysPanel::translateHotkeys(Msg &msg)
@@ -63,8 +66,7 @@ bool KeysPanel::translateHotkeys(Msg &msg)
     }
     m_keysHeldBack = false;
     if (isMediaLibraryFocused()) {
-        if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl();
-            library && library->HandleKeyDown(msg) != 0)
+        if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl(); library && library->HandleKeyDown(msg) != 0)
             return true;
     }
     const auto vk = static_cast<UINT>(msg.wParam);
@@ -196,11 +198,11 @@ LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
             run(action);
         break;
     case kCmdPlay: {
-        const bool playerTab = m_host.tabs().PlayerTabId() != -1 && m_controls.m_projectTabs &&
-                               m_controls.m_projectTabs->GetCurSelId() == m_host.tabs().PlayerTabId();
-        if (!playerTab && !m_host.sourceLoaded()) {
-            const bool libraryEmpty = m_host.mediaLibraryControl() ? m_host.mediaLibraryControl()->GetItemCount() == 0
-                                                                   : m_host.mediaFileCount() == 0;
+        const bool playerTab = m_tabs.tabs().PlayerTabId() != -1 && m_controls.m_projectTabs &&
+                               m_controls.m_projectTabs->GetCurSelId() == m_tabs.tabs().PlayerTabId();
+        if (!playerTab && !m_source.Source().loaded) {
+            const bool libraryEmpty =
+                m_library.GetControl() ? m_library.GetControl()->GetItemCount() == 0 : m_library.Items().size() == 0;
             if (libraryEmpty)
                 run(kCmdOpenMediaFile);
             break;

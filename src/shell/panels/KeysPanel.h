@@ -9,7 +9,10 @@ struct Msg;
 
 namespace shell {
 
+class EditingTabsPanel;
 class IKeysPanelHost;
+class MediaLibraryPanel;
+class SourceLoaderPanel;
 struct ViewControls;
 
 // How keys reach the view: the key filter before the hotkey lookup, the hotkeys' actions, the keys
@@ -19,9 +22,12 @@ class KeysPanel
 {
 public:
     // window is the view, to which the commands of keys are sent; controls are its fields, search
-    // box and tabs whose focus and selection keys defer to.
-    KeysPanel(IKeysPanelHost &host, platform::ui::Window &window, const ViewControls &controls)
-        : m_host(host), m_window(window), m_controls(controls)
+    // box and tabs whose focus and selection keys defer to; the panels are those whose state Play
+    // decides by (the Player tab, the loaded source, the library's items) and whose control's focus
+    // keys defer to.
+    KeysPanel(IKeysPanelHost &host, platform::ui::Window &window, const ViewControls &controls,
+              const EditingTabsPanel &tabs, const SourceLoaderPanel &source, const MediaLibraryPanel &library)
+        : m_host(host), m_window(window), m_controls(controls), m_tabs(tabs), m_source(source), m_library(library)
     {}
     KeysPanel(const KeysPanel &) = delete;
     KeysPanel &operator=(const KeysPanel &) = delete;
@@ -46,6 +52,9 @@ private:
     IKeysPanelHost &m_host;
     platform::ui::Window &m_window;
     const ViewControls &m_controls;
+    const EditingTabsPanel &m_tabs;
+    const SourceLoaderPanel &m_source;
+    const MediaLibraryPanel &m_library;
     // The key filter held the current key back for the focused field.
     bool m_keysHeldBack = false;
     bool m_forwardingWheel = false;
