@@ -2,7 +2,7 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ILayoutPanelHost.h"
-#include "shell/panels/ILayoutViewSteps.h"
+#include "shell/panels/ILayoutSteps.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/PlaybackPanel.h"
 
@@ -11,7 +11,7 @@
 #include <utility>
 
 // The layout panel's road into the view, and the view's steps it takes part in.
-class CSheartailAppView::LayoutHost final : public shell::ILayoutPanelHost, public shell::ILayoutViewSteps
+class CSheartailAppView::LayoutHost final : public shell::ILayoutPanelHost, public shell::ILayoutSteps
 {
 public:
     explicit LayoutHost(CSheartailAppView &view) : m_view(view) {}
@@ -43,7 +43,7 @@ public:
     int PreviewVideoStreamIndex() override { return std::as_const(m_view).GetPreviewStreamIndex(0); }
     void UpdateVideoPanelButtons() override { m_view.UpdateVideoPanelButtons(); }
 
-    // ---- ILayoutViewSteps ----
+    // ---- ILayoutSteps ----
     void RecalcLayout() override { m_view.RecalcLayout(); }
     ISliderControl *TimelineControl() const override { return m_view.TimelineControl(); }
     int LayoutMediaLibraryWidth() const override { return m_view.GetLayoutMediaLibraryWidth(); }

@@ -79,7 +79,7 @@ protected:
 
 // The view as the layout panel sees it: the two video windows, the rows above the video, and the
 // state and steps the players' windows follow.
-class FakeLayoutHost final : public shell::ILayoutPanelHost, public shell::ILayoutViewSteps
+class FakeLayoutHost final : public shell::ILayoutPanelHost, public shell::ILayoutSteps
 {
 public:
     FakeLayoutHost()

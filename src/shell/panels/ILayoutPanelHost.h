@@ -119,7 +119,7 @@ struct LayoutControls : LayoutLibraryColumn,
 
 // What the layout panel asks of the view: its controls and windows, the options it sets and the
 // state it follows; the view's window the panel is given when made, and the view's steps a subclass
-// may replace it takes part in through ILayoutViewSteps. GUI thread.
+// may replace it takes part in through ILayoutSteps. GUI thread.
 class ILayoutPanelHost
 {
 public:

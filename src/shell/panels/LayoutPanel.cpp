@@ -97,7 +97,7 @@ void placeOverTimeline(QWidget &window, ISliderControl *control)
 
 } // namespace
 
-LayoutPanel::LayoutPanel(ILayoutPanelHost &host, ILayoutViewSteps &steps, platform::ui::Window &view,
+LayoutPanel::LayoutPanel(ILayoutPanelHost &host, ILayoutSteps &steps, platform::ui::Window &view,
                          const WindowOptions &options)
     : m_host(host), m_steps(steps), m_view(view), m_options(options)
 {}

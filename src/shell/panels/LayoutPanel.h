@@ -2,7 +2,7 @@
 
 #include "shell/ViewLayout.h"
 #include "shell/panels/ILayoutPanelHost.h"
-#include "shell/panels/ILayoutViewSteps.h"
+#include "shell/panels/ILayoutSteps.h"
 
 #include <QPointer>
 #include <QRect>
@@ -35,8 +35,7 @@ struct WindowOptions;
 class LayoutPanel
 {
 public:
-    LayoutPanel(ILayoutPanelHost &host, ILayoutViewSteps &steps, platform::ui::Window &view,
-                const WindowOptions &options);
+    LayoutPanel(ILayoutPanelHost &host, ILayoutSteps &steps, platform::ui::Window &view, const WindowOptions &options);
     ~LayoutPanel();
     LayoutPanel(const LayoutPanel &) = delete;
     LayoutPanel &operator=(const LayoutPanel &) = delete;
@@ -126,7 +125,7 @@ private:
     void setIdleCursorTimer(bool on);
 
     ILayoutPanelHost &m_host;
-    ILayoutViewSteps &m_steps;
+    ILayoutSteps &m_steps;
     platform::ui::Window &m_view;
     const WindowOptions &m_options;
     // GUI thread: the layout's state, and the child windows hidden for full screen with their

@@ -9,10 +9,10 @@ namespace shell {
 // The view's steps the layout takes part in, each a virtual of the view that a subclass may
 // replace: the layout asks through here, so that an override takes effect (several come back to
 // the layout panel itself when not replaced). GUI thread.
-class ILayoutViewSteps
+class ILayoutSteps
 {
 public:
-    virtual ~ILayoutViewSteps() = default;
+    virtual ~ILayoutSteps() = default;
 
     // The layout, the column's width in it and the timeline control it places (null before the
     // first update made it).
