@@ -9,6 +9,7 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 #include "media/ProbeIds.h"
 #include "player/StreamInfo.h"
 #include "timeline/CTimelinesXml.h"
