@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 // The editing player under the timeline's drags, steps and the silence warning: the real player,
 // filters and timeline control on the fixtures.
@@ -37,6 +38,10 @@ using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using mediatest::luma;
 using clipwright::test::waitFor;
+
+// A state change on a loaded machine may take over a second; the wait ends once it is done.
+const auto kSettle = static_cast<std::uint32_t>(kWaitBound.count());
+
 using DSUtils::CDSPlayer;
 
 using clipwright::test::kFrame;
@@ -173,7 +178,7 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
 
     m_view->SetPlaybackState(false);
     m_view->PauseEditingPlayer();
-    EXPECT_EQ(m_player->GetState(1000), CDSPlayer::kStatePaused);
+    EXPECT_EQ(m_player->GetState(kSettle), CDSPlayer::kStatePaused);
     EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
 }
 

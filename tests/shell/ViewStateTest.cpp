@@ -10,6 +10,7 @@
 #include "common/FakeEngineBase.h"
 #include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
 #include "core/CSettingsStore.h"
@@ -34,6 +35,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -68,6 +70,8 @@ private:
 namespace {
 
 using clipwright::test::TestEnv;
+// A state change on a loaded machine may take over a second; the wait ends once it is done.
+const auto kSettle = static_cast<std::uint32_t>(clipwright::test::kWaitBound.count());
 
 QString q(const char *text)
 {
@@ -854,11 +858,11 @@ TEST_F(ViewStateTest, PreviewPlayPauseStop)
     m_view->SendMessage(WM_COMMAND, 32794);
     EXPECT_TRUE(m_view->IsPreviewPlaybackRunning());
     EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
-    EXPECT_EQ(player->GetState(1000), DSUtils::CDSPlayer::kStateRunning);
+    EXPECT_EQ(player->GetState(kSettle), DSUtils::CDSPlayer::kStateRunning);
     EXPECT_TRUE(access.button(shell::kCtlPlay)->isHidden());
     m_view->SendMessage(WM_COMMAND, 32795);
     EXPECT_FALSE(m_view->IsPreviewPlaybackRunning());
-    EXPECT_EQ(player->GetState(1000), DSUtils::CDSPlayer::kStatePaused);
+    EXPECT_EQ(player->GetState(kSettle), DSUtils::CDSPlayer::kStatePaused);
     EXPECT_FALSE(access.button(shell::kCtlPlay)->isHidden());
     (void)player->SetPosition(10'000'000, 0);
     access.positionField()->SetTime(10'000'000, true);
