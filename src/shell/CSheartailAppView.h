@@ -1553,7 +1553,13 @@ private:
 
     // ---- switching the edited source and two cameras ----
     bool refuseWhileSourceChanges(const char *operation) const;
-    void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
+    // The source loader's steps in the view's windows (its host, CSheartailAppView_SourceLoaderHost.h).
+    bool prepareAsfSource(QString &path);
+    void showSourceInWindows(const QString &path);
+    void showLoadedSource(bool warnSingleFrame);
+    void followReloadedSource(const QString &path, std::int64_t offset, bool reloadExtras);
+    void changeTimelineVideoStream(int newIndex, bool twoCameraEdit, const std::function<void()> &reload);
+    void showChangedStream(int kind, int newIndex);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
     // The snapshot's markers (with their fragments' states) and position on the loaded timeline.
     void restoreSnapshotMarkers(const TimelineState &snapshot);

@@ -4,6 +4,7 @@
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "shell/CommandIds.h"
 
@@ -550,7 +551,7 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     if (GetPlayingPlayer() == 1 && !m_tabsPanel->tempProjectPath().isEmpty()) {
         CTimelinesXml file;
         if (SUCCEEDED(file.Save(m_tabsPanel->tempProjectPath(), root, nullptr, true)) && editingPlayerOwner()) {
-            reloadEditingSource(m_tabsPanel->tempProjectPath(), 0, true);
+            m_sourceLoader->ReloadEditingSource(m_tabsPanel->tempProjectPath(), 0, true);
             SeekEditingPlayer(control ? control->ToSourceTime(position) : 0);
         }
     }

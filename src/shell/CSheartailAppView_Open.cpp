@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_SourceLoaderHost.h"
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
@@ -25,7 +26,6 @@
 #include "editing/EditingRun.h"
 #include "editing/SourcePreparation.h"
 #include "media/CMPAIndexer.h"
-#include "media/MPEG2Helper.h"
 #include "media/ProbeIds.h"
 #include "tasks/CTaskListDialog.h"
 #include "tasks/JoinJob.h"
@@ -403,74 +403,34 @@ bool CSheartailAppView::OnFileClose()
 
 // ---- the source's preparation ----
 
-bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &indexPath)
+bool CSheartailAppView::ReLoadFile(const QString &path, const QString &indexPath)
 {
-    Timing total("ReLoadFile");
-    g_Logger << u"CSheartailAppView::ReLoadFile\r\n";
-    QString path = givenPath;
-    // A refused or failed load leaves nothing loaded: not the previous source either.
-    bool loaded = false;
-    struct CloseUnlessLoaded
-    {
-        CSheartailAppView &view;
-        const bool &loaded;
-        ~CloseUnlessLoaded()
-        {
-            if (loaded || (!view.editingPlayerOwner() && view.source().path.isEmpty()))
-                return;
-            view.CloseCurrentSource();
-            view.DestroyEditingPlayer();
-        }
-    } closeUnlessLoaded{*this, loaded};
+    return m_sourceLoader->ReLoadFile(path, indexPath);
+}
 
-    m_sourceLoader->BeginLoad();
-    m_save->SetOutputStreamMode(0);
+void CSheartailAppView::SourceLoaderPanelHost::ResetOutputStreamMode()
+{
+    m_view.m_save->SetOutputStreamMode(0);
+}
 
-    if (editing::IsMpeg2IndexPath(path)) {
-        platform::ui::MessageBox(
-            GetWidget(), ::GetLocalizedString("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
-            clipwrightCaption(), MB_OK | MB_ICONERROR);
-        return false;
-    }
-    m_sourceLoader->SetIndexPath(indexPath);
-    const QString &indexFilePath = m_sourceLoader->GetIndexPath();
-
-    const std::int32_t type =
-        m_sourceLoader->ProbeSource(path, FindMediaFileByPath(path), mediaLibraryItems(), GetComponentsRegistryPath());
-    if (media::FileType::IsMpegFamily(type) && !indexFilePath.isEmpty()) {
-        HRESULT hr = S_OK;
-        MPEG2Helper helper(GetComponentsRegistryPath(), g_ComponentProfile, &hr);
-        if (!helper.IsIndexCurrent(path, indexFilePath, 0))
-            m_sourceLoader->ClearIndexPath();
-    } else if (type == media::FileType::Asf) {
-        m_asfRepairedPath.clear();
-        bool again = false;
-        do {
-            bool abort = false;
-            again = false;
-            g_Logger << u"CSheartailAppView::PreprocessASF BEGIN\r\n";
-            PreprocessASF(path, again, abort);
-            g_Logger << u"CSheartailAppView::PreprocessASF END\r\n";
-            if (abort)
-                return false;
-        } while (again);
-    } else if (type == media::FileType::MpegAudio && m_options.m_IndexMPA != 0) {
-        IndexMpegAudioFile(path);
-    }
-    m_sourceLoader->PublishProbe(path);
-
-    // The editing set-up.
-    {
-        Timing timing("ReloadFile_InitClipwright");
-        if (!InitClipwright(path)) {
-            g_Logger << u"}\r\nCSheartailAppView::ReLoadFile - OUT#1\r\n";
+bool CSheartailAppView::prepareAsfSource(QString &path)
+{
+    m_asfRepairedPath.clear();
+    bool again = false;
+    do {
+        bool abort = false;
+        again = false;
+        g_Logger << u"CSheartailAppView::PreprocessASF BEGIN\r\n";
+        PreprocessASF(path, again, abort);
+        g_Logger << u"CSheartailAppView::PreprocessASF END\r\n";
+        if (abort)
             return false;
-        }
-    }
-    if (!editingPlayerOwner()) {
-        g_Logger << u"CSheartailAppView::ReLoadFile - OUT#2\r\n";
-        return false;
-    }
+    } while (again);
+    return true;
+}
+
+void CSheartailAppView::showSourceInWindows(const QString &path)
+{
     TellBatchManagerSource(!path.isEmpty());
     if (m_controls.m_editPosition)
         m_controls.m_editPosition->SetTime(0);
@@ -511,21 +471,12 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     if (!mediaLibraryItems().empty())
         EnableIndexMPEG2Item(IsMpegItem(mediaLibraryItems().front()));
     SetFocus();
-    g_Logger << u"ReLoadFile: SetFocus\r\nReLoadFile: ReloadHistory\r\n";
-    source().smartModeInfo.clear();
-    g_Logger << u"ReLoadFile: Empty\r\n";
-    {
-        Timing timing("ReloadFile_InitFACapability");
-        InitFACapability();
-    }
-    source().loaded = true;
-    m_sourceLoader->SetOpeningSlot(-1);
-    m_save->ClearOutputTitle();
+}
 
-    platform::graph::MediaType video;
-    if (source().probe.GetVideoStreamCount() > 0 &&
-        SUCCEEDED(source().probe.GetStreamMediaType(kStreamVideo, 0, &video)) && video.subtype != GUID_NULL &&
-        editing::IsSingleFrameDuration(source().probe.GetDuration(), source().probe.GetVideoFrameTime())) {
+void CSheartailAppView::showLoadedSource(bool warnSingleFrame)
+{
+    m_save->ClearOutputTitle();
+    if (warnSingleFrame) {
         CDlgOK box(GetWidget());
         box.m_strMessage = ::GetLocalizedString("spl_exclamation_warning", "Warning!") + u'\n' +
                            ::GetLocalizedString("spl_media_consist_of_one_frame", "Video consist of one single frame") +
@@ -537,8 +488,6 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     UpdateMovieInformation();
     UpdateCameraSwitchButtons();
     UpdateVideoPanelButtons();
-    loaded = true;
-    return true;
 }
 
 HRESULT CSheartailAppView::CheckIndexNeeded(const QString &path, bool &seekable)
@@ -664,21 +613,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
 
 void CSheartailAppView::IndexMpegAudioFile(const QString &path)
 {
-    if (CMPAIndexer::IsIndexed(path))
-        return;
-    CDialogProgress progress(GetWidget());
-    (void)progress.Create(169, GetWidget());
-    progress.SetOperation(ProgressOperation::IndexSource);
-    progress.BeginRun();
-    progress.SetPercent(0);
-    if (QWidget *window = progress.GetWidget())
-        window->show();
-    CMPAIndexer indexer;
-    if (indexer.StartIndexing(path, &progress))
-        while (!platform::ui::WaitPumping([&indexer] { return indexer.IsDone(); }, 1000)) {
-        }
-    progress.Finish(0);
-    progress.DestroyWindow();
+    m_sourceLoader->IndexMpegAudioFile(path);
 }
 
 void CSheartailAppView::ApplyAviDemuxerChoice()

@@ -23,21 +23,6 @@
 // Rebuilding the edited source in place: reloading a changed project into a new editing player,
 // changing a stream of the edit, and removing files from the edited timeline.
 
-namespace {
-
-// Reads the first timeline of a project file into a root of format value 2 holding it alone.
-bool readFirstTimeline(const QString &path, KVN_TimeLines &root)
-{
-    CTimelinesXml reader;
-    if (path.isEmpty() || reader.LoadFile(path) != S_OK)
-        return false;
-    root.version = 2;
-    root.SetCount(1);
-    return SUCCEEDED(reader.ReadTimeline(root.timelines[0]));
-}
-
-} // namespace
-
 bool CSheartailAppView::SourceLoaderPanelHost::AnyMediaFileHasPartner() const
 {
     bool found = false;
@@ -78,42 +63,17 @@ void CSheartailAppView::SwitchSourceFile(const QString &path, std::int64_t offse
 {
     if (refuseWhileSourceChanges("SwitchSourceFile"))
         return;
-    reloadEditingSource(path, offset, reloadExtras);
+    m_sourceLoader->ReloadEditingSource(path, offset, reloadExtras);
 }
 
-void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras)
+bool CSheartailAppView::SourceLoaderPanelHost::RebuildEditingPlayer(const QString &path)
 {
-    if (!editingPlayerOwner())
-        return;
-    g_Logger << u"CSheartailAppView::SwitchSourceFile " << path << u"\r\n";
-    const std::int64_t target = std::max<std::int64_t>(0, editingPlayerOwner()->GetCurrentPosition() + offset);
+    m_view.SetSourcePath(path);
+    return m_view.InitVideoWindow();
+}
 
-    HRESULT hr = S_OK;
-    source().probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, 0);
-    if (source().probe.GetFileType() == media::FileType::TimelineProject) {
-        std::vector<const CMediaTypeChecker *> probes;
-        for (const MediaLibraryItemInfo &item : mediaLibraryItems())
-            probes.push_back(&item.m_probe);
-        (void)source().probe.ProbeTimelineFile(path, probes, kProbeStreams);
-    } else {
-        const QString &indexPath = m_sourceLoader->GetIndexPath();
-        source().probe.ProbeFile(path, indexPath.isEmpty() ? nullptr : &indexPath, source().probe.GetFileType(), &hr,
-                                 kProbeStreams);
-    }
-    source().probe.ReleaseGraph();
-    m_sourceLoader->SetProbeAnswer(source().probe.GetFileType(), path, source().probe.GetVideoStreamCount(),
-                                   source().probe.GetAudioStreamCount());
-    SetSourcePath(path);
-
-    if (!InitVideoWindow()) {
-        g_Logger << u"CSheartailAppView::SwitchSourceFile InitVideoWindow FAILED\r\n";
-        return;
-    }
-    InitSourceLength();
-    editingPlayerOwner()->ClampStopPosition(source().length);
-    (void)editingPlayerOwner()->SetPositionDirect(target, 0);
-    (void)editingPlayerOwner()->Pause();
-
+void CSheartailAppView::followReloadedSource(const QString &path, std::int64_t offset, bool reloadExtras)
+{
     if (offset != 0) {
         if (ISliderControl *control = TimelineControl()) {
             control->SetPosition(control->GetPosition() + offset);
@@ -169,132 +129,95 @@ bool CSheartailAppView::IsEditingPlayerStopped(CMpegPlayerAdv &player)
 void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex)
 {
     (void)oldIndex;
-    CMpegPlayerAdv *player = editingPlayerOwner().get();
-    if (!player || !source().loaded || refuseWhileSourceChanges("ChangeEditingStream"))
-        return;
-    const SourceChangeScope changing(GetSourceSwitchState());
-    g_Logger << u"CSheartailAppView::ChangeEditingStream kind " << QString::number(kind) << u" new "
-             << QString::number(newIndex) << u"\r\n";
+    m_sourceLoader->ChangeEditingStream(kind, newIndex);
+}
 
-    const std::int64_t position = player->GetCurrentPosition();
-    const bool playing = player->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
-    if (playing && player->HasAudio())
-        m_sourceLoader->RampEditingVolume(false, m_options.m_volume);
-    if (editingPlayerOwner().get() != player)
-        return;
-    if (!player->IsInitialized()) {
-        RestoreVolume(playing);
-        return;
-    }
-    const bool stopped = m_sourceLoader->StopEditingPlayerWaiting(*player);
-    if (editingPlayerOwner().get() != player)
-        return;
-    const QString projectPath = m_tabsPanel->tempProjectPath();
-    const auto resume = [&] {
-        if (!editingPlayerOwner())
-            return;
-        (void)editingPlayerOwner()->SetPosition(position, 0);
-        if (playing)
-            (void)editingPlayerOwner()->Run();
-        RestoreVolume(playing);
-    };
-    if (!stopped) {
-        // A player that does not stop is replaced by one on the unchanged project: the change is
-        // abandoned, the old streams play on.
-        g_Logger << u"CSheartailAppView::ChangeEditingStream the player did not stop; change abandoned\r\n";
-        reloadEditingSource(projectPath, 0, false);
-        resume();
-        return;
-    }
+QString CSheartailAppView::SourceLoaderPanelHost::EditedProjectPath()
+{
+    return m_view.m_tabsPanel->tempProjectPath();
+}
 
-    KVN_TimeLines root;
+editing::EditedStreamChange CSheartailAppView::SourceLoaderPanelHost::DescribeStreamChange(int kind, int newIndex)
+{
     editing::EditedStreamChange change;
     change.kind = kind;
     change.newIndex = newIndex;
-    change.preview = {GetPreviewStreamIndex(0), GetPreviewStreamIndex(1), GetPreviewStreamIndex(2)};
-    change.xblbSource = !mediaLibraryItems().empty() && IsXblbSource(mediaLibraryItems().front().m_probe);
-    const bool twoCameraEdit = IsTwoCameraEdit();
-    change.twoCameraEdit = twoCameraEdit;
-    if (!readFirstTimeline(projectPath, root) || !editing::RewriteEditedStreams(root.timelines[0], change)) {
-        g_Logger << u"CSheartailAppView::ChangeEditingStream the project cannot be rewritten\r\n";
-        resume();
-        return;
-    }
-    // Written before any state changes, so a failed write leaves the old streams playing.
-    if (FAILED(CTimelinesXml().Save(projectPath, root, nullptr, true))) {
-        g_Logger << u"CSheartailAppView::ChangeEditingStream Save FAILED\r\n";
-        resume();
-        return;
-    }
-    const auto reloadChanged = [&] { reloadEditingSource(projectPath, 0, true); };
-    ISliderControl *control = TimelineControl();
+    change.preview = {m_view.GetPreviewStreamIndex(0), m_view.GetPreviewStreamIndex(1), m_view.GetPreviewStreamIndex(2)};
+    change.xblbSource = !m_view.mediaLibraryItems().empty() && IsXblbSource(m_view.mediaLibraryItems().front().m_probe);
+    change.twoCameraEdit = m_view.IsTwoCameraEdit();
+    return change;
+}
 
-    if (kind == 0) {
-        source().videoStream = newIndex;
-        const std::int64_t timelinePosition = control ? control->GetPosition() : 0;
-        SliderViewState viewState;
-        KVN_TimeLineView markers;
-        if (control) {
-            control->GetViewState(viewState);
-            (void)control->GetMarkerList(markers);
+void CSheartailAppView::changeTimelineVideoStream(int newIndex, bool twoCameraEdit, const std::function<void()> &reload)
+{
+    ISliderControl *control = TimelineControl();
+    const std::int64_t timelinePosition = control ? control->GetPosition() : 0;
+    SliderViewState viewState;
+    KVN_TimeLineView markers;
+    if (control) {
+        control->GetViewState(viewState);
+        (void)control->GetMarkerList(markers);
+    }
+    editing::DropMarkersAt(markers, source().length);
+    SetSliderConfig(nullptr);
+    if (control) {
+        control->MakeActive(false);
+        (void)control->SetVideoStream(source().videoStream);
+        control->MakeActive(true);
+    }
+    RefreshSliderConfigInterface();
+    ApplyTimelineControlOption();
+    InitSourceLength();
+    reload();
+    AttachVideoWindows();
+    const bool hasStream = newIndex != -1;
+    if (hasStream)
+        SetInitialTimeFormat();
+    else
+        SwitchTimeFormat(0);
+    if (QWidget *shot = GetDlgItem(shell::kCtlScreenshot))
+        shot->setEnabled(hasStream);
+    EnableFrameThumbnails(hasStream);
+    m_cameras->showVideoWindow(0, hasStream);
+    if (twoCameraEdit && hasStream && editingPlayerOwner()) {
+        CreateCameraExtraView(editingPlayerOwner().get());
+        if (m_controls.m_cameraSwitch)
+            m_controls.m_cameraSwitch->show();
+        if (m_controls.m_cameraTabs)
+            m_controls.m_cameraTabs->hide();
+        GetSourceSwitchState().cameraSwitchVisible = 1;
+        if (m_cameraExtraView) {
+            m_cameraExtraView->GetVideoArea()->show();
+            if (!GetSourceSwitchState().cameraSwitchInProgress)
+                ShowCameraExtraView(true);
+            editingPlayerOwner()->SetVideoWindow(m_cameraExtraView->GetVideoArea(),
+                                                 IsFirstCameraSelected() ? 1 : 0);
         }
-        editing::DropMarkersAt(markers, source().length);
-        SetSliderConfig(nullptr);
-        if (control) {
-            control->MakeActive(false);
-            (void)control->SetVideoStream(source().videoStream);
-            control->MakeActive(true);
+    } else {
+        if (m_cameraExtraView) {
+            m_cameraExtraView->DestroyWindow();
+            m_cameraExtraView.reset();
         }
-        RefreshSliderConfigInterface();
-        ApplyTimelineControlOption();
-        InitSourceLength();
-        reloadChanged();
-        AttachVideoWindows();
-        const bool hasStream = newIndex != -1;
-        if (hasStream)
-            SetInitialTimeFormat();
-        else
-            SwitchTimeFormat(0);
-        if (QWidget *shot = GetDlgItem(shell::kCtlScreenshot))
-            shot->setEnabled(hasStream);
-        EnableFrameThumbnails(hasStream);
-        m_cameras->showVideoWindow(0, hasStream);
-        if (twoCameraEdit && hasStream && editingPlayerOwner()) {
-            CreateCameraExtraView(editingPlayerOwner().get());
-            if (m_controls.m_cameraSwitch)
-                m_controls.m_cameraSwitch->show();
-            if (m_controls.m_cameraTabs)
-                m_controls.m_cameraTabs->hide();
-            GetSourceSwitchState().cameraSwitchVisible = 1;
-            if (m_cameraExtraView) {
-                m_cameraExtraView->GetVideoArea()->show();
-                if (!GetSourceSwitchState().cameraSwitchInProgress)
-                    ShowCameraExtraView(true);
-                editingPlayerOwner()->SetVideoWindow(m_cameraExtraView->GetVideoArea(),
-                                                     IsFirstCameraSelected() ? 1 : 0);
-            }
-        } else {
-            if (m_cameraExtraView) {
-                m_cameraExtraView->DestroyWindow();
-                m_cameraExtraView.reset();
-            }
-            if (m_controls.m_cameraSwitch)
-                m_controls.m_cameraSwitch->hide();
-            GetSourceSwitchState().cameraSwitchVisible = 0;
-        }
-        UpdateMediaLibraryButtons();
-        ShowFrameThumbnails(hasStream);
-        OnSliderLayoutChanged();
-        SetTimelineLength();
-        if (control) {
-            control->SetPosition(timelinePosition);
-            control->SetViewState(viewState);
-            (void)control->SetMarkerList(markers);
-        }
-        InitFACapability();
-    } else if (kind == 1) {
-        source().audioStream = newIndex;
-        reloadChanged();
+        if (m_controls.m_cameraSwitch)
+            m_controls.m_cameraSwitch->hide();
+        GetSourceSwitchState().cameraSwitchVisible = 0;
+    }
+    UpdateMediaLibraryButtons();
+    ShowFrameThumbnails(hasStream);
+    OnSliderLayoutChanged();
+    SetTimelineLength();
+    if (control) {
+        control->SetPosition(timelinePosition);
+        control->SetViewState(viewState);
+        (void)control->SetMarkerList(markers);
+    }
+    InitFACapability();
+}
+
+void CSheartailAppView::showChangedStream(int kind, int newIndex)
+{
+    if (kind == 1) {
+        ISliderControl *control = TimelineControl();
         const bool hasStream = newIndex != -1;
         EnableAudioWaveform(hasStream);
         if (control)
@@ -303,12 +226,10 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
         // Shows the audio-silence warning when the new stream cannot take the timeline's silence.
         if (TimelineHasAudioSilence())
             (void)IsAudioSilenceSupported();
-    } else {
-        reloadChanged();
+    } else if (kind == 2) {
         AttachVideoWindows();
     }
     UpdateMovieInformation();
-    resume();
 }
 
 // ---- removing files ----
@@ -318,7 +239,7 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
     if (refuseWhileSourceChanges("RemoveFilesFromTimeline"))
         return;
     KVN_TimeLines root;
-    if (!readFirstTimeline(m_tabsPanel->tempProjectPath(), root))
+    if (!shell::SourceLoaderPanel::ReadFirstTimeline(m_tabsPanel->tempProjectPath(), root))
         return;
     ISliderControl *control = TimelineControl();
     const std::int64_t position = control ? control->GetPosition() : 0;
@@ -412,7 +333,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
     }
     if (source().loaded && editingPlayerOwner()) {
         LoadTimelineIntoSlider(timeline, false, true);
-        reloadEditingSource(projectPath, 0, true);
+        m_sourceLoader->ReloadEditingSource(projectPath, 0, true);
     } else {
         (void)LoadMediaFile(projectPath, QString());
     }

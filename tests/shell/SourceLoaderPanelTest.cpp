@@ -1,15 +1,21 @@
 #include "shell/panels/ISourceLoaderPanelHost.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
+#include "shell/ViewOptions.h"
+
+#include "medialib/MediaFileList.h"
+
 #include "common/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
-// The source loader alone, with a host double: what the players' threads may read, and the
-// opening state.
+// The source loader alone, with a host double: what the players' threads may read, the opening
+// state, and what a failed load leaves behind.
 
 namespace {
 
@@ -22,17 +28,59 @@ public:
         return partner;
     }
     bool IsEditingPlayerStopped(CMpegPlayerAdv &) override { return true; }
+    QWidget *DialogParent() const override { return nullptr; }
+    QString ComponentsKey() override { return {}; }
+    void ResetOutputStreamMode() override { steps.emplace_back("reset output"); }
+    void CloseCurrentSource() override { steps.emplace_back("close"); }
+    bool PrepareAsfSource(QString &) override { return true; }
+    bool InitClipwright(const QString &path) override
+    {
+        steps.emplace_back("set up");
+        if (onSetUp)
+            onSetUp(path);
+        return setUpSucceeds;
+    }
+    void ShowSourceInWindows(const QString &) override { steps.emplace_back("windows"); }
+    void InitFACapability() override {}
+    void ShowLoadedSource(bool) override { steps.emplace_back("loaded"); }
+    bool RebuildEditingPlayer(const QString &) override { return false; }
+    void InitSourceLength() override {}
+    void FollowReloadedSource(const QString &, std::int64_t, bool) override {}
+    void RestoreVolume(bool) override {}
+    QString EditedProjectPath() override { return {}; }
+    editing::EditedStreamChange DescribeStreamChange(int kind, int newIndex) override
+    {
+        editing::EditedStreamChange change;
+        change.kind = kind;
+        change.newIndex = newIndex;
+        return change;
+    }
+    void ChangeTimelineVideoStream(int, bool, const std::function<void()> &) override {}
+    void ShowChangedStream(int, int) override {}
 
     bool partner = false;
     mutable std::atomic<int> asked{0};
+    bool setUpSucceeds = false;
+    std::function<void(const QString &)> onSetUp;
+    std::vector<std::string> steps;
+};
+
+// A loader over an empty library and default options.
+struct Loader
+{
+    HostDouble host;
+    shell::ControlOptions controls{};
+    medialib::MediaFileList library;
+    shell::SourceLoaderPanel panel{host, nullptr, controls, library};
 };
 
 using clipwright::test::q;
 
 TEST(SourceLoaderPanelTest, PlayerThreadsReadTheTwoCameraAnswerWithoutAskingTheHost)
 {
-    HostDouble host;
-    shell::SourceLoaderPanel panel(host, nullptr);
+    Loader loader;
+    HostDouble &host = loader.host;
+    shell::SourceLoaderPanel &panel = loader.panel;
     host.partner = true;
     EXPECT_TRUE(panel.HasTwoCameraItem());
     ASSERT_EQ(host.asked.load(), 1);
@@ -49,8 +97,8 @@ TEST(SourceLoaderPanelTest, PlayerThreadsReadTheTwoCameraAnswerWithoutAskingTheH
 
 TEST(SourceLoaderPanelTest, ProbeAnswerIsReadableFromAnotherThread)
 {
-    HostDouble host;
-    shell::SourceLoaderPanel panel(host, nullptr);
+    Loader loader;
+    shell::SourceLoaderPanel &panel = loader.panel;
     panel.SetProbeAnswer(20, q("/media/a.cwp"), 2, 3);
     std::int32_t type = 0;
     QString path;
@@ -70,8 +118,8 @@ TEST(SourceLoaderPanelTest, ProbeAnswerIsReadableFromAnotherThread)
 
 TEST(SourceLoaderPanelTest, FileNamesAreCompletedWithTheFolderOfTheirKind)
 {
-    HostDouble host;
-    shell::SourceLoaderPanel panel(host, nullptr);
+    Loader loader;
+    shell::SourceLoaderPanel &panel = loader.panel;
     panel.SetFolder(q("/in/clip.mp4"), 0);
     // Without an output folder the input folder serves both kinds.
     EXPECT_EQ(panel.CompleteFileName(q("a.mp4"), 1), q("/in/a.mp4"));
@@ -95,8 +143,8 @@ TEST(SourceLoaderPanelTest, FileNamesAreCompletedWithTheFolderOfTheirKind)
 
 TEST(SourceLoaderPanelTest, OneSingleFileOpeningAtATime)
 {
-    HostDouble host;
-    shell::SourceLoaderPanel panel(host, nullptr);
+    Loader loader;
+    shell::SourceLoaderPanel &panel = loader.panel;
     ASSERT_TRUE(panel.BeginSingleFileOpening());
     EXPECT_FALSE(panel.BeginSingleFileOpening()) << "a nested opening is refused";
     panel.EndSingleFileOpening();
@@ -105,8 +153,8 @@ TEST(SourceLoaderPanelTest, OneSingleFileOpeningAtATime)
 
 TEST(SourceLoaderPanelTest, NoPlayerMeansNoMediaAndNoSeeks)
 {
-    HostDouble host;
-    shell::SourceLoaderPanel panel(host, nullptr);
+    Loader loader;
+    shell::SourceLoaderPanel &panel = loader.panel;
     EXPECT_EQ(panel.GetEditingPlayer(), nullptr);
     EXPECT_FALSE(panel.EditingPlayerHasMedia());
     EXPECT_FALSE(panel.IsEditingPlayerPlaying());
@@ -115,6 +163,31 @@ TEST(SourceLoaderPanelTest, NoPlayerMeansNoMediaAndNoSeeks)
     panel.SeekEditingPlayerNow(400'000);
     panel.DestroyEditingPlayer();
     EXPECT_EQ(panel.GetEditingPlayerGeneration(), 0u);
+}
+
+TEST(SourceLoaderPanelTest, ARefusedOrFailedLoadLeavesNothingLoaded)
+{
+    // The set-up fails after it began the source (its path set) or before: what it began is closed,
+    // and nothing counts as loaded either way.
+    const struct
+    {
+        const char *name;
+        bool setUpSetsPath;
+        std::vector<std::string> steps;
+    } rows[] = {
+        {"set-up failed after setting the path", true, {"reset output", "set up", "close"}},
+        {"set-up failed before", false, {"reset output", "set up"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Loader loader;
+        loader.panel.SetLoaded(true);
+        if (row.setUpSetsPath)
+            loader.host.onSetUp = [&loader](const QString &path) { loader.panel.Source().path = path; };
+        EXPECT_FALSE(loader.panel.ReLoadFile(q("/nowhere/missing.mp4"), QString()));
+        EXPECT_EQ(loader.host.steps, row.steps);
+        EXPECT_FALSE(loader.panel.Source().loaded);
+    }
 }
 
 } // namespace

@@ -60,11 +60,21 @@ void fadeStep()
 
 } // namespace
 
-SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView)
-    : m_host(host), m_playerView(playerView), m_positioningThread(playerView)
+SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView,
+                                     const ControlOptions &controls, const medialib::MediaFileList &library)
+    : m_host(host), m_playerView(playerView), m_controls(controls), m_library(library),
+      m_positioningThread(playerView)
 {}
 
 SourceLoaderPanel::~SourceLoaderPanel() = default;
+
+const MediaLibraryItemInfo *SourceLoaderPanel::findLibraryItem(const QString &path) const
+{
+    for (const MediaLibraryItemInfo &item : m_library)
+        if (item.m_path.compare(path, Qt::CaseInsensitive) == 0)
+            return &item;
+    return nullptr;
+}
 
 // ---- the loaded source ----
 
@@ -85,32 +95,37 @@ QString SourceLoaderPanel::MediaSourceFolder() const
     return path.contains(u'/') ? folderOf(path) : QString();
 }
 
-std::int32_t SourceLoaderPanel::ProbeSource(const QString &path, const MediaLibraryItemInfo *libraryItem,
-                                            const medialib::MediaFileList &library, const QString &componentsKey)
+std::int32_t SourceLoaderPanel::ProbeSource(const QString &path, const QString &componentsKey)
 {
     CMediaTypeChecker &probe = m_source.probe;
     probe.SetProfile(g_ComponentProfile);
     probe.SetComponentsLocation(componentsKey);
-    if (const CMediaTypeChecker *known = libraryProbeOf(libraryItem, path, m_indexFilePath)) {
+    if (const CMediaTypeChecker *known = libraryProbeOf(findLibraryItem(path), path, m_indexFilePath)) {
         // The file was probed as it joined the library.
         probe = *known;
         probe.SetComponentsLocation(componentsKey);
         return probe.GetFileType();
     }
     g_TimingProfiler.Begin("ReloadFile_mtc_Process");
+    probeFile(path);
+    g_TimingProfiler.End("ReloadFile_mtc_Process");
+    return probe.GetFileType();
+}
+
+void SourceLoaderPanel::probeFile(const QString &path)
+{
+    CMediaTypeChecker &probe = m_source.probe;
     HRESULT hr = S_OK;
     probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, 0);
-    const std::int32_t type = probe.GetFileType();
-    if (type == media::FileType::TimelineProject) {
+    if (probe.GetFileType() == media::FileType::TimelineProject) {
         std::vector<const CMediaTypeChecker *> probes;
-        for (const MediaLibraryItemInfo &item : library)
+        for (const MediaLibraryItemInfo &item : m_library)
             probes.push_back(&item.m_probe);
         (void)probe.ProbeTimelineFile(path, probes, kProbeStreams);
     } else {
-        probe.ProbeFile(path, m_indexFilePath.isEmpty() ? nullptr : &m_indexFilePath, type, &hr, kProbeStreams);
+        probe.ProbeFile(path, m_indexFilePath.isEmpty() ? nullptr : &m_indexFilePath, probe.GetFileType(), &hr,
+                        kProbeStreams);
     }
-    g_TimingProfiler.End("ReloadFile_mtc_Process");
-    return probe.GetFileType();
 }
 
 void SourceLoaderPanel::PublishProbe(const QString &path)

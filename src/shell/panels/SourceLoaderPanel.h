@@ -18,6 +18,7 @@ class CMpegPlayerAdv;
 class IMpegPlayerAdvCB;
 class IPlayerView;
 class MediaLibraryItemInfo;
+struct KVN_TimeLines;
 namespace medialib {
 class MediaFileList;
 }
@@ -25,15 +26,20 @@ class MediaFileList;
 namespace shell {
 
 class ISourceLoaderPanelHost;
+struct ControlOptions;
 
-// The edited source's loader: the loaded source's record, the editing player and the positioning
-// thread of drags, the file type and path the players ask for, the state of rebuilding the source in place, the folders and
-// slots of opening, and the settings captured from one file for the next.
+// The edited source's loader: the loaded source's record, the load's steps, the editing player and
+// the positioning thread of drags, the file type and path the players ask for, rebuilding the source
+// in place and changing its streams, the folders and slots of opening, and the settings captured
+// from one file for the next.
 class SourceLoaderPanel
 {
 public:
-    // playerView is what the editing player and the positioning thread call back.
-    SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView);
+    // playerView is what the editing player and the positioning thread call back; controls the
+    // view's section with the indexing and volume options; library the media library's files,
+    // which a load and a reload look their probes up in.
+    SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView, const ControlOptions &controls,
+                      const medialib::MediaFileList &library);
     ~SourceLoaderPanel();
     SourceLoaderPanel(const SourceLoaderPanel &) = delete;
     SourceLoaderPanel &operator=(const SourceLoaderPanel &) = delete;
@@ -58,12 +64,30 @@ public:
     // The probe of path with the index path set: the library item's when it describes the file as
     // it is now, else the file probed (a project against the library's probes); componentsKey
     // locates the components. The file type.
-    std::int32_t ProbeSource(const QString &path, const MediaLibraryItemInfo *libraryItem,
-                             const medialib::MediaFileList &library, const QString &componentsKey);
+    std::int32_t ProbeSource(const QString &path, const QString &componentsKey);
     // The probe's graph released and its answer handed to the players' threads.
     void PublishProbe(const QString &path);
     // The 0-based audio streams of the source that can be cut as silence; asked once per source.
     const std::vector<int> &QuerySilenceCapableStreams(const QString &componentsKey);
+
+    // ---- loading (SourceLoaderPanel_Load.cpp) ----
+    // Makes path (a media file or a tab's temporary project) the edited source: the probe, the index
+    // checks, the source's preparation and the editing set-up; true when loaded. A refused or failed
+    // load leaves nothing loaded, not the previous source either.
+    bool ReLoadFile(const QString &path, const QString &indexPath);
+    // Indexes an MPEG audio file that has no index yet, showing the progress.
+    void IndexMpegAudioFile(const QString &path);
+
+    // ---- rebuilding in place (SourceLoaderPanel_StreamChange.cpp) ----
+    // Reloads path (a changed project) into a new editing player at its position plus offset; the
+    // timeline moves by offset too.
+    void ReloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
+    // Rewrites the project's streams for the kind's new index (-1 none) and reloads it, keeping
+    // position and playing. The stop wait is bounded: on time-out the change is abandoned and the
+    // old streams reloaded. Refused while the source changes.
+    void ChangeEditingStream(int kind, int newIndex);
+    // Reads the first timeline of a project file into a root of format value 2 holding it alone.
+    static bool ReadFirstTimeline(const QString &path, KVN_TimeLines &root);
 
     // ---- the editing player ----
     CMpegPlayerAdv *GetEditingPlayer() const { return m_editingPlayer.get(); }
@@ -145,8 +169,15 @@ public:
     CapturedSettings &GetCapturedSettings() { return m_captured; }
 
 private:
+    // The library item of path, when the library holds the file.
+    const MediaLibraryItemInfo *findLibraryItem(const QString &path) const;
+    // The file probed with the index path set, a project against the library's probes.
+    void probeFile(const QString &path);
+
     ISourceLoaderPanelHost &m_host;
     IPlayerView *const m_playerView;
+    const ControlOptions &m_controls;
+    const medialib::MediaFileList &m_library;
 
     // Declaration order is destruction order, reversed: the players' threads read the probe
     // answer, so it is declared before the editing player; the positioning thread seeks the

@@ -1,0 +1,135 @@
+#include "shell/panels/SourceLoaderPanel.h"
+
+#include "shell/ViewOptions.h"
+#include "shell/panels/ISourceLoaderPanelHost.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/DialogIds.h"
+#include "editing/SourcePreparation.h"
+#include "media/CMPAIndexer.h"
+#include "media/MPEG2Helper.h"
+#include "media/ProbeIds.h"
+#include "medialib/MediaLibSupport.h"
+#include "player/CMpegPlayerAdv.h"
+
+#include "platform/graph/MediaType.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QWidget>
+
+// A load's steps: the probe, the index checks, the source's preparation (the ASF questions through
+// the view, MPEG audio indexing) and the editing set-up, in order.
+
+namespace shell {
+
+namespace {
+
+// The source would be cut to nothing: its video is a single frame.
+bool isSingleFrameVideo(const CMediaTypeChecker &probe)
+{
+    platform::graph::MediaType video;
+    return probe.GetVideoStreamCount() > 0 && SUCCEEDED(probe.GetStreamMediaType(kStreamVideo, 0, &video)) &&
+           video.subtype != GUID_NULL && editing::IsSingleFrameDuration(probe.GetDuration(), probe.GetVideoFrameTime());
+}
+
+} // namespace
+
+bool SourceLoaderPanel::ReLoadFile(const QString &givenPath, const QString &indexPath)
+{
+    medialib::ProfiledStep total("ReLoadFile");
+    g_Logger << u"CSheartailAppView::ReLoadFile\r\n";
+    QString path = givenPath;
+    // A refused or failed load leaves nothing loaded: not the previous source either.
+    bool loaded = false;
+    struct CloseUnlessLoaded
+    {
+        SourceLoaderPanel &loader;
+        const bool &loaded;
+        ~CloseUnlessLoaded()
+        {
+            if (loaded || (!loader.m_editingPlayer && loader.m_source.path.isEmpty()))
+                return;
+            loader.m_host.CloseCurrentSource();
+            loader.DestroyEditingPlayer();
+        }
+    } closeUnlessLoaded{*this, loaded};
+
+    BeginLoad();
+    m_host.ResetOutputStreamMode();
+
+    if (editing::IsMpeg2IndexPath(path)) {
+        platform::ui::MessageBox(
+            m_host.DialogParent(),
+            ::GetLocalizedString("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
+            QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    SetIndexPath(indexPath);
+
+    const QString componentsKey = m_host.ComponentsKey();
+    const std::int32_t type = ProbeSource(path, componentsKey);
+    if (media::FileType::IsMpegFamily(type) && !m_indexFilePath.isEmpty()) {
+        HRESULT hr = S_OK;
+        MPEG2Helper helper(componentsKey, g_ComponentProfile, &hr);
+        if (!helper.IsIndexCurrent(path, m_indexFilePath, 0))
+            ClearIndexPath();
+    } else if (type == media::FileType::Asf) {
+        if (!m_host.PrepareAsfSource(path))
+            return false;
+    } else if (type == media::FileType::MpegAudio && m_controls.m_IndexMPA != 0) {
+        IndexMpegAudioFile(path);
+    }
+    PublishProbe(path);
+
+    // The editing set-up.
+    {
+        medialib::ProfiledStep timing("ReloadFile_InitClipwright");
+        if (!m_host.InitClipwright(path)) {
+            g_Logger << u"}\r\nCSheartailAppView::ReLoadFile - OUT#1\r\n";
+            return false;
+        }
+    }
+    if (!m_editingPlayer) {
+        g_Logger << u"CSheartailAppView::ReLoadFile - OUT#2\r\n";
+        return false;
+    }
+    m_host.ShowSourceInWindows(path);
+    g_Logger << u"ReLoadFile: SetFocus\r\nReLoadFile: ReloadHistory\r\n";
+    m_source.smartModeInfo.clear();
+    g_Logger << u"ReLoadFile: Empty\r\n";
+    {
+        medialib::ProfiledStep timing("ReloadFile_InitFACapability");
+        m_host.InitFACapability();
+    }
+    m_source.loaded = true;
+    SetOpeningSlot(-1);
+    m_host.ShowLoadedSource(isSingleFrameVideo(m_source.probe));
+    loaded = true;
+    return true;
+}
+
+void SourceLoaderPanel::IndexMpegAudioFile(const QString &path)
+{
+    if (CMPAIndexer::IsIndexed(path))
+        return;
+    QWidget *parent = m_host.DialogParent();
+    CDialogProgress progress(parent);
+    (void)progress.Create(169, parent);
+    progress.SetOperation(ProgressOperation::IndexSource);
+    progress.BeginRun();
+    progress.SetPercent(0);
+    if (QWidget *window = progress.GetWidget())
+        window->show();
+    CMPAIndexer indexer;
+    if (indexer.StartIndexing(path, &progress))
+        while (!platform::ui::WaitPumping([&indexer] { return indexer.IsDone(); }, 1000)) {
+        }
+    progress.Finish(0);
+    progress.DestroyWindow();
+}
+
+} // namespace shell
