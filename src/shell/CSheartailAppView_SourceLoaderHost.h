@@ -9,9 +9,7 @@ class CSheartailAppView::SourceLoaderPanelHost final : public shell::ISourceLoad
 {
 public:
     explicit SourceLoaderPanelHost(CSheartailAppView &view) : m_view(view) {}
-    bool AnyMediaFileHasPartner() const override;
     bool IsEditingPlayerStopped(CMpegPlayerAdv &player) override { return m_view.IsEditingPlayerStopped(player); }
-    QWidget *DialogParent() const override { return m_view.GetWidget(); }
     QString ComponentsKey() override { return m_view.GetComponentsRegistryPath(); }
 
     void ResetOutputStreamMode() override;

@@ -23,14 +23,6 @@
 // Rebuilding the edited source in place: reloading a changed project into a new editing player,
 // changing a stream of the edit, and removing files from the edited timeline.
 
-bool CSheartailAppView::SourceLoaderPanelHost::AnyMediaFileHasPartner() const
-{
-    bool found = false;
-    for (const MediaLibraryItemInfo &item : m_view.mediaLibraryItems())
-        found = found || item.m_partner != nullptr;
-    return found;
-}
-
 bool CSheartailAppView::IsSourceChangeRunning() const
 {
     return m_sourceLoader->IsSourceChangeRunning();

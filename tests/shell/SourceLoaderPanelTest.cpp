@@ -4,12 +4,12 @@
 #include "shell/ViewOptions.h"
 
 #include "medialib/MediaFileList.h"
+#include "medialib/MediaLibraryItemInfo.h"
 
 #include "common/Text.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +22,7 @@ namespace {
 class HostDouble final : public shell::ISourceLoaderPanelHost
 {
 public:
-    bool AnyMediaFileHasPartner() const override
-    {
-        ++asked;
-        return partner;
-    }
     bool IsEditingPlayerStopped(CMpegPlayerAdv &) override { return true; }
-    QWidget *DialogParent() const override { return nullptr; }
     QString ComponentsKey() override { return {}; }
     void ResetOutputStreamMode() override { steps.emplace_back("reset output"); }
     void CloseCurrentSource() override { steps.emplace_back("close"); }
@@ -58,8 +52,6 @@ public:
     void ChangeTimelineVideoStream(int, bool, const std::function<void()> &) override {}
     void ShowChangedStream(int, int) override {}
 
-    bool partner = false;
-    mutable std::atomic<int> asked{0};
     bool setUpSucceeds = false;
     std::function<void(const QString &)> onSetUp;
     std::vector<std::string> steps;
@@ -76,22 +68,24 @@ struct Loader
 
 using clipwright::test::q;
 
-TEST(SourceLoaderPanelTest, PlayerThreadsReadTheTwoCameraAnswerWithoutAskingTheHost)
+TEST(SourceLoaderPanelTest, PlayerThreadsReadTheTwoCameraAnswerTheGuiThreadLastFound)
 {
     Loader loader;
-    HostDouble &host = loader.host;
     shell::SourceLoaderPanel &panel = loader.panel;
-    host.partner = true;
+    MediaLibraryItemInfo front;
+    MediaLibraryItemInfo rear;
+    rear.m_partner = &front;
+    loader.library.push_back(front);
+    loader.library.push_back(rear);
     EXPECT_TRUE(panel.HasTwoCameraItem());
-    ASSERT_EQ(host.asked.load(), 1);
 
-    // The library changes; a player's thread still gets the answer the GUI thread last found.
-    host.partner = false;
+    // The library changes; a player's thread, which must not read the library, still gets the
+    // answer the GUI thread last found.
+    loader.library.clear();
     bool fromThread = false;
     std::thread player([&] { fromThread = panel.HasTwoCameraItem(); });
     player.join();
     EXPECT_TRUE(fromThread);
-    EXPECT_EQ(host.asked.load(), 1) << "the host is the GUI thread's";
     EXPECT_FALSE(panel.HasTwoCameraItem());
 }
 

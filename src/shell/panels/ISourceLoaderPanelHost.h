@@ -8,7 +8,6 @@
 #include <functional>
 
 class CMpegPlayerAdv;
-class QWidget;
 
 namespace shell {
 
@@ -18,12 +17,8 @@ namespace shell {
 class ISourceLoaderPanelHost
 {
 public:
-    // Whether some file of the media library has a partner camera file.
-    virtual bool AnyMediaFileHasPartner() const = 0;
     // Whether the editing player reports the stopped state (the view's seam).
     virtual bool IsEditingPlayerStopped(CMpegPlayerAdv &player) = 0;
-    // The owner of the loader's message boxes and progress window.
-    virtual QWidget *DialogParent() const = 0;
     // Where the components are registered.
     virtual QString ComponentsKey() = 0;
 

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -295,7 +296,8 @@ bool SourceLoaderPanel::HasTwoCameraItem()
     // The players ask from their threads: they get the value the GUI thread last found.
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
         return m_sourceSwitch->hasTwoCameraItem.load();
-    const bool found = m_host.AnyMediaFileHasPartner();
+    const bool found = std::any_of(m_library.begin(), m_library.end(),
+                                   [](const MediaLibraryItemInfo &item) { return item.m_partner != nullptr; });
     m_sourceSwitch->hasTwoCameraItem = found;
     return found;
 }

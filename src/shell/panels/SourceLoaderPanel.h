@@ -18,6 +18,7 @@ class CMpegPlayerAdv;
 class IMpegPlayerAdvCB;
 class IPlayerView;
 class MediaLibraryItemInfo;
+class QWidget;
 struct KVN_TimeLines;
 namespace medialib {
 class MediaFileList;
@@ -173,6 +174,8 @@ private:
     const MediaLibraryItemInfo *findLibraryItem(const QString &path) const;
     // The file probed with the index path set, a project against the library's probes.
     void probeFile(const QString &path);
+    // The view's window, which owns the loader's message boxes and progress window; none without a view.
+    QWidget *dialogOwner() const;
 
     ISourceLoaderPanelHost &m_host;
     IPlayerView *const m_playerView;

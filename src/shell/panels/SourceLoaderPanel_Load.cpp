@@ -14,6 +14,7 @@
 #include "media/ProbeIds.h"
 #include "medialib/MediaLibSupport.h"
 #include "player/CMpegPlayerAdv.h"
+#include "player/IPlayerView.h"
 
 #include "platform/graph/MediaType.h"
 #include "platform/ui/MessageBox.h"
@@ -37,6 +38,11 @@ bool isSingleFrameVideo(const CMediaTypeChecker &probe)
 }
 
 } // namespace
+
+QWidget *SourceLoaderPanel::dialogOwner() const
+{
+    return m_playerView ? m_playerView->GetViewWindow().widget() : nullptr;
+}
 
 bool SourceLoaderPanel::ReLoadFile(const QString &givenPath, const QString &indexPath)
 {
@@ -63,7 +69,7 @@ bool SourceLoaderPanel::ReLoadFile(const QString &givenPath, const QString &inde
 
     if (editing::IsMpeg2IndexPath(path)) {
         platform::ui::MessageBox(
-            m_host.DialogParent(),
+            dialogOwner(),
             ::GetLocalizedString("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
             QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
         return false;
@@ -116,7 +122,7 @@ void SourceLoaderPanel::IndexMpegAudioFile(const QString &path)
 {
     if (CMPAIndexer::IsIndexed(path))
         return;
-    QWidget *parent = m_host.DialogParent();
+    QWidget *parent = dialogOwner();
     CDialogProgress progress(parent);
     (void)progress.Create(169, parent);
     progress.SetOperation(ProgressOperation::IndexSource);
