@@ -4,6 +4,7 @@
 #include "shell/panels/ISourceLoaderPanelHost.h"
 
 #include "core/CLogger.h"
+#include "core/Globals.h"
 #include "editing/SourceSwitch.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/ProbeIds.h"
