@@ -771,32 +771,8 @@ bool CSheartailAppView::InitVideoWindow()
     DestroyEditingPlayer();
     g_Logger << u"InitVideoWindow: Del Success\r\n";
     try {
-        (void)m_sourceLoader->CreateEditingPlayer();
-        g_Logger << u"InitVideoWindow: new Success\r\n";
-
-        std::vector<CMediaTypeChecker *> probes;
-        if (source().probe.GetFileType() == media::FileType::TimelineProject) {
-            CTimelinesXml reader;
-            KVN_TimeLine timeline;
-            if (reader.LoadFile(source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
-                !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
-                for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
-                    if (MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src))
-                        probes.push_back(&item->m_probe);
-            }
-        }
-        editingPlayerOwner()->SetPath(source().path, m_sourceLoader->GetIndexPath(),
-                                      probes.empty() ? nullptr : &probes);
-        g_Logger << u"InitVideoWindow: Input set\r\nInitVideoWindow: Before Init\r\n";
-        HRESULT hr = S_OK;
-        {
-            Timing timing("InitVideoWindow_MpegPlayerAdv->Init");
-            hr = editingPlayerOwner()->Init();
-        }
-        if (FAILED(hr)) {
-            g_Logger << u"InitVideoWindow: Init res = " << QString::number(hr) << u"\r\n";
+        if (FAILED(m_sourceLoader->OpenEditingPlayer()))
             return false;
-        }
         g_Logger << u"InitVideoWindow: 0\r\n";
         (void)editingPlayerOwner()->SetCallback(m_playerCallback.get());
         for (const int id : {shell::kCtlPlay, shell::kCtlStop})

@@ -62,16 +62,16 @@ void fadeStep()
 } // namespace
 
 SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView,
-                                     const ControlOptions &controls, const medialib::MediaFileList &library)
+                                     const ControlOptions &controls, medialib::MediaFileList &library)
     : m_host(host), m_playerView(playerView), m_controls(controls), m_library(library),
       m_positioningThread(playerView)
 {}
 
 SourceLoaderPanel::~SourceLoaderPanel() = default;
 
-const MediaLibraryItemInfo *SourceLoaderPanel::findLibraryItem(const QString &path) const
+MediaLibraryItemInfo *SourceLoaderPanel::findLibraryItem(const QString &path)
 {
-    for (const MediaLibraryItemInfo &item : m_library)
+    for (MediaLibraryItemInfo &item : m_library)
         if (item.m_path.compare(path, Qt::CaseInsensitive) == 0)
             return &item;
     return nullptr;

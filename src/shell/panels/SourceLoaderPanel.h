@@ -6,6 +6,8 @@
 #include "player/CPositioningThread.h"
 #include "timeline/TimelineRecords.h"
 
+#include "platform/base/HResult.h"
+
 #include <QString>
 
 #include <array>
@@ -38,9 +40,9 @@ class SourceLoaderPanel
 public:
     // playerView is what the editing player and the positioning thread call back; controls the
     // view's section with the indexing and volume options; library the media library's files,
-    // which a load and a reload look their probes up in.
+    // which a load and a reload look their probes up in and a project's editing player plays.
     SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView, const ControlOptions &controls,
-                      const medialib::MediaFileList &library);
+                      medialib::MediaFileList &library);
     ~SourceLoaderPanel();
     SourceLoaderPanel(const SourceLoaderPanel &) = delete;
     SourceLoaderPanel &operator=(const SourceLoaderPanel &) = delete;
@@ -97,6 +99,9 @@ public:
     // A new editing player in place of the old one (which goes first), with the filters its graph
     // must never use blocked and the callback set later by the caller.
     CMpegPlayerAdv &CreateEditingPlayer();
+    // A new editing player over the source's path and index path (a project's over its files'
+    // library probes), initialised; the callback is set by the caller. The failure's code.
+    HRESULT OpenEditingPlayer();
     // Ends the positioning thread, then frees the editing player.
     void DestroyEditingPlayer();
     // Counts the editing players created, so that a caller can tell a new player from the old one.
@@ -171,7 +176,7 @@ public:
 
 private:
     // The library item of path, when the library holds the file.
-    const MediaLibraryItemInfo *findLibraryItem(const QString &path) const;
+    MediaLibraryItemInfo *findLibraryItem(const QString &path);
     // The file probed with the index path set, a project against the library's probes.
     void probeFile(const QString &path);
     // The view's window, which owns the loader's message boxes and progress window; none without a view.
@@ -180,7 +185,7 @@ private:
     ISourceLoaderPanelHost &m_host;
     IPlayerView *const m_playerView;
     const ControlOptions &m_controls;
-    const medialib::MediaFileList &m_library;
+    medialib::MediaFileList &m_library;
 
     // Declaration order is destruction order, reversed: the players' threads read the probe
     // answer, so it is declared before the editing player; the positioning thread seeks the

@@ -10,11 +10,14 @@
 #include "dialogs/DialogIds.h"
 #include "editing/SourcePreparation.h"
 #include "media/CMPAIndexer.h"
+#include "media/CMediaTypeChecker.h"
 #include "media/MPEG2Helper.h"
 #include "media/ProbeIds.h"
 #include "medialib/MediaLibSupport.h"
+#include "medialib/MediaLibraryItemInfo.h"
 #include "player/CMpegPlayerAdv.h"
 #include "player/IPlayerView.h"
+#include "timeline/CTimelinesXml.h"
 
 #include "platform/graph/MediaType.h"
 #include "platform/ui/MessageBox.h"
@@ -22,8 +25,10 @@
 
 #include <QWidget>
 
+#include <vector>
+
 // A load's steps: the probe, the index checks, the source's preparation (the ASF questions through
-// the view, MPEG audio indexing) and the editing set-up, in order.
+// the view, MPEG audio indexing), the editing set-up, in order, and the editing player it opens.
 
 namespace shell {
 
@@ -116,6 +121,34 @@ bool SourceLoaderPanel::ReLoadFile(const QString &givenPath, const QString &inde
     m_host.ShowLoadedSource(isSingleFrameVideo(m_source.probe));
     loaded = true;
     return true;
+}
+
+HRESULT SourceLoaderPanel::OpenEditingPlayer()
+{
+    CMpegPlayerAdv &player = CreateEditingPlayer();
+    g_Logger << u"InitVideoWindow: new Success\r\n";
+
+    std::vector<CMediaTypeChecker *> probes;
+    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+            !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
+            for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+                if (MediaLibraryItemInfo *item = findLibraryItem(clip.src))
+                    probes.push_back(&item->m_probe);
+        }
+    }
+    player.SetPath(m_source.path, m_indexFilePath, probes.empty() ? nullptr : &probes);
+    g_Logger << u"InitVideoWindow: Input set\r\nInitVideoWindow: Before Init\r\n";
+    HRESULT hr = S_OK;
+    {
+        medialib::ProfiledStep timing("InitVideoWindow_MpegPlayerAdv->Init");
+        hr = player.Init();
+    }
+    if (FAILED(hr))
+        g_Logger << u"InitVideoWindow: Init res = " << QString::number(hr) << u"\r\n";
+    return hr;
 }
 
 void SourceLoaderPanel::IndexMpegAudioFile(const QString &path)
