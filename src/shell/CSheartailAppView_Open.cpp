@@ -249,9 +249,7 @@ void CSheartailAppView::AskUpdateBatchTask()
 void CSheartailAppView::ResetForNextFile()
 {
     InitFiltersList();
-    source().markerPair[0] = 0;
-    source().markerPair[1] = 1;
-    source().videoStream = source().audioStream = -1;
+    m_sourceLoader->ResetForNextFile();
 }
 
 bool CSheartailAppView::CaptureSettingsForNextFile()

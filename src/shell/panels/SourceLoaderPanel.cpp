@@ -85,6 +85,13 @@ void SourceLoaderPanel::BeginLoad()
     m_source.silenceChecked = false;
 }
 
+void SourceLoaderPanel::ResetForNextFile()
+{
+    m_source.markerPair[0] = 0;
+    m_source.markerPair[1] = 1;
+    m_source.videoStream = m_source.audioStream = -1;
+}
+
 QString SourceLoaderPanel::MediaSourcePath() const
 {
     return m_source.probe.GetFileType() == kTimelineSourceType ? m_source.probe.GetTimelineSourcePath() : m_source.path;

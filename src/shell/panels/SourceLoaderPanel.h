@@ -64,6 +64,8 @@ public:
     bool IsFileLoaded() const { return m_source.loaded || !m_source.path.isEmpty(); }
     // A load begins: nothing is loaded, and silence is asked about again.
     void BeginLoad();
+    // The next file's start: the marker pair (0, 1) and no edit stream chosen.
+    void ResetForNextFile();
     // The probe of path with the index path set: the library item's when it describes the file as
     // it is now, else the file probed (a project against the library's probes); componentsKey
     // locates the components. The file type.
