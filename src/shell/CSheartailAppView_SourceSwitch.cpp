@@ -134,7 +134,8 @@ editing::EditedStreamChange CSheartailAppView::SourceLoaderPanelHost::DescribeSt
     editing::EditedStreamChange change;
     change.kind = kind;
     change.newIndex = newIndex;
-    change.preview = {m_view.GetPreviewStreamIndex(0), m_view.GetPreviewStreamIndex(1), m_view.GetPreviewStreamIndex(2)};
+    change.preview = {m_view.GetPreviewStreamIndex(0), m_view.GetPreviewStreamIndex(1),
+                      m_view.GetPreviewStreamIndex(2)};
     change.xblbSource = !m_view.mediaLibraryItems().empty() && IsXblbSource(m_view.mediaLibraryItems().front().m_probe);
     change.twoCameraEdit = m_view.IsTwoCameraEdit();
     return change;

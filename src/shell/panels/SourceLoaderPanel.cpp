@@ -63,8 +63,7 @@ void fadeStep()
 
 SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView,
                                      const ControlOptions &controls, medialib::MediaFileList &library)
-    : m_host(host), m_playerView(playerView), m_controls(controls), m_library(library),
-      m_positioningThread(playerView)
+    : m_host(host), m_playerView(playerView), m_controls(controls), m_library(library), m_positioningThread(playerView)
 {}
 
 SourceLoaderPanel::~SourceLoaderPanel() = default;

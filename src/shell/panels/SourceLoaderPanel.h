@@ -62,16 +62,8 @@ public:
     QString MediaSourceFolder() const;
     // Loaded, or named while it loads.
     bool IsFileLoaded() const { return m_source.loaded || !m_source.path.isEmpty(); }
-    // A load begins: nothing is loaded, and silence is asked about again.
-    void BeginLoad();
     // The next file's start: the marker pair (0, 1) and no edit stream chosen.
     void ResetForNextFile();
-    // The probe of path with the index path set: the library item's when it describes the file as
-    // it is now, else the file probed (a project against the library's probes); componentsKey
-    // locates the components. The file type.
-    std::int32_t ProbeSource(const QString &path, const QString &componentsKey);
-    // The probe's graph released and its answer handed to the players' threads.
-    void PublishProbe(const QString &path);
     // The 0-based audio streams of the source that can be cut as silence; asked once per source.
     const std::vector<int> &QuerySilenceCapableStreams(const QString &componentsKey);
 
@@ -98,9 +90,6 @@ public:
     CMpegPlayerAdv *GetEditingPlayer() const { return m_editingPlayer.get(); }
     // The owner itself, for reading only; null while no source is loaded.
     const std::unique_ptr<CMpegPlayerAdv> &EditingPlayerOwner() const { return m_editingPlayer; }
-    // A new editing player in place of the old one (which goes first), with the filters its graph
-    // must never use blocked and the callback set later by the caller.
-    CMpegPlayerAdv &CreateEditingPlayer();
     // A new editing player over the source's path and index path (a project's over its files'
     // library probes), initialised; the callback is set by the caller. The failure's code.
     HRESULT OpenEditingPlayer();
@@ -177,6 +166,17 @@ public:
     CapturedSettings &GetCapturedSettings() { return m_captured; }
 
 private:
+    // A load begins: nothing is loaded, and silence is asked about again.
+    void BeginLoad();
+    // The probe of path with the index path set: the library item's when it describes the file as
+    // it is now, else the file probed (a project against the library's probes); componentsKey
+    // locates the components. The file type.
+    std::int32_t ProbeSource(const QString &path, const QString &componentsKey);
+    // The probe's graph released and its answer handed to the players' threads.
+    void PublishProbe(const QString &path);
+    // A new editing player in place of the old one (which goes first), with the filters its graph
+    // must never use blocked and the callback set later by the caller.
+    CMpegPlayerAdv &CreateEditingPlayer();
     // The library item of path, when the library holds the file.
     MediaLibraryItemInfo *findLibraryItem(const QString &path);
     // The file probed with the index path set, a project against the library's probes.
