@@ -4,13 +4,15 @@
 #include "shell/panels/IProjectSteps.h"
 #include "shell/panels/IProjectTabs.h"
 #include "shell/panels/IProjectsPanelHost.h"
-#include "shell/panels/ISourceLoaderPanelHost.h"
 #include "shell/panels/ProjectsPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
+
+#include "SourceLoaderHostDouble.h"
 
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "common/Text.h"
+#include "medialib/MediaFileList.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
 
@@ -89,14 +91,6 @@ public:
     bool MeasureDroppedMediaFile(const QString &, double &) override { return false; }
 };
 
-// No source is loaded.
-class NoSource final : public shell::ISourceLoaderPanelHost
-{
-public:
-    bool AnyMediaFileHasPartner() const override { return false; }
-    bool IsEditingPlayerStopped(CMpegPlayerAdv &) override { return true; }
-};
-
 // The saving side and the library, answering nothing.
 class NoOutput final : public shell::IProjectOutput
 {
@@ -134,8 +128,10 @@ struct Projects
     TabsHost host;
     shell::WindowOptions window{};
     shell::ControlOptions control{};
-    NoSource sourceHost;
-    shell::SourceLoaderPanel source{sourceHost, nullptr};
+    // No source is loaded.
+    SourceLoaderHostDouble sourceHost;
+    medialib::MediaFileList sourceFiles;
+    shell::SourceLoaderPanel source{sourceHost, nullptr, control, sourceFiles};
     NoOutput output;
     NoLibrary library;
     shell::ProjectsPanel panel{host, host, window, control, source, host, output, library};

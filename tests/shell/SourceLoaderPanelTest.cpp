@@ -1,5 +1,6 @@
-#include "shell/panels/ISourceLoaderPanelHost.h"
 #include "shell/panels/SourceLoaderPanel.h"
+
+#include "SourceLoaderHostDouble.h"
 
 #include "shell/ViewOptions.h"
 
@@ -19,48 +20,10 @@
 
 namespace {
 
-class HostDouble final : public shell::ISourceLoaderPanelHost
-{
-public:
-    bool IsEditingPlayerStopped(CMpegPlayerAdv &) override { return true; }
-    QString ComponentsKey() override { return {}; }
-    void ResetOutputStreamMode() override { steps.emplace_back("reset output"); }
-    void CloseCurrentSource() override { steps.emplace_back("close"); }
-    bool PrepareAsfSource(QString &) override { return true; }
-    bool InitClipwright(const QString &path) override
-    {
-        steps.emplace_back("set up");
-        if (onSetUp)
-            onSetUp(path);
-        return setUpSucceeds;
-    }
-    void ShowSourceInWindows(const QString &) override { steps.emplace_back("windows"); }
-    void InitFACapability() override {}
-    void ShowLoadedSource(bool) override { steps.emplace_back("loaded"); }
-    bool RebuildEditingPlayer(const QString &) override { return false; }
-    void InitSourceLength() override {}
-    void FollowReloadedSource(const QString &, std::int64_t, bool) override {}
-    void RestoreVolume(bool) override {}
-    QString EditedProjectPath() override { return {}; }
-    editing::EditedStreamChange DescribeStreamChange(int kind, int newIndex) override
-    {
-        editing::EditedStreamChange change;
-        change.kind = kind;
-        change.newIndex = newIndex;
-        return change;
-    }
-    void ChangeTimelineVideoStream(int, bool, const std::function<void()> &) override {}
-    void ShowChangedStream(int, int) override {}
-
-    bool setUpSucceeds = false;
-    std::function<void(const QString &)> onSetUp;
-    std::vector<std::string> steps;
-};
-
 // A loader over an empty library and default options.
 struct Loader
 {
-    HostDouble host;
+    SourceLoaderHostDouble host;
     shell::ControlOptions controls{};
     medialib::MediaFileList library;
     shell::SourceLoaderPanel panel{host, nullptr, controls, library};
