@@ -31,7 +31,7 @@ public:
     explicit PagesProbe(const CLSID &classId) : BaseFilter(classId) {}
     int pagesAsked = 0;
     int pinCount() override { return 0; }
-    BasePin *pin(int) override { return nullptr; }
+    FilterPin *pin(int) override { return nullptr; }
 
 protected:
     HRESULT queryFilterInterface(const IID &iid, void **object) override

@@ -33,7 +33,7 @@ public:
 
 ComPtr<IPin> pinOf(BaseFilter *filter, int index)
 {
-    return ComPtr<IPin>(filter->pin(index));
+    return ComPtr<IPin>(filter->pin(index)->pinInterface());
 }
 
 } // namespace

@@ -280,7 +280,7 @@ class CKeyFrameManager : public platform::graph::BaseFilter
 public:
     CKeyFrameManager() : BaseFilter(CLSID_KeyFrameManager, QStringLiteral("Korvane Key Frame Manager Filter")) {}
     int pinCount() override { return 0; }
-    platform::graph::BasePin *pin(int) override { return nullptr; }
+    platform::graph::FilterPin *pin(int) override { return nullptr; }
 };
 
 } // namespace

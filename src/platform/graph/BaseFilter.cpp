@@ -1,6 +1,5 @@
 #include "BaseFilter.h"
 
-#include "BasePin.h"
 #include "Enumerators.h"
 
 namespace platform::graph {
@@ -61,10 +60,8 @@ HRESULT BaseFilter::Stop()
     if (m_state == State_Stopped)
         return S_OK;
     m_state = State_Stopped;
-    for (int i = 0; i < pinCount(); ++i) {
-        if (auto *input = dynamic_cast<BaseInputPin *>(pin(i)))
-            input->onFilterStop();
-    }
+    for (int i = 0; i < pinCount(); ++i)
+        pin(i)->onFilterStop();
     return onInactive();
 }
 
@@ -95,10 +92,8 @@ HRESULT BaseFilter::Run(REFERENCE_TIME tStart)
 
 HRESULT BaseFilter::onRun(REFERENCE_TIME)
 {
-    for (int i = 0; i < pinCount(); ++i) {
-        if (auto *input = dynamic_cast<BaseInputPin *>(pin(i)))
-            input->onFilterRun();
-    }
+    for (int i = 0; i < pinCount(); ++i)
+        pin(i)->onFilterRun();
     return S_OK;
 }
 
@@ -166,7 +161,7 @@ HRESULT BaseFilter::EnumPins(IEnumPins **pins)
     {
         ScopedLock lock(m_lock);
         for (int i = 0; i < pinCount(); ++i)
-            list.emplace_back(pin(i));
+            list.emplace_back(pin(i)->pinInterface());
     }
     *pins = new SnapshotEnum<IEnumPins, IPin>(IID_IEnumPins, std::move(list));
     return S_OK;
@@ -180,7 +175,7 @@ HRESULT BaseFilter::FindPin(const char16_t *id, IPin **out)
     ScopedLock lock(m_lock);
     for (int i = 0; i < pinCount(); ++i) {
         if (pin(i)->name() == QStringView(id)) {
-            *out = ComPtr<IPin>(pin(i)).detach();
+            *out = ComPtr<IPin>(pin(i)->pinInterface()).detach();
             return S_OK;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilterPin.h"
 #include "Interfaces.h"
 
 #include "platform/base/Sync.h"
@@ -12,8 +13,6 @@
 
 namespace platform::graph {
 
-class BasePin;
-
 // Our own interface id for a pin that reports completion and the last sample it rendered; the
 // graph reads it for positions when it runs without a clock.
 inline const IID IID_IRenderedPin = Guid::fromString("{5B0C1D3E-6F7A-4B8C-9D2E-1F3A4B5C6D7E}");
@@ -25,8 +24,9 @@ public:
 };
 
 // The base of every filter: reference count, class id, graph membership, state and clock.
-// Derived filters own their pins and list them through pinCount()/pin(). Pins share the filter's
-// reference count. State calls come from the graph's thread; samples from streaming threads.
+// Derived filters own their pins and list them through pinCount()/pin() (a derived filter returns
+// its pin class). Pins share the filter's reference count. State calls come from the graph's
+// thread; samples from streaming threads.
 class BaseFilter : public IBaseFilter
 {
 public:
@@ -50,7 +50,7 @@ public:
     HRESULT QueryVendorInfo(char16_t **vendorInfo) override;
 
     virtual int pinCount() = 0;
-    virtual BasePin *pin(int index) = 0;
+    virtual FilterPin *pin(int index) = 0;
 
     FILTER_STATE state() const { return m_state.load(); }
     REFERENCE_TIME startTime() const { return m_start.load(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseFilter.h"
+#include "FilterPin.h"
 
 #include <atomic>
 #include <optional>
@@ -9,7 +10,7 @@ namespace platform::graph {
 
 // One pin of a BaseFilter: connection and media type negotiation. The pin's reference count is
 // its filter's. Connections change only while the filter is stopped, on the graph's thread.
-class BasePin : public IPin
+class BasePin : public IPin, public FilterPin
 {
 public:
     BasePin(BaseFilter &filter, PIN_DIRECTION direction, const QString &name);
@@ -35,9 +36,10 @@ public:
     HRESULT EndFlush() override { return E_UNEXPECTED; }
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
+    IPin *pinInterface() override { return this; }
     BaseFilter &filter() const { return m_filter; }
     PIN_DIRECTION direction() const { return m_direction; }
-    const QString &name() const { return m_name; }
+    const QString &name() const override { return m_name; }
     bool isConnected() const { return m_peer != nullptr; }
     ComPtr<IPin> peer() const { return m_peer; }
     // The connection's type; meaningful only while connected.
@@ -93,8 +95,8 @@ public:
     bool isAtEndOfStream() const { return m_endOfStream.load(); }
 
     // Called by the filter on its state changes (filter lock held).
-    virtual void onFilterStop();
-    virtual void onFilterRun();
+    void onFilterStop() override;
+    void onFilterRun() override;
 
 protected:
     // The checks passed: the filter is active, the pin is not flushing and the type is taken.

@@ -30,10 +30,12 @@ ComPtr<T> query(const ComPtr<IGraphBuilder> &graph, const IID &iid)
 
 ComPtr<IPin> pinOf(BaseFilter *filter, int index)
 {
-    return ComPtr<IPin>(filter->pin(index));
+    return ComPtr<IPin>(filter->pin(index)->pinInterface());
 }
 
-bool connected(BaseFilter *filter, int index)
+// Filter: a fake, whose pin() returns its pin class.
+template <class Filter>
+bool connected(Filter *filter, int index)
 {
     return filter->pin(index)->isConnected();
 }
