@@ -1,7 +1,5 @@
 #include "platform/ui/MessageLoop.h"
 
-#include "platform/ui/Window.h"
-
 #include "platform/base/HandOver.h"
 #include "platform/base/MessageNames.h"
 
@@ -176,10 +174,10 @@ void wakeLocked(Mailbox &m)
 
 LRESULT deliver(const Msg &msg)
 {
-    Window *w = msg.hwnd.window();
-    if (!w)
+    MessageTarget *target = msg.hwnd.target();
+    if (!target)
         return 0;
-    return w->WindowProc(msg.message, msg.wParam, msg.lParam);
+    return target->WindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
 void serve(const std::shared_ptr<SendRequest> &request)
@@ -326,10 +324,10 @@ bool MessageLoop::SendTimeout(WindowHandle target, UINT message, WPARAM wParam, 
     if (target.isNull())
         return false;
     if (IsGuiThread()) {
-        Window *w = target.window();
-        if (!w)
+        MessageTarget *t = target.target();
+        if (!t)
             return false;
-        const LRESULT r = w->WindowProc(message, wParam, lParam);
+        const LRESULT r = t->WindowProc(message, wParam, lParam);
         if (result)
             *result = r;
         return true;
@@ -437,8 +435,8 @@ bool MessageLoop::PreTranslate(Msg &msg)
     }
     QWidget *w = msg.hwnd.widget();
     while (w) {
-        if (Window *window = WindowHandle::of(w).window()) {
-            if (window->PreTranslateMessage(msg))
+        if (MessageTarget *target = WindowHandle::of(w).target()) {
+            if (target->PreTranslateMessage(msg))
                 return true;
         }
         if (w->isWindow())

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/ui/MessageTarget.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/WindowHandle.h"
 
 #include <QString>

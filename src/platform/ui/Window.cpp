@@ -22,7 +22,6 @@ void stopWindowTimer(int qtId);
 namespace {
 
 constexpr const char *kCtrlIdProperty = "clipwright_ctrl_id";
-constexpr const char *kDisabledProperty = "clipwright_disabled";
 
 CommandTarget *g_appCommandTarget = nullptr;
 
@@ -141,7 +140,7 @@ void Window::Attach(QWidget *widget)
     InputTranslator::ensureInstalled();
     m_widget = widget;
     m_ownsWidget = false;
-    WindowHandle::setWindow(widget, this);
+    WindowHandle::setWindow(widget, this, this);
     m_bridge = new WindowBridge(this, widget);
     if (auto *host = dynamic_cast<HostWidget *>(widget))
         host->m_window = this;
@@ -168,7 +167,7 @@ QWidget *Window::Detach()
         delete bridge;
     }
     if (w) {
-        WindowHandle::setWindow(w, nullptr);
+        WindowHandle::setWindow(w, nullptr, nullptr);
         if (auto *host = dynamic_cast<HostWidget *>(w))
             host->m_window = nullptr;
     }
@@ -341,7 +340,7 @@ bool Window::EnableWindow(bool enable)
     // A window with children keeps their own state: only its input is blocked (the children are
     // not drawn disabled). A leaf control takes Qt's disabled state, which also changes its look.
     if (m_widget->isWindow() || !m_widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty()) {
-        m_widget->setProperty(kDisabledProperty, !enable);
+        m_widget->setProperty(kInputBlockedProperty, !enable);
         if (wasDisabled == enable)
             WindowProc(WM_ENABLE, enable ? 1 : 0, 0);
     } else {
@@ -354,7 +353,7 @@ bool Window::IsWindowEnabled() const
 {
     if (!m_widget)
         return false;
-    return !m_widget->property(kDisabledProperty).toBool() && m_widget->isEnabled();
+    return !m_widget->property(kInputBlockedProperty).toBool() && m_widget->isEnabled();
 }
 
 void Window::SetWindowText(const QString &text)
@@ -541,17 +540,6 @@ void Window::SetControlIdOf(QWidget *widget, int id)
 {
     if (widget)
         widget->setProperty(kCtrlIdProperty, id);
-}
-
-bool Window::IsInputBlocked(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property(kDisabledProperty).toBool())
-            return true;
-        if (w->isWindow())
-            break;
-    }
-    return false;
 }
 
 Window *Window::GetParent() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/CommandTarget.h"
+#include "platform/ui/MessageTarget.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -15,23 +16,12 @@ class QPainter;
 
 namespace platform::ui {
 
-class Window;
-
-// One message as the pre-translation chain and the window procedures see it.
-struct Msg
-{
-    WindowHandle hwnd;
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-};
-
 // The object side of a window: numeric messages, pre-translation, timers by id and the window
 // services. Its widget may come later than the object (two-phase life): Attach() adopts an existing
 // widget (a QWidget subclass that also derives from Window attaches itself), Create() builds a plain
 // host widget that paints through OnPaint. GUI thread only: a worker keeps the WindowHandle (taken
 // on the GUI thread) and posts or sends through MessageLoop.
-class Window : public CommandTarget
+class Window : public CommandTarget, public MessageTarget
 {
 public:
     Window();
@@ -58,14 +48,13 @@ public:
     static Window *FromWidget(const QWidget *widget);
 
     // ---- messages ----
-    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The default processing: WM_COMMAND is routed through the command maps, WM_CLOSE destroys
     // the window, WM_NCHITTEST answers HTCLIENT; for input messages it lets the widget's own
     // handling run after the window procedure returns.
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // Sees every posted and input message aimed at this window or any child of it before it is
-    // dispatched; true consumes it.
-    virtual bool PreTranslateMessage(Msg &msg);
+    // None consumed by default.
+    bool PreTranslateMessage(Msg &msg) override;
     // WM_COMMAND routing: this object's map; frames route to their view first and then to the
     // application object.
     virtual bool RouteCommand(UINT id, std::uint16_t code);
@@ -73,9 +62,7 @@ public:
     virtual bool RouteUpdate(CommandUI &ui);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    // For the input translation: runs the window procedure and tells whether it asked for the
-    // default processing (the widget's own Qt handling then runs).
-    bool DeliverInput(UINT message, WPARAM wParam, LPARAM lParam);
+    bool DeliverInput(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // ---- timers ----
@@ -111,8 +98,6 @@ public:
     // Control ids live on the widgets, so that plain Qt controls of a dialog have them too.
     static int ControlIdOf(const QWidget *widget);
     static void SetControlIdOf(QWidget *widget, int id);
-    // True when the widget or an ancestor in its top-level window was disabled by EnableWindow.
-    static bool IsInputBlocked(const QWidget *widget);
 
     // A plain child widget that paints through the OnPaint of the Window later attached to it
     // (dialog placeholders that skinned controls take over).
@@ -143,7 +128,6 @@ protected:
 private:
     friend class WindowBridge;
     friend class HostWidget;
-    friend class MessageLoop;
     void widgetGone();
     void stopAllTimers();
 

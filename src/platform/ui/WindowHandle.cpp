@@ -13,10 +13,17 @@ namespace {
 
 constexpr const char *kHandleProperty = "clipwright_hwnd";
 
+// The object attached to a widget, as a Window and as the target the message loop delivers to.
+struct Attached
+{
+    Window *window = nullptr;
+    MessageTarget *target = nullptr;
+};
+
 struct Entry
 {
     QPointer<QWidget> widget;
-    Window *window = nullptr;
+    Attached attached;
 };
 
 // Handles are created and resolved on the GUI thread; the lock only keeps the table sound when
@@ -32,6 +39,19 @@ Table &table()
 {
     static Table t;
     return t;
+}
+
+// What is attached to the widget of a handle while it exists; nothing for a gone widget.
+Attached attachedTo(std::uintptr_t value)
+{
+    if (!value)
+        return {};
+    Table &t = table();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.entries.constFind(value);
+    if (it == t.entries.constEnd() || !it->widget)
+        return {};
+    return it->attached;
 }
 
 } // namespace
@@ -50,7 +70,7 @@ WindowHandle WindowHandle::of(const QWidget *widget)
         std::lock_guard lock(t.mutex);
         value = t.next;
         t.next += 4;
-        t.entries.insert(value, Entry{QPointer<QWidget>(w), nullptr});
+        t.entries.insert(value, Entry{QPointer<QWidget>(w), {}});
     }
     w->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(value));
     QObject::connect(w, &QObject::destroyed, [value] {
@@ -73,17 +93,15 @@ QWidget *WindowHandle::widget() const
 
 Window *WindowHandle::window() const
 {
-    if (!m_value)
-        return nullptr;
-    Table &t = table();
-    std::lock_guard lock(t.mutex);
-    const auto it = t.entries.constFind(m_value);
-    if (it == t.entries.constEnd() || !it->widget)
-        return nullptr;
-    return it->window;
+    return attachedTo(m_value).window;
 }
 
-void WindowHandle::setWindow(const QWidget *widget, Window *window)
+MessageTarget *WindowHandle::target() const
+{
+    return attachedTo(m_value).target;
+}
+
+void WindowHandle::setWindow(const QWidget *widget, Window *window, MessageTarget *target)
 {
     const WindowHandle h = of(widget);
     if (!h)
@@ -92,7 +110,7 @@ void WindowHandle::setWindow(const QWidget *widget, Window *window)
     std::lock_guard lock(t.mutex);
     const auto it = t.entries.find(h.m_value);
     if (it != t.entries.end())
-        it->window = window;
+        it->attached = {window, target};
 }
 
 } // namespace platform::ui

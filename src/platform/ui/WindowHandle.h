@@ -10,6 +10,7 @@ class QWidget;
 
 namespace platform::ui {
 
+class MessageTarget;
 class Window;
 
 // A window reference that can be kept, compared, packed into a wParam/lParam and tested after
@@ -32,6 +33,8 @@ public:
     QWidget *widget() const;
     // The Window object attached to the widget, if any. GUI thread.
     Window *window() const;
+    // The same object as the target the message loop delivers to. GUI thread.
+    MessageTarget *target() const;
     bool isAlive() const { return widget() != nullptr; }
 
     friend bool operator==(WindowHandle a, WindowHandle b) { return a.m_value == b.m_value; }
@@ -42,7 +45,8 @@ private:
     std::uintptr_t m_value = 0;
 
     friend class Window;
-    static void setWindow(const QWidget *widget, Window *window);
+    // window and target are one object, seen as each (both null to detach).
+    static void setWindow(const QWidget *widget, Window *window, MessageTarget *target);
     // The widget is being destroyed: its handle reads as gone from now on.
     static void forget(const QWidget *widget);
 };
