@@ -2,7 +2,7 @@
 
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageLoop.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/MessageTarget.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -83,20 +83,20 @@ protected:
             return key(static_cast<QWidget *>(obj), static_cast<QKeyEvent *>(e));
         case QEvent::Leave: {
             // Hover tracking: the window learns that the mouse left it.
-            Window *window = WindowHandle::of(static_cast<QWidget *>(obj)).window();
-            if (window)
-                window->SendMessage(WM_MOUSELEAVE, 0, 0);
+            MessageTarget *target = WindowHandle::of(static_cast<QWidget *>(obj)).target();
+            if (target)
+                target->WindowProc(WM_MOUSELEAVE, 0, 0);
             return false;
         }
         case QEvent::ContextMenu: {
             auto *w = static_cast<QWidget *>(obj);
-            if (Window::IsInputBlocked(w))
+            if (MessageTarget::IsInputBlocked(w))
                 return true;
-            Window *window = WindowHandle::of(w).window();
-            if (!window)
+            MessageTarget *target = WindowHandle::of(w).target();
+            if (!target)
                 return false;
             const QPoint g = static_cast<QContextMenuEvent *>(e)->globalPos();
-            return !deliver(window, WM_CONTEXTMENU, WindowHandle::of(w).value(), MAKEPOINTLPARAM(g.x(), g.y()));
+            return !deliver(target, WM_CONTEXTMENU, WindowHandle::of(w).value(), MAKEPOINTLPARAM(g.x(), g.y()));
         }
         default:
             return false;
@@ -110,9 +110,9 @@ private:
     QPoint m_dragOffset;
 
     // Runs the window procedure; true when it asked for the default (Qt's own) handling.
-    static bool deliver(Window *window, UINT message, WPARAM wParam, LPARAM lParam)
+    static bool deliver(MessageTarget *target, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        return window->DeliverInput(message, wParam, lParam);
+        return target->DeliverInput(message, wParam, lParam);
     }
 
     // Pre-translation once per event, delivery once to the innermost window that has a Window
@@ -141,7 +141,7 @@ private:
             m_dragWindow.clear();
             return true;
         }
-        if (Window::IsInputBlocked(w))
+        if (MessageTarget::IsInputBlocked(w))
             return true;
         const QPoint g = e->globalPosition().toPoint();
         Signature sig{e->type(), e->timestamp(), e->globalPosition(), static_cast<int>(e->button()), {}};
@@ -150,10 +150,9 @@ private:
         if (m_delivered.sameEvent(sig) && isStrictAncestor(w, m_delivered.receiver))
             return false;
         if (e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
-            if (Window *window = WindowHandle::of(w).window()) {
-                if (window->SendMessage(WM_NCHITTEST, 0, MAKEPOINTLPARAM(g.x(), g.y())) == HTCAPTION) {
-                    window->SendMessage(WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION),
-                                        MAKEPOINTLPARAM(g.x(), g.y()));
+            if (MessageTarget *target = WindowHandle::of(w).target()) {
+                if (target->WindowProc(WM_NCHITTEST, 0, MAKEPOINTLPARAM(g.x(), g.y())) == HTCAPTION) {
+                    target->WindowProc(WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKEPOINTLPARAM(g.x(), g.y()));
                     startDrag(w->window(), g);
                     return true;
                 }
@@ -174,7 +173,7 @@ private:
 
     bool wheel(QWidget *w, QWheelEvent *e)
     {
-        if (Window::IsInputBlocked(w))
+        if (MessageTarget::IsInputBlocked(w))
             return true;
         const QPoint g = e->globalPosition().toPoint();
         const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(e->angleDelta().y()));
@@ -186,7 +185,7 @@ private:
 
     bool key(QWidget *w, QKeyEvent *e)
     {
-        if (Window::IsInputBlocked(w))
+        if (MessageTarget::IsInputBlocked(w))
             return true;
         UINT message = 0;
         WPARAM wParam = 0;
@@ -210,8 +209,8 @@ private:
                 Msg ch{WindowHandle::of(w), charMessage, c.unicode(), lParam};
                 if (MessageLoop::PreTranslate(ch))
                     return true;
-                if (Window *window = WindowHandle::of(w).window())
-                    eaten = !window->DeliverInput(charMessage, c.unicode(), lParam) || eaten;
+                if (MessageTarget *target = WindowHandle::of(w).target())
+                    eaten = !target->DeliverInput(charMessage, c.unicode(), lParam) || eaten;
             }
         }
         return eaten;
@@ -221,13 +220,13 @@ private:
     bool deliverOnce(QWidget *w, Signature sig, UINT message, WPARAM wParam, LPARAM lParam)
     {
         sig.receiver = w;
-        Window *window = WindowHandle::of(w).window();
-        if (!window)
+        MessageTarget *target = WindowHandle::of(w).target();
+        if (!target)
             return false;
         if (m_delivered.sameEvent(sig) && isStrictAncestor(w, m_delivered.receiver))
             return false;
         m_delivered = sig;
-        return !deliver(window, message, wParam, lParam);
+        return !deliver(target, message, wParam, lParam);
     }
 };
 
