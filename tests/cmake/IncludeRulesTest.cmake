@@ -2,9 +2,9 @@
 # src/CMakeLists.txt is a library (its subfolders without a list of their own belong to it), and
 # the list is the library order: a file includes headers, and a library links targets, only of its
 # own library or of one listed before it. Two classes (a .h/.cpp pair; CName_Topic files belong to
-# CName) never include each other's headers both ways within src/core or across libraries; such
-# loops inside another library are listed, not failed. The components stand for outside modules, so
-# no file under src/components includes a header of the media library and no component links it.
+# CName) never include each other's headers both ways, within one library or across libraries. The
+# components stand for outside modules, so no file under src/components includes a header of the
+# media library and no component links it.
 # The check runs first on scratch trees that keep or break one rule each, then on the sources.
 # -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder>
 
@@ -63,12 +63,10 @@ function(class_of path out)
   set(${out} "${class}" PARENT_SCOPE)
 endfunction()
 
-# The library order and the loops, over every file under src/; loops between two classes of one
-# library other than core go to loops_out instead. Files are looked up in variables, not lists, so
-# the check stays linear in the size of the tree.
-function(order_violations root out loops_out)
+# The library order and the loops, over every file under src/. Files are looked up in variables,
+# not lists, so the check stays linear in the size of the tree.
+function(order_violations root out)
   set(violations)
-  set(library_loops)
   library_order("${root}" folders)
   set(rank 0)
   foreach(folder IN LISTS folders)
@@ -137,7 +135,6 @@ function(order_violations root out loops_out)
       if(class AND target_class AND target MATCHES "\\.h$" AND NOT target_class STREQUAL class)
         if(NOT DEFINED includes_${class})
           list(APPEND classes "${class}")
-          set(library_of_class_${class} "${library}")
         endif()
         list(APPEND includes_${class} "${target_class}")
       endif()
@@ -154,22 +151,15 @@ function(order_violations root out loops_out)
       if(back LESS 0)
         continue()
       endif()
-      if(NOT library_of_class_${class} STREQUAL "core" AND
-         library_of_class_${class} STREQUAL library_of_class_${other})
-        list(APPEND library_loops "src/${class} and src/${other} include each other")
-      else()
-        list(APPEND violations "src/${class} and src/${other} include each other")
-      endif()
+      list(APPEND violations "src/${class} and src/${other} include each other")
     endforeach()
   endforeach()
   set(${out} "${violations}" PARENT_SCOPE)
-  set(${loops_out} "${library_loops}" PARENT_SCOPE)
 endfunction()
 
-# One line per broken rule of the tree at root; empty when every rule holds. loops_out: the loops
-# inside one library other than core, which are listed but do not fail.
-function(include_rule_violations root out loops_out)
-  order_violations("${root}" violations library_loops)
+# One line per broken rule of the tree at root; empty when every rule holds.
+function(include_rule_violations root out)
+  order_violations("${root}" violations)
   file(GLOB_RECURSE sources RELATIVE "${root}" "${root}/src/components/*")
   foreach(file IN LISTS sources)
     if(file MATCHES "\\.(h|hpp|cpp|ipp|inc)$")
@@ -187,7 +177,6 @@ function(include_rule_violations root out loops_out)
     endif()
   endforeach()
   set(${out} "${violations}" PARENT_SCOPE)
-  set(${loops_out} "${library_loops}" PARENT_SCOPE)
 endfunction()
 
 # A scratch tree that keeps every rule, then the files of ARGN (path, text, ...) over it: a
@@ -233,8 +222,7 @@ endfunction()
 set(failures 0)
 # Checks the tree at root: "-" when every rule must hold, else a text the violations must contain.
 function(expect_violations name root expected)
-  include_rule_violations("${root}" violations library_loops)
-  set(library_loops "${library_loops}" PARENT_SCOPE)
+  include_rule_violations("${root}" violations)
   string(JOIN "\n" text ${violations})
   if(expected STREQUAL "-")
     if(violations)
@@ -306,21 +294,13 @@ expect_violations(loop_across_libraries "${WORK_DIR}/loop_across_libraries"
 expect_violations(loop_across_libraries "${WORK_DIR}/loop_across_libraries"
   "src/mediaindex/MediaFileInfo and src/shell/View include each other")
 
-# Inside one library other than core a loop is listed, not failed.
+# Inside one library other than core (a panel in a subfolder and the view) a loop fails as well.
 scratch_tree("${WORK_DIR}/loop_inside_a_library"
   "src/shell/panels/SavePanel.cpp" "#include \"SavePanel.h\"\n#include \"shell/View.h\"\n")
-expect_violations(loop_inside_a_library "${WORK_DIR}/loop_inside_a_library" "-")
-if(NOT library_loops STREQUAL "src/shell/View and src/shell/panels/SavePanel include each other")
-  message(SEND_ERROR "loop_inside_a_library: expected the loop listed, got \"${library_loops}\"")
-  set(failures 1)
-endif()
+expect_violations(loop_inside_a_library "${WORK_DIR}/loop_inside_a_library"
+  "src/shell/View and src/shell/panels/SavePanel include each other")
 
 expect_violations(sources "${SOURCE_DIR}" "-")
-if(library_loops)
-  list(LENGTH library_loops count)
-  string(JOIN "\n  " text ${library_loops})
-  message(STATUS "${count} loops between classes inside one library, listed only:\n  ${text}")
-endif()
 
 if(failures)
   message(FATAL_ERROR "include rules: see the errors above")
