@@ -108,15 +108,16 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
                                                m_controls, *m_sourceLoader, *m_preview, *m_timeline, *m_timeFields,
                                                *m_layoutPanel, *m_mediaLibrary);
     m_camerasHost = std::make_unique<CamerasHost>(*this);
-    m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options, *m_sourceLoader, *m_tabsPanel,
-                                                       *m_preview, *m_mediaLibrary);
+    m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options, m_controls, *m_sourceLoader,
+                                                      *m_tabsPanel, *m_preview, *m_mediaLibrary);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
     m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost, m_options, m_options, m_controls, m_controls,
                                                        *m_sourceLoader, *m_save, *m_streamSelectionPanel, *m_tabsPanel);
     m_libraryCommandsHost = std::make_unique<MediaLibraryCommandsHost>(*this);
-    m_libraryCommands =
-        std::make_unique<shell::MediaLibraryCommandsPanel>(*m_libraryCommandsHost, m_options, m_options, *m_mediaLibrary,
-                                                           *m_tabsPanel);
+    m_libraryCommands = std::make_unique<shell::MediaLibraryCommandsPanel>(
+        *m_libraryCommandsHost, m_options, m_options, *m_mediaLibrary, *m_tabsPanel, *m_sourceLoader, *m_save,
+        m_controls, m_slider);
+    m_mediaLibrary->SetControlInput(m_libraryCommands.get());
     RegisterMainViewResources();
     // The media library's item menu with its icons.
     m_controls.m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);

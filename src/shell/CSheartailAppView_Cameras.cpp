@@ -2,12 +2,8 @@
 
 #include "shell/CSheartailAppView_CamerasHost.h"
 #include "shell/panels/CamerasPanel.h"
-#include "shell/panels/EditingTabsPanel.h"
-#include "shell/EditingTabs.h"
 #include "shell/CommandIds.h"
 #include "shell/ViewLayout.h"
-
-#include "controls/CSkinProjectTab.h"
 
 #include <QWidget>
 
@@ -26,9 +22,7 @@ void CSheartailAppView::MarkActiveCameraFiles()
 
 void CSheartailAppView::RefreshCameraState()
 {
-    MarkActiveCameraFiles();
-    RebuildMediaLibraryTiles();
-    highlightActiveTabItems();
+    m_cameras->refreshCameraState();
 }
 
 void CSheartailAppView::ShowCameraExtraView(bool show)
@@ -46,28 +40,19 @@ void CSheartailAppView::SwitchCamera(int camera)
     m_cameras->switchCamera(camera);
 }
 
-void CSheartailAppView::CamerasHost::showCameraControls(bool cameraSwitch, bool addCameraStrip)
+int CSheartailAppView::GetCameraTabIndex() const
 {
-    if (m_view.m_controls.m_cameraSwitch)
-        m_view.m_controls.m_cameraSwitch->setVisible(cameraSwitch);
-    if (m_view.m_controls.m_cameraTabs)
-        m_view.m_controls.m_cameraTabs->setVisible(addCameraStrip);
+    return m_controls.selectedCamera();
 }
 
-void CSheartailAppView::CamerasHost::selectCamera(int camera)
+bool CSheartailAppView::IsFirstCameraSelected() const
 {
-    if (m_view.m_controls.m_cameraSwitch)
-        m_view.m_controls.m_cameraSwitch->SetCurSel(camera);
+    return GetCameraTabIndex() == 0;
 }
 
-void CSheartailAppView::CamerasHost::setPlayerTabText(const QString &text)
+void CSheartailAppView::SetCameraAddTabs(const QString &path)
 {
-    controls::CSkinProjectTab *strip = m_view.m_controls.m_projectTabs.get();
-    if (!strip)
-        return;
-    const int index = strip->FindTabById(m_view.m_tabsPanel->tabs().PlayerTabId());
-    if (index >= 0)
-        strip->SetTabText(index, text);
+    m_cameras->setCameraAddTabs(path);
 }
 
 QWidget *CSheartailAppView::CamerasHost::cameraVideoWindow(int camera) const

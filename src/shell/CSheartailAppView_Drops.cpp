@@ -92,7 +92,7 @@ bool CSheartailAppView::IsSkippedDroppedFile(const QString &path)
 
 void CSheartailAppView::OpenDroppedFiles()
 {
-    m_libraryCommands->openDroppedFiles();
+    m_libraryCommands->openDroppedFiles(GetMainFrame());
 }
 
 // ---- the editing road's steps ----

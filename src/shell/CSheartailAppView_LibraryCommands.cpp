@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CSheartailAppView_MediaLibraryCommandsHost.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/SavePanel.h"
 

@@ -25,7 +25,7 @@ shell::IMediaLibraryPanelHost *CSheartailAppView::makeMediaLibraryPanelHost()
 
 shell::MediaLibraryPanel *CSheartailAppView::makeMediaLibraryPanel()
 {
-    return new shell::MediaLibraryPanel(*m_mediaLibraryPanelHost, m_options, m_options);
+    return new shell::MediaLibraryPanel(*m_mediaLibraryPanelHost, m_options, m_options, m_controls, m_controls);
 }
 
 medialib::MediaFileList &CSheartailAppView::mediaLibraryItems() const

@@ -12,17 +12,6 @@ const std::vector<int> &CSheartailAppView::QuerySilenceCapableStreams()
     return m_sourceLoader->QuerySilenceCapableStreams(GetComponentsRegistryPath());
 }
 
-void CSheartailAppView::SetCameraAddTabs(const QString &path)
-{
-    if (!m_controls.m_cameraTabs)
-        return;
-    m_controls.m_cameraTabs->RemoveAllTabs();
-    const editing::CameraAddTabs tabs = editing::CameraAddTabsFor(path);
-    for (int bitmap : tabs.bitmaps)
-        m_controls.m_cameraTabs->AddTab(bitmap, QString(), -1, -1);
-    m_controls.m_cameraTabs->SelectTabByBitmapId(tabs.selected);
-}
-
 void CSheartailAppView::ApplyTimelineControlOption()
 {
     ISliderControl *control = TimelineControl();

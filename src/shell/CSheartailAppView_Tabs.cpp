@@ -2,10 +2,10 @@
 
 #include "shell/CSheartailAppView_TabsHost.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "dialogs/CDialogCameraExtraView.h"
-#include "editing/SourcePreparation.h"
 #include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
 
@@ -51,29 +51,14 @@ void CSheartailAppView::ResetProjectTabs()
 
 bool CSheartailAppView::ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const
 {
-    // A two-camera item has a partner camera file; it never shares a tab with a single file.
-    const auto paired = [](const MediaLibraryItemInfo &item) {
-        return item.m_partner != nullptr || item.m_probe.HasSecondCameraFile();
-    };
-    if (paired(a) != paired(b))
-        return false;
-    if (editing::ProbesHaveSameFormat(a.m_probe, b.m_probe))
-        return true;
-    return a.m_partner && editing::ProbesHaveSameFormat(a.m_partner->m_probe, b.m_probe);
+    return shell::MediaLibraryCommandsPanel::itemsHaveSameFormat(a, b);
 }
 
 void CSheartailAppView::GroupItemsByTab(const std::vector<std::int32_t> &items,
                                         std::map<int, std::vector<std::int32_t>> &toTabs,
                                         std::vector<std::vector<std::int32_t>> &newGroups)
 {
-    const editing::TabAssignment assignment =
-        editing::GroupItemsByTab(items, m_tabsPanel->tabs().AllItemIds(), [this](std::int32_t a, std::int32_t b) {
-            const MediaLibraryItemInfo *itemA = FindMediaFileById(a);
-            const MediaLibraryItemInfo *itemB = FindMediaFileById(b);
-            return itemA && itemB && ItemsHaveSameFormat(*itemA, *itemB);
-        });
-    toTabs = assignment.toTabs;
-    newGroups = assignment.newGroups;
+    m_libraryCommands->groupItemsByTab(items, toTabs, newGroups);
 }
 
 void CSheartailAppView::ResetTimeline()

@@ -14,17 +14,6 @@
 // The second camera's window, closing the edited source, refitting a video window, and the
 // picture helpers.
 
-int CSheartailAppView::GetCameraTabIndex() const
-{
-    const int index = m_controls.m_cameraSwitch ? m_controls.m_cameraSwitch->GetCurSel() : -1;
-    return index < 0 ? 0 : index;
-}
-
-bool CSheartailAppView::IsFirstCameraSelected() const
-{
-    return GetCameraTabIndex() == 0;
-}
-
 void CSheartailAppView::StoreExtraCamPlacement(QPoint offset, QSize size)
 {
     m_options.m_ExtraCamPos = offset;

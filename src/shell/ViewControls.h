@@ -69,6 +69,12 @@ struct VideoAreaControls
     OwnedWidget<controls::CSkinCameraAddTab> m_cameraTabs;
     OwnedWidget<controls::CSkinButton> m_btnFullScreen, m_btnLeaveFullScreen, m_btnOpenCamera1, m_btnOpenCamera2,
         m_btnZoomIn, m_btnZoomOut, m_btnLinkCamera;
+    // The camera the switch selects, the first one without a selection.
+    int selectedCamera() const
+    {
+        const int index = m_cameraSwitch ? m_cameraSwitch->GetCurSel() : -1;
+        return index < 0 ? 0 : index;
+    }
 };
 
 // The transport row: position, playback, screenshots and sound.

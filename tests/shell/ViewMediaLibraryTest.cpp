@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
@@ -50,6 +51,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 using clipwright::test::kWaitBound;
@@ -86,15 +89,11 @@ class RecordingHost final : public shell::IMediaLibraryPanelHost
 {
 public:
     QWidget window;
-    std::vector<int> cameraTabs; // the camera switch's selections, in order
 
     QWidget *GetWidget() const override { return const_cast<QWidget *>(&window); }
-    platform::ui::WindowHandle GetWindowHandle() const override { return platform::ui::WindowHandle::of(&window); }
     bool IsTabletMode() const override { return false; }
     int GetPlayingPlayer() const override { return 2; }
     std::int32_t GetPreviewItemId() const override { return -1; }
-    QString GetLocalizedString(const QString &, const QString &defaultText) override { return defaultText; }
-    platform::ui::Menu *GetLibraryMenu() const override { return nullptr; }
     void ShowCommandStates(platform::ui::Menu &, const shell::CommandStateChange &) override {}
     QString GetSourcePath() const override { return {}; }
     bool IsSourceLoaded() const override { return false; }
@@ -113,8 +112,6 @@ public:
     void ShowPreviewTab(const QString &) override {}
     void AddLibraryFileToRecentFiles(const QString &) override {}
     void RefreshStreamSelectionAfterIndexing() override {}
-    int GetCameraTabIndex() const override { return cameraTabs.empty() ? 0 : cameraTabs.back(); }
-    void SelectCameraTab(int index) override { cameraTabs.push_back(index); }
     std::set<std::int32_t> GetActiveTabItemIds() const override { return {}; }
     void EnableIndexMpegItem(bool) override {}
     void BlockUiForIndexing() override {}
@@ -279,14 +276,16 @@ TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftO
 
 TEST_F(ViewMediaLibraryTest, TheFirstFileOfAnEmptyLibrarySelectsTheCameraItsNameGives)
 {
+    // The switch starts on the other camera, so that a selection left out shows.
     const struct
     {
         std::vector<const char *> files; // added one at a time
-        std::vector<int> cameraTabs;
+        int before;                      // the switch's camera before the first adding
+        int camera;                      // its camera after the last
     } rows[] = {
-        {{"mp4_h264_aac.mp4"}, {0}},
-        {{"rec_CAM2_0001.mp4"}, {1}},
-        {{"rec_CAM1_0001.mp4", "rec_CAM2_0001.mp4"}, {0}}, // the second finds the library filled
+        {{"mp4_h264_aac.mp4"}, 1, 0},
+        {{"rec_CAM2_0001.mp4"}, 0, 1},
+        {{"rec_CAM1_0001.mp4", "rec_CAM2_0001.mp4"}, 1, 0}, // the second finds the library filled
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.files.back());
@@ -294,11 +293,16 @@ TEST_F(ViewMediaLibraryTest, TheFirstFileOfAnEmptyLibrarySelectsTheCameraItsName
         shell::ViewOptions options{};
         options.m_IndexMPEG = options.m_IndexMPA = options.m_SyncMedialibraryAndTimeline = 0;
         options.m_DisplayExtendedPlaylist1 = 1;
-        shell::MediaLibraryPanel panel(host, options, options);
+        shell::ViewControls controls;
+        controls.m_cameraSwitch->AddTab(457, QString(), -1, -1);
+        controls.m_cameraSwitch->AddTab(458, QString(), -1, -1);
+        controls.m_cameraSwitch->SetCurSel(row.before);
+        ASSERT_EQ(controls.selectedCamera(), row.before);
+        shell::MediaLibraryPanel panel(host, options, options, controls, controls);
         panel.CreatePane();
         for (const char *name : row.files)
             ASSERT_EQ(panel.AppendFiles({{fixture(name), QString(), 2, false}}, false).size(), 1u) << name;
-        EXPECT_EQ(host.cameraTabs, row.cameraTabs);
+        EXPECT_EQ(controls.selectedCamera(), row.camera);
     }
 }
 

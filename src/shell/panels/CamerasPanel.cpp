@@ -7,6 +7,7 @@
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/EditingTabs.h"
 #include "shell/LoadedSource.h"
+#include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
 #include "shell/ViewSourceSwitch.h"
 
@@ -17,6 +18,7 @@
 #include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogOpenSourceFile.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "editing/SourceHelpers.h"
 #include "editing/SourceSwitch.h"
 #include "media/ProbeIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
@@ -39,10 +41,10 @@ void CamerasPanel::updateSwitchButtons()
     std::int32_t &visible = m_source.GetSourceSwitchState().cameraSwitchVisible;
     switch (m_host.playingPlayer()) {
     case 0: {
-        const MediaLibraryItemInfo *item = m_host.findMediaFile(m_preview.ItemId());
+        const MediaLibraryItemInfo *item = m_library.FindById(m_preview.ItemId());
         visible = item && item->m_partner ? 1 : 0;
         if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() && m_tabs.tabs().IsPlayerTabActive()) {
-            m_host.setCameraAddTabs(item->m_path);
+            setCameraAddTabs(item->m_path);
             showStrip = true;
         }
         break;
@@ -60,8 +62,8 @@ void CamerasPanel::updateSwitchButtons()
         visible = 0;
         break;
     }
-    m_host.showCameraControls(visible != 0, showStrip);
-    m_host.updateMediaLibraryButtons();
+    showCameraControls(visible != 0, showStrip);
+    m_library.UpdateButtons();
     m_host.invalidate();
 }
 
@@ -83,7 +85,7 @@ void CamerasPanel::linkSecondCameraFile()
 {
     if (m_tabs.tabs().ActiveTabId() != m_tabs.tabs().PlayerTabId())
         return;
-    CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl();
+    CMediaLibraryCtrlThumbnails *library = m_library.GetControl();
     const MediaLibraryItemInfo *selected = library ? library->GetItemInfo(library->GetFirstSelectedIndex()) : nullptr;
     if (selected)
         linkSecondCameraFileTo(selected->GetItemId());
@@ -91,7 +93,7 @@ void CamerasPanel::linkSecondCameraFile()
 
 void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
 {
-    const MediaLibraryItemInfo *selected = m_host.findMediaFile(itemId);
+    const MediaLibraryItemInfo *selected = m_library.FindById(itemId);
     if (!selected)
         return;
     // A file an editing tab uses keeps its single camera.
@@ -115,7 +117,7 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
         return;
     const QString chosen = dialog.GetPathName();
     // The dialog's loop may have changed the list: the item is looked up again by its id.
-    MediaLibraryItemInfo *item = m_host.findMediaFile(itemId);
+    MediaLibraryItemInfo *item = m_library.FindById(itemId);
     if (!item)
         return;
     HRESULT hr = S_OK;
@@ -124,12 +126,12 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
     probe.ReleaseGraph();
     if (FAILED(hr) || probe.GetFileType() == media::FileType::Unknown) {
         g_Logger << u"LinkSecondCameraFile: " << chosen << u" cannot be read\r\n";
-        m_host.showUnsupportedFileMessage(chosen);
+        m_library.ShowUnsupportedFileMessage(chosen);
         return;
     }
     if (!item->m_partner) {
         MediaLibraryItemInfo partner;
-        partner.SetItemId(m_host.freeMediaFileId());
+        partner.SetItemId(m_library.GetFreeId());
         partner.m_indexWanted = 0;
         medialib::MediaFileList &files = m_library.Items();
         const auto at = std::find_if(files.begin(), files.end(),
@@ -144,28 +146,29 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
     partner->m_probe = probe;
     partner->m_fileSize = QFileInfo(chosen).size();
     m_source.GetSourceSwitchState().hasTwoCameraItem = true;
-    if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl())
+    if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
         library->UpdateCameraBadges(item->GetItemId());
-    m_host.previewSelectedMediaFile();
+    m_library.PreviewSelected();
 }
 
 void CamerasPanel::switchCamera(int camera)
 {
-    if (m_host.refuseWhileSourceChanges("SwitchCamera"))
+    if (m_source.RefuseWhileSourceChanges("SwitchCamera"))
         return;
-    m_host.selectCamera(camera);
-    if (MediaLibraryItemInfo *previewed = m_host.findMediaFile(m_preview.ItemId());
+    if (m_controls.m_cameraSwitch)
+        m_controls.m_cameraSwitch->SetCurSel(camera);
+    if (MediaLibraryItemInfo *previewed = m_library.FindById(m_preview.ItemId());
         previewed && !editing::PathNamesCamera(previewed->m_path, camera) && previewed->m_partner) {
         m_preview.SetItemId(previewed->m_partner->GetItemId());
-        m_host.setPlayerTabText(QFileInfo(previewed->m_partner->m_path).fileName());
+        setPlayerTabText(QFileInfo(previewed->m_partner->m_path).fileName());
     }
     m_source.GetSourceSwitchState().cameraSwitchInProgress = true;
     if (m_host.previewPlayer()) {
         swapPreviewWindows(camera);
-        m_host.refreshCameraState();
-    } else if (m_host.hasTwoCameraItem()) {
+        refreshCameraState();
+    } else if (m_source.HasTwoCameraItem()) {
         switchEditingCamera(camera);
-        m_host.refreshCameraState();
+        refreshCameraState();
     } else {
         // A two-stream file.
         m_host.changeEditingStream(0, m_source.Source().videoStream, camera);
@@ -173,6 +176,42 @@ void CamerasPanel::switchCamera(int camera)
     m_source.GetSourceSwitchState().cameraSwitchInProgress = false;
     if (CDialogCameraExtraView *extraView = m_host.cameraExtraView(); extraView && extraView->GetWidget())
         extraView->GetWidget()->update();
+}
+
+void CamerasPanel::setCameraAddTabs(const QString &path)
+{
+    if (!m_controls.m_cameraTabs)
+        return;
+    m_controls.m_cameraTabs->RemoveAllTabs();
+    const editing::CameraAddTabs tabs = editing::CameraAddTabsFor(path);
+    for (int bitmap : tabs.bitmaps)
+        m_controls.m_cameraTabs->AddTab(bitmap, QString(), -1, -1);
+    m_controls.m_cameraTabs->SelectTabByBitmapId(tabs.selected);
+}
+
+void CamerasPanel::refreshCameraState()
+{
+    m_library.ApplyCameraFilter();
+    m_library.RebuildTiles();
+    m_library.HighlightActiveTabItems();
+}
+
+void CamerasPanel::showCameraControls(bool cameraSwitch, bool addCameraStrip)
+{
+    if (m_controls.m_cameraSwitch)
+        m_controls.m_cameraSwitch->setVisible(cameraSwitch);
+    if (m_controls.m_cameraTabs)
+        m_controls.m_cameraTabs->setVisible(addCameraStrip);
+}
+
+void CamerasPanel::setPlayerTabText(const QString &text)
+{
+    controls::CSkinProjectTab *strip = m_controls.m_projectTabs.get();
+    if (!strip)
+        return;
+    const int index = strip->FindTabById(m_tabs.tabs().PlayerTabId());
+    if (index >= 0)
+        strip->SetTabText(index, text);
 }
 
 void CamerasPanel::swapPreviewWindows(int camera)
@@ -185,14 +224,14 @@ void CamerasPanel::swapPreviewWindows(int camera)
     QWidget *main = m_host.fullScreenVideoWindow();
     if (!main)
         main = m_host.cameraVideoWindow(0);
-    player->SetVideoWindow(main, m_host.cameraTabIndex());
+    player->SetVideoWindow(main, m_controls.selectedCamera());
     if (CDialogCameraExtraView *extraView = m_host.cameraExtraView())
-        player->SetVideoWindow(extraView->GetVideoArea(), m_host.isFirstCameraSelected() ? 1 : 0);
+        player->SetVideoWindow(extraView->GetVideoArea(), m_controls.selectedCamera() == 0 ? 1 : 0);
 }
 
 void CamerasPanel::switchEditingCamera(int camera)
 {
-    CMpegPlayerAdv *player = m_host.editingPlayer();
+    CMpegPlayerAdv *player = m_source.GetEditingPlayer();
     if (!player || !m_source.Source().loaded)
         return;
     const bool playing = player->GetState(CMpegPlayerAdv::kStopWaitMs) == DSUtils::CDSPlayer::kStateRunning;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 namespace shell {
@@ -9,6 +11,7 @@ class ICamerasPanelHost;
 class MediaLibraryPanel;
 class PreviewPanel;
 class SourceLoaderPanel;
+struct VideoAreaControls;
 struct WindowOptions;
 
 // The two cameras of a recording: the camera switch and the add-camera strip, linking a second
@@ -18,11 +21,13 @@ class CamerasPanel
 {
 public:
     // The options are the view's section that says whether the extra camera view shows at all; the
-    // panels are those whose records a camera change reads and changes: the loaded source and the
-    // source switch, the editing tabs, the previewed item and the library's files.
-    CamerasPanel(ICamerasPanelHost &host, const WindowOptions &window, SourceLoaderPanel &source, EditingTabsPanel &tabs,
-                 PreviewPanel &preview, MediaLibraryPanel &library)
-        : m_host(host), m_window(window), m_source(source), m_tabs(tabs), m_preview(preview), m_library(library)
+    // controls are the video area's, whose camera switch, add-camera strip and Player tab the panel
+    // drives; the panels are those whose records a camera change reads and changes: the loaded
+    // source and the source switch, the editing tabs, the previewed item and the library's files.
+    CamerasPanel(ICamerasPanelHost &host, const WindowOptions &window, VideoAreaControls &controls,
+                 SourceLoaderPanel &source, EditingTabsPanel &tabs, PreviewPanel &preview, MediaLibraryPanel &library)
+        : m_host(host), m_window(window), m_controls(controls), m_source(source), m_tabs(tabs), m_preview(preview),
+          m_library(library)
     {}
     CamerasPanel(const CamerasPanel &) = delete;
     CamerasPanel &operator=(const CamerasPanel &) = delete;
@@ -38,14 +43,21 @@ public:
     // Links the partner file of the item (a new partner unless it has one) after the file dialog.
     void linkSecondCameraFileTo(std::int32_t itemId);
     void switchCamera(int camera);
+    // The add-camera strip offers the cameras a two-camera file's name leaves open.
+    void setCameraAddTabs(const QString &path);
+    // The camera marks of the media files, the tiles and the tabs' highlights, redrawn.
+    void refreshCameraState();
 
 private:
     void swapPreviewWindows(int camera);
     void switchEditingCamera(int camera);
+    void showCameraControls(bool cameraSwitch, bool addCameraStrip);
+    void setPlayerTabText(const QString &text);
 
     // GUI thread; the panel holds no state of its own, the records it changes are the other panels'.
     ICamerasPanelHost &m_host;
     const WindowOptions &m_window;
+    VideoAreaControls &m_controls;
     SourceLoaderPanel &m_source;
     EditingTabsPanel &m_tabs;
     PreviewPanel &m_preview;

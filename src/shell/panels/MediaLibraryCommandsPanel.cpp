@@ -2,10 +2,13 @@
 
 #include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
+#include "shell/LoadedSource.h"
+#include "shell/MediaLibIndexationRecord.h"
 #include "shell/ViewOptions.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "core/CSettingsStore.h"
 #include "core/FileSystemUtils.h"
@@ -14,6 +17,7 @@
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
 #include "dialogs/FileDialogs.h"
 #include "editing/JobBuilder.h"
+#include "editing/SourcePreparation.h"
 #include "media/ProbeIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "media/CMediaTypeChecker.h"
@@ -22,6 +26,7 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
 
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QFile>
@@ -92,15 +97,15 @@ bool MediaLibraryCommandsPanel::syncsWithTimeline() const
 
 void MediaLibraryCommandsPanel::removeSelectedItems()
 {
-    const std::vector<int> indices = selectedIndices(m_host.libraryControl());
+    const std::vector<int> indices = selectedIndices(m_library.GetControl());
     if (!indices.empty())
         (void)removeItems(indices);
-    m_host.updateLibraryButtons();
+    m_library.UpdateButtons();
 }
 
 void MediaLibraryCommandsPanel::selectAllItems()
 {
-    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     if (!control)
         return;
     std::vector<int> all;
@@ -111,7 +116,7 @@ void MediaLibraryCommandsPanel::selectAllItems()
 
 void MediaLibraryCommandsPanel::browseSelectedFiles()
 {
-    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     for (const int index : selectedIndices(control))
         if (const MediaLibraryItemInfo *item = control->GetItemInfo(index); item && QFileInfo::exists(item->m_path))
             m_host.showFileInExplorer(item->m_path);
@@ -119,20 +124,33 @@ void MediaLibraryCommandsPanel::browseSelectedFiles()
 
 void MediaLibraryCommandsPanel::indexSelectedItems()
 {
-    const std::vector<int> indices = selectedIndices(m_host.libraryControl());
+    const std::vector<int> indices = selectedIndices(m_library.GetControl());
     if (!indices.empty())
-        m_host.indexItems(indices);
+        (void)m_library.IndexItems(indices, IndexingMode::MatchTimelines, nullptr);
 }
 
 void MediaLibraryCommandsPanel::copySelectedPaths()
 {
-    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     QStringList paths;
     for (const int index : selectedIndices(control))
         if (const MediaLibraryItemInfo *item = control->GetItemInfo(index); item && QFileInfo::exists(item->m_path))
             paths.append(item->m_path);
     if (!paths.isEmpty())
-        m_host.copyTextToClipboard(paths.join(QStringLiteral("\r\n")));
+        (void)platform::ui::SetClipboardText(paths.join(QStringLiteral("\r\n")));
+}
+
+bool MediaLibraryCommandsPanel::itemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b)
+{
+    // A two-camera item has a partner camera file; it never shares a tab with a single file.
+    const auto paired = [](const MediaLibraryItemInfo &item) {
+        return item.m_partner != nullptr || item.m_probe.HasSecondCameraFile();
+    };
+    if (paired(a) != paired(b))
+        return false;
+    if (editing::ProbesHaveSameFormat(a.m_probe, b.m_probe))
+        return true;
+    return a.m_partner && editing::ProbesHaveSameFormat(a.m_partner->m_probe, b.m_probe);
 }
 
 const MediaLibraryItemInfo *MediaLibraryCommandsPanel::itemWithMostStreams() const
@@ -146,7 +164,7 @@ const MediaLibraryItemInfo *MediaLibraryCommandsPanel::itemWithMostStreams() con
 
 void MediaLibraryCommandsPanel::removeItemById(std::int32_t id, bool redraw)
 {
-    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     medialib::MediaFileList &items = m_library.Items();
     const auto it = std::find_if(items.begin(), items.end(),
                                  [id](const MediaLibraryItemInfo &item) { return item.GetItemId() == id; });
@@ -170,7 +188,7 @@ void MediaLibraryCommandsPanel::removeItemById(std::int32_t id, bool redraw)
 
 bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
 {
-    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     if (!control)
         return false;
     // The shown indices change as tiles go, and with the filter on they are not the list's:
@@ -196,7 +214,7 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     bool toAll = false;
     bool confirmCleared = false;
     for (const std::int32_t id : ids) {
-        const MediaLibraryItemInfo *item = m_host.findItemById(id);
+        const MediaLibraryItemInfo *item = m_library.FindById(id);
         if (!item || !used.count(id) || !confirm || toAll)
             continue;
         CDialogMediaLibraryDeleteFiles question(m_host.widget());
@@ -221,11 +239,15 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
         if (kept.count(id))
             continue;
         removed.push_back(id);
-        if (const MediaLibraryItemInfo *item = m_host.findItemById(id); item && used.count(id))
+        if (const MediaLibraryItemInfo *item = m_library.FindById(id); item && used.count(id))
             usedPaths.append(item->m_path);
     }
-    if (!usedPaths.isEmpty())
-        m_host.removeFilesFromTimelines(usedPaths);
+    if (!usedPaths.isEmpty()) {
+        // Out of every timeline: the histories, the stored tabs' and the edited one.
+        removeItemsFromTimelines(usedPaths);
+        m_host.removeFilesFromTabTimelines(usedPaths);
+        removeFilesFromEditedTimeline(usedPaths);
+    }
     for (std::size_t i = removed.size(); i-- > 0;)
         removeItemById(removed[i], i == 0);
     return true;
@@ -248,7 +270,7 @@ void MediaLibraryCommandsPanel::moveItem(std::int32_t targetId, std::int32_t mov
     // The target's place once the moved item is out of the list.
     const int place = (moved < target ? target - 1 : target) + (after ? 1 : 0);
     items.move(static_cast<std::size_t>(moved), static_cast<std::size_t>(place));
-    if (CMediaLibraryCtrlThumbnails *control = m_host.libraryControl()) {
+    if (CMediaLibraryCtrlThumbnails *control = m_library.GetControl()) {
         std::vector<const MediaLibraryItemInfo *> order;
         for (const MediaLibraryItemInfo &item : items)
             order.push_back(&item);
@@ -284,7 +306,7 @@ void MediaLibraryCommandsPanel::removeSelectedItemsByKey()
 void MediaLibraryCommandsPanel::indexMpegFilesInFolder()
 {
     QString start = readInitialPath();
-    if (const QString source = m_host.sourcePath(); !source.isEmpty())
+    if (const QString source = m_source.Source().path; !source.isEmpty())
         start = QFileInfo(source).absolutePath();
     BrowseFolderParams params;
     params.initialFolder = start;

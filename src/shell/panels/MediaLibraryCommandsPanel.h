@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/panels/ILibraryControlInput.h"
+
 #include "platform/ui/Messages.h"
 
 #include <QPoint>
@@ -7,8 +9,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+class CKVNSliderCtrlWrap;
+class CMainFrame;
 class MediaLibraryItemInfo;
 class QMimeData;
 namespace medialib {
@@ -21,21 +26,29 @@ class EditingTabsPanel;
 class IMediaLibraryCommandsPanelHost;
 struct ControlOptions;
 class MediaLibraryPanel;
+class SavePanel;
+class SourceLoaderPanel;
+struct VideoAreaControls;
 struct WindowOptions;
 
 // The media library's item menu commands (remove, select all, show in the file manager, index, copy
 // paths), the library control's input the view takes (the reordering drop, the mouse over the pane
 // splitters, the Delete key), indexing the MPEG files of a folder, and library items and files
 // dropped onto the editing tabs' timelines (MediaLibraryCommandsPanel_Drops.cpp). GUI thread.
-class MediaLibraryCommandsPanel
+class MediaLibraryCommandsPanel final : public ILibraryControlInput
 {
 public:
     // The options are the view's sections the commands follow (the library and the timeline kept in
     // step, the question before removing a used file, collapsed cut-out intervals); library and tabs
-    // are the panels whose items and tabs the commands and drops change.
+    // are the panels whose items and tabs the commands and drops change; source and save answer
+    // for the edited source and its timeline's index files; the video area's tab strip and the
+    // timeline's window are the controls a drop measures and focuses.
     MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host, const ControlOptions &controls,
-                              const WindowOptions &window, MediaLibraryPanel &library, EditingTabsPanel &tabs)
-        : m_host(host), m_controls(controls), m_window(window), m_library(library), m_tabsPanel(tabs)
+                              const WindowOptions &window, MediaLibraryPanel &library, EditingTabsPanel &tabs,
+                              const SourceLoaderPanel &source, SavePanel &save, const VideoAreaControls &videoArea,
+                              const CKVNSliderCtrlWrap &slider)
+        : m_host(host), m_controls(controls), m_window(window), m_library(library), m_tabsPanel(tabs), m_source(source),
+          m_save(save), m_videoArea(videoArea), m_slider(slider)
     {}
     MediaLibraryCommandsPanel(const MediaLibraryCommandsPanel &) = delete;
     MediaLibraryCommandsPanel &operator=(const MediaLibraryCommandsPanel &) = delete;
@@ -50,17 +63,20 @@ public:
     // they are rebuilt (or the file closes), otherwise files used on a timeline are asked about.
     // False when the user cancelled.
     bool removeItems(const std::vector<int> &indices);
+    // Whether two items may share an editing tab: one format, and no two-camera item beside a
+    // single file.
+    static bool itemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b);
     // The item with the most streams, the first of equals; null for an empty library.
     const MediaLibraryItemInfo *itemWithMostStreams() const;
 
     // ---- the control's input ----
     // The reordering drop: before the target, after it when after is set.
-    void moveItem(std::int32_t targetId, std::int32_t movedId, bool after);
+    void moveItem(std::int32_t targetId, std::int32_t movedId, bool after) override;
     // The mouse over the pane splitters (screen points), handed to the view's own handlers.
-    bool isOnSplitter(QPoint globalPoint) const;
-    void forwardMouse(UINT message, WPARAM keys, QPoint globalPoint);
+    bool isOnSplitter(QPoint globalPoint) const override;
+    void forwardMouse(UINT message, WPARAM keys, QPoint globalPoint) override;
     // The Delete key: the item menu's Remove, which takes the control's selected items.
-    void removeSelectedItemsByKey();
+    void removeSelectedItemsByKey() override;
 
     // ---- indexing the MPEG files of a folder ----
     // The folder chosen (the last one chosen, or the source's), and its MPEG files that need an
@@ -80,6 +96,9 @@ public:
     // another tab's stored timeline, or new tabs), then to the first tab that took items when it
     // is not the edited one; true when some item was dropped.
     bool dropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point);
+    // The items grouped by the editing tab they go to: existing tabs, and groups for new tabs.
+    void groupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
+                         std::vector<std::vector<std::int32_t>> &newGroups);
     // Appends the items to the stored timeline of an editing tab that is not being edited.
     bool dropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
     // Inserts the items into the edited timeline at the drop point, as one undo action; the
@@ -99,8 +118,8 @@ public:
     // the editing player does not play, and files; the drop answers the effect it took.
     std::uint32_t timelineDragOver(const QMimeData &data) const;
     std::uint32_t timelineDrop(const QMimeData &data, QPoint point);
-    // Files dropped on the main window (the frame's list of one file).
-    void openDroppedFiles();
+    // Files dropped on the main window: the frame's list, when it holds one file.
+    void openDroppedFiles(CMainFrame *frame);
 
 private:
     // Removes the item's tile and the item; its camera partner and the tabs forget it.
@@ -110,12 +129,18 @@ private:
 
     // The library and the timeline kept in step: the timeline is the library's items.
     bool syncsWithTimeline() const;
+    // The editing tabs' strip's width, 0 without it.
+    int projectTabsWidth() const;
 
     IMediaLibraryCommandsPanelHost &m_host;
     const ControlOptions &m_controls;
     const WindowOptions &m_window;
     MediaLibraryPanel &m_library;
     EditingTabsPanel &m_tabsPanel;
+    const SourceLoaderPanel &m_source;
+    SavePanel &m_save;
+    const VideoAreaControls &m_videoArea;
+    const CKVNSliderCtrlWrap &m_slider;
 };
 
 } // namespace shell

@@ -2,19 +2,25 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/EditingTabs.h"
+#include "shell/LoadedSource.h"
 #include "shell/MediaLibIndexationRecord.h"
+#include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/SavePanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaFileList.h"
 #include "medialib/TimelineDrop.h"
 
+#include "components/slider/CKVNSliderCtrlWrap.h"
 #include "components/slider/SliderApi.h"
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "editing/SourcePreparation.h"
 #include "media/MediaSubtypes.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineState.h"
@@ -49,9 +55,28 @@ bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
 
 } // namespace
 
+int MediaLibraryCommandsPanel::projectTabsWidth() const
+{
+    return m_videoArea.m_projectTabs ? m_videoArea.m_projectTabs->GetTotalWidth() : 0;
+}
+
+void MediaLibraryCommandsPanel::groupItemsByTab(const std::vector<std::int32_t> &items,
+                                                std::map<int, std::vector<std::int32_t>> &toTabs,
+                                                std::vector<std::vector<std::int32_t>> &newGroups)
+{
+    const editing::TabAssignment assignment =
+        editing::GroupItemsByTab(items, m_tabsPanel.tabs().AllItemIds(), [this](std::int32_t a, std::int32_t b) {
+            const MediaLibraryItemInfo *itemA = m_library.FindById(a);
+            const MediaLibraryItemInfo *itemB = m_library.FindById(b);
+            return itemA && itemB && itemsHaveSameFormat(*itemA, *itemB);
+        });
+    toTabs = assignment.toTabs;
+    newGroups = assignment.newGroups;
+}
+
 void MediaLibraryCommandsPanel::dropAllItemsToTimeline()
 {
-    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     if (!control || control->GetItemCount() == 0)
         return;
     std::vector<std::int32_t> ids;
@@ -66,7 +91,7 @@ void MediaLibraryCommandsPanel::dropIndexedItems(const medialib::DropRecord &rec
 {
     std::vector<std::int32_t> ids;
     for (const std::int32_t id : record.ids)
-        if (m_host.findItemById(id))
+        if (m_library.FindById(id))
             ids.push_back(id);
     (void)dropFilesToTimeline(ids, record.point);
 }
@@ -75,20 +100,20 @@ bool MediaLibraryCommandsPanel::dropFilesToTimeline(const std::vector<std::int32
 {
     std::vector<std::int32_t> known;
     for (const std::int32_t id : ids)
-        if (m_host.findItemById(id))
+        if (m_library.FindById(id))
             known.push_back(id);
     if (known.empty())
         return false;
     m_tabsPanel.ensurePlayerTab();
-    const int tabsWidth = m_host.projectTabsWidth();
+    const int tabsWidth = projectTabsWidth();
     std::map<int, std::vector<std::int32_t>> toTabs;
     std::vector<std::vector<std::int32_t>> newGroups;
-    m_host.groupItemsByTab(known, toTabs, newGroups);
+    groupItemsByTab(known, toTabs, newGroups);
     bool dropped = false;
     int target = -1;
     for (const auto &[tab, group] : toTabs) {
         if (tab == m_tabsPanel.tabs().ActiveTabId() && tab != m_tabsPanel.tabs().PlayerTabId() &&
-            m_host.isSourceLoaded()) {
+            m_source.Source().loaded) {
             medialib::DropRecord record;
             record.ids = group;
             record.point = point;
@@ -111,14 +136,14 @@ bool MediaLibraryCommandsPanel::dropFilesToTimeline(const std::vector<std::int32
                 target = tabs.front();
         }
     }
-    if (target != -1 && (target != m_tabsPanel.tabs().ActiveTabId() || !m_host.isSourceLoaded()))
-        m_host.switchEditingTab(target);
-    if (m_host.projectTabsWidth() != tabsWidth)
+    if (target != -1 && (target != m_tabsPanel.tabs().ActiveTabId() || !m_source.Source().loaded))
+        m_tabsPanel.switchTab(target);
+    if (projectTabsWidth() != tabsWidth)
         m_host.recalcLayout();
-    m_host.highlightActiveTabItems();
+    m_library.HighlightActiveTabItems();
     if (QWidget *top = m_host.widget() ? m_host.widget()->window() : nullptr)
         top->activateWindow();
-    if (QWidget *slider = m_host.timelineWidget())
+    if (QWidget *slider = m_slider.GetWidget())
         slider->setFocus();
     return dropped;
 }
@@ -131,7 +156,7 @@ bool MediaLibraryCommandsPanel::dropItemsToInactiveTimeline(int tabId, const std
     std::vector<medialib::DroppedItem> items, companions;
     std::vector<std::int32_t> taken;
     for (const std::int32_t id : ids) {
-        const MediaLibraryItemInfo *item = m_host.findItemById(id);
+        const MediaLibraryItemInfo *item = m_library.FindById(id);
         if (!item)
             continue;
         items.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
@@ -199,7 +224,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
     std::vector<medialib::DroppedItem> dropped;
     const MediaLibraryItemInfo *firstItem = nullptr;
     for (const std::int32_t id : record.ids) {
-        const MediaLibraryItemInfo *item = m_host.findItemById(id);
+        const MediaLibraryItemInfo *item = m_library.FindById(id);
         if (!item)
             continue;
         if (!firstItem)
@@ -233,7 +258,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
     }
     // The camera of a two-camera timeline is set with the two-camera editing.
     g_Logger << u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n";
-    if (!m_host.timelineHasAllIndexes(timeline))
+    if (!m_save.TimelineHasAllIndexes(timeline))
         for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
             clip.index.clear();
     timeline.view->markers.clear();
@@ -262,12 +287,12 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
         (void)m_tabsPanel.undoManager(m_tabsPanel.tabs().ActiveTabId()).Push(std::move(action));
     }
 
-    if (CMediaLibraryCtrlThumbnails *control = m_host.libraryControl()) {
+    if (CMediaLibraryCtrlThumbnails *control = m_library.GetControl()) {
         std::vector<std::int32_t> &tabIds = m_tabsPanel.tabs().ItemIds(m_tabsPanel.tabs().ActiveTabId());
         for (const std::int32_t id : record.ids)
-            if (m_host.findItemById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
+            if (m_library.FindById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
                 tabIds.push_back(id);
-        m_host.highlightActiveTabItems();
+        m_library.HighlightActiveTabItems();
         control->update();
     }
     return true;
@@ -294,7 +319,7 @@ void MediaLibraryCommandsPanel::matchTimelineIndexes(const std::vector<std::int3
     KVN_TimeLine &timeline = root.timelines[0];
     bool changed = false;
     for (const std::int32_t id : ids) {
-        const MediaLibraryItemInfo *item = m_host.findItemById(id);
+        const MediaLibraryItemInfo *item = m_library.FindById(id);
         if (!item)
             continue;
         const QString index = item->GetIndexPath();
@@ -306,7 +331,7 @@ void MediaLibraryCommandsPanel::matchTimelineIndexes(const std::vector<std::int3
     }
     if (!changed)
         return;
-    if (!m_host.timelineHasAllIndexes(timeline))
+    if (!m_save.TimelineHasAllIndexes(timeline))
         for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
             clip.index.clear();
     QString text;
@@ -321,7 +346,7 @@ void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &path
 {
     QStringList removed = paths;
     for (const QString &path : paths)
-        if (const MediaLibraryItemInfo *item = m_host.findItemByPath(path); item && item->m_partner)
+        if (const MediaLibraryItemInfo *item = m_library.FindByPath(path); item && item->m_partner)
             removed.append(item->m_partner->m_path);
     const auto names = [&removed](const QString &path) { return removed.contains(path, Qt::CaseInsensitive); };
     const auto textUses = [&removed](const QString &text) {
@@ -348,7 +373,7 @@ void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &path
 void MediaLibraryCommandsPanel::removeFilesFromEditedTimeline(const QStringList &paths)
 {
     ISliderControl *slider = m_host.timelineControl();
-    if (!slider || !m_host.isSourceLoaded() || m_tabsPanel.tabs().ActiveTabId() == -1 ||
+    if (!slider || !m_source.Source().loaded || m_tabsPanel.tabs().ActiveTabId() == -1 ||
         m_tabsPanel.tabs().IsPlayerTabActive())
         return;
     KVN_TimeLines root;
@@ -401,7 +426,7 @@ std::uint32_t MediaLibraryCommandsPanel::timelineDrop(const QMimeData &data, QPo
             return platform::ui::DROPEFFECT_NONE;
         std::vector<std::int32_t> ids;
         for (const std::int32_t id : medialib::ParseItemIds(payload))
-            if (m_host.findItemById(id))
+            if (m_library.FindById(id))
                 ids.push_back(id);
         return dropFilesToTimeline(ids, point) ? platform::ui::DROPEFFECT_COPY : platform::ui::DROPEFFECT_NONE;
     }
@@ -409,31 +434,30 @@ std::uint32_t MediaLibraryCommandsPanel::timelineDrop(const QMimeData &data, QPo
     const QStringList files = platform::ui::LocalFilesOf(data);
     if (files.isEmpty() || MediaLibraryPanel::IsSkippedDroppedFile(files.front()))
         return platform::ui::DROPEFFECT_NONE;
-    if (m_host.isSourceLoaded() && !m_host.askSaveBeforeReplacing())
+    if (m_source.Source().loaded && !m_host.askSaveBeforeReplacing())
         return platform::ui::DROPEFFECT_NONE;
     const auto forgetAnswer = qScopeGuard([this] { m_host.forgetReplacingAnswer(); });
-    const std::vector<std::int32_t> added = m_host.appendFilesToLibrary({{files.front(), QString(), 2, false}});
+    const std::vector<std::int32_t> added = m_library.AppendFiles({{files.front(), QString(), 2, false}}, true);
     if (added.empty())
         return platform::ui::DROPEFFECT_NONE;
     std::vector<int> required;
-    m_host.libraryControl()->GetRequiredIndexationItems(required);
+    m_library.GetControl()->GetRequiredIndexationItems(required);
     if (syncsWithTimeline()) {
-        m_host.indexLibraryItems(required, IndexingMode::DropAll, nullptr);
+        (void)m_library.IndexItems(required, IndexingMode::DropAll, nullptr);
     } else if (required.empty()) {
         (void)dropFilesToTimeline(added, point);
     } else {
         auto record = std::make_shared<medialib::DropRecord>();
         record->ids = added;
         record->point = point;
-        m_host.indexLibraryItems(required, IndexingMode::DropAtPoint, record);
+        (void)m_library.IndexItems(required, IndexingMode::DropAtPoint, record);
     }
-    m_host.librarySelectionChanged();
+    m_library.OnSelChanged();
     return platform::ui::DROPEFFECT_COPY;
 }
 
-void MediaLibraryCommandsPanel::openDroppedFiles()
+void MediaLibraryCommandsPanel::openDroppedFiles(CMainFrame *frame)
 {
-    CMainFrame *frame = m_host.mainFrame();
     if (!frame || frame->GetDroppedFileCount() != 1)
         return;
     const QString path = frame->GetDroppedFileName(0);
@@ -445,35 +469,35 @@ void MediaLibraryCommandsPanel::openDroppedFiles()
     }
     if (MediaLibraryPanel::IsSkippedDroppedFile(path))
         return;
-    if (m_host.isSourceLoaded() && !m_host.askSaveBeforeReplacing())
+    if (m_source.Source().loaded && !m_host.askSaveBeforeReplacing())
         return;
     const auto forgetAnswer = qScopeGuard([this] { m_host.forgetReplacingAnswer(); });
-    const std::vector<std::int32_t> added = m_host.appendFilesToLibrary({{path, QString(), 2, false}});
+    const std::vector<std::int32_t> added = m_library.AppendFiles({{path, QString(), 2, false}}, true);
     if (!added.empty()) {
         std::vector<int> required;
-        m_host.libraryControl()->GetRequiredIndexationItems(required);
+        m_library.GetControl()->GetRequiredIndexationItems(required);
         QPoint point;
         bool overTimeline = false;
-        if (QWidget *sliderWidget = m_host.timelineWidget()) {
+        if (QWidget *sliderWidget = m_slider.GetWidget()) {
             const QPoint inSlider = sliderWidget->mapFromGlobal(QCursor::pos());
             overTimeline = sliderWidget->rect().contains(inSlider);
             point = inSlider;
         }
         if (syncsWithTimeline() || required.empty()) {
-            m_host.indexLibraryItems(required, syncsWithTimeline() ? IndexingMode::DropAll : IndexingMode::None,
-                                     nullptr);
+            (void)m_library.IndexItems(required, syncsWithTimeline() ? IndexingMode::DropAll : IndexingMode::None,
+                                       nullptr);
             if (!syncsWithTimeline() && overTimeline)
                 (void)dropFilesToTimeline(added, point);
         } else if (overTimeline) {
             auto record = std::make_shared<medialib::DropRecord>();
             record->ids = added;
             record->point = point;
-            m_host.indexLibraryItems(required, IndexingMode::DropAtPoint, record);
+            (void)m_library.IndexItems(required, IndexingMode::DropAtPoint, record);
         } else {
-            m_host.indexLibraryItems(required, IndexingMode::None, nullptr);
+            (void)m_library.IndexItems(required, IndexingMode::None, nullptr);
         }
     }
-    m_host.librarySelectionChanged();
+    m_library.OnSelChanged();
 }
 
 } // namespace shell

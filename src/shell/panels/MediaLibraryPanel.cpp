@@ -2,8 +2,10 @@
 
 #include "shell/CommandIds.h"
 #include "shell/IMainFrameView.h"
+#include "shell/ViewControls.h"
 #include "shell/ViewHelpers.h"
 #include "shell/ViewOptions.h"
+#include "shell/panels/ILibraryControlInput.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 
 #include "media/ProbeIds.h"
@@ -31,6 +33,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/WindowHandle.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -42,6 +45,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 MediaLibIndexationWaiter::~MediaLibIndexationWaiter()
@@ -107,8 +111,8 @@ bool documentsCanHold(const MediaFileEntry &entry, QWidget *owner)
 } // namespace
 
 MediaLibraryPanel::MediaLibraryPanel(IMediaLibraryPanelHost &host, const ControlOptions &controls,
-                                     const WindowOptions &window)
-    : m_host(host), m_controls(controls), m_window(window)
+                                     const WindowOptions &window, VideoAreaControls &videoArea, const ViewMenus &menus)
+    : m_host(host), m_controls(controls), m_window(window), m_videoArea(videoArea), m_menus(menus)
 {}
 
 MediaLibraryPanel::~MediaLibraryPanel() = default;
@@ -230,6 +234,30 @@ std::int32_t MediaLibraryPanel::GetPreviewItemId() const
     return m_host.GetPreviewItemId();
 }
 
+bool MediaLibraryPanel::IsOnPaneSplitter(QPoint globalPoint)
+{
+    return m_input && m_input->isOnSplitter(globalPoint);
+}
+
+void MediaLibraryPanel::ForwardMouseToView(UINT message, WPARAM keys, QPoint globalPoint)
+{
+    if (m_input)
+        m_input->forwardMouse(message, keys, globalPoint);
+}
+
+void MediaLibraryPanel::RemoveMediaLibraryItems(const std::vector<int> &)
+{
+    // The Delete key removes what the item menu's Remove does: the control's selected items.
+    if (m_input)
+        m_input->removeSelectedItemsByKey();
+}
+
+void MediaLibraryPanel::MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after)
+{
+    if (m_input)
+        m_input->moveItem(targetId, movedId, after);
+}
+
 void MediaLibraryPanel::CreatePane()
 {
     CMediaLibraryCtrlThumbnails *control = m_control.get();
@@ -237,7 +265,7 @@ void MediaLibraryPanel::CreatePane()
     if (!control || !view)
         return;
     control->setParent(view);
-    control->SetOwnerWindow(m_host.GetWindowHandle());
+    control->SetOwnerWindow(platform::ui::WindowHandle::of(m_host.GetWidget()));
     control->SetHostView(this);
     control->SetListMode(m_window.m_DisplayExtendedPlaylist1 == 0);
     control->show();
@@ -267,7 +295,7 @@ void MediaLibraryPanel::OnControlMessage(int notification)
 void MediaLibraryPanel::showMenu()
 {
     CMediaLibraryCtrlThumbnails *control = m_control.get();
-    platform::ui::Menu *menu = m_host.GetLibraryMenu();
+    platform::ui::Menu *menu = m_menus.m_mediaLibraryMenu.get();
     platform::ui::Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
     if (!control || !popup)
         return;
@@ -279,7 +307,7 @@ void MediaLibraryPanel::showMenu()
         c.libraryHasItems = control->GetItemCount() > 0;
         c.libraryIndexable = indexable;
     });
-    platform::ui::TrackPopupMenu(*popup, QCursor::pos(), m_host.GetWindowHandle(), false);
+    platform::ui::TrackPopupMenu(*popup, QCursor::pos(), platform::ui::WindowHandle::of(m_host.GetWidget()), false);
 }
 
 // ---- selection and preview ----
@@ -342,7 +370,7 @@ void MediaLibraryPanel::RebuildTiles()
 
 void MediaLibraryPanel::ApplyCameraFilter()
 {
-    const int camera = m_host.GetCameraTabIndex() + 1;
+    const int camera = m_videoArea.selectedCamera() + 1;
     for (MediaLibraryItemInfo &item : m_items)
         item.m_flag = (item.m_path.contains(QStringLiteral("CAM%1").arg(camera)) || !item.m_partner) ? 1 : 0;
 }
@@ -556,7 +584,9 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
     m_addingFiles = false;
 
     if (libraryWasEmpty && !entries.empty()) {
-        m_host.SelectCameraTab(QFileInfo(entries.front().path).fileName().contains(QLatin1String("CAM2")) ? 1 : 0);
+        if (m_videoArea.m_cameraSwitch)
+            m_videoArea.m_cameraSwitch->SetCurSel(
+                QFileInfo(entries.front().path).fileName().contains(QLatin1String("CAM2")) ? 1 : 0);
         ApplyCameraFilter();
     }
     if (!m_ignoredPaths.isEmpty()) {
@@ -759,7 +789,7 @@ void MediaLibraryPanel::ShowIgnoredFilesMessage()
 {
     CDlgOK box(m_host.GetWidget());
     box.m_bCenterText = true;
-    box.m_strMessage = m_host.GetLocalizedString(
+    box.m_strMessage = ::GetLocalizedString(
         QStringLiteral("spl_unmatch_list_content_information"),
         QStringLiteral("Some files were ignored\nbecause of unmatched content with existing in the list"));
     // The files named, so that the user knows which one the library's first file turned away.
@@ -774,16 +804,14 @@ void MediaLibraryPanel::ShowIgnoredFilesMessage()
 void MediaLibraryPanel::ShowUnsupportedFileMessage(const QString &path)
 {
     // A file that is not there is said so, rather than called damaged.
-    const QString reason =
-        QFileInfo::exists(path)
-            ? m_host.GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
-                                        QStringLiteral("is not supported or damaged"))
-            : m_host.GetLocalizedString(QStringLiteral("spl_err_is_not_found"), QStringLiteral("is not found"));
-    platform::ui::MessageBox(
-        m_host.GetWidget(),
-        m_host.GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
-            QStringLiteral(" ") + reason + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
-        QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+    const QString reason = QFileInfo::exists(path) ? ::GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
+                                                                          QStringLiteral("is not supported or damaged"))
+                                                   : ::GetLocalizedString(QStringLiteral("spl_err_is_not_found"),
+                                                                          QStringLiteral("is not found"));
+    platform::ui::MessageBox(m_host.GetWidget(),
+                             ::GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
+                                 QStringLiteral(" ") + reason + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
+                             QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
 }
 
 // ---- indexing ----
@@ -882,7 +910,7 @@ void MediaLibraryPanel::StartIndexationWaiter(std::unique_ptr<MediaLibIndexation
     CMediaLibraryCtrlThumbnails *control = m_control.get();
     m_pendingIndexation = record.get();
     m_waiter.closing = false;
-    const platform::ui::WindowHandle view = m_host.GetWindowHandle();
+    const platform::ui::WindowHandle view = platform::ui::WindowHandle::of(m_host.GetWidget());
     m_waiter.thread = std::thread([this, control, view, owned = record.release()] {
         std::unique_ptr<MediaLibIndexationRecord> rec(owned);
         while (!control->IsIndexationDone()) {

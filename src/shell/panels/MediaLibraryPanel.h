@@ -27,7 +27,10 @@ struct MediaType;
 
 namespace shell {
 
+class ILibraryControlInput;
 struct ControlOptions;
+struct VideoAreaControls;
+struct ViewMenus;
 struct WindowOptions;
 
 // The media library pane: the media-file list the tiles show, adding files (probed on a worker),
@@ -36,8 +39,10 @@ class MediaLibraryPanel final : public IProjectLibrary, private IMediaLibraryHos
 {
 public:
     // The options are the view's sections the panel follows (indexing, the timeline's sync, the
-    // list's mode).
-    MediaLibraryPanel(IMediaLibraryPanelHost &host, const ControlOptions &controls, const WindowOptions &window);
+    // list's mode); the video area's camera switch is the one an added two-camera file selects and
+    // the library's tiles follow; the menus hold the pane's item menu.
+    MediaLibraryPanel(IMediaLibraryPanelHost &host, const ControlOptions &controls, const WindowOptions &window,
+                      VideoAreaControls &videoArea, const ViewMenus &menus);
     ~MediaLibraryPanel();
     MediaLibraryPanel(const MediaLibraryPanel &) = delete;
     MediaLibraryPanel &operator=(const MediaLibraryPanel &) = delete;
@@ -64,6 +69,8 @@ public:
     const OwnedWidget<CMediaLibraryCtrlThumbnails> &ControlWidget() const { return m_control; }
     // Puts the control into the view's window and makes it talk to this panel.
     void CreatePane();
+    // Who takes the control's input (the library's commands, made after this panel); null drops it.
+    void SetControlInput(ILibraryControlInput *input) { m_input = input; }
     // The control's notifications: 0 its menu, 1 the selection changed, 3 its items changed.
     void OnControlMessage(int notification);
     void OnSelChanged();
@@ -133,20 +140,17 @@ private:
     int GetPlayingPlayer() override;
     std::int32_t GetPreviewItemId() const override;
     void OnMediaLibraryAddFiles() override { OnAddFiles(); }
-    bool IsOnPaneSplitter(QPoint globalPoint) override { return m_host.IsOnPaneSplitter(globalPoint); }
-    void ForwardMouseToView(UINT message, WPARAM keys, QPoint globalPoint) override
-    {
-        m_host.ForwardMouseToView(message, keys, globalPoint);
-    }
-    void RemoveMediaLibraryItems(const std::vector<int> &indices) override { m_host.RemoveMediaLibraryItems(indices); }
-    void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after) override
-    {
-        m_host.MoveMediaLibraryItem(targetId, movedId, after);
-    }
+    bool IsOnPaneSplitter(QPoint globalPoint) override;
+    void ForwardMouseToView(UINT message, WPARAM keys, QPoint globalPoint) override;
+    void RemoveMediaLibraryItems(const std::vector<int> &indices) override;
+    void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after) override;
 
     IMediaLibraryPanelHost &m_host;
     const ControlOptions &m_controls;
     const WindowOptions &m_window;
+    VideoAreaControls &m_videoArea;
+    const ViewMenus &m_menus;
+    ILibraryControlInput *m_input = nullptr;
     // GUI thread (the adding worker only reads the first item's probe through a copy).
     medialib::MediaFileList m_items;
     std::set<std::int32_t> m_idsToSelect;
