@@ -2,6 +2,8 @@
 
 #include "medialib/MediaLibraryItemInfo.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -87,8 +89,23 @@ public:
         m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(from));
         m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(std::min(to, m_items.size())), std::move(item));
     }
+    // The item of the file at path, the case of its letters aside; null when none is.
+    MediaLibraryItemInfo *findByPath(const QString &path) { return find<MediaLibraryItemInfo>(*this, path); }
+    const MediaLibraryItemInfo *findByPath(const QString &path) const
+    {
+        return find<const MediaLibraryItemInfo>(*this, path);
+    }
 
 private:
+    template <class Item, class List>
+    static Item *find(List &list, const QString &path)
+    {
+        const auto at = std::find_if(list.begin(), list.end(), [&path](const MediaLibraryItemInfo &item) {
+            return item.m_path.compare(path, Qt::CaseInsensitive) == 0;
+        });
+        return at != list.end() ? &*at : nullptr;
+    }
+
     Store m_items;
 };
 

@@ -81,7 +81,7 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_saveHost = std::make_unique<SaveHost>(*this);
     m_save = std::make_unique<shell::SavePanel>(*m_saveHost, m_options, m_options, m_options, m_controls, m_controls,
                                                 *m_sourceLoader, *m_mediaLibrary, *m_streamSelectionPanel,
-                                                *m_toolWindows, *m_runs);
+                                                *m_toolWindows, *m_runs, m_batchManager);
     m_splitHost = std::make_unique<SplitHost>(*this);
     // The panels first: the steps below may reach them.
     m_previewHost = std::make_unique<PreviewHost>(*this);

@@ -1342,6 +1342,9 @@ private:
     platform::ui::SkinMode m_bitmapsMode = platform::ui::SkinMode::Normal;
     const QImage &viewBitmap(int id);
 
+    // The panels below hold references to the sibling panels they are given, which may be declared
+    // after them and so go first: a panel's destructor must reach none of them. The view's
+    // destructor frees the players (ReleaseOnDestruction) before any panel goes.
     // The editing tabs panel (its road into the view: CSheartailAppView_TabsHost.h) owns the tabs'
     // state and the temporary project.
     class TabsHost;
@@ -1399,7 +1402,6 @@ private:
     // ---- preview players and the stream selection ----
     // The players' callback object (CSheartailAppView_Callbacks.h).
     class XPlayerCallback;
-    void updatePreviewStreamCache();
     std::unique_ptr<XPlayerCallback> m_playerCallback;
     // The stream selection panel's road into the view (CSheartailAppView_StreamSelectionHost.h).
     class StreamSelectionPanelHost;

@@ -25,6 +25,7 @@
 #include "dialogs/CDlgSmallWnd.h"
 #include "editing/EditingRun.h"
 #include "editing/SourcePreparation.h"
+#include "medialib/MediaLibSupport.h"
 #include "media/CMPAIndexer.h"
 #include "media/ProbeIds.h"
 #include "tasks/CTaskListDialog.h"
@@ -67,19 +68,6 @@ QString errorCaption()
 {
     return ::GetLocalizedString("spl_err_error", "Error");
 }
-
-// A timing of the profiler for one step, begun and ended around it.
-class Timing
-{
-public:
-    explicit Timing(const char *name) : m_name(name) { g_TimingProfiler.Begin(m_name); }
-    ~Timing() { g_TimingProfiler.End(m_name); }
-    Timing(const Timing &) = delete;
-    Timing &operator=(const Timing &) = delete;
-
-private:
-    const char *m_name;
-};
 
 // The busy cursor for the length of a load.
 class BusyCursor
@@ -436,16 +424,16 @@ void CSheartailAppView::showSourceInWindows(const QString &path)
     m_playbackPanel->setEditingPlayback(false);
     ShowPlayPauseButton(false);
     {
-        Timing timing("ReloadFile_InitGPSParser");
+        const medialib::ProfiledStep timing("ReloadFile_InitGPSParser");
         InitGPSParser(path);
     }
     {
-        Timing timing("ReloadFile_InitMap");
+        const medialib::ProfiledStep timing("ReloadFile_InitMap");
         InitMap();
     }
     if (editingPlayerOwner()->HasVideo() || editingPlayerOwner()->HasAudio()) {
         (void)editingPlayerOwner()->Pause();
-        Timing timing("ReloadFile_PlayerAdv_SetPosition");
+        const medialib::ProfiledStep timing("ReloadFile_PlayerAdv_SetPosition");
         (void)editingPlayerOwner()->SetPosition(0, source().length > 0 ? source().length : 0);
         Invalidate();
     }
@@ -701,7 +689,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
 
     bool built = false;
     {
-        Timing timing("InitClipwright_InitVideoWindow");
+        const medialib::ProfiledStep timing("InitClipwright_InitVideoWindow");
         built = InitVideoWindow();
     }
     if (!built) {
@@ -730,11 +718,11 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         m_controls.m_videoWindow->show();
     ISliderControl *slider = TimelineControl();
     {
-        Timing timing("InitClipwright_InitTimeLine");
+        const medialib::ProfiledStep timing("InitClipwright_InitTimeLine");
         InitTimeLine();
     }
     if (slider) {
-        Timing timing("InitClipwright_Slider.MakeActive");
+        const medialib::ProfiledStep timing("InitClipwright_Slider.MakeActive");
         slider->MakeActive(true);
         SetSliderConfig(slider->GetConfig());
         EnableKFrameAccuracyItems(m_sliderConfig != nullptr);

@@ -297,8 +297,6 @@ void CSheartailAppView::StartTrimJob(const KVN_TimeLines &root)
 void CSheartailAppView::SetBatchManager(editing::IBatchManager *batch)
 {
     m_batchManager = batch;
-    if (m_save)
-        m_save->SetBatchManager(batch);
 }
 
 void CSheartailAppView::StartBatchProcessing(std::int32_t selection)

@@ -219,7 +219,7 @@ void CSheartailAppView::showChangedStream(int kind, int newIndex)
         // Shows the audio-silence warning when the new stream cannot take the timeline's silence.
         if (TimelineHasAudioSilence())
             (void)IsAudioSilenceSupported();
-    } else if (kind == 2) {
+    } else if (kind != 0) {
         AttachVideoWindows();
     }
     UpdateMovieInformation();
@@ -301,10 +301,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
     // The tab's files follow the snapshot's clips.
     std::vector<std::int32_t> ids;
     for (const QString &path : snapshot->clips) {
-        const MediaLibraryItemInfo *found = nullptr;
-        for (const MediaLibraryItemInfo &item : mediaLibraryItems())
-            if (!found && item.m_path.compare(path, Qt::CaseInsensitive) == 0)
-                found = &item;
+        const MediaLibraryItemInfo *found = mediaLibraryItems().findByPath(path);
         if (!found)
             continue;
         ids.push_back(found->GetItemId());

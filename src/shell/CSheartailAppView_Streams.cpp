@@ -47,11 +47,6 @@ bool CSheartailAppView::IsSideFileStream(int kind, int index) const
     return m_streamSelectionPanel->IsSideFileStream(kind, index);
 }
 
-void CSheartailAppView::updatePreviewStreamCache()
-{
-    m_streamSelectionPanel->RefreshPreviewStreamCache();
-}
-
 // ---- the save dialog's calls ----
 
 bool CSheartailAppView::HasStreamSelection() const
@@ -126,7 +121,7 @@ void CSheartailAppView::OnStreamSelection()
 void CSheartailAppView::OnStreamsChanged(int kind, int oldIndex, int newIndex)
 {
     const shell::StreamSelectionPanel::InUse inUse(*m_streamSelectionPanel);
-    updatePreviewStreamCache();
+    m_streamSelectionPanel->RefreshPreviewStreamCache();
     ChangeEditingStream(kind, oldIndex, newIndex);
     ChangePreviewStream(kind, oldIndex, newIndex);
     UpdateGpsForSubtitleStream(kind, oldIndex, newIndex);
@@ -135,5 +130,5 @@ void CSheartailAppView::OnStreamsChanged(int kind, int oldIndex, int newIndex)
 
 CDialogStreamSelection *CSheartailAppView::GetStreamSelection() const
 {
-    return m_streamSelectionPanel->DialogOwner().get();
+    return m_streamSelectionPanel->GetDialog();
 }

@@ -30,12 +30,9 @@ public:
         m_view.CreatePreviewPlayer(items);
     }
     void destroyPreviewPlayer() override { m_view.DestroyPreviewPlayer(); }
-    std::int32_t previewStreamIndex(int kind) const override { return m_view.GetPreviewStreamIndex(kind); }
     void updateCameraSwitchButtons() override { m_view.UpdateCameraSwitchButtons(); }
     void destroyCameraExtraView() override;
     void eraseAllSettings() override { m_view.EraseAllSettings(); }
-    void forgetStreamChoices() override { m_view.m_streamSelectionPanel->ForgetEditingStreamChoices(); }
-    void updatePreviewStreamCache() override { m_view.updatePreviewStreamCache(); }
 
 private:
     CSheartailAppView &m_view;

@@ -136,9 +136,9 @@ void EditingTabsPanel::activateTab(int tab)
     } else {
         if (!timeline.groups[0].tracks.empty()) {
             KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-            track.video = m_host.previewStreamIndex(0) + 1;
-            track.audio = m_host.previewStreamIndex(1) + 1;
-            track.text = m_host.previewStreamIndex(2) + 1;
+            track.video = m_streams.GetPreviewStreamIndex(0) + 1;
+            track.audio = m_streams.GetPreviewStreamIndex(1) + 1;
+            track.text = m_streams.GetPreviewStreamIndex(2) + 1;
             const medialib::MediaFileList &files = m_library.Items();
             if (!files.empty() && files.begin()->m_probe.IsXblbVideo() && track.extraVideo.empty())
                 track.extraVideo = {track.video == 1 ? 2 : 1};
@@ -209,17 +209,17 @@ void EditingTabsPanel::prepareStreamSelection(int tab, const KVN_TimeLine &timel
 {
     const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(tab);
     const MediaLibraryItemInfo *first = !ids || ids->empty() ? nullptr : m_library.FindById(ids->front());
-    m_host.forgetStreamChoices();
+    m_streams.ForgetEditingStreamChoices();
     if (!first) {
         m_host.closeStreamSelection();
         return;
     }
     m_streams.Build(*first, false, m_tabs.ActiveTabId() != -1);
-    CDialogStreamSelection *selection = m_streams.DialogOwner().get();
+    CDialogStreamSelection *selection = m_streams.GetDialog();
     if (selection && timeline.view && timeline.view->previewStreams) {
         const KVN_TimeLinePreviewStreams &preview = *timeline.view->previewStreams;
         selection->RestorePreviewStreams({preview.video, preview.audio, preview.text});
-        m_host.updatePreviewStreamCache();
+        m_streams.RefreshPreviewStreamCache();
     }
 }
 
@@ -235,11 +235,8 @@ void EditingTabsPanel::ForgetTabFiles(int tab, const QStringList &paths)
 {
     std::vector<std::int32_t> &ids = m_tabs.ItemIds(tab);
     for (const QString &path : paths)
-        for (const MediaLibraryItemInfo &item : m_library.Items())
-            if (item.m_path.compare(path, Qt::CaseInsensitive) == 0) {
-                std::erase(ids, item.GetItemId());
-                break;
-            }
+        if (const MediaLibraryItemInfo *item = m_library.Items().findByPath(path))
+            std::erase(ids, item->GetItemId());
 }
 
 void EditingTabsPanel::AddProjectTab(const QString &projectName, const QString &text, const KVN_TimeLine &timeline)

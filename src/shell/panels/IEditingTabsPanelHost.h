@@ -35,18 +35,13 @@ public:
     virtual std::vector<int> addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups) = 0;
     virtual void invalidate() = 0;
 
-    // The preview player and its streams, the cameras.
+    // The preview player, the cameras.
     virtual void createPreviewPlayer(const std::vector<const MediaLibraryItemInfo *> &items) = 0;
     virtual void destroyPreviewPlayer() = 0;
-    virtual std::int32_t previewStreamIndex(int kind) const = 0;
     virtual void updateCameraSwitchButtons() = 0;
     // Closes the extra camera view's window and forgets it.
     virtual void destroyCameraExtraView() = 0;
     virtual void eraseAllSettings() = 0;
-
-    // Forgets the stream choices a dialog made for the previous source.
-    virtual void forgetStreamChoices() = 0;
-    virtual void updatePreviewStreamCache() = 0;
 
 protected:
     ~IEditingTabsPanelHost() = default;

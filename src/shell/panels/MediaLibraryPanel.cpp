@@ -119,10 +119,7 @@ MediaLibraryPanel::~MediaLibraryPanel() = default;
 
 MediaLibraryItemInfo *MediaLibraryPanel::FindByPath(const QString &path)
 {
-    for (MediaLibraryItemInfo &item : m_items)
-        if (item.m_path.compare(path, Qt::CaseInsensitive) == 0)
-            return &item;
-    return nullptr;
+    return m_items.findByPath(path);
 }
 
 MediaLibraryItemInfo *MediaLibraryPanel::FindById(std::int32_t id)

@@ -81,9 +81,10 @@ QString dottedSuffix(const QString &path)
 SavePanel::SavePanel(ISavePanelHost &host, const ControlOptions &controls, const GifOptions &gif,
                      const ToolOptions &tools, const InfoPanelControls &info, const EditingPanelControls &editing,
                      SourceLoaderPanel &source, MediaLibraryPanel &library, const IEditingStreams &streams,
-                     ToolWindowsPanel &toolWindows, EditingRunSlot &runs)
+                     ToolWindowsPanel &toolWindows, EditingRunSlot &runs, editing::IBatchManager *const &batchManager)
     : m_host(host), m_controls(controls), m_gif(gif), m_tools(tools), m_info(info), m_editing(editing),
-      m_source(source), m_library(library), m_streams(streams), m_toolWindows(toolWindows), m_runs(runs)
+      m_source(source), m_library(library), m_streams(streams), m_toolWindows(toolWindows), m_runs(runs),
+      m_batchManager(batchManager)
 {}
 
 bool SavePanel::JobHost::HasTwoCameraItem()

@@ -43,13 +43,12 @@ public:
     // The options are the view's sections the saves read; info and editing the controls that show
     // the output and hold the marker fields; source the loaded source the saves cut from; library
     // the files the jobs and tasks name; streams the streams they keep; toolWindows shows the batch
-    // manager; runs the engine's run the saves start.
+    // manager; runs the engine's run the saves start; batchManager the view's batch manager, which
+    // the tasks go to (null while there is none).
     SavePanel(ISavePanelHost &host, const ControlOptions &controls, const GifOptions &gif, const ToolOptions &tools,
               const InfoPanelControls &info, const EditingPanelControls &editing, SourceLoaderPanel &source,
               MediaLibraryPanel &library, const IEditingStreams &streams, ToolWindowsPanel &toolWindows,
-              EditingRunSlot &runs);
-    // The batch manager the tasks go to; null while there is none.
-    void SetBatchManager(editing::IBatchManager *batch) { m_batchManager = batch; }
+              EditingRunSlot &runs, editing::IBatchManager *const &batchManager);
 
     // ---- the save commands ----
     void OnSaveMediaFileAs();
@@ -182,7 +181,7 @@ private:
     const IEditingStreams &m_streams;
     ToolWindowsPanel &m_toolWindows;
     EditingRunSlot &m_runs;
-    editing::IBatchManager *m_batchManager = nullptr;
+    editing::IBatchManager *const &m_batchManager;
     // GUI thread: how outputs are named and sent.
     OutputNaming m_output;
     // GUI thread: the job host, the output type chosen and its table, the Output Files values, the

@@ -68,14 +68,6 @@ SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *
 
 SourceLoaderPanel::~SourceLoaderPanel() = default;
 
-MediaLibraryItemInfo *SourceLoaderPanel::findLibraryItem(const QString &path)
-{
-    for (MediaLibraryItemInfo &item : m_library)
-        if (item.m_path.compare(path, Qt::CaseInsensitive) == 0)
-            return &item;
-    return nullptr;
-}
-
 // ---- the loaded source ----
 
 void SourceLoaderPanel::BeginLoad()
@@ -107,7 +99,7 @@ std::int32_t SourceLoaderPanel::ProbeSource(const QString &path, const QString &
     CMediaTypeChecker &probe = m_source.probe;
     probe.SetProfile(g_ComponentProfile);
     probe.SetComponentsLocation(componentsKey);
-    if (const CMediaTypeChecker *known = libraryProbeOf(findLibraryItem(path), path, m_indexFilePath)) {
+    if (const CMediaTypeChecker *known = libraryProbeOf(m_library.findByPath(path), path, m_indexFilePath)) {
         // The file was probed as it joined the library.
         probe = *known;
         probe.SetComponentsLocation(componentsKey);

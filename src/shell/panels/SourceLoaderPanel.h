@@ -177,8 +177,6 @@ private:
     // A new editing player in place of the old one (which goes first), with the filters its graph
     // must never use blocked and the callback set later by the caller.
     CMpegPlayerAdv &CreateEditingPlayer();
-    // The library item of path, when the library holds the file.
-    MediaLibraryItemInfo *findLibraryItem(const QString &path);
     // The file probed with the index path set, a project against the library's probes.
     void probeFile(const QString &path);
     // The view's window, which owns the loader's message boxes and progress window; none without a view.

@@ -13,6 +13,7 @@
 #include "media/CMediaTypeChecker.h"
 #include "media/MPEG2Helper.h"
 #include "media/ProbeIds.h"
+#include "medialib/MediaFileList.h"
 #include "medialib/MediaLibSupport.h"
 #include "medialib/MediaLibraryItemInfo.h"
 #include "player/CMpegPlayerAdv.h"
@@ -134,7 +135,7 @@ HRESULT SourceLoaderPanel::OpenEditingPlayer()
         if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
             !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
             for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
-                if (MediaLibraryItemInfo *item = findLibraryItem(clip.src))
+                if (MediaLibraryItemInfo *item = m_library.findByPath(clip.src))
                     probes.push_back(&item->m_probe);
         }
     }

@@ -40,8 +40,6 @@ public:
     StreamSelectionPanel &operator=(const StreamSelectionPanel &) = delete;
 
     CDialogStreamSelection *GetDialog() const { return m_dialog.get(); }
-    // The owner itself, for reading only; null while no selection exists.
-    const std::unique_ptr<CDialogStreamSelection> &DialogOwner() const { return m_dialog; }
     // A selection exists and holds an item's streams.
     bool HasData() const;
     // The kept 0-based indexes of the kind; none without data.

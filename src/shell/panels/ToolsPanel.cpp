@@ -130,7 +130,7 @@ void ToolsPanel::screenshot()
     const std::int32_t fileType = editing ? m_source.Source().probe.GetFileType() : media::FileType::TimelineProject;
     (void)module.TNSetSilentPathVars(h, reinterpret_cast<const char16_t *>(g_ComponentProfile.utf16()), 0, 0, 0, 0, 0);
     (void)module.TNSetFileName(h, source.constData(), fileType);
-    if (m_streams.DialogOwner() != nullptr)
+    if (m_streams.GetDialog() != nullptr)
         (void)module.TNSetActiveVStream(h, m_host.screenshotVideoStream());
     (void)module.TNSetIndexFileName(h, index.constData());
     (void)module.TNSetNavigateToInterlacedFieldsAVC(
