@@ -36,7 +36,6 @@ constexpr struct
                         {shell::kCmdEnableLogs, u"spl_logging"}};
 constexpr int kFileMenu = 0;
 constexpr int kViewMenu = 2;
-constexpr int kToolsMenu = 5;
 constexpr int kLanguagesPosition = 2;
 
 std::shared_ptr<Menu> buildFrameMenu()
@@ -266,7 +265,7 @@ void AddRunTimeMenuItems(Menu &menu)
     using namespace shell;
     if (Menu *file = menu.GetSubMenu(kFileMenu))
         insertAfter(*file, kCmdSaveProjectAs, {kCmdLoadBatchList, kCmdSaveBatchList, kCmdSaveBatchListAs});
-    if (Menu *tools = menu.GetSubMenu(kToolsMenu))
+    if (Menu *tools = menu.GetSubMenu(shell::kToolsMenu))
         insertAfter(*tools, kCmdRepairWindowsMediaFile,
                     {kCmdIndexMpegFilesFromPlaylist, kCmdAutomaticallySetOutputFileName});
 }

@@ -77,14 +77,18 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
     MapCommand(shell::kCmdAbout, [this] { OnAppAbout(); });
     MapCommand(kExitCommand, [this] { OnAppExit(); });
     MapCommand(shell::kCmdCheckForUpdates, [this] { OnCheckForUpdates(); });
-    MapUpdate(shell::kCmdCheckForUpdates,
-              [](platform::ui::CommandUI &ui) { ui.Enable(!IsManualUpdateCheckRunning()); });
+    MapUpdate(shell::kCmdCheckForUpdates, [this](platform::ui::CommandUI &) {
+        const bool idle = !IsManualUpdateCheckRunning();
+        if (m_changeCommandState)
+            m_changeCommandState([idle](shell::CommandContext &c) { c.updateCheckIdle = idle; });
+    });
     MapCommand(CRecentFileListAdv::kClearHistoryCommand, [this] { OnClearHistory(); });
     MapCommandRange(CRecentFileListAdv::kFirstFileCommand, CRecentFileListAdv::kFirstFileCommand + 15,
                     [this](UINT command) { OnOpenRecentFile(command); });
     MapUpdate(CRecentFileListAdv::kFirstFileCommand, [this](platform::ui::CommandUI &ui) {
         if (!ui.menu || ui.index != 0)
             return;
+        // Before start-up there is neither a list nor the frame whose command table writes the item.
         if (!m_recentFiles) {
             ui.Enable(false);
             return;
@@ -94,6 +98,7 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
         update.index = ui.index;
         update.indexMax = ui.indexMax;
         m_recentFiles->UpdateMenu(update);
+        // The table greys the item while no file is listed, after the rebuild has made it.
         if (m_changeCommandState) {
             const bool listed = !(*m_recentFiles)[0].isEmpty();
             m_changeCommandState([listed](shell::CommandContext &c) { c.recentFiles = listed; });

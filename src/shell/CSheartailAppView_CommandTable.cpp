@@ -145,7 +145,6 @@ void onEditor(View &view, UINT)
     (view.timelinePanel().markerEditor().*method)(args...);
 }
 constexpr std::int64_t kTwoMinutes = 1'200'000'000;
-constexpr int kToolsMenu = 5;
 using Editor = editing::MarkerEditor;
 
 // Sorted by id.
@@ -262,7 +261,7 @@ constexpr CommandRow kCommands[] = {
     {kCmdRepairWindowsMediaFile, u"spl_repair_windows_media_file", u"Repair Windows Media File",
      run<&View::OnRepairWindowsMediaFile>, withWindowsMedia},
     {kCmdOpenMediaFile, u"spl_add_media_file", u"Open Media File..."},
-    {kCmdCheckForUpdates, u"spl_check_for_updates", u"Check for updates..."},
+    {kCmdCheckForUpdates, u"spl_check_for_updates", u"Check for updates...", nullptr, reported<&C::updateCheckIdle>},
     {kCmdIndexMpegFilesInFolder, u"spl_index_mpeg_files_in_a_folder", nullptr, run<&View::OnIndexMpegFilesInFolder>},
     {kCmdAskForSupport, u"spl_ask_for_support", nullptr, nothing},
     {kCmdOnlineForum, u"spl_online_forum", nullptr, nothing},

@@ -23,6 +23,9 @@ inline constexpr UINT kTimerAutoBackup = 5;      // writes the project backups w
 inline constexpr UINT kTimerPreviewPlayback = 6; // follows the media library's preview player
 inline constexpr UINT kAutoBackupPeriodMs = 10000;
 
+// The Tools menu's place in the frame's menu bar.
+inline constexpr int kToolsMenu = 5;
+
 } // namespace shell
 
 // Indexing modes: what follows when the media library's indexing has ended.

@@ -59,6 +59,9 @@ struct CommandContext
     // The recent files: the list holds an entry, as of the last rebuild of its submenu; nothing
     // before the first.
     std::optional<bool> recentFiles;
+    // No update check the user asked for is running, as of the last time a menu showed the item;
+    // nothing before the first.
+    std::optional<bool> updateCheckIdle;
     // What the view and its panels last reported.
     int timeMode = -1; // the time fields' mode: 1 time and frames, 0 time, else neither item checked
     bool timeFormatItems = true;
