@@ -98,7 +98,7 @@ void PlaybackPanel::showPlayPauseButton(bool playing)
 
 void PlaybackPanel::updatePlayPauseButton()
 {
-    showPlayPauseButton(m_host.previewPlayer() ? m_preview.IsPlaying() : m_editingPlayback);
+    showPlayPauseButton(m_host.previewPlayer() ? m_preview.IsPlaying() : m_editingPlayback.load());
 }
 
 // ---- the commands ----

@@ -111,7 +111,8 @@ private:
     MediaLibraryPanel &m_library;
     // GUI thread.
     ViewPlayback m_state;
-    bool m_editingPlayback = false;
+    // Written on the GUI thread; the positioning thread reads it to force its seeks while the edit plays.
+    std::atomic<bool> m_editingPlayback{false};
     // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
     std::atomic<bool> m_autoSwitchRequest{false};
     std::atomic<bool> m_editingStopRequest{false};
