@@ -315,21 +315,16 @@ CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app)
 
 void CSheartailAppApp::ShowMissingComponentsMessage(QWidget *owner)
 {
-    ::ShowMissingComponentsMessage(*this, owner);
-}
-
-void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner)
-{
-    if (!app.AreComponentsMissing())
+    if (!AreComponentsMissing())
         return;
-    QString text = app.GetLocalizedString(QStringLiteral("spl_wr_components_are_not_found"),
-                                          QStringLiteral("The following components are required but not found:")) +
+    QString text = GetLocalizedString(QStringLiteral("spl_wr_components_are_not_found"),
+                                      QStringLiteral("The following components are required but not found:")) +
                    QStringLiteral("\n\n");
-    for (const QString &name : app.GetMissingComponents())
+    for (const QString &name : m_missingComponents)
         text += name + u'\n';
-    g_Logger << u"Components not found: " << app.GetMissingComponents().join(QStringLiteral(", ")) << u"\r\n";
-    text += u'\n' + app.GetLocalizedString(QStringLiteral("spl_reinstalling_fix_the_problem"),
-                                           QStringLiteral("Reinstalling the application can fix the problem."));
+    g_Logger << u"Components not found: " << m_missingComponents.join(QStringLiteral(", ")) << u"\r\n";
+    text += u'\n' + GetLocalizedString(QStringLiteral("spl_reinstalling_fix_the_problem"),
+                                       QStringLiteral("Reinstalling the application can fix the problem."));
     platform::ui::MessageBox(owner, text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -114,6 +114,8 @@ public:
         SetComponentsMissing();
         m_missingComponents.append(displayName);
     }
+    // The main view's first update: when components are missing, one box (product name, exclamation
+    // icon) that names them all and suggests reinstalling.
     void ShowMissingComponentsMessage(QWidget *owner) override;
 
     int GetAppMode() const { return m_appMode; }
@@ -160,10 +162,6 @@ private:
 
 // The main frame with its view in it, hidden: the start-up's own factory.
 CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app);
-
-// The main view's first update: when components are missing, one box (product name, exclamation
-// icon) that names them all and suggests reinstalling.
-void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner);
 
 // The log folder the components that write logs of their own are given.
 QString GetAppLogFolder();
