@@ -47,9 +47,9 @@ IActionBase *MarkerEditor::PushUndoAction(std::unique_ptr<IActionBase> action, i
         return nullptr;
     IActionBase *pushed = action.get();
     const bool move = dynamic_cast<CURActionMarkerMove *>(pushed) != nullptr;
+    // A push the history takes is reported back through OnHistoryChanged.
     if (!manager->Push(std::move(action)))
         return nullptr; // refused: deleted by the manager, never to be run
-    m_host.OnUndoHistoryChanged();
     if (move)
         m_host.OnProjectChanged(); // the control has made the move already
     return pushed;

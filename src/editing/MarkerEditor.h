@@ -133,10 +133,11 @@ public:
         (void)undo;
         afterStep(action);
     }
-    // The Edit menu follows what the history can undo and redo.
+    // The Edit menu and the history list follow what the history can undo and redo.
     void OnHistoryChanged(const CUndoRedoManager &history) override
     {
         m_host.EnableUndoRedoItems(history.GetIndex() > 0, history.GetIndex() < history.GetCount());
+        m_host.OnUndoHistoryChanged();
     }
     // IMarkerStepFollower: the parts of a step, each followed where it takes place.
     void OnInnerStepStarting(IActionBase &inner) override;

@@ -146,7 +146,8 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public ICameraExtraViewHost,
                           public IStreamSelectionHost,
                           public controls::IPanelSplitterHitTest,
-                          public IVideoWindowOwner
+                          public IVideoWindowOwner,
+                          public dialogs::IHistoryOwner
 {
 public:
     static constexpr int kTemplateId = shell::kMainViewTemplateId;
@@ -400,6 +401,11 @@ public:
     void OnClearAllMarkers();
     void OnEditUndo();
     void OnEditRedo();
+    // After undo or redo steps taken outside the Edit menu (the history list): the menus and the list.
+    void UpdateMenusAfterUndo() override;
+    void UpdateMenusAfterRedo() override;
+    // The history list shows the active tab's history again (a hidden list only takes the history).
+    void RefreshHistoryList();
     // The timeline's zoom items (Zoom In and Out, Reset and Maximize Zoom) and its scaled area's
     // moves, while a source is open.
     void onZoomCommand(UINT id);
@@ -849,6 +855,7 @@ public:
     void OnClearLogs();
     void OnTimeCalculator();
     void OnHistoryList();
+    dialogs::CDialogHistoryList *GetHistoryList() const { return m_historyList.get(); }
     void OnShowPreviewFilters();
     void OnExitProgram();
     ViewTools &GetToolsState();

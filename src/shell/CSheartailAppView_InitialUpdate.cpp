@@ -419,6 +419,7 @@ void CSheartailAppView::CreateToolWindows()
         m_historyList = std::make_unique<dialogs::CDialogHistoryList>(GetWidget());
         if (m_historyList->Create(299, GetWidget())) {
             g_Logger << u"\tLoadSettings: HisD Created\r\n";
+            m_historyList->SetOwner(this);
             g_Logger << u"\tLoadSettings: HisD OwnerSet\r\n";
         }
     }

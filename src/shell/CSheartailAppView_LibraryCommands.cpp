@@ -15,6 +15,7 @@
 void CSheartailAppView::OnRemoveMediaLibraryItems()
 {
     m_libraryCommands->removeSelectedItems();
+    RefreshHistoryList();
 }
 
 void CSheartailAppView::OnSelectAllMediaLibraryItems()
@@ -49,7 +50,9 @@ const MediaLibraryItemInfo *CSheartailAppView::GetItemWithMostStreams() const
 
 bool CSheartailAppView::RemoveMediaLibraryItems(const std::vector<int> &indices)
 {
-    return m_libraryCommands->removeItems(indices);
+    const bool removed = m_libraryCommands->removeItems(indices);
+    RefreshHistoryList();
+    return removed;
 }
 
 void CSheartailAppView::MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after)

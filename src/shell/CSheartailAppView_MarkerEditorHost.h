@@ -27,7 +27,7 @@ public:
         v.WriteProjectBackup();
         v.setProjectModified(true);
     }
-    void OnUndoHistoryChanged() override {} // the history list comes with its dialog
+    void OnUndoHistoryChanged() override { v.RefreshHistoryList(); }
     // The menus read the history of the current tab itself.
     void EnableUndoRedoItems(bool, bool) override { v.refreshCommandStates(); }
     QStringList TimelineClipPaths() const override;

@@ -80,6 +80,9 @@ void CSheartailAppView::OnMediaLibrarySelChanged()
 
 void CSheartailAppView::PreviewSelectedMediaLibraryItem()
 {
+    // The Player tab keeps where its preview stands: the same item goes on from there.
+    if (m_tabsPanel->tabs().IsPlayerTabActive())
+        SaveActiveTabState();
     m_mediaLibrary->PreviewSelected();
 }
 

@@ -17,6 +17,7 @@ public:
     void closeStreamSelection() override { m_view.CloseStreamSelection(); }
     void recalcLayout() override { m_view.RecalcLayout(); }
     platform::ui::Menu *editMenu() const override { return m_view.frameSubMenu(1); }
+    void showActiveTabHistory() override { m_view.RefreshHistoryList(); }
     void closeCurrentSource() override { m_view.CloseCurrentSource(); }
     void resetTimeline() override { m_view.ResetTimeline(); }
     int loadMediaFile(const QString &path) override { return m_view.LoadMediaFile(path, QString()); }

@@ -3,6 +3,8 @@
 
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CommandIds.h"
+#include "shell/EditingTabs.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -196,12 +198,19 @@ void CSheartailAppView::TimelineHost::contextMenuCommand(std::int32_t command)
         m_view.AddTaskToBatchList();
         break;
     case shell::kCmdContextDeleteCurrentVideo:
+        m_view.RemoveFilesFromTimeline(false, true);
+        break;
     case shell::kCmdContextDeleteAllFiles:
-        // Removing files from the timeline comes with switching the edited source.
+        m_view.RemoveFilesFromTimeline(true, true);
         break;
     default:
         break;
     }
+}
+
+bool CSheartailAppView::TimelineHost::isPlayerTabActive() const
+{
+    return m_view.m_tabsPanel->tabs().IsPlayerTabActive();
 }
 
 void CSheartailAppView::TimelineHost::pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime,

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppView_ToolsHost.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/CommandIds.h"
 #include "shell/EditingRunSlot.h"
@@ -97,6 +98,25 @@ void CSheartailAppView::OnCalculatorCmd(WPARAM, LPARAM)
 void CSheartailAppView::OnHistoryList()
 {
     m_toolsPanel->historyList();
+}
+
+void CSheartailAppView::RefreshHistoryList()
+{
+    if (m_historyList && m_historyList->GetWidget() && m_tabsPanel)
+        m_historyList->SetHistory(&m_tabsPanel->undoManager(-1));
+}
+
+// The Edit menu's items are the command table's: it reads the active tab's history.
+void CSheartailAppView::UpdateMenusAfterUndo()
+{
+    refreshCommandStates();
+    RefreshHistoryList();
+}
+
+void CSheartailAppView::UpdateMenusAfterRedo()
+{
+    refreshCommandStates();
+    RefreshHistoryList();
 }
 
 void CSheartailAppView::OnShowPreviewFilters()

@@ -3,6 +3,9 @@
 #include "about/CTutorialWizardDlg.h"
 #include "controls/CNewMenuBarEx.h"
 #include "controls/ControlIds.h"
+#include "controls/CSkinClosableTab.h"
+#include "controls/CSkinProjectTab.h"
+#include "dialogs/CDialogCalc.h"
 #include "dialogs/CDialogFilterInformation.h"
 #include "dialogs/CDialogSaveFile.h"
 #include "dialogs/DialogIds.h"
@@ -10,12 +13,16 @@
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "player/CMpegPlayerAdv.h"
 #include "shell/ViewControls.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/TimelineRecords.h"
 #include "tasks/CJointDialog.h"
 #include "tasks/CTaskListDialog.h"
 
+#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 
+#include "core/CSettingsStore.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Window.h"
 
@@ -25,15 +32,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The roads a user takes to the windows the menus open: each item chosen from the menu bar as a
 // click chooses it, and the window checked as the user then sees it.
@@ -60,7 +73,9 @@ const bool kDesktopScreen = [] {
 }();
 
 constexpr int kFileMenu = 0;
+constexpr int kEditMenu = 1;
 constexpr int kViewMenu = 2;
+constexpr int kNavigationMenu = 3;
 constexpr int kToolsMenu = 5;
 constexpr int kHelpMenu = 6;
 
@@ -161,8 +176,34 @@ TEST(EndToEndMenuRoads, SaveAllFragmentsPausesAndOffersTheStreams)
     EXPECT_TRUE(mask) << "the mask switch offered";
 }
 
-// Three files chosen at once in Open Media File each get a tile; the first one previewed plays on
-// into the second at its end.
+// A left press and release at a point of a widget, as the mouse gives them; with `twice`, a double
+// click.
+void press(QWidget *widget, QPoint at, bool twice = false)
+{
+    const QPointF global(widget->mapToGlobal(at));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        if (!twice && type == QEvent::MouseButtonDblClick)
+            break;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+    Program::served();
+}
+
+// Where a click on the library control lands on the tile of item `index`; (-1, -1) when it shows none.
+QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index)
+{
+    for (int y = 2; y < library.height(); y += 4)
+        for (int x = 2; x < library.width(); x += 4)
+            if (library.GetTileAtPoint(QPoint(x, y + library.GetScrollPos())) == library.GetItem(index))
+                return {x, y};
+    return {-1, -1};
+}
+
+// Three files chosen at once in Open Media File each get a tile. On the Player tab, a tile clicked
+// and then a press on the timeline preview that item; its playback plays on into the next item.
 TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
 {
     const QString folder = TestEnv::makeTempDir(q("e2e-three"));
@@ -176,7 +217,8 @@ TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
     ASSERT_TRUE(program.started());
     script.answerFileDialog(files);
     ASSERT_TRUE(choose(program, kFileMenu, 33122)); // Open Media File...
-    CMediaLibraryCtrlThumbnails *library = program.view()->GetMediaLibraryControl();
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
     ASSERT_NE(library, nullptr);
     ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == 3 && program.idle(); }, kWait, "three tiles"))
         << "tiles: " << library->GetItemCount() << "\n"
@@ -184,20 +226,38 @@ TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(library->GetItemInfo(i)->m_path, files[i]);
 
+    // The Player tab, clicked in the tab strip.
+    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
+    ASSERT_NE(strip, nullptr);
+    controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
+    ASSERT_NE(playerTab, nullptr);
+    press(playerTab, playerTab->rect().center());
+    ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && !view->IsSourceLoaded(); },
+                        kWait, "the Player tab shown"));
+
     const std::int32_t first = library->GetItemInfo(0)->GetItemId();
     const std::int32_t second = library->GetItemInfo(1)->GetItemId();
-    library->SelectItemsById({first});
-    program.view()->PreviewSelectedMediaLibraryItem(); // as a press on the timeline previews it
-    ASSERT_TRUE(waitFor([&] { return program.view()->GetPreviewItemId() == first; }, kWait, "the first previewed"));
+    const QPoint tile = tileAt(*library, 0);
+    ASSERT_GE(tile.x(), 0) << "the first tile is not shown";
+    press(library, tile);
+    EXPECT_EQ(view->GetPreviewMpegPlayer(), nullptr) << "a click on a tile only selects it";
+    QWidget *timeline = view->GetSlider().GetWidget();
+    ASSERT_NE(timeline, nullptr);
+    press(timeline, timeline->rect().center());
+    ASSERT_TRUE(waitFor([&] { return view->GetPreviewItemId() == first && view->GetPreviewMpegPlayer(); }, kWait,
+                        "the first previewed"))
+        << "length " << program.timeline()->GetLength() << " enabled " << timeline->isEnabled() << " tab "
+        << view->GetActiveTabId() << "/" << view->GetPlayerTabId() << " selected "
+        << library->GetFirstSelectedIndex();
     ASSERT_TRUE(program.click(controls::kCtlPlay)) << "the play button";
     ASSERT_TRUE(waitFor(
         [&] {
-            CMpegPlayerAdv *preview = program.view()->GetPreviewMpegPlayer();
-            return program.view()->GetPreviewItemId() == second && preview &&
+            CMpegPlayerAdv *preview = view->GetPreviewMpegPlayer();
+            return view->GetPreviewItemId() == second && preview &&
                    preview->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
         },
         kWait, "the second item playing after the first"))
-        << "previewed " << program.view()->GetPreviewItemId();
+        << "previewed " << view->GetPreviewItemId();
     std::vector<int> selected;
     library->GetSelectedIndices(selected);
     EXPECT_EQ(selected, std::vector<int>{1}) << "the library shows the item that plays";
@@ -333,6 +393,315 @@ TEST(EndToEndMenuRoads, JoinManagerOpensOnTheScreen)
         << "window " << join->frameGeometry().x() << ',' << join->frameGeometry().y() << ' '
         << join->frameGeometry().width() << 'x' << join->frameGeometry().height() << " on " << screen.width() << 'x'
         << screen.height();
+}
+
+// What the timeline shows: its files, its length, its markers and its fragments.
+std::string shownTimeline(Program &program)
+{
+    CSheartailAppView *view = program.view();
+    ISliderControl *timeline = program.timeline();
+    if (!view->IsSourceLoaded() || !timeline)
+        return "nothing loaded";
+    QStringList parts;
+    KVN_TimeLine shown;
+    if (SUCCEEDED(timeline->GetTimeline(shown)) && !shown.groups.empty() && !shown.groups[0].tracks.empty())
+        for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips)
+            parts << QFileInfo(clip.src).fileName();
+    parts << q("length %1").arg(timeline->GetLength());
+    for (std::int32_t i = 0; i < timeline->GetMarkerCount(); ++i) {
+        SliderMarkerInfo marker{};
+        if (SUCCEEDED(timeline->GetMarker(i, marker)))
+            parts << q("marker %1").arg(marker.timelineTime);
+    }
+    for (std::int32_t i = 0; i < timeline->GetIntervalCount(); ++i) {
+        SliderIntervalInfo interval{};
+        if (SUCCEEDED(timeline->GetInterval(i, interval)))
+            parts << q("%1 %2-%3").arg(interval.kept ? q("kept") : q("cut")).arg(interval.start).arg(interval.end);
+    }
+    return parts.join(q("; ")).toStdString();
+}
+
+// What the user can tell of an edit: the timeline, the Undo and Redo items and the modified mark.
+std::string shownEdit(Program &program)
+{
+    QStringList parts{QString::fromStdString(shownTimeline(program))};
+    for (const UINT id : {57643u, 57644u})
+        parts << q("\"%1\" %2").arg(program.menu()->GetMenuString(id, MF_BYCOMMAND),
+                                    program.enabled(id) ? q("offered") : q("greyed"));
+    parts << (program.view()->IsProjectModified() ? q("modified") : q("unchanged"));
+    return parts.join(q("; ")).toStdString();
+}
+
+// The rows of the history list as it shows them.
+QStringList historyRows(dialogs::CDialogHistoryList &history)
+{
+    QStringList rows;
+    for (int i = 0; i < history.List()->count(); ++i)
+        rows << history.List()->item(i)->text();
+    return rows;
+}
+
+// A click on a row of the history list; with `twice`, a double click.
+void clickRow(dialogs::CDialogHistoryList &history, int row, bool twice = false)
+{
+    QListWidget *list = history.List();
+    press(list->viewport(), list->visualItemRect(list->item(row)).center(), twice);
+}
+
+// The step an Edit item names: the text between its parentheses ("Undo (Add Begin Marker)").
+QString stepNamed(Program &program, UINT id)
+{
+    const QString text = program.menu()->GetMenuString(id, MF_BYCOMMAND);
+    const auto open = text.indexOf(u'(');
+    const auto close = text.lastIndexOf(u')');
+    return open < 0 || close < open ? QString() : text.mid(open + 1, close - open - 1);
+}
+
+// A right click on the timeline; the context menu as it showed, answered with `choice`.
+std::vector<platform::ui::ModalRequest::MenuItem> timelineMenu(Program &program, platform::ui::ModalScript &script,
+                                                               UINT choice)
+{
+    script.answerPopupMenu(choice);
+    const std::size_t before = script.asked().size();
+    QWidget *timeline = program.view()->GetSlider().GetWidget();
+    const QPoint at = timeline->rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), QPointF(timeline->mapToGlobal(at)), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(timeline, &event);
+    }
+    Program::served();
+    EXPECT_EQ(script.asked().size(), before + 1) << "the timeline's menu did not show";
+    return script.asked().size() > before ? script.asked().back().menuItems
+                                          : std::vector<platform::ui::ModalRequest::MenuItem>{};
+}
+
+bool greyed(const std::vector<platform::ui::ModalRequest::MenuItem> &items, UINT id)
+{
+    for (const platform::ui::ModalRequest::MenuItem &item : items)
+        if (item.id == id)
+            return (item.flags & MF_GRAYED) != 0;
+    ADD_FAILURE() << "no item " << id << " in the menu";
+    return true;
+}
+
+constexpr UINT kDeleteCurrentVideo = 33260;
+constexpr UINT kDeleteAllFiles = 33265;
+
+// Tools > History List over three marker edits, one undone: its rows name the steps and star the
+// current one, and follow the Edit menu's Undo and Redo while it shows; moving to a row (the button,
+// a double click) leaves what as many Edit > Undo or Redo leave; a further edit replaces the undone
+// rows; Clear History leaves the starred beginning alone.
+TEST(EndToEndMenuRoads, HistoryListFollowsAndMovesTheEdit)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.timeline() && program.idle(); },
+                        kWait, "the file on the timeline"))
+        << askedText(script);
+    QStringList steps;
+    for (const UINT marker : {33234u, 33235u, 33234u}) {
+        ASSERT_TRUE(choose(program, kNavigationMenu, 33045)); // Next K Frame
+        ASSERT_TRUE(choose(program, kEditMenu, marker));      // Add Begin / End Marker
+        steps << stepNamed(program, 57643);
+    }
+    ASSERT_TRUE(choose(program, kEditMenu, 57643)); // Undo
+    // While the library and the timeline are kept together, the timeline's delete items are greyed.
+    const auto items = timelineMenu(program, script, 0);
+    EXPECT_TRUE(greyed(items, kDeleteCurrentVideo));
+    EXPECT_TRUE(greyed(items, kDeleteAllFiles));
+
+    ASSERT_TRUE(choose(program, kToolsMenu, 33057)); // History List
+    dialogs::CDialogHistoryList *history = program.view()->GetHistoryList();
+    ASSERT_TRUE(history && history->GetWidget() && history->GetWidget()->isVisible()) << "the history list shows";
+    QStringList rows = historyRows(*history);
+    ASSERT_GE(rows.size(), 4) << rows.join(u'|').toStdString();
+    const int last = static_cast<int>(rows.size()) - 1;
+    EXPECT_EQ(rows.front(), q("History Begin"));
+    EXPECT_EQ(rows.mid(last - 2), (QStringList{steps[0], steps[1] + u'*', steps[2]}));
+    EXPECT_EQ(history->List()->currentRow(), last - 1);
+    review(history->GetWidget(), "history_list.png");
+
+    // The Edit menu's steps, the list following each; what they leave.
+    const std::string undone = shownEdit(program);
+    ASSERT_TRUE(choose(program, kEditMenu, 57644)); // Redo
+    EXPECT_EQ(history->List()->currentRow(), last);
+    EXPECT_TRUE(historyRows(*history).back().endsWith(u'*'));
+    const std::string redone = shownEdit(program);
+    for (int i = 0; i < last; ++i)
+        ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    EXPECT_FALSE(program.enabled(57643)) << "the whole history undone";
+    EXPECT_EQ(history->List()->currentRow(), 0);
+    EXPECT_EQ(historyRows(*history).front(), q("History Begin*"));
+    const std::string atBegin = shownEdit(program);
+    for (int i = 0; i < last - 1; ++i)
+        ASSERT_TRUE(choose(program, kEditMenu, 57644));
+    ASSERT_EQ(shownEdit(program), undone);
+
+    // Moving through the list.
+    QWidget *move = history->GetDlgItem(dialogs::CDialogHistoryList::kMove);
+    ASSERT_NE(move, nullptr);
+    clickRow(*history, last);
+    press(move, move->rect().center());
+    EXPECT_EQ(shownEdit(program), redone) << "Move to position on the last row";
+    EXPECT_EQ(history->List()->currentRow(), last);
+    clickRow(*history, 0);
+    press(move, move->rect().center());
+    EXPECT_EQ(shownEdit(program), atBegin) << "Move to position on the first row";
+    EXPECT_EQ(historyRows(*history).front(), q("History Begin*"));
+    clickRow(*history, last - 1, true);
+    EXPECT_EQ(shownEdit(program), undone) << "a double click on the row before the last";
+    EXPECT_EQ(history->List()->currentRow(), last - 1);
+
+    // A further edit while the list shows: the undone row goes, the new one is the current.
+    ASSERT_TRUE(choose(program, kNavigationMenu, 33045));
+    ASSERT_TRUE(choose(program, kEditMenu, 33235));
+    rows = historyRows(*history);
+    ASSERT_EQ(rows.size(), last + 1) << rows.join(u'|').toStdString();
+    EXPECT_EQ(rows.back(), stepNamed(program, 57643) + u'*');
+    EXPECT_EQ(rows[last - 1], steps[1]);
+
+    QWidget *clear = history->GetDlgItem(dialogs::CDialogHistoryList::kClear);
+    ASSERT_NE(clear, nullptr);
+    press(clear, clear->rect().center());
+    EXPECT_EQ(historyRows(*history), QStringList{q("History Begin*")});
+    EXPECT_FALSE(program.enabled(57643)) << "nothing left to undo";
+    EXPECT_FALSE(program.enabled(57644)) << "nothing left to redo";
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+// A stored option of the Controls section as an earlier run left it, for one test.
+class StoredControlOption
+{
+public:
+    StoredControlOption(const char *name, std::uint32_t value, std::uint32_t usual)
+        : m_path(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Controls\\") + QString::fromLatin1(name)), m_usual(usual)
+    {
+        EXPECT_TRUE(globalSettingsStore().Open());
+        EXPECT_TRUE(globalSettingsStore().SetDWORD(m_path, value));
+    }
+    ~StoredControlOption() { globalSettingsStore().SetDWORD(m_path, m_usual); }
+    StoredControlOption(const StoredControlOption &) = delete;
+    StoredControlOption &operator=(const StoredControlOption &) = delete;
+
+private:
+    QString m_path;
+    std::uint32_t m_usual;
+};
+
+// A project whose one timeline holds the files end to end, each `length` long.
+QString writeProject(const QString &path, const QStringList &files, std::int64_t length)
+{
+    KVN_TimeLines root;
+    root.version = 2;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].tracks.resize(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.video = 1;
+    track.audio = 1;
+    for (const QString &file : files) {
+        KVN_TimeLineClip clip;
+        clip.start = 0;
+        clip.stop = length;
+        clip.src = file;
+        track.clips.push_back(clip);
+    }
+    CTimelinesXml writer;
+    return SUCCEEDED(writer.Save(path, root, nullptr, true)) ? path : QString();
+}
+
+// With the library and the timeline kept apart, the timeline's context menu deletes the file under
+// the cursor, or every file; Edit > Undo brings them back with their markers and Redo takes them
+// again; what is left saves at once.
+TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
+{
+    const StoredControlOption apart("SyncMedialibraryAndTimeline", 0, 1);
+    const QString folder = TestEnv::makeTempDir(q("e2e-delete"));
+    QStringList files;
+    for (const char *name : {"/a.mp4", "/b.mp4", "/c.mp4"}) {
+        files << folder + QString::fromLatin1(name);
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), files.back()));
+    }
+    const mediatest::Decoded clip = mediatest::decodeFile(files[0]);
+    const QString project = writeProject(folder + q("/three.cwp"), files, clip.duration);
+    ASSERT_FALSE(project.isEmpty());
+
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    script.answerFileDialog({project});
+    ASSERT_TRUE(choose(program, kFileMenu, 33034)); // Load Project...
+    CSheartailAppView *view = program.view();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return view->IsSourceLoaded() && program.timeline() && program.idle() &&
+                   std::llabs(program.timeline()->GetLength() - 3 * clip.duration) <= 400'000;
+        },
+        kWait, "the three files on the timeline"))
+        << askedText(script);
+
+    // A fragment marked on the second file: 2.48 s, then a key frame on.
+    ASSERT_TRUE(program.type(1011, q("00000212"))) << "the position field";
+    ASSERT_TRUE(choose(program, kEditMenu, 33234));
+    ASSERT_TRUE(choose(program, kNavigationMenu, 33045));
+    ASSERT_TRUE(choose(program, kEditMenu, 33235));
+    ASSERT_GT(program.timeline()->GetMarkerCount(), 0);
+    const std::int64_t cursor = program.timeline()->GetPosition();
+    ASSERT_GT(cursor, clip.duration);
+    ASSERT_LT(cursor, 2 * clip.duration);
+    const std::string three = shownTimeline(program);
+
+    auto items = timelineMenu(program, script, kDeleteCurrentVideo);
+    EXPECT_FALSE(greyed(items, kDeleteCurrentVideo));
+    EXPECT_FALSE(greyed(items, kDeleteAllFiles));
+    ASSERT_TRUE(waitIdle(program));
+    const std::string two = shownTimeline(program);
+    EXPECT_TRUE(QString::fromStdString(two).startsWith(q("a.mp4; c.mp4; length "))) << two;
+    EXPECT_EQ(two, q("a.mp4; c.mp4; length %1; marker 0; marker %1; kept 0-%1")
+                       .arg(program.timeline()->GetLength())
+                       .toStdString())
+        << "the second file goes with its fragment";
+    EXPECT_LE(std::llabs(program.timeline()->GetLength() - 2 * clip.duration), 400'000);
+
+    // What is left saves: both files, whole.
+    const QString output = folder + q("/left.mp4");
+    script.answerFileDialog({output});
+    ASSERT_TRUE(choose(program, kFileMenu, 32772)); // Save Media File As...
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
+                                     view->IsSourceLoaded() && program.idle(); },
+                        kWait, "the saving to end"))
+        << askedText(script);
+    const mediatest::Decoded saved = mediatest::decodeFile(output);
+    EXPECT_EQ(saved.frames.size(), 2 * clip.frames.size());
+    EXPECT_EQ(shownTimeline(program), two) << "the save leaves the timeline as it was";
+
+    ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), three) << "Undo brings the file back with its markers";
+    ASSERT_TRUE(choose(program, kEditMenu, 57644));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), two) << "Redo deletes it again";
+    ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    ASSERT_TRUE(waitIdle(program));
+    ASSERT_EQ(shownTimeline(program), three);
+
+    items = timelineMenu(program, script, kDeleteAllFiles);
+    EXPECT_FALSE(greyed(items, kDeleteAllFiles));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), "nothing loaded") << "an empty timeline";
+    EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 3) << "the library keeps its files";
+    EXPECT_TRUE(program.enabled(57643));
+    ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), three) << "Undo brings every file back with the markers";
+    ASSERT_TRUE(choose(program, kEditMenu, 57644));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), "nothing loaded") << "Redo deletes them again";
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 
 } // namespace

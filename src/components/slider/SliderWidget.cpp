@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QToolTip>
 
@@ -168,6 +169,15 @@ bool SliderWidget::event(QEvent *event)
             QToolTip::showText(help->globalPos(), caption, this, ModeLabelRect());
         else
             QToolTip::hideText();
+        return true;
+    }
+    // An empty timeline, greyed or inactive, reports a left press and does nothing else: its owner
+    // may start something from it (the Player tab previews the library's selected item).
+    const bool empty = !m_model.HasSource() || m_model.GetLength() <= 0;
+    if (event->type() == QEvent::MouseButtonPress && empty && m_drag == Drag::None &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (m_events)
+            m_events->OnCursorPressed();
         return true;
     }
     return QWidget::event(event);

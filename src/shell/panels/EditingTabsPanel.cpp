@@ -94,6 +94,7 @@ void EditingTabsPanel::switchTab(int tab)
     m_host.closeStreamSelection();
     m_tabs.SetActiveTabId(tab);
     m_host.activateEditingTab(tab);
+    m_host.showActiveTabHistory();
 }
 
 void EditingTabsPanel::activateTab(int tab)
@@ -203,6 +204,8 @@ void EditingTabsPanel::resetProjectTabs()
         strip->SetTabText(strip->FindTabById(m_tabs.PlayerTabId()), playerCaption());
     }
     m_tabs.SetActiveTabId(m_tabs.PlayerTabId());
+    // The histories it showed are gone.
+    m_host.showActiveTabHistory();
 }
 
 void EditingTabsPanel::prepareStreamSelection(int tab, const KVN_TimeLine &timeline)
@@ -254,6 +257,7 @@ void EditingTabsPanel::AddProjectTab(const QString &projectName, const QString &
     (void)undoManager(tab);
     strip->SelectTabById(tab);
     m_tabs.SetActiveTabId(tab);
+    m_host.showActiveTabHistory();
     m_library.HighlightActiveTabItems();
     prepareStreamSelection(tab, timeline);
 }

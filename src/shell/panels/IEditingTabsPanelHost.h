@@ -25,6 +25,8 @@ public:
     virtual void recalcLayout() = 0;
     // The frame's Edit menu, whose undo and redo items a tab's history drives; null while there is none.
     virtual platform::ui::Menu *editMenu() const = 0;
+    // The history list shows the active tab's history (after a switch, or after the tabs' histories went).
+    virtual void showActiveTabHistory() = 0;
 
     // The edited source and the timeline.
     virtual void closeCurrentSource() = 0;

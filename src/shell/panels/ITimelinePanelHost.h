@@ -39,6 +39,10 @@ public:
     virtual void pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime, std::int64_t newTime) = 0;
     virtual void setKeyFrameSnap(std::int32_t value) = 0;
 
+    // The Player tab: a press on its (empty) timeline previews the library's selected item.
+    virtual bool isPlayerTabActive() const = 0;
+    virtual void previewSelectedLibraryItem() = 0;
+
     // The view's answers to the control.
     virtual void sliderLayoutChanged() = 0;
     // A command of the control's context menu.

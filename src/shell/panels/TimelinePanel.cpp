@@ -142,7 +142,10 @@ void TimelinePanel::OnCursorPressed()
 {
     g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl begin\r\n";
     ISliderControl *control = m_markers.Slider();
-    if (control && m_markers.HasSource()) {
+    if (!m_markers.HasSource() && m_host.isPlayerTabActive()) {
+        // Nothing is edited on the Player tab: its timeline previews the library's selected item.
+        m_host.previewSelectedLibraryItem();
+    } else if (control && m_markers.HasSource()) {
         editing::MarkerEditor &editor = markerEditor();
         if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
             library->ClearSelection(true);

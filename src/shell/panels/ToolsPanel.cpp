@@ -352,8 +352,9 @@ void ToolsPanel::historyList()
     dialogs::CDialogHistoryList *list = m_host.historyList();
     if (!list || !list->GetWidget())
         return;
-    list->SetHistory(&m_tabs.undoManager(m_tabs.tabs().ActiveTabId()));
+    // A hidden list does not fill itself: it is shown first.
     list->GetWidget()->show();
+    list->SetHistory(&m_tabs.undoManager(m_tabs.tabs().ActiveTabId()));
 }
 
 void ToolsPanel::showPreviewFilters()
