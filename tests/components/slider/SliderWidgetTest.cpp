@@ -203,6 +203,31 @@ TEST(SliderWidgetMouse, RulerPressDragReleaseMovesTheCursor)
     EXPECT_NEAR(f.c->GetPosition(), 15 * kSecond, slack);
 }
 
+// An empty timeline (no source, as the view leaves it when nothing is edited), greyed and inactive
+// or not, reports a left press and nothing else.
+TEST(SliderWidgetMouse, EmptyTimelineReportsOnlyALeftPress)
+{
+    Fixture f;
+    (void)f.c->SetSourceDescription(nullptr); // the length stays, the source goes
+    const struct
+    {
+        bool active;
+        bool enabled;
+    } rows[] = {{true, true}, {false, true}, {false, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "active " << row.active << ", enabled " << row.enabled);
+        f.c->MakeActive(row.active);
+        f.widget->setEnabled(row.enabled);
+        f.events.seen.clear();
+        const std::int64_t before = f.c->GetPosition();
+        mouse(f.widget, QEvent::MouseButtonPress, QPoint(f.x(30 * kSecond), f.rulerY()));
+        mouse(f.widget, QEvent::MouseMove, QPoint(f.x(40 * kSecond), f.rulerY()));
+        mouse(f.widget, QEvent::MouseButtonRelease, QPoint(f.x(40 * kSecond), f.rulerY()));
+        EXPECT_EQ(f.events.input(), std::vector<std::string>{"2"});
+        EXPECT_EQ(f.c->GetPosition(), before);
+    }
+}
+
 TEST(SliderWidgetMouse, MarkerDragFollowsTheMouseBetweenItsNeighbours)
 {
     Fixture f;
