@@ -277,13 +277,15 @@ void CDialogHistoryList::MoveToPosition()
     const int s = list->row(chosen.front());
     if (s == n)
         return;
+    // The steps may have the list shown another history: they go on with this one.
+    CUndoRedoManager *stack = m_stack;
     if (s < n) {
         for (int i = 0; i < n - s; ++i)
-            m_stack->Undo();
+            stack->Undo();
         m_owner->UpdateMenusAfterUndo();
     } else {
         for (int i = 0; i < s - n; ++i)
-            m_stack->Redo();
+            stack->Redo();
         m_owner->UpdateMenusAfterRedo();
     }
 }

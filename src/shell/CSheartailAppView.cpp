@@ -177,6 +177,9 @@ CSheartailAppView::~CSheartailAppView()
     ReleaseOnDestruction();
     // The timeline, and with it the marker editor, goes before the tabs' histories.
     m_tabsPanel->tabs().SetUndoStepObserver(nullptr);
+    // The history list outlives the histories it could show.
+    if (m_historyList)
+        m_historyList->SetHistory(nullptr);
     if (g_pMainView == this)
         g_pMainView = nullptr;
 }

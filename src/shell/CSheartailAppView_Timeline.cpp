@@ -3,6 +3,7 @@
 
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CommandIds.h"
+#include "shell/EditingRunSlot.h"
 #include "shell/EditingTabs.h"
 #include "shell/panels/EditingTabsPanel.h"
 
@@ -12,6 +13,7 @@
 #include "timelineedit/CURActionMarkerMove.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -208,9 +210,11 @@ void CSheartailAppView::TimelineHost::contextMenuCommand(std::int32_t command)
     }
 }
 
-bool CSheartailAppView::TimelineHost::isPlayerTabActive() const
+bool CSheartailAppView::TimelineHost::canPreviewFromTimeline() const
 {
-    return m_view.m_tabsPanel->tabs().IsPlayerTabActive();
+    const QWidget *view = m_view.GetWidget();
+    return m_view.m_tabsPanel->tabs().IsPlayerTabActive() && !m_view.IsSourceLoaded() && view && view->isEnabled() &&
+           m_view.m_windowsBlockedByIndexing.empty() && !m_view.m_runs->IsRunning() && !m_view.IsSourceChangeRunning();
 }
 
 void CSheartailAppView::TimelineHost::pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime,

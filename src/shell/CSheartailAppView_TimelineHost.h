@@ -33,7 +33,8 @@ public:
     void resetMarkerSelection() override { m_view.ResetMarkerSelection(); }
     void pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime, std::int64_t newTime) override;
     void setKeyFrameSnap(std::int32_t value) override { (void)m_view.SetTimelineKeyFrameSnap(value); }
-    bool isPlayerTabActive() const override;
+    bool isSourceLoaded() const override { return m_view.IsSourceLoaded(); }
+    bool canPreviewFromTimeline() const override;
     void previewSelectedLibraryItem() override { m_view.PreviewSelectedMediaLibraryItem(); }
     void sliderLayoutChanged() override { m_view.OnSliderLayoutChanged(); }
     void contextMenuCommand(std::int32_t command) override;

@@ -9,6 +9,7 @@
 #include "dialogs/CDialogFilterInformation.h"
 #include "dialogs/CDialogSaveFile.h"
 #include "dialogs/DialogIds.h"
+#include "editing/PreviewProject.h"
 #include "media/CDSPlayer.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "player/CMpegPlayerAdv.h"
@@ -43,7 +44,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -577,39 +580,30 @@ class StoredControlOption
 {
 public:
     StoredControlOption(const char *name, std::uint32_t value, std::uint32_t usual)
-        : m_path(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Controls\\") + QString::fromLatin1(name)), m_usual(usual)
+        : m_path(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Controls\\") + QString::fromLatin1(name)), m_before(usual)
     {
         EXPECT_TRUE(globalSettingsStore().Open());
+        (void)globalSettingsStore().GetDWORD(m_path, &m_before); // the usual value when none is stored
         EXPECT_TRUE(globalSettingsStore().SetDWORD(m_path, value));
     }
-    ~StoredControlOption() { globalSettingsStore().SetDWORD(m_path, m_usual); }
+    ~StoredControlOption() { globalSettingsStore().SetDWORD(m_path, m_before); }
     StoredControlOption(const StoredControlOption &) = delete;
     StoredControlOption &operator=(const StoredControlOption &) = delete;
 
 private:
     QString m_path;
-    std::uint32_t m_usual;
+    std::uint32_t m_before;
 };
 
-// A project whose one timeline holds the files end to end, each `length` long.
+// A project whose one timeline holds the files end to end, each `length` long, with their first
+// video and sound streams.
 QString writeProject(const QString &path, const QStringList &files, std::int64_t length)
 {
+    std::vector<editing::PreviewClipSource> clips;
+    for (const QString &file : files)
+        clips.push_back({file, QString(), length});
     KVN_TimeLines root;
-    root.version = 2;
-    root.SetCount(1);
-    KVN_TimeLine &timeline = root.timelines[0];
-    timeline.SetGroupCount(1);
-    timeline.groups[0].tracks.resize(1);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    track.video = 1;
-    track.audio = 1;
-    for (const QString &file : files) {
-        KVN_TimeLineClip clip;
-        clip.start = 0;
-        clip.stop = length;
-        clip.src = file;
-        track.clips.push_back(clip);
-    }
+    editing::BuildPreviewProject(clips, {0, 0, -1}, root);
     CTimelinesXml writer;
     return SUCCEEDED(writer.Save(path, root, nullptr, true)) ? path : QString();
 }

@@ -107,6 +107,7 @@ protected:
         c.MakeActive(true);
         c.SetEvents(&m_view->timelinePanel());
         m_view->SetSourcePath(QStringLiteral("/media/none.mp4"));
+        m_view->setSourceLoadedFlag(true);
         ViewTimelineDriver::setMovieLength(*m_view, kLength);
     }
     int x(std::int64_t time) const { return static_cast<int>(std::lround(m_view->control.Axis().toX(time))); }

@@ -171,10 +171,9 @@ bool SliderWidget::event(QEvent *event)
             QToolTip::hideText();
         return true;
     }
-    // An empty timeline, greyed or inactive, reports a left press and does nothing else: its owner
-    // may start something from it (the Player tab previews the library's selected item).
-    const bool empty = !m_model.HasSource() || m_model.GetLength() <= 0;
-    if (event->type() == QEvent::MouseButtonPress && empty && m_drag == Drag::None &&
+    // A timeline without a source, greyed or inactive, reports a left press and does nothing else:
+    // its owner may start something from it (the Player tab previews the library's selected item).
+    if (event->type() == QEvent::MouseButtonPress && !m_model.HasSource() && m_drag == Drag::None &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (m_events)
             m_events->OnCursorPressed();

@@ -64,8 +64,10 @@ void EditingTabsPanel::ensurePlayerTab()
     if (m_tabs.PlayerTabId() != -1 || !strip)
         return;
     m_tabs.SetPlayerTabId(strip->AddTab(kTabBitmap, 0, playerCaption(), -1, -1));
-    if (m_tabs.ActiveTabId() == -1)
+    if (m_tabs.ActiveTabId() == -1) {
         m_tabs.SetActiveTabId(m_tabs.PlayerTabId());
+        m_host.showActiveTabHistory();
+    }
 }
 
 void EditingTabsPanel::saveActiveTabState()

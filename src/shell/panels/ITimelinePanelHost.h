@@ -39,8 +39,11 @@ public:
     virtual void pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime, std::int64_t newTime) = 0;
     virtual void setKeyFrameSnap(std::int32_t value) = 0;
 
-    // The Player tab: a press on its (empty) timeline previews the library's selected item.
-    virtual bool isPlayerTabActive() const = 0;
+    // Whether a source is loaded for editing.
+    virtual bool isSourceLoaded() const = 0;
+    // The Player tab shown with nothing edited, and the view taking input (no load, indexing or run
+    // under way): a press on its empty timeline previews the library's selected item.
+    virtual bool canPreviewFromTimeline() const = 0;
     virtual void previewSelectedLibraryItem() = 0;
 
     // The view's answers to the control.

@@ -142,9 +142,11 @@ void TimelinePanel::OnCursorPressed()
 {
     g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl begin\r\n";
     ISliderControl *control = m_markers.Slider();
-    if (!m_markers.HasSource() && m_host.isPlayerTabActive()) {
-        // Nothing is edited on the Player tab: its timeline previews the library's selected item.
-        m_host.previewSelectedLibraryItem();
+    if (!m_host.isSourceLoaded()) {
+        // Nothing is edited (the press comes from the empty timeline): on the Player tab it
+        // previews the library's selected item.
+        if (m_host.canPreviewFromTimeline())
+            m_host.previewSelectedLibraryItem();
     } else if (control && m_markers.HasSource()) {
         editing::MarkerEditor &editor = markerEditor();
         if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
