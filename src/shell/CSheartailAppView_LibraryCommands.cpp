@@ -15,7 +15,6 @@
 void CSheartailAppView::OnRemoveMediaLibraryItems()
 {
     m_libraryCommands->removeSelectedItems();
-    RefreshHistoryList();
 }
 
 void CSheartailAppView::OnSelectAllMediaLibraryItems()
@@ -50,9 +49,7 @@ const MediaLibraryItemInfo *CSheartailAppView::GetItemWithMostStreams() const
 
 bool CSheartailAppView::RemoveMediaLibraryItems(const std::vector<int> &indices)
 {
-    const bool removed = m_libraryCommands->removeItems(indices);
-    RefreshHistoryList();
-    return removed;
+    return m_libraryCommands->removeItems(indices);
 }
 
 void CSheartailAppView::MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after)

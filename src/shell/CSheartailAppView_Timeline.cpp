@@ -213,7 +213,7 @@ void CSheartailAppView::TimelineHost::contextMenuCommand(std::int32_t command)
 bool CSheartailAppView::TimelineHost::canPreviewFromTimeline() const
 {
     const QWidget *view = m_view.GetWidget();
-    return m_view.m_tabsPanel->tabs().IsPlayerTabActive() && !m_view.IsSourceLoaded() && view && view->isEnabled() &&
+    return m_view.m_tabsPanel->tabs().IsPlayerTabActive() && view && view->isEnabled() &&
            m_view.m_windowsBlockedByIndexing.empty() && !m_view.m_runs->IsRunning() && !m_view.IsSourceChangeRunning();
 }
 

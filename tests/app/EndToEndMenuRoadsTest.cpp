@@ -179,17 +179,17 @@ TEST(EndToEndMenuRoads, SaveAllFragmentsPausesAndOffersTheStreams)
     EXPECT_TRUE(mask) << "the mask switch offered";
 }
 
-// A left press and release at a point of a widget, as the mouse gives them; with `twice`, a double
-// click.
-void press(QWidget *widget, QPoint at, bool twice = false)
+// A press and release of the button at a point of a widget, as the mouse gives them; with `twice`,
+// a double click.
+void press(QWidget *widget, QPoint at, bool twice = false, Qt::MouseButton button = Qt::LeftButton)
 {
     const QPointF global(widget->mapToGlobal(at));
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                                     QEvent::MouseButtonRelease}) {
         if (!twice && type == QEvent::MouseButtonDblClick)
             break;
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, held, Qt::NoModifier);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(at), global, button, held, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
     Program::served();
@@ -467,13 +467,7 @@ std::vector<platform::ui::ModalRequest::MenuItem> timelineMenu(Program &program,
     script.answerPopupMenu(choice);
     const std::size_t before = script.asked().size();
     QWidget *timeline = program.view()->GetSlider().GetWidget();
-    const QPoint at = timeline->rect().center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, QPointF(at), QPointF(timeline->mapToGlobal(at)), Qt::RightButton,
-                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(timeline, &event);
-    }
-    Program::served();
+    press(timeline, timeline->rect().center(), false, Qt::RightButton);
     EXPECT_EQ(script.asked().size(), before + 1) << "the timeline's menu did not show";
     return script.asked().size() > before ? script.asked().back().menuItems
                                           : std::vector<platform::ui::ModalRequest::MenuItem>{};

@@ -41,8 +41,8 @@ public:
 
     // Whether a source is loaded for editing.
     virtual bool isSourceLoaded() const = 0;
-    // The Player tab shown with nothing edited, and the view taking input (no load, indexing or run
-    // under way): a press on its empty timeline previews the library's selected item.
+    // The Player tab shown and the view taking input (no load, indexing or run under way): with
+    // nothing edited, a press on its empty timeline previews the library's selected item.
     virtual bool canPreviewFromTimeline() const = 0;
     virtual void previewSelectedLibraryItem() = 0;
 
