@@ -566,6 +566,19 @@ TEST(EndToEndMenuRoads, HistoryListFollowsAndMovesTheEdit)
     EXPECT_EQ(historyRows(*history), QStringList{q("History Begin*")});
     EXPECT_FALSE(program.enabled(57643)) << "nothing left to undo";
     EXPECT_FALSE(program.enabled(57644)) << "nothing left to redo";
+
+    // File > Close takes the tabs and their histories away: the list shows the one left, and its
+    // Refresh reads no history that went.
+    ASSERT_TRUE(choose(program, kNavigationMenu, 33045));
+    ASSERT_TRUE(choose(program, kEditMenu, 33234));
+    script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO); // the changed edit is not saved
+    ASSERT_TRUE(choose(program, kFileMenu, 57602));
+    ASSERT_TRUE(waitFor([&] { return !program.view()->IsSourceLoaded() && program.idle(); }, kWait, "the file closed"))
+        << askedText(script);
+    QWidget *refresh = history->GetDlgItem(dialogs::CDialogHistoryList::kRefresh);
+    ASSERT_NE(refresh, nullptr);
+    press(refresh, refresh->rect().center());
+    EXPECT_EQ(historyRows(*history), QStringList{q("History Begin*")});
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 
