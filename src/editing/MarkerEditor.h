@@ -184,7 +184,8 @@ public:
     void StepForward(bool keyFrame);
     void StepBackward(bool keyFrame);
     void SelectMarker(bool next);
-    // The source length, or while editing playback runs that length in timeline time (kept).
+    // The source length, or while editing playback runs that length in timeline time (kept for
+    // the run: each start and end of a run forgets it, as the source or the timeline may change).
     std::int64_t GetMovieLength();
     void ForgetMovieLength() { m_playbackLength = -1; }
 

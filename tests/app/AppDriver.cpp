@@ -1,22 +1,27 @@
 #include "AppDriver.h"
 
+#include "controls/CNewMenuBarEx.h"
+
 #include "common/MediaDecode.h"
 #include "common/Wait.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/MessageLoop.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 namespace apptest {
 
@@ -50,6 +55,40 @@ Program::~Program()
     for (QWidget *w : QApplication::topLevelWidgets())
         w->deleteLater();
     served();
+}
+
+::testing::AssertionResult choose(Program &program, int position, UINT id)
+{
+    auto *frame = dynamic_cast<CMainFrame *>(program.frame());
+    controls::CNewMenuBarEx *bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!bar || bar->OpenItem(position) != 1 || !bar->OpenPopup())
+        return ::testing::AssertionFailure() << "menu " << position << " does not open";
+    QMenu *top = bar->OpenPopup();
+    const std::function<QAction *(QMenu *)> find = [&](QMenu *menu) -> QAction * {
+        emit menu->aboutToShow(); // the menu fills itself as when it opens
+        for (QAction *action : menu->actions()) {
+            if (QMenu *popup = action->menu()) {
+                if (QAction *found = find(popup))
+                    return found;
+            } else if (!action->isSeparator() && action->data().toUInt() == id) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    QAction *action = find(top);
+    if (!action) {
+        top->hide();
+        return ::testing::AssertionFailure() << "no item " << id << " in menu " << position;
+    }
+    if (!action->isEnabled()) {
+        top->hide();
+        return ::testing::AssertionFailure() << "item " << id << " is greyed";
+    }
+    action->trigger();
+    top->hide();
+    Program::served();
+    return ::testing::AssertionSuccess();
 }
 
 void Program::served()

@@ -82,6 +82,20 @@ private:
     bool m_started = false;
 };
 
+// The menu bar's menus by position.
+inline constexpr int kFileMenu = 0;
+inline constexpr int kEditMenu = 1;
+inline constexpr int kViewMenu = 2;
+inline constexpr int kNavigationMenu = 3;
+inline constexpr int kControlMenu = 4;
+inline constexpr int kToolsMenu = 5;
+inline constexpr int kHelpMenu = 6;
+
+// The item of command `id` chosen from the top-level menu at `position` as a click chooses it:
+// the bar's menu opened, its popups walked as they open, the item clicked; the posted work is
+// served afterwards. Fails when the item is missing or greyed.
+::testing::AssertionResult choose(Program &program, int position, UINT id);
+
 // Waits until the program is idle.
 ::testing::AssertionResult waitIdle(const Program &program);
 // Waits until `count` modal requests were asked and the program is idle after them.

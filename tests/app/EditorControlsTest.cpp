@@ -13,6 +13,8 @@
 #include "controls/CSkinButton.h"
 #include "controls/CSkinEditFramesEx.h"
 #include "controls/EditText.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/DialogIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/Menu.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -50,8 +53,8 @@
 namespace {
 
 using clipwright::test::TestEnv;
-using mediatest::luma;
 using clipwright::test::waitFor;
+using mediatest::luma;
 
 using apptest::kWait;
 using apptest::q;
@@ -173,8 +176,8 @@ int shownFrame(CSheartailAppView &view, const mediatest::Decoded &source, int ar
         const int h = static_cast<int>(shot.width() / aspect);
         picture = QRect(0, (shot.height() - h) / 2, shot.width(), h);
     }
-    const std::vector<std::uint8_t> seen = luma(
-        shot.copy(picture).scaled(source.width, source.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const std::vector<std::uint8_t> seen =
+        luma(shot.copy(picture).scaled(source.width, source.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     int best = -1;
     double bestPsnr = 20.0; // a black or foreign picture matches none
     const int count = static_cast<int>(source.frames.size());
@@ -229,7 +232,8 @@ protected:
     {
         m_source = mediatest::decodeFile(TestEnv::fixture(q("mkv_h264_aac_long.mkv")), {true});
         ASSERT_TRUE(m_source.ok);
-        m_program = std::make_unique<Program>(QStringList{q("clipwright"), TestEnv::fixture(q("mkv_h264_aac_long.mkv"))});
+        m_program =
+            std::make_unique<Program>(QStringList{q("clipwright"), TestEnv::fixture(q("mkv_h264_aac_long.mkv"))});
         ASSERT_TRUE(m_program->started());
         ASSERT_TRUE(m_program->opened(m_source.duration));
         m_program->frame()->GetWidget()->resize(1280, 800);
@@ -324,7 +328,8 @@ TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
     m_user.type(q("1200"));
     EXPECT_EQ(QApplication::focusWidget(), &edit);
     m_user.key(Qt::Key_Return, q("\r"));
-    const std::int64_t typed = agree(id, m_source.frames[static_cast<std::size_t>(frameAt(m_source, 12 * kSecond - 1)) + 1].time);
+    const std::int64_t typed =
+        agree(id, m_source.frames[static_cast<std::size_t>(frameAt(m_source, 12 * kSecond - 1)) + 1].time);
     ASSERT_GE(typed, 0) << "typed 12 s";
 
     // "+" on the seconds group: a second later; the field keeps the keyboard and the group.
@@ -445,9 +450,61 @@ TEST(EditorJumps, OneTwentiethStepsOnTheFrameGrid)
     for (int k = 1; k <= 6; ++k) {
         p.command(32832);
         Program::served();
-        EXPECT_EQ(timeline.GetPosition(), decoded.frames[static_cast<std::size_t>(frameAt(decoded, k * (length / 20)))].time)
+        EXPECT_EQ(timeline.GetPosition(),
+                  decoded.frames[static_cast<std::size_t>(frameAt(decoded, k * (length / 20)))].time)
             << "after " << k << " jumps";
     }
+}
+
+// The frame a position field's text names: the field counts the pictures of each whole second, so
+// "ss;ff" is picture ff among those at or after second ss. -1 when unreadable.
+int namedFrame(controls::CSkinEditFramesEx &field, const mediatest::Decoded &decoded)
+{
+    const QStringList parts = field.Edit().text().split(QRegularExpression(q("[:;]")));
+    if (parts.size() != 4)
+        return -1;
+    const std::int64_t second = (parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()) * kSecond;
+    int first = 0;
+    while (first < static_cast<int>(decoded.frames.size()) &&
+           decoded.frames[static_cast<std::size_t>(first)].time < second)
+        ++first;
+    return first + parts[3].toInt();
+}
+
+// Waits until the picture shows the frame the position field names; the cursor stands at the
+// field's time. The frame, -1 when they never agreed.
+int fieldAndPictureAgree(Program &p, const mediatest::Decoded &decoded, const char *when)
+{
+    controls::CSkinEditFramesEx &field = p.field(1011);
+    const int frame = namedFrame(field, decoded);
+    int shown = -1;
+    const bool met =
+        waitFor([&] { return (shown = shownFrame(*p.view(), decoded, frame)) == frame; }, kWait, "the field's frame");
+    EXPECT_TRUE(met) << when << ": field " << field.Edit().text().toStdString() << " at " << field.GetTime()
+                     << ", picture frame " << shown;
+    EXPECT_EQ(p.timeline().GetPosition(), field.GetTime()) << when;
+    return met ? frame : -1;
+}
+
+// Plays from the cursor until it passed `playedTo` and pauses: by the Play and Pause buttons, or
+// by the menu's commands. The frame paused on, where the field and the picture agree.
+int playUntil(Program &p, const mediatest::Decoded &decoded, std::int64_t playedTo, bool byButtons)
+{
+    ISliderControl &timeline = p.timeline();
+    if (byButtons)
+        EXPECT_TRUE(p.click(controls::kCtlPlay)) << "the Play button";
+    else
+        p.command(controls::commands::kCmdPlay);
+    const bool reached =
+        waitFor([&] { return timeline.GetPosition() >= playedTo; }, kWait, "playback reaching the row");
+    EXPECT_TRUE(reached) << "the cursor stayed at " << timeline.GetPosition();
+    if (byButtons)
+        EXPECT_TRUE(p.click(controls::kCtlPause)) << "the Pause button";
+    else
+        p.command(controls::commands::kCmdPause);
+    Program::served();
+    EXPECT_FALSE(p.view()->IsEditingPlayerPlaying());
+    return reached ? fieldAndPictureAgree(p, decoded, "after Pause") : -1;
 }
 
 // After Play and Pause the position field names the frame the picture shows and the cursor stands at
@@ -462,46 +519,122 @@ TEST(EditorPause, TheFieldNamesThePictureShown)
         const QString source = TestEnv::fixture(q(name));
         const mediatest::Decoded decoded = mediatest::decodeFile(source, {.keepPictures = true});
         ASSERT_GT(decoded.frames.size(), 40u);
-        const auto fps =
-            static_cast<int>(std::lround(double(kSecond) / double(decoded.frames[1].time - decoded.frames[0].time)));
         Program p({q("clipwright"), source});
         ASSERT_TRUE(p.started());
         ASSERT_TRUE(p.opened(decoded.duration));
         Program::served();
-        ISliderControl &timeline = p.timeline();
-        controls::CSkinEditFramesEx &field = p.field(1011);
-        // The frame the field's text names, counted from the first.
-        const auto named = [&] {
-            const QStringList parts = field.Edit().text().split(QRegularExpression(q("[:;]")));
-            return parts.size() != 4
-                       ? -1
-                       : (parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()) * fps + parts[3].toInt();
-        };
-        const auto agree = [&](const char *when) {
-            const int frame = named();
-            int shown = -1;
-            EXPECT_TRUE(waitFor([&] { return (shown = shownFrame(*p.view(), decoded, frame)) == frame; }, kWait,
-                                "the picture of the field's frame"))
-                << when << ": field " << field.Edit().text().toStdString() << " at " << field.GetTime()
-                << ", picture frame " << shown;
-            EXPECT_EQ(timeline.GetPosition(), field.GetTime()) << when;
-            return frame;
-        };
         for (const std::int64_t playedTo : {3'000'000, 6'100'000, 9'200'000, 12'300'000, 15'400'000}) {
             SCOPED_TRACE(playedTo);
-            p.command(32794);
-            ASSERT_TRUE(
-                waitFor([&] { return timeline.GetPosition() >= playedTo; }, kWait, "playback reaching the row"));
-            p.command(32795);
-            Program::served();
-            ASSERT_FALSE(p.view()->IsEditingPlayerPlaying());
-            const int paused = agree("after Pause");
+            const int paused = playUntil(p, decoded, playedTo, false);
+            ASSERT_GE(paused, 0);
             p.command(32948);
             Program::served();
-            EXPECT_EQ(agree("after Next Frame"), paused + 1);
+            EXPECT_EQ(fieldAndPictureAgree(p, decoded, "after Next Frame"), paused + 1);
         }
     }
 }
+
+// A click, a drag and a key step on the timeline show the picture of the frame the field names, and
+// the cursor stands at the field's time: B-pictures with composition offsets from another muxer,
+// another muxer's Windows Media (video stamped hours after its sound), VP9 off the frame grid and HEVC.
+TEST(EditorTimeline, ClicksDragsAndKeysShowTheFrameTheFieldNames)
+{
+    for (const char *name :
+         {"mp4_h264_aac_gst.mp4", "wmv_gst_wmv2_wmav2.wmv", "webm_vp9_opus_30.webm", "mp4_hevc_aac_open.mp4"}) {
+        SCOPED_TRACE(name);
+        const QString source = TestEnv::fixture(q(name));
+        mediatest::Decoded decoded = mediatest::decodeFile(source, {.keepPictures = true, .madeElsewhere = true});
+        ASSERT_GT(decoded.frames.size(), 40u);
+        // Video stamped hours after its sound plays from the start with it, as long as its pictures.
+        std::int64_t length = decoded.duration;
+        if (const std::int64_t origin = decoded.frames.front().time; origin > decoded.duration) {
+            for (mediatest::Frame &frame : decoded.frames)
+                frame.time -= origin;
+            length = decoded.frames.back().time + decoded.frames[1].time;
+        }
+        Program p({q("clipwright"), source});
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.opened(length)) << "length " << p.timeline().GetLength();
+        Program::served();
+        QWidget *timeline = p.view()->GetSlider().GetWidget();
+        ASSERT_NE(timeline, nullptr);
+        const int y = timeline->height() / 2;
+        const auto at = [&](double fraction) { return QPoint(static_cast<int>(timeline->width() * fraction), y); };
+        User user;
+        std::int64_t before = -1;
+        for (const double fraction : {0.13, 0.29, 0.47, 0.61, 0.83}) {
+            user.click(timeline, at(fraction));
+            Program::served();
+            EXPECT_NE(p.timeline().GetPosition(), before) << "the click at " << fraction << " moved nothing";
+            before = p.timeline().GetPosition();
+            fieldAndPictureAgree(p, decoded, "after a click");
+        }
+        user.press(timeline, at(0.2), QEvent::MouseButtonPress);
+        for (const double fraction : {0.3, 0.4, 0.55})
+            user.press(timeline, at(fraction), QEvent::MouseMove);
+        user.press(timeline, at(0.55), QEvent::MouseButtonRelease);
+        Program::served();
+        fieldAndPictureAgree(p, decoded, "after a drag");
+        before = p.timeline().GetPosition();
+        user.ctrl(Qt::Key_Right);
+        Program::served();
+        EXPECT_NE(p.timeline().GetPosition(), before) << "the key step moved nothing";
+        fieldAndPictureAgree(p, decoded, "after a key step");
+    }
+}
+
+// The editing after the first file: a file opened after File > Close plays past the first file's
+// length, and where it pauses the field names the picture. The first file, shorter, from the command
+// line, played, cut and saved, so that Close asks about the project; each answer, then the next file
+// from the File menu.
+class EditorAfterCloseTest : public ::testing::TestWithParam<bool>
+{};
+
+TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
+{
+    const bool saveProject = GetParam();
+    const QString first = TestEnv::fixture(q("wmv_wmv2_24.wmv"));
+    const QString next = TestEnv::fixture(q("webm_vp9_opus_30.webm"));
+    const mediatest::Decoded firstDecoded = mediatest::decodeFile(first, {.keepPictures = true});
+    const mediatest::Decoded nextDecoded = mediatest::decodeFile(next, {.keepPictures = true});
+    ASSERT_LT(firstDecoded.duration, 2 * kSecond + kSecond * 3 / 2);
+    const QString folder = TestEnv::makeTempDir(q("close"));
+    platform::ui::ModalScript script;
+    Program p({q("clipwright"), first});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.opened(firstDecoded.duration));
+    ASSERT_GE(playUntil(p, firstDecoded, kSecond, true), 0);
+    p.command(controls::commands::kCmdAddBeginMarker);
+    const QString output = folder + q("/cut.wmv");
+    script.answerFileDialog({output});
+    ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdSaveMediaFileAs));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return QFileInfo::exists(output) && p.view()->IsSourceLoaded() &&
+                   !p.view()->GetProgressWindow()->IsWindowVisible() && p.idle();
+        },
+        kWait, "the saving to end"));
+    const QString project = folder + q("/first.cwp");
+    script.answerDialog(dialogs::kYesNoCancelTemplate, saveProject ? IDYES : IDNO);
+    if (saveProject)
+        script.answerFileDialog({project});
+    ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdClose));
+    ASSERT_FALSE(p.view()->IsSourceLoaded());
+    EXPECT_EQ(QFileInfo::exists(project), saveProject);
+    script.answerFileDialog({next});
+    ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
+    ASSERT_TRUE(p.opened(nextDecoded.duration));
+    const int paused = playUntil(p, nextDecoded, 2 * kSecond, true);
+    EXPECT_GT(paused, 0) << "the picture moved";
+    // Past the first file's length.
+    EXPECT_GT(playUntil(p, nextDecoded, 7 * kSecond / 2, true), paused) << "the picture moved on";
+    EXPECT_TRUE(script.unanswered().empty()) << apptest::askedText(script);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAnswers, EditorAfterCloseTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "SaveProject" : "DontSave");
+                         });
 
 // The caption a button had at each of its paints.
 class PaintWatch : public QObject
@@ -575,8 +708,8 @@ constexpr UINT kSourceItems[] = {33234, 33235, 33018, 32797, 33011, 33237, 32773
 {
     for (const UINT id : kSourceItems) {
         if (p.enabled(id))
-            return ::testing::AssertionFailure() << "item " << id << " (" << p.menuText(id).toStdString()
-                                                 << ") is offered with nothing loaded";
+            return ::testing::AssertionFailure()
+                   << "item " << id << " (" << p.menuText(id).toStdString() << ") is offered with nothing loaded";
     }
     return ::testing::AssertionSuccess();
 }
@@ -625,8 +758,7 @@ private:
 // empty the commands that need a file are greyed; each Redo brings back exactly what its Undo took
 // (the file, its length, its markers and which fragments are kept), up to the file with its marker.
 class EditorHistoryTest : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 TEST_P(EditorHistoryTest, UndoToTheStartAndRedoToTheEndBringTheFileBack)
 {
@@ -716,8 +848,8 @@ INSTANTIATE_TEST_SUITE_P(MenuAndKeys, EditorHistoryTest, ::testing::Bool(),
 struct LabelRow
 {
     const char *name;
-    UINT kind;                 // 33255 Cut, 33256 Keep
-    std::vector<UINT> before;  // commands run first (33045 a key-frame step)
+    UINT kind;                // 33255 Cut, 33256 Keep
+    std::vector<UINT> before; // commands run first (33045 a key-frame step)
     UINT command;
     const char *label;
     bool addsMarker;
@@ -729,8 +861,7 @@ void PrintTo(const LabelRow &row, std::ostream *os)
 }
 
 class EditorUndoLabelsTest : public ::testing::TestWithParam<LabelRow>
-{
-};
+{};
 
 TEST_P(EditorUndoLabelsTest, TheUndoItemNamesTheCommand)
 {
@@ -769,4 +900,3 @@ INSTANTIATE_TEST_SUITE_P(Rows, EditorUndoLabelsTest, ::testing::ValuesIn(kLabelR
                          [](const ::testing::TestParamInfo<LabelRow> &info) { return std::string(info.param.name); });
 
 } // namespace
-

@@ -75,49 +75,6 @@ const bool kDesktopScreen = [] {
     return qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
 }();
 
-constexpr int kFileMenu = 0;
-constexpr int kEditMenu = 1;
-constexpr int kViewMenu = 2;
-constexpr int kNavigationMenu = 3;
-constexpr int kToolsMenu = 5;
-constexpr int kHelpMenu = 6;
-
-// The item of command `id` chosen from the top-level menu at `position`: the bar's menu opened, its
-// popups walked as they open, the item clicked; the posted work is served afterwards.
-::testing::AssertionResult choose(Program &program, int position, UINT id)
-{
-    auto *frame = dynamic_cast<CMainFrame *>(program.frame());
-    controls::CNewMenuBarEx *bar = frame ? frame->GetMenuBar() : nullptr;
-    if (!bar || bar->OpenItem(position) != 1 || !bar->OpenPopup())
-        return ::testing::AssertionFailure() << "menu " << position << " does not open";
-    QMenu *top = bar->OpenPopup();
-    const std::function<QAction *(QMenu *)> find = [&](QMenu *menu) -> QAction * {
-        emit menu->aboutToShow(); // the menu fills itself as when it opens
-        for (QAction *action : menu->actions()) {
-            if (QMenu *popup = action->menu()) {
-                if (QAction *found = find(popup))
-                    return found;
-            } else if (!action->isSeparator() && action->data().toUInt() == id) {
-                return action;
-            }
-        }
-        return nullptr;
-    };
-    QAction *action = find(top);
-    if (!action) {
-        top->hide();
-        return ::testing::AssertionFailure() << "no item " << id << " in menu " << position;
-    }
-    if (!action->isEnabled()) {
-        top->hide();
-        return ::testing::AssertionFailure() << "item " << id << " is greyed";
-    }
-    action->trigger();
-    top->hide();
-    Program::served();
-    return ::testing::AssertionSuccess();
-}
-
 bool askedDialog(const platform::ui::ModalScript &script, int templateId)
 {
     for (const platform::ui::ModalRequest &request : script.asked())

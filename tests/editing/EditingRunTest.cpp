@@ -109,7 +109,7 @@ class FakeHost : public editing::IRunHost
 public:
     FakeHost()
     {
-        progress.SetClock([this] { return clock; });
+        progress.SetClock([this] { return clock.load(); });
     }
     QWidget *GetWidget() override { return &view; }
     CDialogProgress *GetProgressWindow() override { return &progress; }
@@ -139,7 +139,7 @@ public:
 
     QWidget view;
     CDialogProgress progress;
-    std::uint32_t clock = 1000;
+    std::atomic<std::uint32_t> clock = 1000; // advanced by the worker, read by the progress window's timer
     bool timerOn = false, graphsReleased = false, closeAfter = false;
     int timerStarts = 0, restores = 0, closes = 0, sizeUpdates = 0;
     std::thread::id restoreThread;
@@ -750,7 +750,8 @@ TEST_F(EditingRunTest, BatchRunWhoseTimerSeesTheNextTaskFirst)
     run.OnRunTimer();
     EXPECT_EQ(host.progress.GetCurrentTask(), 1) << "the timer shows the engine's task";
     engine->runOnWorker([&](IEditEngineControlCB &cb) { cb.OnStopped(); });
-    EXPECT_EQ(batch.lines, (QStringList{"3 Trim finished.", "2 Started task #3 (Result file name : /v/b.mp4, /v/b.srt)"}));
+    EXPECT_EQ(batch.lines,
+              (QStringList{"3 Trim finished.", "2 Started task #3 (Result file name : /v/b.mp4, /v/b.srt)"}));
     EXPECT_TRUE(run.IsBatchRun()) << "the second task still runs";
     engine->runOnWorker([&](IEditEngineControlCB &cb) { cb.OnStopped(); });
     EXPECT_EQ(batch.lines.mid(2), (QStringList{"3 Trim finished.", "3 Trim process finished."}));

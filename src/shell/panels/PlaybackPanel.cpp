@@ -64,6 +64,7 @@ void PlaybackPanel::setPlaybackState(bool playing)
             m_host.killTimer(kTimerPreviewPlayback);
         m_preview.SetPlaying(playing);
     } else if (m_source.IsFileLoaded()) {
+        m_timeline.markerEditor().ForgetMovieLength();
         if (playing) {
             m_host.setTimer(kTimerEditingPlayback, 200);
         } else {
@@ -138,8 +139,8 @@ void PlaybackPanel::startEditingPlayback()
     m_timeline.markerEditor().m_movedMarker = -1;
     ISliderControl *control = m_host.timelineControl();
     // From the very end playback starts again at the beginning.
-    if (control &&
-        (control->GetPosition() >= m_source.Source().length || control->GetPosition() >= m_timeline.markerEditor().GetMovieLength())) {
+    if (control && (control->GetPosition() >= m_source.Source().length ||
+                    control->GetPosition() >= m_timeline.markerEditor().GetMovieLength())) {
         m_host.seekEditingPlayer(0);
         control->SetPosition(0);
     }

@@ -230,9 +230,14 @@ void TimelinePanel::OnCursorReleased()
             m_host.setPositionTimeField(p);
         } else if (!fieldShowsFrames || m_cursor.playingAtPress) {
             m_host.setPositionTimeField(p);
-        } else if (SUCCEEDED(m_fields.FrameInSecond(p, frame))) {
+        } else if (const std::int64_t pressed = p; SUCCEEDED(m_fields.FrameInSecond(p, frame))) {
+            // The cursor goes back to the start of the frame it stands in; the player, sought to the
+            // time pressed, shows the picture at or after it, which is the next one unless the press
+            // met a frame's start: it is put on the frame the field names.
             editor.m_currentPosition = p;
             control->SetPosition(p);
+            if (p != pressed)
+                seek(p);
             m_host.setPositionFieldWithFrame(p, frame);
         } else {
             m_host.setPositionTimeField(p);
