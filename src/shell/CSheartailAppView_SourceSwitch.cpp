@@ -40,8 +40,7 @@ bool CSheartailAppView::IsXblbSource(const CMediaTypeChecker &probe)
     if (probe.GetFileType() != media::FileType::Avi || probe.GetVideoStreamCount() < 2)
         return false;
     platform::graph::MediaType video;
-    return SUCCEEDED(probe.GetStreamMediaType(kStreamVideo, 0, &video)) &&
-           video.subtype == GUID::fromFourCC("XBLB");
+    return SUCCEEDED(probe.GetStreamMediaType(kStreamVideo, 0, &video)) && video.subtype == GUID::fromFourCC("XBLB");
 }
 
 bool CSheartailAppView::HasTwoCameraItem()
@@ -183,8 +182,7 @@ void CSheartailAppView::changeTimelineVideoStream(int newIndex, bool twoCameraEd
             m_cameraExtraView->GetVideoArea()->show();
             if (!GetSourceSwitchState().cameraSwitchInProgress)
                 ShowCameraExtraView(true);
-            editingPlayerOwner()->SetVideoWindow(m_cameraExtraView->GetVideoArea(),
-                                                 IsFirstCameraSelected() ? 1 : 0);
+            editingPlayerOwner()->SetVideoWindow(m_cameraExtraView->GetVideoArea(), IsFirstCameraSelected() ? 1 : 0);
         }
     } else {
         if (m_cameraExtraView) {
@@ -272,7 +270,7 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
 
 void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
 {
-    const TimelineState *snapshot = action.m_direction == 1 ? action.m_pBefore.get()
+    const TimelineState *snapshot = action.m_direction == 1       ? action.m_pBefore.get()
                                     : action.m_hasAfterState != 0 ? action.m_pAfter.get()
                                                                   : nullptr;
     if (!snapshot)
@@ -341,6 +339,9 @@ void CSheartailAppView::restoreSnapshotMarkers(const TimelineState &snapshot)
     if (snapshot.position < control->GetLength()) {
         control->SetPosition(snapshot.position);
         SeekEditingPlayer(control->ToSourceTime(snapshot.position));
+        // The load before put the field at the start: it names the cursor's time again.
+        m_timeline->markerEditor().m_currentPosition = snapshot.position;
+        SetPositionTimeField(snapshot.position, true);
     }
     control->Refresh();
     UpdateSelectionLabel();

@@ -843,6 +843,41 @@ INSTANTIATE_TEST_SUITE_P(MenuAndKeys, EditorHistoryTest, ::testing::Bool(),
                              return std::string(info.param ? "Keys" : "Menu");
                          });
 
+// Undo of the first file added and its Redo, by keys and by the menu: the file comes back with the
+// cursor where it stood, and the position field names the cursor's time.
+TEST_P(EditorHistoryTest, RedoOfTheFirstFileLeavesTheFieldAtTheCursor)
+{
+    const bool byKeys = GetParam();
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const std::int64_t length = mediatest::decodeFile(source).duration;
+    platform::ui::ModalScript script;
+    Program p({q("clipwright")});
+    ASSERT_TRUE(p.started());
+    script.answerFileDialog({source});
+    ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
+    ASSERT_TRUE(p.opened(length));
+    ISliderControl &timeline = p.timeline();
+    for (int step = 0; step < 3; ++step)
+        p.command(controls::commands::kCmdNextKFrame);
+    const std::int64_t cursor = timeline.GetPosition();
+    ASSERT_GT(cursor, 0);
+    User user;
+    const auto step = [&](UINT id) {
+        if (byKeys)
+            user.ctrl(id == 57643 ? Qt::Key_Z : Qt::Key_Y);
+        else
+            ASSERT_TRUE(apptest::choose(p, apptest::kEditMenu, id));
+        Program::served();
+    };
+    step(57643);
+    ASSERT_TRUE(waitFor([&] { return !p.view()->IsSourceLoaded(); }, kWait, "the file undone"));
+    step(57644);
+    ASSERT_TRUE(p.opened(length));
+    EXPECT_EQ(timeline.GetPosition(), cursor);
+    EXPECT_EQ(p.field(1011).GetTime(), cursor) << p.field(1011).Edit().text().toStdString();
+    EXPECT_TRUE(script.unanswered().empty()) << apptest::askedText(script);
+}
+
 // Each undo step is named after the command that made it, also where a marker command keeps or cuts
 // out a fragment instead of adding a marker.
 struct LabelRow
