@@ -758,19 +758,31 @@ private:
 // empty the commands that need a file are greyed; each Redo brings back exactly what its Undo took
 // (the file, its length, its markers and which fragments are kept), up to the file with its marker.
 class EditorHistoryTest : public ::testing::TestWithParam<bool>
-{};
+{
+protected:
+    // The program started empty, the file then opened from File > Open Media File... .
+    void SetUp() override
+    {
+        m_program = std::make_unique<Program>(QStringList{q("clipwright")});
+        ASSERT_TRUE(m_program->started());
+        m_script.answerFileDialog({m_source});
+        ASSERT_TRUE(apptest::choose(*m_program, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
+        ASSERT_TRUE(m_program->opened(m_length));
+    }
+    void TearDown() override { m_program.reset(); }
+
+    const QString m_source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const std::int64_t m_length = mediatest::decodeFile(m_source).duration;
+    platform::ui::ModalScript m_script;
+    std::unique_ptr<Program> m_program;
+};
 
 TEST_P(EditorHistoryTest, UndoToTheStartAndRedoToTheEndBringTheFileBack)
 {
     const bool byKeys = GetParam();
-    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
-    const std::int64_t length = mediatest::decodeFile(source).duration;
-    platform::ui::ModalScript script;
-    Program p({q("clipwright")});
-    ASSERT_TRUE(p.started());
-    script.answerFileDialog({source});
-    p.command(33122);
-    ASSERT_TRUE(p.opened(length));
+    const std::int64_t length = m_length;
+    platform::ui::ModalScript &script = m_script;
+    Program &p = *m_program;
     // Each change of the marker kind (Cut, 33255, Keep, 33256) inverts the fragments; then a marker.
     p.command(33255);
     p.command(33256);
@@ -848,14 +860,7 @@ INSTANTIATE_TEST_SUITE_P(MenuAndKeys, EditorHistoryTest, ::testing::Bool(),
 TEST_P(EditorHistoryTest, RedoOfTheFirstFileLeavesTheFieldAtTheCursor)
 {
     const bool byKeys = GetParam();
-    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
-    const std::int64_t length = mediatest::decodeFile(source).duration;
-    platform::ui::ModalScript script;
-    Program p({q("clipwright")});
-    ASSERT_TRUE(p.started());
-    script.answerFileDialog({source});
-    ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
-    ASSERT_TRUE(p.opened(length));
+    Program &p = *m_program;
     ISliderControl &timeline = p.timeline();
     for (int step = 0; step < 3; ++step)
         p.command(controls::commands::kCmdNextKFrame);
@@ -872,10 +877,10 @@ TEST_P(EditorHistoryTest, RedoOfTheFirstFileLeavesTheFieldAtTheCursor)
     step(57643);
     ASSERT_TRUE(waitFor([&] { return !p.view()->IsSourceLoaded(); }, kWait, "the file undone"));
     step(57644);
-    ASSERT_TRUE(p.opened(length));
+    ASSERT_TRUE(p.opened(m_length));
     EXPECT_EQ(timeline.GetPosition(), cursor);
     EXPECT_EQ(p.field(1011).GetTime(), cursor) << p.field(1011).Edit().text().toStdString();
-    EXPECT_TRUE(script.unanswered().empty()) << apptest::askedText(script);
+    EXPECT_TRUE(m_script.unanswered().empty()) << apptest::askedText(m_script);
 }
 
 // Each undo step is named after the command that made it, also where a marker command keeps or cuts
