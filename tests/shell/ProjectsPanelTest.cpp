@@ -15,9 +15,12 @@
 #include "medialib/MediaFileList.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
+#include "shell/StartupChecks.h"
 
 #include "platform/base/Text.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -82,9 +85,11 @@ public:
     void RenameProjectTab(int, const QString &) override {}
     editing::IBatchManager *GetBatchManager() const override { return nullptr; }
     void ApplyProjectTimeline(const KVN_TimeLine &) override {}
-    QString SaveProjectFile(const QString &path, bool, bool &saved, CXmlTextBuffer *) override
+    // Into memory (a backup) an empty project's document; to a file nothing.
+    QString SaveProjectFile(const QString &path, bool, bool &saved, CXmlTextBuffer *memory) override
     {
-        saved = false;
+        static constexpr char kEmptyProject[] = "<timelines version=\"2\">\r\n</timelines>\r\n";
+        saved = memory && memory->Append(kEmptyProject, sizeof kEmptyProject - 1);
         return path;
     }
     void WriteProjectBackup() override {}
@@ -206,4 +211,21 @@ TEST(ProjectsPanelTest, FilesLeavingTheLibraryLeaveTheStoredTimelines)
     // Each tab lets go of the library items of the clips it lost.
     EXPECT_EQ(host.forgotten[3], QStringList{gone});
     EXPECT_EQ(host.forgotten[4], (QStringList{gone, gone}));
+}
+
+// An editing tab over an empty library has nothing to recover: the timer's backup writes no file for
+// it, which the next start would offer as a recovered project.
+TEST(ProjectsPanelTest, AnEmptyEditorLeavesNoBackup)
+{
+    Projects projects;
+    projects.control.m_AutoBackupProjects1 = 1;
+    projects.host.activeTab = 3;
+    projects.host.names = {{3, q("Project-3.cwp")}};
+    const auto own = [] {
+        return QDir(::GetBackupFolder())
+            .entryList({q("*_") + QString::number(QCoreApplication::applicationPid()) + q(".cwp")});
+    };
+    ASSERT_TRUE(own().isEmpty());
+    projects.panel.WriteProjectBackup();
+    EXPECT_TRUE(own().isEmpty()) << own().join(q(", ")).toStdString();
 }

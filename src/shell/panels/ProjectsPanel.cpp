@@ -188,8 +188,7 @@ ProjectsPanel::ProjectsPanel(IProjectsPanelHost &host, IProjectSteps &steps, con
                              const ControlOptions &control, const SourceLoaderPanel &source, IProjectTabs &tabs,
                              IProjectOutput &output, IProjectLibrary &library)
     : m_host(host), m_steps(steps), m_window(window), m_control(control), m_source(source), m_tabs(tabs),
-      m_output(output), m_library(library),
-      m_backups([] { return GetBackupFolder(); })
+      m_output(output), m_library(library), m_backups([] { return GetBackupFolder(); })
 {}
 
 ProjectsPanel::~ProjectsPanel() = default;
@@ -225,8 +224,7 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
         m_host.CloseCurrentSource();
 
     // The library and the tabs are rebuilt from the project.
-    const MediaFileEntries files =
-        timeline.view ? BuildMediaFileListFromView(*timeline.view) : MediaFileEntries();
+    const MediaFileEntries files = timeline.view ? BuildMediaFileListFromView(*timeline.view) : MediaFileEntries();
     m_library.Clear();
     if (!files.empty())
         (void)m_library.AppendFiles(files, false);
@@ -876,9 +874,8 @@ bool ProjectsPanel::MeasureMediaFile(const QString &path, double &seconds)
     // An engine of its own: the view's engine may be running a job whose source must not change.
     platform::ComPtr<IEditEngineControl> engine;
     ComponentLoadResult result(engine.putVoid());
-    if (FAILED(CreateComponentInstance(ComponentRequest(g_ApplicationId, CLSID_EditEngineControl,
-                                                        IID_IEditEngineControl),
-                                       result)) ||
+    if (FAILED(CreateComponentInstance(
+            ComponentRequest(g_ApplicationId, CLSID_EditEngineControl, IID_IEditEngineControl), result)) ||
         !engine)
         return false;
     platform::ComPtr<platform::graph::IModuleConfig> config;
@@ -1013,6 +1010,9 @@ void ProjectsPanel::WriteProjectBackup()
     const int active = m_tabs.GetActiveTabId();
     if (m_control.m_AutoBackupProjects1 == 0 || active == m_tabs.GetPlayerTabId() || active < 0)
         return;
+    // An empty library leaves nothing to recover (as it leaves nothing to save).
+    if (m_library.IsEmpty())
+        return;
     const std::map<int, QString> &names = m_tabs.GetTabProjectNames();
     const auto name = names.find(active);
     const QString projectName = name == names.end() ? QString() : GetFileNamePart(name->second, false);
@@ -1057,9 +1057,8 @@ bool ProjectsPanel::ResolveMissingSources(std::vector<KVN_TimeLine> &timelines, 
     QWidget *mainWindow = m_host.GetMainFrameWindow() ? m_host.GetMainFrameWindow() : owner;
     MissingSourceAsker asker(mainWindow, m_host.GetWidget() ? m_host.GetWidget() : owner);
     const QStringList missing = editing::FindMissingSources(timelines);
-    editing::DecidedMissingSources decided(missing.isEmpty() ? std::map<QString, QString>()
-                                                             : asker.AskReplacements(missing),
-                                           asker);
+    editing::DecidedMissingSources decided(
+        missing.isEmpty() ? std::map<QString, QString>() : asker.AskReplacements(missing), asker);
     for (KVN_TimeLine &timeline : timelines)
         editing::ResolveMissingSources(timeline, decided);
     return true;
