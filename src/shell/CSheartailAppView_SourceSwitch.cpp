@@ -4,10 +4,12 @@
 #include "shell/panels/CamerasPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/FileSystemUtils.h"
+#include "editing/MarkerEditor.h"
 #include "editing/SourceSwitch.h"
 #include "media/MediaSubtypes.h"
 #include "media/ProbeIds.h"
