@@ -81,6 +81,7 @@ class CAsfIndexer;
 class CMainFrame;
 class CSettingsStore;
 class CUndoRedoManager;
+class IRemovedLibraryItems;
 struct MediaLibIndexationRecord;
 struct MediaLibIndexationWaiter;
 struct FrameAccuracyCheckResult;
@@ -820,6 +821,9 @@ public:
     void RefreshSliderConfigInterface();
     // The current file (the clip under the cursor) or all files off the edited timeline.
     void RemoveFilesFromTimeline(bool allFiles, bool withUndo);
+    // The files' clips out of the tab's timeline, made the edited one, as one undo step that
+    // holds the library items going with them; false when the tab cannot be edited or uses none.
+    bool RemoveLibraryFilesFromTab(int tab, const QStringList &paths, std::shared_ptr<IRemovedLibraryItems> items);
     bool IsSourceChangeRunning() const;
     void RestoreVolume(bool wasPlaying);
     bool TimelineHasAudioSilence() const;
@@ -1570,6 +1574,8 @@ private:
     void changeTimelineVideoStream(int newIndex, bool twoCameraEdit, const std::function<void()> &reload);
     void showChangedStream(int kind, int newIndex);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
+    // A step of an inactive tab's edit: the tab's stored text for the direction, loaded.
+    void applyTimelineTextStep(CURActionAddFileToSlider &action);
     // The snapshot's markers (with their fragments' states) and position on the loaded timeline.
     void restoreSnapshotMarkers(const TimelineState &snapshot);
     // The keys panel's road into the view (CSheartailAppView_KeysHost.h).

@@ -3,6 +3,7 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
@@ -135,11 +136,20 @@ void CSheartailAppView::ApplyTimelineFilesStep(CURActionAddFileToSlider &action)
 {
     // An edit of a tab that was not active keeps the tab's texts: the one for this direction
     // becomes the tab's timeline and the tab is loaded again. Otherwise the snapshots rebuild the
-    // edited timeline.
-    if (action.m_textAfter.isEmpty()) {
+    // edited timeline. Library items that went with the files come back before an undo and go
+    // again after a redo.
+    if (action.m_libraryItems && action.m_direction == 1)
+        m_libraryCommands->giveBackItems(*action.m_libraryItems);
+    if (action.m_textAfter.isEmpty())
         applyAddFileSnapshot(action);
-        return;
-    }
+    else
+        applyTimelineTextStep(action);
+    if (action.m_libraryItems && action.m_direction == 0)
+        m_libraryCommands->takeItemsAgain(*action.m_libraryItems);
+}
+
+void CSheartailAppView::applyTimelineTextStep(CURActionAddFileToSlider &action)
+{
     const QString &text = action.m_direction == 1 ? action.m_textBefore : action.m_textAfter;
     if (text.isEmpty()) {
         RemoveFilesFromTimeline(true, false);

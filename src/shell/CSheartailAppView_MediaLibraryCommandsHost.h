@@ -5,6 +5,8 @@
 
 #include "editing/EditingRun.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 // The media library commands panel's road into the view.
@@ -23,6 +25,11 @@ public:
     void showFileInExplorer(const QString &path) override { m_view.ShowFileInExplorer(path); }
     void closeEditForEmptyLibrary() override;
     void removeFilesFromTabTimelines(const QStringList &paths) override { m_view.RemoveFilesFromTabTimelines(paths); }
+    bool removeLibraryFilesFromTab(int tab, const QStringList &paths,
+                                   std::shared_ptr<IRemovedLibraryItems> items) override
+    {
+        return m_view.RemoveLibraryFilesFromTab(tab, paths, std::move(items));
+    }
     bool isOnLibrarySplitter(QPoint viewPoint) const override
     {
         return m_view.HitTestMediaLibraryWidthSplitter(viewPoint) ||

@@ -20,7 +20,13 @@
 #include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // Rebuilding the edited source in place: reloading a changed project into a new editing player,
 // changing a stream of the edit, and removing files from the edited timeline.
@@ -268,6 +274,39 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
         action->m_hasAfterState = 1;
         UpdateMediaLibraryButtons();
     }
+}
+
+bool CSheartailAppView::RemoveLibraryFilesFromTab(int tab, const QStringList &paths,
+                                                  std::shared_ptr<IRemovedLibraryItems> items)
+{
+    if (m_tabsPanel->tabs().ActiveTabId() != tab || !source().loaded)
+        m_tabsPanel->switchTab(tab);
+    if (m_tabsPanel->tabs().ActiveTabId() != tab || !source().loaded ||
+        refuseWhileSourceChanges("RemoveLibraryFilesFromTab"))
+        return false;
+    KVN_TimeLines root;
+    if (!shell::SourceLoaderPanel::ReadFirstTimeline(m_tabsPanel->tempProjectPath(), root) ||
+        root.timelines[0].groups.empty() || root.timelines[0].groups[0].tracks.empty())
+        return false;
+    std::vector<int> numbers;
+    const std::vector<KVN_TimeLineClip> &clips = root.timelines[0].groups[0].tracks[0].clips;
+    for (std::size_t n = 0; n < clips.size(); ++n)
+        if (paths.contains(clips[n].src, Qt::CaseInsensitive))
+            numbers.push_back(static_cast<int>(n));
+    if (numbers.empty())
+        return false;
+    auto made = std::make_unique<CURActionAddFileToSlider>(1);
+    SaveTimelineState(made->m_pBefore.get());
+    made->m_libraryItems = std::move(items);
+    CURActionAddFileToSlider *action = made.get();
+    if (!PushUndoAction(std::move(made)))
+        action = nullptr;
+    RemoveClipsFromTimeline(numbers, root);
+    if (action) {
+        SaveTimelineState(action->m_pAfter.get());
+        action->m_hasAfterState = 1;
+    }
+    return true;
 }
 
 void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)

@@ -9,6 +9,14 @@
 #include <cstdint>
 #include <memory>
 
+// What a removal from the media library took out with the files, given back by Undo and taken
+// again by Redo; the shell knows what it holds.
+class IRemovedLibraryItems
+{
+public:
+    virtual ~IRemovedLibraryItems() = default;
+};
+
 // Media files added to a timeline, or the current video deleted from it. The creating command
 // makes the change itself and then fills the after-state (or, on a tab that is not active, the
 // timelines texts before and after). The files are the editing tab's and the player's, not the
@@ -32,4 +40,6 @@ public:
     std::int32_t m_deleteFlag;
     QString m_textBefore; // the tab's stored timelines text before and after the edit
     QString m_textAfter;
+    // Set when the files went with their library items.
+    std::shared_ptr<IRemovedLibraryItems> m_libraryItems;
 };

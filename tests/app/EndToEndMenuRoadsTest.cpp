@@ -28,6 +28,7 @@
 #include "platform/ui/Window.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -364,9 +366,16 @@ std::string shownTimeline(Program &program)
         return "nothing loaded";
     QStringList parts;
     KVN_TimeLine shown;
+    // A file held in pieces that continue each other shows as one clip.
+    QString last;
+    std::int64_t lastStop = -1;
     if (SUCCEEDED(timeline->GetTimeline(shown)) && !shown.groups.empty() && !shown.groups[0].tracks.empty())
-        for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips)
-            parts << QFileInfo(clip.src).fileName();
+        for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips) {
+            if (clip.src != last || clip.start != lastStop)
+                parts << QFileInfo(clip.src).fileName();
+            last = clip.src;
+            lastStop = clip.stop;
+        }
     parts << q("length %1").arg(timeline->GetLength());
     for (std::int32_t i = 0; i < timeline->GetMarkerCount(); ++i) {
         SliderMarkerInfo marker{};
@@ -661,5 +670,152 @@ TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
     EXPECT_EQ(shownTimeline(program), "nothing loaded") << "Redo deletes them again";
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
+
+// ---- removing library items ----
+
+// A right click on the tile of item `index`, its menu answered with `choice`.
+void libraryMenu(Program &program, platform::ui::ModalScript &script, int index, UINT choice)
+{
+    CMediaLibraryCtrlThumbnails *library = program.view()->GetMediaLibraryControl();
+    const QPoint tile = tileAt(*library, index);
+    ASSERT_GE(tile.x(), 0) << "tile " << index << " is not shown";
+    script.answerPopupMenu(choice);
+    const std::size_t before = script.asked().size();
+    press(library, tile, false, Qt::RightButton);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, tile, library->mapToGlobal(tile));
+    QApplication::sendEvent(library, &event);
+    ASSERT_TRUE(waitFor([&] { return script.asked().size() > before && program.idle(); }, kWait, "the tile's menu"))
+        << askedText(script);
+}
+
+QStringList libraryNames(CMediaLibraryCtrlThumbnails &library)
+{
+    QStringList names;
+    for (int i = 0; i < library.GetItemCount(); ++i)
+        names << QFileInfo(library.GetItemInfo(i)->m_path).fileName();
+    return names;
+}
+
+struct RemovalRow
+{
+    const char *name;
+    bool inStep;       // the library and the timeline kept in step
+    bool onPlayerTab;  // removed while the Player tab is the current tab
+    std::vector<int> removed;
+};
+
+const RemovalRow kRemovalRows[] = {
+    {"FirstFromThePlayerTab", true, true, {0}},     {"MiddleFromThePlayerTab", true, true, {1}},
+    {"LastFromThePlayerTab", true, true, {2}},      {"MiddleFromTheProjectTab", true, false, {1}},
+    {"AllFromThePlayerTab", true, true, {0, 1, 2}}, {"MiddleApart", false, false, {1}},
+};
+
+class LibraryRemoval : public ::testing::TestWithParam<RemovalRow>
+{};
+
+// Three files on the timeline, a fragment marked on the last one; Remove from the library's tile
+// menu: the library and the timeline hold the remaining files, in order, the fragment where it
+// was; Undo brings the removed file back to both and Redo takes it again. Kept in step, removing
+// every item closes the edit.
+TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
+{
+    const RemovalRow &row = GetParam();
+    const StoredControlOption inStep("SyncMedialibraryAndTimeline", row.inStep ? 1 : 0, 1);
+    const QString folder = TestEnv::makeTempDir(q("e2e-remove"));
+    QStringList files;
+    for (const char *name : {"/a.mp4", "/b.mp4", "/c.mp4"}) {
+        files << folder + QString::fromLatin1(name);
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), files.back()));
+    }
+    const mediatest::Decoded clip = mediatest::decodeFile(files[0]);
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    if (row.inStep) {
+        script.answerFileDialog(files);
+        ASSERT_TRUE(choose(program, kFileMenu, 33122)); // Open Media File...
+    } else {
+        const QString project = writeProject(folder + q("/three.cwp"), files, clip.duration);
+        ASSERT_FALSE(project.isEmpty());
+        script.answerFileDialog({project});
+        ASSERT_TRUE(choose(program, kFileMenu, 33034)); // Load Project...
+    }
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return view->IsSourceLoaded() && program.timeline() && program.idle() && library->GetItemCount() == 3 &&
+                   std::llabs(program.timeline()->GetLength() - 3 * clip.duration) <= 400'000;
+        },
+        kWait, "the three files on the timeline"))
+        << askedText(script);
+    const std::int64_t clipLength = program.timeline()->GetLength() / 3;
+
+    // A fragment on the last file: 2.12 s into it, to the next key frame.
+    const QString time = q("%1").arg(2 * clipLength / 10'000'000 * 100 + 212, 8, 10, QLatin1Char('0'));
+    ASSERT_TRUE(program.type(1011, time)) << "the position field";
+    ASSERT_TRUE(choose(program, kEditMenu, 33234));
+    ASSERT_TRUE(choose(program, kNavigationMenu, 33045));
+    ASSERT_TRUE(choose(program, kEditMenu, 33235));
+    ASSERT_TRUE(waitIdle(program));
+    SliderIntervalInfo fragment{};
+    for (std::int32_t i = 0; i < program.timeline()->GetIntervalCount(); ++i)
+        if (SliderIntervalInfo interval{}; SUCCEEDED(program.timeline()->GetInterval(i, interval)) && interval.kept)
+            fragment = interval;
+    ASSERT_GT(fragment.start, 2 * clipLength) << shownTimeline(program);
+    const std::string three = shownTimeline(program);
+
+    if (row.onPlayerTab) {
+        const controls::CSkinProjectTab *strip = view->GetProjectTabs();
+        controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
+        ASSERT_NE(playerTab, nullptr);
+        press(playerTab, playerTab->rect().center());
+        ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && program.idle(); },
+                            kWait, "the Player tab shown"));
+    }
+    if (row.removed.size() == 3)
+        libraryMenu(program, script, 0, controls::kCmdLibrarySelectAll);
+    else
+        press(library, tileAt(*library, row.removed.front()));
+    if (!row.inStep)
+        script.answerDialog(dialogs::mediaLibraryDelete::kTemplate, 1);
+    ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, row.removed.front(), controls::kCmdLibraryRemove));
+    ASSERT_TRUE(waitIdle(program));
+
+    QStringList left;
+    for (int i = 0; i < 3; ++i)
+        if (std::find(row.removed.begin(), row.removed.end(), i) == row.removed.end())
+            left << QFileInfo(files[i]).fileName();
+    EXPECT_EQ(libraryNames(*library), left);
+    if (left.isEmpty()) {
+        EXPECT_EQ(shownTimeline(program), "nothing loaded");
+        EXPECT_FALSE(program.enabled(57643)) << "the edit and its history are gone";
+        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        return;
+    }
+    QStringList expected = left;
+    expected << q("length %1").arg((3 - static_cast<std::int64_t>(row.removed.size())) * clipLength);
+    const std::string two = shownTimeline(program);
+    EXPECT_TRUE(QString::fromStdString(two).startsWith(expected.join(q("; ")))) << two << "\nwas " << three;
+    const bool lastKept = row.removed.front() != 2;
+    const std::int64_t shift = lastKept ? clipLength : 0;
+    EXPECT_EQ(QString::fromStdString(two).contains(q("kept %1-%2").arg(fragment.start - shift).arg(fragment.end - shift)),
+              lastKept)
+        << "the fragment stays on its file, and goes with it: " << two;
+    EXPECT_NE(view->GetActiveTabId(), view->GetPlayerTabId()) << "the edited tab shows";
+
+    ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), three) << "Undo brings the file back with the markers";
+    EXPECT_EQ(libraryNames(*library), (QStringList{q("a.mp4"), q("b.mp4"), q("c.mp4")}));
+    ASSERT_TRUE(choose(program, kEditMenu, 57644));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), two) << "Redo removes it again";
+    EXPECT_EQ(libraryNames(*library), left);
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LibraryRemoval, ::testing::ValuesIn(kRemovalRows),
+                         [](const ::testing::TestParamInfo<RemovalRow> &info) { return std::string(info.param.name); });
 
 } // namespace

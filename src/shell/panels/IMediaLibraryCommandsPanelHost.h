@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class IRemovedLibraryItems;
 class ISliderControl;
 class QWidget;
 struct KVN_TimeLineView;
@@ -27,6 +29,10 @@ public:
     virtual void closeEditForEmptyLibrary() = 0;
     // Takes the files' clips out of the editing tabs' stored timelines.
     virtual void removeFilesFromTabTimelines(const QStringList &paths) = 0;
+    // The files' clips out of the tab's timeline, which becomes the edited one, as one undo step
+    // holding the library items that go with them; false when nothing was taken out.
+    virtual bool removeLibraryFilesFromTab(int tab, const QStringList &paths,
+                                           std::shared_ptr<IRemovedLibraryItems> items) = 0;
     virtual void showFileInExplorer(const QString &path) = 0;
     // Whether a view point is on the library's width or height splitter.
     virtual bool isOnLibrarySplitter(QPoint viewPoint) const = 0;

@@ -22,9 +22,11 @@
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/MPEG2Helper.h"
+#include "medialib/MLCThumbnailsItem.h"
 #include "medialib/MediaFileList.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
+#include "components/slider/SliderApi.h"
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
@@ -35,8 +37,15 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <QPoint>
+
 #include <algorithm>
+#include <cstddef>
+#include <map>
+#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -195,12 +204,13 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     // the items are removed by id.
     const std::vector<std::int32_t> ids = idsAt(*control, indices);
     if (syncsWithTimeline()) {
-        for (std::size_t i = ids.size(); i-- > 0;)
-            removeItemById(ids[i], i == 0);
-        if (control->GetItemCount() > 0)
-            m_host.dropAllItemsToTimeline();
-        else
+        if (control->GetItemCount() <= static_cast<int>(ids.size())) {
+            for (std::size_t i = ids.size(); i-- > 0;)
+                removeItemById(ids[i], i == 0);
             m_host.closeEditForEmptyLibrary();
+            return true;
+        }
+        removeItemsInStep(ids);
         return true;
     }
 
@@ -245,12 +255,113 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     if (!usedPaths.isEmpty()) {
         // Out of every timeline: the histories, the stored tabs' and the edited one.
         removeItemsFromTimelines(usedPaths);
+        // The edited timeline loses them as one undo step, the other files keeping their markers;
+        // then the stored timelines.
+        KVN_TimeLine shown;
+        ISliderControl *slider = m_host.timelineControl();
+        if (slider && !m_tabsPanel.tabs().IsPlayerTabActive() && m_source.Source().loaded &&
+            SUCCEEDED(slider->GetTimeline(shown)) && !shown.groups.empty() && !shown.groups[0].tracks.empty()) {
+            std::vector<std::int32_t> edited;
+            for (const std::int32_t id : removed)
+                if (const MediaLibraryItemInfo *item = m_library.FindById(id))
+                    for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips)
+                        if (clip.src.compare(item->m_path, Qt::CaseInsensitive) == 0) {
+                            edited.push_back(id);
+                            break;
+                        }
+            removeItemFilesFromTab(m_tabsPanel.tabs().ActiveTabId(), edited);
+        }
         m_host.removeFilesFromTabTimelines(usedPaths);
-        removeFilesFromEditedTimeline(usedPaths);
     }
     for (std::size_t i = removed.size(); i-- > 0;)
         removeItemById(removed[i], i == 0);
     return true;
+}
+
+void MediaLibraryCommandsPanel::removeItemsInStep(const std::vector<std::int32_t> &ids)
+{
+    // Each tab's share of the items leaves its timeline, made the edited one, as one undo step
+    // that brings the items back; the timeline is not rebuilt, so the other files keep their
+    // clips and markers.
+    std::map<int, std::vector<std::int32_t>> byTab;
+    const int player = m_tabsPanel.tabs().PlayerTabId();
+    for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
+        for (const std::int32_t id : ids)
+            if (tab != player && std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
+                byTab[tab].push_back(id);
+    for (const auto &[tab, tabIds] : byTab)
+        removeItemFilesFromTab(tab, tabIds);
+    for (std::size_t i = ids.size(); i-- > 0;)
+        removeItemById(ids[i], i == 0);
+    // An item no tab holds goes onto the timeline, which shows every library item.
+    std::vector<std::int32_t> unplaced;
+    for (const MediaLibraryItemInfo &item : m_library.Items()) {
+        bool placed = false;
+        for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
+            placed = placed || (tab != player && std::find(tabIds.begin(), tabIds.end(), item.GetItemId()) != tabIds.end());
+        if (!placed)
+            unplaced.push_back(item.GetItemId());
+    }
+    if (!unplaced.empty())
+        (void)dropFilesToTimeline(unplaced, QPoint(0, 0));
+    m_library.HighlightActiveTabItems();
+}
+
+void MediaLibraryCommandsPanel::removeItemFilesFromTab(int tab, const std::vector<std::int32_t> &ids)
+{
+    auto removed = std::make_shared<RemovedLibraryItems>();
+    QStringList paths;
+    const medialib::MediaFileList &items = m_library.Items();
+    for (std::size_t position = 0; position < items.size(); ++position)
+        if (std::find(ids.begin(), ids.end(), items[position].GetItemId()) != ids.end()) {
+            removed->entries.push_back({items[position], position});
+            paths.append(items[position].m_path);
+        }
+    if (!paths.isEmpty())
+        (void)m_host.removeLibraryFilesFromTab(tab, paths, std::move(removed));
+}
+
+void MediaLibraryCommandsPanel::giveBackItems(const IRemovedLibraryItems &removed)
+{
+    const auto *taken = dynamic_cast<const RemovedLibraryItems *>(&removed);
+    CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
+    if (!taken || !control)
+        return;
+    medialib::MediaFileList &items = m_library.Items();
+    for (const RemovedLibraryItems::Entry &entry : taken->entries) {
+        if (items.findByPath(entry.item.m_path))
+            continue;
+        const std::size_t at = std::min(entry.position, items.size());
+        MediaLibraryItemInfo &item = *items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), entry.item);
+        item.m_partner = nullptr;
+        // An id taken meanwhile by another item gives way to a free one.
+        const std::int32_t id = item.GetItemId();
+        if (std::count_if(items.begin(), items.end(),
+                          [id](const MediaLibraryItemInfo &other) { return other.GetItemId() == id; }) > 1)
+            item.SetItemId(m_library.GetFreeId());
+        if (item.m_flag) {
+            MLCThumbnailsItem *tile = control->AddItem(item.m_path, false);
+            control->AttachItemInfo(tile, &item);
+            control->RequestThumbnails(tile);
+        }
+    }
+    std::vector<const MediaLibraryItemInfo *> order;
+    for (const MediaLibraryItemInfo &item : items)
+        order.push_back(&item);
+    control->SyncItemOrder(order);
+    m_library.HighlightActiveTabItems();
+    control->update();
+}
+
+void MediaLibraryCommandsPanel::takeItemsAgain(const IRemovedLibraryItems &removed)
+{
+    const auto *taken = dynamic_cast<const RemovedLibraryItems *>(&removed);
+    if (!taken)
+        return;
+    for (std::size_t i = taken->entries.size(); i-- > 0;)
+        if (const MediaLibraryItemInfo *item = m_library.FindByPath(taken->entries[i].item.m_path))
+            removeItemById(item->GetItemId(), i == 0);
+    m_library.HighlightActiveTabItems();
 }
 
 // ---- the control's input ----

@@ -2,19 +2,22 @@
 
 #include "shell/panels/ILibraryControlInput.h"
 
+#include "medialib/MediaLibraryItemInfo.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
+
 #include "platform/ui/Messages.h"
 
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 class CKVNSliderCtrlWrap;
 class CMainFrame;
-class MediaLibraryItemInfo;
 class QMimeData;
 namespace medialib {
 struct DropRecord;
@@ -30,6 +33,17 @@ class SavePanel;
 class SourceLoaderPanel;
 struct VideoAreaControls;
 struct WindowOptions;
+
+// Library items a removal took out with their files, each with its place in the library list.
+struct RemovedLibraryItems final : IRemovedLibraryItems
+{
+    struct Entry
+    {
+        MediaLibraryItemInfo item;
+        std::size_t position = 0;
+    };
+    std::vector<Entry> entries;
+};
 
 // The media library's item menu commands (remove, select all, show in the file manager, index, copy
 // paths), the library control's input the view takes (the reordering drop, the mouse over the pane
@@ -59,10 +73,16 @@ public:
     void browseSelectedFiles();
     void indexSelectedItems();
     void copySelectedPaths();
-    // Removes the items behind the shown indices; with the timelines in step with the library
-    // they are rebuilt (or the file closes), otherwise files used on a timeline are asked about.
+    // Removes the items behind the shown indices. With the timelines in step with the library
+    // their files leave the tabs' timelines as one undo step each, the other files keeping their
+    // markers (or the file closes when the library empties); otherwise files used on a timeline
+    // are asked about.
     // False when the user cancelled.
     bool removeItems(const std::vector<int> &indices);
+    // A removal's items back in the library, each at its place (the undo of the removal), and out
+    // again (its redo). An item already in the library is left as it is.
+    void giveBackItems(const IRemovedLibraryItems &removed);
+    void takeItemsAgain(const IRemovedLibraryItems &removed);
     // Whether two items may share an editing tab: one format, and no two-camera item beside a
     // single file.
     static bool itemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b);
@@ -122,6 +142,10 @@ public:
     void openDroppedFiles(CMainFrame *frame);
 
 private:
+    // The removal with the timelines in step with the library, when items remain.
+    void removeItemsInStep(const std::vector<std::int32_t> &ids);
+    // The items' files out of the tab's timeline as one undo step that can give the items back.
+    void removeItemFilesFromTab(int tab, const std::vector<std::int32_t> &ids);
     // Removes the item's tile and the item; its camera partner and the tabs forget it.
     void removeItemById(std::int32_t id, bool redraw);
     // Writes a rewritten timeline to the view's project file (made on first use); false on failure.

@@ -79,11 +79,26 @@ void MediaLibraryCommandsPanel::dropAllItemsToTimeline()
     CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     if (!control || control->GetItemCount() == 0)
         return;
+    const int player = m_tabsPanel.tabs().PlayerTabId();
+    const auto tabHolding = [this, player](std::int32_t id) {
+        for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
+            if (tab != player && std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
+                return tab;
+        return -1;
+    };
+    // The Player tab keeps no timeline: the tab of the first item on one is rebuilt instead.
+    if (m_tabsPanel.tabs().IsPlayerTabActive())
+        for (const MediaLibraryItemInfo &item : m_library.Items())
+            if (const int tab = tabHolding(item.GetItemId()); tab != -1) {
+                m_tabsPanel.switchTab(tab);
+                break;
+            }
+    m_host.startEmptyTimelineForCurrentTab();
+    // Items another tab holds stay there, once.
     std::vector<std::int32_t> ids;
     for (const MediaLibraryItemInfo &item : m_library.Items())
-        if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end())
+        if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end() && tabHolding(item.GetItemId()) == -1)
             ids.push_back(item.GetItemId());
-    m_host.startEmptyTimelineForCurrentTab();
     (void)dropFilesToTimeline(ids, QPoint(0, 0));
 }
 
