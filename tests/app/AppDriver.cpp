@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QWidget>
 
 #include <algorithm>
@@ -55,6 +56,15 @@ Program::~Program()
     for (QWidget *w : QApplication::topLevelWidgets())
         w->deleteLater();
     served();
+}
+
+QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index)
+{
+    for (int y = 2; y < library.height(); y += 4)
+        for (int x = 2; x < library.width(); x += 4)
+            if (library.GetTileAtPoint(QPoint(x, y + library.GetScrollPos())) == library.GetItem(index))
+                return {x, y};
+    return {-1, -1};
 }
 
 ::testing::AssertionResult choose(Program &program, int position, UINT id)

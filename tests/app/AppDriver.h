@@ -11,11 +11,13 @@
 
 #include "common/Text.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+class CMediaLibraryCtrlThumbnails;
 namespace mediatest {
 struct Decoded;
 }
@@ -95,6 +97,9 @@ inline constexpr int kHelpMenu = 6;
 // the bar's menu opened, its popups walked as they open, the item clicked; the posted work is
 // served afterwards. Fails when the item is missing or greyed.
 ::testing::AssertionResult choose(Program &program, int position, UINT id);
+
+// Where a click on the library control lands on the tile of item `index`; (-1, -1) when it shows none.
+QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index);
 
 // Waits until the program is idle.
 ::testing::AssertionResult waitIdle(const Program &program);

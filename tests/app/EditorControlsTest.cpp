@@ -12,6 +12,7 @@
 #include "components/slider/SliderApi.h"
 #include "controls/CSkinButton.h"
 #include "controls/CSkinEditFramesEx.h"
+#include "controls/ControlIds.h"
 #include "controls/EditText.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/DialogIds.h"
@@ -22,9 +23,11 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -583,16 +586,32 @@ TEST(EditorTimeline, ClicksDragsAndKeysShowTheFrameTheFieldNames)
     }
 }
 
-// The editing after the first file: a file opened after File > Close plays past the first file's
-// length, and where it pauses the field names the picture. The first file, shorter, from the command
-// line, played, cut and saved, so that Close asks about the project; each answer, then the next file
-// from the File menu.
-class EditorAfterCloseTest : public ::testing::TestWithParam<bool>
+// The editing after the first file: the next file, opened after the edit ended, plays, and where it
+// pauses the field names the picture. The first file, shorter, from the command line, played, cut
+// and saved, so that Close asks about the project; then each road that ends an edit (File > Close
+// with each answer, the library's last item removed) and each that starts the next (File > Open
+// Media File..., a recent file, File > Load Project...).
+struct AfterCloseRow
+{
+    const char *name;
+    enum { CloseDontSave, CloseSaveProject, LibraryEmptied } end;
+    enum { OpenNext, RecentFirst, LoadFirstProject } next;
+};
+
+const AfterCloseRow kAfterCloseRows[] = {
+    {"DontSave", AfterCloseRow::CloseDontSave, AfterCloseRow::OpenNext},
+    {"SaveProject", AfterCloseRow::CloseSaveProject, AfterCloseRow::OpenNext},
+    {"DontSaveThenRecentFile", AfterCloseRow::CloseDontSave, AfterCloseRow::RecentFirst},
+    {"SaveProjectThenLoadIt", AfterCloseRow::CloseSaveProject, AfterCloseRow::LoadFirstProject},
+    {"LibraryEmptied", AfterCloseRow::LibraryEmptied, AfterCloseRow::OpenNext},
+};
+
+class EditorAfterCloseTest : public ::testing::TestWithParam<AfterCloseRow>
 {};
 
 TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
 {
-    const bool saveProject = GetParam();
+    const AfterCloseRow &row = GetParam();
     const QString first = TestEnv::fixture(q("wmv_wmv2_24.wmv"));
     const QString next = TestEnv::fixture(q("webm_vp9_opus_30.webm"));
     const mediatest::Decoded firstDecoded = mediatest::decodeFile(first, {.keepPictures = true});
@@ -614,26 +633,57 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
                    !p.view()->GetProgressWindow()->IsWindowVisible() && p.idle();
         },
         kWait, "the saving to end"));
+
     const QString project = folder + q("/first.cwp");
-    script.answerDialog(dialogs::kYesNoCancelTemplate, saveProject ? IDYES : IDNO);
-    if (saveProject)
-        script.answerFileDialog({project});
-    ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdClose));
+    if (row.end == AfterCloseRow::LibraryEmptied) {
+        CMediaLibraryCtrlThumbnails *library = p.view()->GetMediaLibraryControl();
+        ASSERT_EQ(library->GetItemCount(), 1);
+        const QPoint tile = apptest::tileAt(*library, 0);
+        ASSERT_GE(tile.x(), 0) << "the tile is not shown";
+        User user;
+        user.click(library, tile);
+        script.answerPopupMenu(controls::commands::kCmdLibraryRemove);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, tile, library->mapToGlobal(tile));
+        QApplication::sendEvent(library, &event);
+        ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == 0 && p.idle(); }, kWait, "the tile removed"))
+            << apptest::askedText(script);
+    } else {
+        const bool saveProject = row.end == AfterCloseRow::CloseSaveProject;
+        script.answerDialog(dialogs::kYesNoCancelTemplate, saveProject ? IDYES : IDNO);
+        if (saveProject)
+            script.answerFileDialog({project});
+        ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdClose));
+        EXPECT_EQ(QFileInfo::exists(project), saveProject);
+    }
     ASSERT_FALSE(p.view()->IsSourceLoaded());
-    EXPECT_EQ(QFileInfo::exists(project), saveProject);
-    script.answerFileDialog({next});
-    ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
-    ASSERT_TRUE(p.opened(nextDecoded.duration));
-    const int paused = playUntil(p, nextDecoded, 2 * kSecond, true);
-    EXPECT_GT(paused, 0) << "the picture moved";
-    // Past the first file's length.
-    EXPECT_GT(playUntil(p, nextDecoded, 7 * kSecond / 2, true), paused) << "the picture moved on";
+
+    if (row.next == AfterCloseRow::OpenNext) {
+        script.answerFileDialog({next});
+        ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
+        ASSERT_TRUE(p.opened(nextDecoded.duration));
+        const int paused = playUntil(p, nextDecoded, 2 * kSecond, true);
+        EXPECT_GT(paused, 0) << "the picture moved";
+        // Past the first file's length.
+        EXPECT_GT(playUntil(p, nextDecoded, 7 * kSecond / 2, true), paused) << "the picture moved on";
+    } else {
+        if (row.next == AfterCloseRow::RecentFirst) {
+            ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdRecentFile));
+        } else {
+            script.answerFileDialog({project});
+            ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdLoadProject));
+        }
+        ASSERT_TRUE(p.opened(firstDecoded.duration));
+        // From the start: the project's cursor stands on its begin marker, where the cut part starts.
+        ASSERT_TRUE(p.type(1011, q("00000000")));
+        Program::served();
+        EXPECT_GT(playUntil(p, firstDecoded, kSecond / 2, true), 0) << "the picture moved";
+    }
     EXPECT_TRUE(script.unanswered().empty()) << apptest::askedText(script);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothAnswers, EditorAfterCloseTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "SaveProject" : "DontSave");
+INSTANTIATE_TEST_SUITE_P(Roads, EditorAfterCloseTest, ::testing::ValuesIn(kAfterCloseRows),
+                         [](const ::testing::TestParamInfo<AfterCloseRow> &info) {
+                             return std::string(info.param.name);
                          });
 
 // The caption a button had at each of its paints.

@@ -154,16 +154,6 @@ void press(QWidget *widget, QPoint at, bool twice = false, Qt::MouseButton butto
     Program::served();
 }
 
-// Where a click on the library control lands on the tile of item `index`; (-1, -1) when it shows none.
-QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index)
-{
-    for (int y = 2; y < library.height(); y += 4)
-        for (int x = 2; x < library.width(); x += 4)
-            if (library.GetTileAtPoint(QPoint(x, y + library.GetScrollPos())) == library.GetItem(index))
-                return {x, y};
-    return {-1, -1};
-}
-
 // Three files chosen at once in Open Media File each get a tile. On the Player tab, a tile clicked
 // and then a press on the timeline preview that item; its playback plays on into the next item.
 TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
