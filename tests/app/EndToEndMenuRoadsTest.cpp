@@ -689,8 +689,8 @@ QStringList libraryNames(CMediaLibraryCtrlThumbnails &library)
 struct RemovalRow
 {
     const char *name;
-    bool inStep;       // the library and the timeline kept in step
-    bool onPlayerTab;  // removed while the Player tab is the current tab
+    bool inStep;      // the library and the timeline kept in step
+    bool onPlayerTab; // removed while the Player tab is the current tab
     std::vector<int> removed;
 };
 
@@ -760,11 +760,11 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
         controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
         ASSERT_NE(playerTab, nullptr);
         press(playerTab, playerTab->rect().center());
-        ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && program.idle(); },
-                            kWait, "the Player tab shown"));
+        ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && program.idle(); }, kWait,
+                            "the Player tab shown"));
     }
     if (row.removed.size() == 3)
-        libraryMenu(program, script, 0, controls::kCmdLibrarySelectAll);
+        ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, 0, controls::kCmdLibrarySelectAll));
     else
         press(library, tileAt(*library, row.removed.front()));
     if (!row.inStep)
@@ -789,8 +789,9 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     EXPECT_TRUE(QString::fromStdString(two).startsWith(expected.join(q("; ")))) << two << "\nwas " << three;
     const bool lastKept = row.removed.front() != 2;
     const std::int64_t shift = lastKept ? clipLength : 0;
-    EXPECT_EQ(QString::fromStdString(two).contains(q("kept %1-%2").arg(fragment.start - shift).arg(fragment.end - shift)),
-              lastKept)
+    EXPECT_EQ(
+        QString::fromStdString(two).contains(q("kept %1-%2").arg(fragment.start - shift).arg(fragment.end - shift)),
+        lastKept)
         << "the fragment stays on its file, and goes with it: " << two;
     EXPECT_NE(view->GetActiveTabId(), view->GetPlayerTabId()) << "the edited tab shows";
 

@@ -33,11 +33,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QTemporaryFile>
 #include <QStringList>
 #include <QWidget>
-
-#include <QPoint>
 
 #include <algorithm>
 #include <cstddef>
@@ -298,7 +297,8 @@ void MediaLibraryCommandsPanel::removeItemsInStep(const std::vector<std::int32_t
     for (const MediaLibraryItemInfo &item : m_library.Items()) {
         bool placed = false;
         for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
-            placed = placed || (tab != player && std::find(tabIds.begin(), tabIds.end(), item.GetItemId()) != tabIds.end());
+            placed =
+                placed || (tab != player && std::find(tabIds.begin(), tabIds.end(), item.GetItemId()) != tabIds.end());
         if (!placed)
             unplaced.push_back(item.GetItemId());
     }
