@@ -120,11 +120,13 @@ public:
 class NoLibrary final : public shell::IProjectLibrary
 {
 public:
-    bool IsEmpty() const override { return true; }
+    bool IsEmpty() const override { return empty; }
     void Clear() override {}
     std::vector<std::int32_t> AppendFiles(const MediaFileEntries &, bool) override { return {}; }
     std::vector<int> RequiredIndexationItems() const override { return {}; }
     bool IndexItems(const std::vector<int> &, int, std::shared_ptr<void>) override { return false; }
+
+    bool empty = true;
 };
 
 // The panel over the tabs' host.
@@ -215,17 +217,38 @@ TEST(ProjectsPanelTest, FilesLeavingTheLibraryLeaveTheStoredTimelines)
 
 // An editing tab over an empty library has nothing to recover: the timer's backup writes no file for
 // it, which the next start would offer as a recovered project.
-TEST(ProjectsPanelTest, AnEmptyEditorLeavesNoBackup)
+// The backup timer keeps an edit: an empty library, or an edit closed over its library (a list
+// loaded in its place), leaves nothing to recover.
+TEST(ProjectsPanelTest, OnlyAnOpenEditLeavesABackup)
 {
-    Projects projects;
-    projects.control.m_AutoBackupProjects1 = 1;
-    projects.host.activeTab = 3;
-    projects.host.names = {{3, q("Project-3.cwp")}};
+    const struct
+    {
+        const char *name;
+        bool libraryEmpty;
+        bool loaded;
+        bool backup;
+    } rows[] = {
+        {"an empty library", true, true, false},
+        {"the edit closed", false, false, false},
+        {"an open edit", false, true, true},
+    };
     const auto own = [] {
         return QDir(::GetBackupFolder())
             .entryList({q("*_") + QString::number(QCoreApplication::applicationPid()) + q(".cwp")});
     };
-    ASSERT_TRUE(own().isEmpty());
-    projects.panel.WriteProjectBackup();
-    EXPECT_TRUE(own().isEmpty()) << own().join(q(", ")).toStdString();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString &name : own())
+            QFile::remove(QDir(::GetBackupFolder()).filePath(name));
+        Projects projects;
+        projects.control.m_AutoBackupProjects1 = 1;
+        projects.host.activeTab = 3;
+        projects.host.names = {{3, q("Project-3.cwp")}};
+        projects.library.empty = row.libraryEmpty;
+        projects.source.Source().loaded = row.loaded;
+        projects.panel.WriteProjectBackup();
+        EXPECT_EQ(own().size(), row.backup ? 1 : 0) << own().join(q(", ")).toStdString();
+        for (const QString &name : own())
+            QFile::remove(QDir(::GetBackupFolder()).filePath(name));
+    }
 }

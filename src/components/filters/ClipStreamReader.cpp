@@ -6,6 +6,8 @@
 #include "platform/av/PictureTurn.h"
 #include "platform/base/AvTime.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -111,10 +113,14 @@ int ClipStreamReader::quarterTurns() const
 
 void ClipStreamReader::findOrigin()
 {
-    // Some muxers stamp one stream hours after the others while the header says each starts at 0:
-    // that stream counts from its first packet, as the demultiplexer and the engine read it.
+    // Times count from the file's first timestamp, as the demultiplexer reads them: a stream that
+    // starts after the others keeps its lead. Some muxers stamp one stream hours after the others
+    // while the header says each starts at 0: that stream counts from its first packet, as the
+    // demultiplexer and the engine read it.
     const AVStream *stream = m_format->streams[m_stream];
-    m_origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const std::int64_t fileStart =
+        m_format->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(m_format->start_time, 0) : 0;
+    m_origin = av_rescale_q(fileStart, AV_TIME_BASE_Q, stream->time_base);
     for (int n = 0; n < mediaindex::kOriginScanPackets; ++n) {
         if (av_read_frame(m_format.get(), m_packet.get()) < 0)
             return;

@@ -1010,8 +1010,9 @@ void ProjectsPanel::WriteProjectBackup()
     const int active = m_tabs.GetActiveTabId();
     if (m_control.m_AutoBackupProjects1 == 0 || active == m_tabs.GetPlayerTabId() || active < 0)
         return;
-    // An empty library leaves nothing to recover (as it leaves nothing to save).
-    if (m_library.IsEmpty())
+    // An empty library leaves nothing to recover (as it leaves nothing to save), nor does an edit
+    // closed over its library (a list loaded in its place).
+    if (m_library.IsEmpty() || !m_source.Source().loaded)
         return;
     const std::map<int, QString> &names = m_tabs.GetTabProjectNames();
     const auto name = names.find(active);

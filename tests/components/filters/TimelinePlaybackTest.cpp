@@ -169,7 +169,7 @@ TEST_F(TimelinePlaybackTest, PlaysTheClipsInOrder)
           {"wmv_wmv2_wmav2.wmv", 0, 12 * kFrame}},
          {"Video 1", "Audio 1"},
          {{11 * kFrame, "mp4_h264_aac.mp4", 11}, {12 * kFrame, "avi_mpeg4_mp3.avi", 0},
-          {24 * kFrame + kFrame / 2, "wmv_wmv2_wmav2.wmv", 0}}},
+          {25 * kFrame + kFrame / 2, "wmv_wmv2_wmav2.wmv", 0}}},
         {"MP3 and WAV", {{"audio_noid3.mp3", 0, kSecond}, {"audio_pcm.wav", 0, kSecond}}, {"Audio 1"}, {}},
         // Another muxer's WMV, its video stamped 3,600,000 s after its sound.
         {"GStreamer's WMV",
