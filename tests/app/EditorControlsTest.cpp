@@ -539,11 +539,13 @@ TEST(EditorPause, TheFieldNamesThePictureShown)
 
 // A click, a drag and a key step on the timeline show the picture of the frame the field names, and
 // the cursor stands at the field's time: B-pictures with composition offsets from another muxer,
-// another muxer's Windows Media (video stamped hours after its sound), VP9 off the frame grid and HEVC.
+// another muxer's Windows Media (video stamped hours after its sound), Windows Media whose video
+// starts 46 ms after its sound, VP9 off the frame grid and HEVC.
 TEST(EditorTimeline, ClicksDragsAndKeysShowTheFrameTheFieldNames)
 {
     for (const char *name :
-         {"mp4_h264_aac_gst.mp4", "wmv_gst_wmv2_wmav2.wmv", "webm_vp9_opus_30.webm", "mp4_hevc_aac_open.mp4"}) {
+         {"mp4_h264_aac_gst.mp4", "wmv_gst_wmv2_wmav2.wmv", "wmv_wmv2_wmav2.wmv", "webm_vp9_opus_30.webm",
+          "mp4_hevc_aac_open.mp4"}) {
         SCOPED_TRACE(name);
         const QString source = TestEnv::fixture(q(name));
         mediatest::Decoded decoded = mediatest::decodeFile(source, {.keepPictures = true, .madeElsewhere = true});
