@@ -1490,8 +1490,6 @@ public:
     bool RemoveMediaLibraryItems(const std::vector<int> &indices);
     // The item with the most streams, the first of equals; null for an empty library.
     const MediaLibraryItemInfo *GetItemWithMostStreams() const;
-    // Takes the files' clips out of the edited timeline and loads what is left.
-    void RemoveFilesFromEditedTimeline(const QStringList &paths);
     // Shows the file selected in the desktop's file manager.
     virtual void ShowFileInExplorer(const QString &path);
     // Folder indexing (the commands panel): the files that need a new MPEG-2 index, and the job

@@ -60,11 +60,6 @@ void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
     m_libraryCommands->removeItemsFromTimelines(paths);
 }
 
-void CSheartailAppView::RemoveFilesFromEditedTimeline(const QStringList &paths)
-{
-    m_libraryCommands->removeFilesFromEditedTimeline(paths);
-}
-
 bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
 {
     return m_mediaLibrary->GetTimelineGpsMediaType(timeline, type);

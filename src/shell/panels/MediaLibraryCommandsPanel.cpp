@@ -283,25 +283,18 @@ void MediaLibraryCommandsPanel::removeItemsInStep(const std::vector<std::int32_t
     // that brings the items back; the timeline is not rebuilt, so the other files keep their
     // clips and markers.
     std::map<int, std::vector<std::int32_t>> byTab;
-    const int player = m_tabsPanel.tabs().PlayerTabId();
-    for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
-        for (const std::int32_t id : ids)
-            if (tab != player && std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
-                byTab[tab].push_back(id);
+    for (const std::int32_t id : ids)
+        if (const int tab = editingTabHolding(id); tab != -1)
+            byTab[tab].push_back(id);
     for (const auto &[tab, tabIds] : byTab)
         removeItemFilesFromTab(tab, tabIds);
     for (std::size_t i = ids.size(); i-- > 0;)
         removeItemById(ids[i], i == 0);
     // An item no tab holds goes onto the timeline, which shows every library item.
     std::vector<std::int32_t> unplaced;
-    for (const MediaLibraryItemInfo &item : m_library.Items()) {
-        bool placed = false;
-        for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
-            placed =
-                placed || (tab != player && std::find(tabIds.begin(), tabIds.end(), item.GetItemId()) != tabIds.end());
-        if (!placed)
+    for (const MediaLibraryItemInfo &item : m_library.Items())
+        if (editingTabHolding(item.GetItemId()) == -1)
             unplaced.push_back(item.GetItemId());
-    }
     if (!unplaced.empty())
         (void)dropFilesToTimeline(unplaced, QPoint(0, 0));
     m_library.HighlightActiveTabItems();

@@ -132,8 +132,6 @@ public:
     // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
     // second-camera companion), so that undo cannot bring a removed file back.
     void removeItemsFromTimelines(const QStringList &paths);
-    // Takes the files' clips out of the edited timeline and loads what is left.
-    void removeFilesFromEditedTimeline(const QStringList &paths);
     // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
     // the editing player does not play, and files; the drop answers the effect it took.
     std::uint32_t timelineDragOver(const QMimeData &data) const;
@@ -142,6 +140,8 @@ public:
     void openDroppedFiles(CMainFrame *frame);
 
 private:
+    // The editing tab (not the Player tab) whose files hold the item; -1 when none does.
+    int editingTabHolding(std::int32_t id) const;
     // The removal with the timelines in step with the library, when items remain.
     void removeItemsInStep(const std::vector<std::int32_t> &ids);
     // The items' files out of the tab's timeline as one undo step that can give the items back.

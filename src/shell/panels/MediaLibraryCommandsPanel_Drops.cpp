@@ -74,22 +74,24 @@ void MediaLibraryCommandsPanel::groupItemsByTab(const std::vector<std::int32_t> 
     newGroups = assignment.newGroups;
 }
 
+int MediaLibraryCommandsPanel::editingTabHolding(std::int32_t id) const
+{
+    const int player = m_tabsPanel.tabs().PlayerTabId();
+    for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
+        if (tab != player && std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
+            return tab;
+    return -1;
+}
+
 void MediaLibraryCommandsPanel::dropAllItemsToTimeline()
 {
     CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     if (!control || control->GetItemCount() == 0)
         return;
-    const int player = m_tabsPanel.tabs().PlayerTabId();
-    const auto tabHolding = [this, player](std::int32_t id) {
-        for (const auto &[tab, tabIds] : m_tabsPanel.tabs().AllItemIds())
-            if (tab != player && std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
-                return tab;
-        return -1;
-    };
     // The Player tab keeps no timeline: the tab of the first item on one is rebuilt instead.
     if (m_tabsPanel.tabs().IsPlayerTabActive())
         for (const MediaLibraryItemInfo &item : m_library.Items())
-            if (const int tab = tabHolding(item.GetItemId()); tab != -1) {
+            if (const int tab = editingTabHolding(item.GetItemId()); tab != -1) {
                 m_tabsPanel.switchTab(tab);
                 break;
             }
@@ -97,7 +99,7 @@ void MediaLibraryCommandsPanel::dropAllItemsToTimeline()
     // Items another tab holds stay there, once.
     std::vector<std::int32_t> ids;
     for (const MediaLibraryItemInfo &item : m_library.Items())
-        if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end() && tabHolding(item.GetItemId()) == -1)
+        if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end() && editingTabHolding(item.GetItemId()) == -1)
             ids.push_back(item.GetItemId());
     (void)dropFilesToTimeline(ids, QPoint(0, 0));
 }
@@ -383,46 +385,6 @@ void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &path
             }
         }
     });
-}
-
-void MediaLibraryCommandsPanel::removeFilesFromEditedTimeline(const QStringList &paths)
-{
-    ISliderControl *slider = m_host.timelineControl();
-    if (!slider || !m_source.Source().loaded || m_tabsPanel.tabs().ActiveTabId() == -1 ||
-        m_tabsPanel.tabs().IsPlayerTabActive())
-        return;
-    KVN_TimeLines root;
-    if (!readSliderTimeline(*slider, root))
-        return;
-    KVN_TimeLine &timeline = root.timelines[0];
-    bool changed = false;
-    bool emptied = timeline.groups.empty();
-    for (KVN_TimeLineGroup &group : timeline.groups) {
-        if (group.tracks.empty())
-            continue;
-        changed = std::erase_if(group.tracks[0].clips,
-                                [&paths](const KVN_TimeLineClip &clip) {
-                                    return paths.contains(clip.src, Qt::CaseInsensitive);
-                                }) > 0 ||
-                  changed;
-        emptied = emptied || group.tracks[0].clips.empty();
-    }
-    if (!changed)
-        return;
-    if (emptied) {
-        m_host.startEmptyTimelineForCurrentTab();
-        return;
-    }
-    if (timeline.view && timeline.view->timelineFiles)
-        std::erase_if(timeline.view->timelineFiles->entries, [&paths](const KVN_TimeLineFileEntry &entry) {
-            return paths.contains(entry.src, Qt::CaseInsensitive);
-        });
-    if (!timeline.view)
-        timeline.ResetView();
-    QString text;
-    if (!WriteTimelinesText(root, text) || !writeViewProject(text))
-        return;
-    (void)m_host.loadDroppedProject(m_tabsPanel.tempProjectPath(), *timeline.view, 0);
 }
 
 std::uint32_t MediaLibraryCommandsPanel::timelineDragOver(const QMimeData &data) const
