@@ -11,7 +11,9 @@
 #include "common/Wait.h"
 #include "components/slider/SliderApi.h"
 #include "controls/CSkinButton.h"
+#include "controls/CSkinClosableTab.h"
 #include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinProjectTab.h"
 #include "controls/ControlIds.h"
 #include "controls/EditText.h"
 #include "dialogs/CDialogProgress.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -596,7 +599,9 @@ TEST(EditorTimeline, ClicksDragsAndKeysShowTheFrameTheFieldNames)
 struct AfterCloseRow
 {
     const char *name;
-    enum { CloseDontSave, CloseSaveProject, LibraryEmptied } end;
+    // How the first edit ends: closed, its last library tile removed, or given up for the
+    // library's files when another file is opened over it.
+    enum { CloseDontSave, CloseSaveProject, LibraryEmptied, SecondFile } end;
     enum { OpenNext, RecentFirst, LoadFirstProject } next;
 };
 
@@ -606,6 +611,7 @@ const AfterCloseRow kAfterCloseRows[] = {
     {"DontSaveThenRecentFile", AfterCloseRow::CloseDontSave, AfterCloseRow::RecentFirst},
     {"SaveProjectThenLoadIt", AfterCloseRow::CloseSaveProject, AfterCloseRow::LoadFirstProject},
     {"LibraryEmptied", AfterCloseRow::LibraryEmptied, AfterCloseRow::OpenNext},
+    {"SecondFileOpened", AfterCloseRow::SecondFile, AfterCloseRow::OpenNext},
 };
 
 class EditorAfterCloseTest : public ::testing::TestWithParam<AfterCloseRow>
@@ -637,7 +643,10 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
         kWait, "the saving to end"));
 
     const QString project = folder + q("/first.cwp");
-    if (row.end == AfterCloseRow::LibraryEmptied) {
+    const int firstTab = p.view()->GetActiveTabId();
+    if (row.end == AfterCloseRow::SecondFile) {
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+    } else if (row.end == AfterCloseRow::LibraryEmptied) {
         CMediaLibraryCtrlThumbnails *library = p.view()->GetMediaLibraryControl();
         ASSERT_EQ(library->GetItemCount(), 1);
         const QPoint tile = apptest::tileAt(*library, 0);
@@ -657,9 +666,33 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
         ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdClose));
         EXPECT_EQ(QFileInfo::exists(project), saveProject);
     }
-    ASSERT_FALSE(p.view()->IsSourceLoaded());
+    if (row.end != AfterCloseRow::SecondFile) {
+        ASSERT_FALSE(p.view()->IsSourceLoaded());
+    }
 
-    if (row.next == AfterCloseRow::OpenNext) {
+    if (row.end == AfterCloseRow::SecondFile) {
+        // Another file of the same kind, which the library takes beside the first: in step with
+        // the library, the edit's timeline holds both.
+        const QString second = folder + q("/second.wmv");
+        ASSERT_TRUE(QFile::copy(first, second));
+        script.answerFileDialog({second});
+        ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
+        ASSERT_TRUE(p.opened(2 * firstDecoded.duration)) << apptest::askedText(script);
+        EXPECT_EQ(p.view()->GetActiveTabId(), firstTab);
+        EXPECT_EQ(p.view()->GetMediaLibraryControl()->GetItemCount(), 2);
+        // The pictures of both, one after the other.
+        mediatest::Decoded both = firstDecoded;
+        const std::int64_t secondStart = p.timeline().GetLength() / 2;
+        for (mediatest::Frame frame : firstDecoded.frames) {
+            frame.time += secondStart;
+            both.frames.push_back(std::move(frame));
+        }
+        ASSERT_TRUE(p.type(1011, q("00000000")));
+        Program::served();
+        const int paused = playUntil(p, both, kSecond, true);
+        EXPECT_GT(paused, 0) << "the picture moved";
+        EXPECT_GT(playUntil(p, both, secondStart + kSecond, true), paused) << "into the second file";
+    } else if (row.next == AfterCloseRow::OpenNext) {
         script.answerFileDialog({next});
         ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
         ASSERT_TRUE(p.opened(nextDecoded.duration));

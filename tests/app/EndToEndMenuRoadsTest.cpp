@@ -50,7 +50,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The roads a user takes to the windows the menus open: each item chosen from the menu bar as a
@@ -578,10 +580,16 @@ TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
 {
     const StoredControlOption apart("SyncMedialibraryAndTimeline", 0, 1);
     const QString folder = TestEnv::makeTempDir(q("e2e-delete"));
+    // Three files of one kind, each with pictures of its own.
     QStringList files;
-    for (const char *name : {"/a.mp4", "/b.mp4", "/c.mp4"}) {
+    std::vector<std::set<std::uint64_t>> pictures;
+    for (const auto &[name, fixture] : {std::pair{"/a.mp4", "mp4_h264_aac.mp4"}, std::pair{"/b.mp4", "mp4_h264_aac_mirror.mp4"},
+                                        std::pair{"/c.mp4", "mp4_h264_aac_negative.mp4"}}) {
         files << folder + QString::fromLatin1(name);
-        ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), files.back()));
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(fixture)), files.back()));
+        pictures.emplace_back();
+        for (const mediatest::Frame &frame : mediatest::decodeFile(files.back()).frames)
+            pictures.back().insert(frame.hash);
     }
     const mediatest::Decoded clip = mediatest::decodeFile(files[0]);
     const QString project = writeProject(folder + q("/three.cwp"), files, clip.duration);
@@ -634,6 +642,8 @@ TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
         << askedText(script);
     const mediatest::Decoded saved = mediatest::decodeFile(output);
     EXPECT_EQ(saved.frames.size(), 2 * clip.frames.size());
+    for (const mediatest::Frame &frame : saved.frames)
+        EXPECT_EQ(pictures[1].count(frame.hash), 0u) << "a picture of the deleted b.mp4 at " << frame.time;
     EXPECT_EQ(shownTimeline(program), two) << "the save leaves the timeline as it was";
 
     ASSERT_TRUE(choose(program, kEditMenu, 57643));
@@ -712,10 +722,16 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     const RemovalRow &row = GetParam();
     const StoredControlOption inStep("SyncMedialibraryAndTimeline", row.inStep ? 1 : 0, 1);
     const QString folder = TestEnv::makeTempDir(q("e2e-remove"));
+    // Three files of one kind, each with pictures of its own.
     QStringList files;
-    for (const char *name : {"/a.mp4", "/b.mp4", "/c.mp4"}) {
+    std::vector<std::set<std::uint64_t>> pictures;
+    for (const auto &[name, fixture] : {std::pair{"/a.mp4", "mp4_h264_aac.mp4"}, std::pair{"/b.mp4", "mp4_h264_aac_mirror.mp4"},
+                                        std::pair{"/c.mp4", "mp4_h264_aac_negative.mp4"}}) {
         files << folder + QString::fromLatin1(name);
-        ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), files.back()));
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(fixture)), files.back()));
+        pictures.emplace_back();
+        for (const mediatest::Frame &frame : mediatest::decodeFile(files.back()).frames)
+            pictures.back().insert(frame.hash);
     }
     const mediatest::Decoded clip = mediatest::decodeFile(files[0]);
     platform::ui::ModalScript script;
@@ -794,6 +810,24 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
         lastKept)
         << "the fragment stays on its file, and goes with it: " << two;
     EXPECT_NE(view->GetActiveTabId(), view->GetPlayerTabId()) << "the edited tab shows";
+
+    // A save writes the remaining files' pictures only.
+    const QString output = folder + q("/left.mp4");
+    script.answerFileDialog({output});
+    ASSERT_TRUE(choose(program, kFileMenu, 32772)); // Save Media File As...
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
+                                     view->IsSourceLoaded() && program.idle(); },
+                        kWait, "the saving to end"))
+        << askedText(script);
+    const mediatest::Decoded saved = mediatest::decodeFile(output);
+    EXPECT_FALSE(saved.frames.empty());
+    for (const mediatest::Frame &frame : saved.frames)
+        for (int i = 0; i < 3; ++i)
+            if (pictures[static_cast<std::size_t>(i)].count(frame.hash) != 0) {
+                EXPECT_TRUE(left.contains(QFileInfo(files[i]).fileName()))
+                    << "a picture of the removed " << files[i].toStdString() << " at " << frame.time;
+            }
+    EXPECT_EQ(shownTimeline(program), two) << "the save leaves the timeline as it was";
 
     ASSERT_TRUE(choose(program, kEditMenu, 57643));
     ASSERT_TRUE(waitIdle(program));
