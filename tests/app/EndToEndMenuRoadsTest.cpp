@@ -583,8 +583,9 @@ TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
     // Three files of one kind, each with pictures of its own.
     QStringList files;
     std::vector<std::set<std::uint64_t>> pictures;
-    for (const auto &[name, fixture] : {std::pair{"/a.mp4", "mp4_h264_aac.mp4"}, std::pair{"/b.mp4", "mp4_h264_aac_mirror.mp4"},
-                                        std::pair{"/c.mp4", "mp4_h264_aac_negative.mp4"}}) {
+    for (const auto &[name, fixture] :
+         {std::pair{"/a.mp4", "mp4_h264_aac.mp4"}, std::pair{"/b.mp4", "mp4_h264_aac_mirror.mp4"},
+          std::pair{"/c.mp4", "mp4_h264_aac_negative.mp4"}}) {
         files << folder + QString::fromLatin1(name);
         ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(fixture)), files.back()));
         pictures.emplace_back();
@@ -725,8 +726,9 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     // Three files of one kind, each with pictures of its own.
     QStringList files;
     std::vector<std::set<std::uint64_t>> pictures;
-    for (const auto &[name, fixture] : {std::pair{"/a.mp4", "mp4_h264_aac.mp4"}, std::pair{"/b.mp4", "mp4_h264_aac_mirror.mp4"},
-                                        std::pair{"/c.mp4", "mp4_h264_aac_negative.mp4"}}) {
+    for (const auto &[name, fixture] :
+         {std::pair{"/a.mp4", "mp4_h264_aac.mp4"}, std::pair{"/b.mp4", "mp4_h264_aac_mirror.mp4"},
+          std::pair{"/c.mp4", "mp4_h264_aac_negative.mp4"}}) {
         files << folder + QString::fromLatin1(name);
         ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(fixture)), files.back()));
         pictures.emplace_back();
@@ -815,9 +817,12 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     const QString output = folder + q("/left.mp4");
     script.answerFileDialog({output});
     ASSERT_TRUE(choose(program, kFileMenu, 32772)); // Save Media File As...
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
-                                     view->IsSourceLoaded() && program.idle(); },
-                        kWait, "the saving to end"))
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
+                   view->IsSourceLoaded() && program.idle();
+        },
+        kWait, "the saving to end"))
         << askedText(script);
     const mediatest::Decoded saved = mediatest::decodeFile(output);
     EXPECT_FALSE(saved.frames.empty());
