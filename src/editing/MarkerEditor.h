@@ -2,6 +2,7 @@
 
 #include "components/slider/SliderApi.h"
 #include "timeline/SliderMarkerInfo.h"
+#include "timeline/TimelineRecords.h"
 #include "timeline/TimelineState.h"
 #include "timelineedit/CUndoRedoManager.h"
 #include "timelineedit/UndoActionSupport.h"
@@ -193,6 +194,10 @@ public:
     // Removes the ranges from the markers and moves the later markers back; one redraw.
     void RemoveTimeRanges(const std::vector<TimeRange> &ranges);
     static std::int64_t MapTimeThroughRanges(std::int64_t time, const std::vector<TimeRange> &ranges);
+    // The same on a stored timeline's markers (source times; ranges in the times before any
+    // removal): the markers inside a range go, the state at its end holds from its start, and the
+    // later markers move back. A marker placed at the end stays there.
+    static void RemoveTimeRangesFromMarkers(std::vector<KVN_TimeLineMarker> &markers, std::vector<TimeRange> ranges);
     bool IsMarkerStateSetAt(std::int64_t time) const;
     // The control's length: the source's, 1 for an empty source; the cursor back to 0 past it.
     void SetTimelineLength(std::int64_t length);

@@ -4,9 +4,11 @@
 #include "timelineedit/CURActionMarkerMove.h"
 
 #include "platform/base/Time.h"
+#include "timeline/TimelineCodes.h"
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace editing {
 
@@ -360,6 +362,43 @@ std::int64_t MarkerEditor::MapTimeThroughRanges(std::int64_t time, const std::ve
         removed += range.end <= time ? range.end - range.start : time - range.start;
     }
     return time - removed;
+}
+
+void MarkerEditor::RemoveTimeRangesFromMarkers(std::vector<KVN_TimeLineMarker> &markers, std::vector<TimeRange> ranges)
+{
+    const auto atEnd = [](const KVN_TimeLineMarker &marker) {
+        return marker.position == static_cast<std::int32_t>(timeline::Position::End);
+    };
+    // A marker placed at the end, whatever time it carries, stays last.
+    const auto byTime = [&atEnd](const KVN_TimeLineMarker &a, const KVN_TimeLineMarker &b) {
+        return std::pair(atEnd(a), a.time) < std::pair(atEnd(b), b.time);
+    };
+    // From the last range back, so that each range's times still hold when it is taken out.
+    std::sort(ranges.begin(), ranges.end(), [](const TimeRange &a, const TimeRange &b) { return a.start > b.start; });
+    for (const TimeRange &range : ranges) {
+        if (range.end <= range.start)
+            continue;
+        std::stable_sort(markers.begin(), markers.end(), byTime);
+        const KVN_TimeLineMarker *lastInside = nullptr;
+        bool markerAtEnd = false;
+        for (const KVN_TimeLineMarker &marker : markers) {
+            if (atEnd(marker))
+                continue;
+            if (marker.time >= range.start && marker.time < range.end)
+                lastInside = &marker;
+            markerAtEnd = markerAtEnd || marker.time == range.end;
+        }
+        // The interval that runs on past the range begins where the range began.
+        if (lastInside && !markerAtEnd)
+            markers.push_back({range.end, lastInside->flags, 0});
+        std::erase_if(markers, [&](const KVN_TimeLineMarker &marker) {
+            return !atEnd(marker) && marker.time >= range.start && marker.time < range.end;
+        });
+        for (KVN_TimeLineMarker &marker : markers)
+            if (!atEnd(marker) && marker.time >= range.end)
+                marker.time -= range.end - range.start;
+    }
+    std::stable_sort(markers.begin(), markers.end(), byTime);
 }
 
 bool MarkerEditor::IsMarkerStateSetAt(std::int64_t time) const

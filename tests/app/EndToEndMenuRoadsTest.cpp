@@ -709,6 +709,7 @@ const RemovalRow kRemovalRows[] = {
     {"FirstFromThePlayerTab", true, true, {0}},     {"MiddleFromThePlayerTab", true, true, {1}},
     {"LastFromThePlayerTab", true, true, {2}},      {"MiddleFromTheProjectTab", true, false, {1}},
     {"AllFromThePlayerTab", true, true, {0, 1, 2}}, {"MiddleApart", false, false, {1}},
+    {"FirstApartFromThePlayerTab", false, true, {0}},
 };
 
 class LibraryRemoval : public ::testing::TestWithParam<RemovalRow>
@@ -773,8 +774,9 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     ASSERT_GT(fragment.start, 2 * clipLength) << shownTimeline(program);
     const std::string three = shownTimeline(program);
 
+    const int projectTab = view->GetActiveTabId();
+    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
     if (row.onPlayerTab) {
-        const controls::CSkinProjectTab *strip = view->GetProjectTabs();
         controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
         ASSERT_NE(playerTab, nullptr);
         press(playerTab, playerTab->rect().center());
@@ -800,6 +802,17 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
         EXPECT_FALSE(program.enabled(57643)) << "the edit and its history are gone";
         EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
         return;
+    }
+    const bool storedTimeline = !row.inStep && row.onPlayerTab;
+    if (storedTimeline) {
+        // Kept apart, the Player tab stays; the project's tab holds the rest when shown again.
+        EXPECT_EQ(view->GetActiveTabId(), view->GetPlayerTabId());
+        controls::CSkinClosableTab *tab = strip->Tab(strip->FindTabById(projectTab));
+        ASSERT_NE(tab, nullptr);
+        press(tab, tab->rect().center());
+        ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == projectTab && view->IsSourceLoaded() &&
+                                         program.idle(); },
+                            kWait, "the project's tab shown"));
     }
     QStringList expected = left;
     expected << q("length %1").arg((3 - static_cast<std::int64_t>(row.removed.size())) * clipLength);
@@ -833,6 +846,8 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
                     << "a picture of the removed " << files[i].toStdString() << " at " << frame.time;
             }
     EXPECT_EQ(shownTimeline(program), two) << "the save leaves the timeline as it was";
+    if (storedTimeline)
+        return;
 
     ASSERT_TRUE(choose(program, kEditMenu, 57643));
     ASSERT_TRUE(waitIdle(program));

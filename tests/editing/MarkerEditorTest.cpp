@@ -11,6 +11,8 @@
 #include "timelineedit/CURActionMarkerMove.h"
 #include "timelineedit/CURActionMarkersRemove.h"
 #include "timelineedit/CUndoRedoManager.h"
+#include "timeline/TimelineCodes.h"
+#include "timeline/TimelineRecords.h"
 
 #include "../common/TestEnv.h"
 
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -664,6 +667,46 @@ TEST_F(MarkerEditorTest, TimeRangesShiftAndMapLaterTimes)
     editor.SetTimelineLength(0);
     EXPECT_EQ(control.GetLength(), 1);
     EXPECT_EQ(control.GetPosition(), 0);
+}
+
+// A stored timeline's markers with ranges taken out (a file removed from a tab that is not being
+// edited): "time, K for kept or C for cut" each, E for a marker placed at the end.
+std::string storedMarkers(const std::vector<KVN_TimeLineMarker> &markers)
+{
+    std::string text;
+    for (const KVN_TimeLineMarker &marker : markers) {
+        text += text.empty() ? "" : " ";
+        text += marker.position == static_cast<std::int32_t>(timeline::Position::End)
+                    ? std::string("E")
+                    : std::to_string(marker.time) + ((marker.flags & timeline::MarkerFlag::SelectInterval) ? "K" : "C");
+    }
+    return text;
+}
+
+TEST(StoredMarkers, RangesTakenOutKeepEachStateWhereItsTimesGo)
+{
+    constexpr std::uint32_t K = timeline::MarkerFlag::SelectInterval;
+    constexpr std::int32_t End = static_cast<std::int32_t>(timeline::Position::End);
+    const struct
+    {
+        const char *name;
+        std::vector<KVN_TimeLineMarker> markers;
+        std::vector<TimeRange> ranges;
+        const char *expected;
+    } rows[] = {
+        {"nothing inside", {{0, 0, 0}, {25, K, 0}, {28, 0, 0}}, {{10, 20}}, "0C 15K 18C"},
+        {"a state begun inside runs on", {{0, 0, 0}, {12, K, 0}, {30, 0, 0}}, {{10, 20}}, "0C 10K 20C"},
+        {"a marker at the range's end", {{0, K, 0}, {10, 0, 0}, {20, K, 0}}, {{10, 20}}, "0K 10K"},
+        {"the first file", {{0, K, 0}, {25, 0, 0}}, {{0, 10}}, "0K 15C"},
+        {"two ranges, the later first", {{0, 0, 0}, {5, K, 0}, {15, 0, 0}, {35, K, 0}}, {{30, 40}, {0, 10}},
+         "0K 5C 20K"},
+        {"the end marker stays", {{0, 0, 0}, {20, K, 0}, {0, 0, End}}, {{0, 10}}, "0C 10K E"},
+    };
+    for (const auto &row : rows) {
+        std::vector<KVN_TimeLineMarker> markers = row.markers;
+        MarkerEditor::RemoveTimeRangesFromMarkers(markers, row.ranges);
+        EXPECT_EQ(storedMarkers(markers), row.expected) << row.name;
+    }
 }
 
 } // namespace

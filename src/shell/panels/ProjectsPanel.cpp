@@ -23,6 +23,7 @@
 #include "dialogs/CDialogTimeModeSwitchInfo.h"
 #include "editing/EditingRun.h"
 #include "editing/IJoinManager.h"
+#include "editing/MarkerEditor.h"
 #include "editing/MissingSources.h"
 #include "editing/SourcePreparation.h"
 #include "editing/TaskListFiles.h"
@@ -570,6 +571,25 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
         KVN_TimeLine timeline;
         if (reader.LoadString(stored) != S_OK || FAILED(reader.ReadTimeline(timeline)))
             continue;
+        // The removed clips' places on the timeline, for the markers (clips timed in frames or
+        // other units leave the markers as they are).
+        std::vector<editing::TimeRange> ranges;
+        for (const KVN_TimeLineGroup &group : timeline.groups) {
+            if (group.tracks.empty() || group.tracks[0].clips.empty())
+                continue;
+            std::int64_t at = 0;
+            for (const KVN_TimeLineClip &clip : group.tracks[0].clips) {
+                if (clip.timeFormat != timeline::TimeUnit::Units100ns) {
+                    ranges.clear();
+                    break;
+                }
+                const std::int64_t length = std::max<std::int64_t>(clip.stop - clip.start, 0);
+                if (paths.contains(clip.src))
+                    ranges.push_back({at, at + length});
+                at += length;
+            }
+            break;
+        }
         QStringList removed;
         bool emptied = false;
         for (KVN_TimeLineGroup &group : timeline.groups) {
@@ -586,6 +606,8 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
         m_tabs.ForgetTabFiles(tab, removed);
         if (emptied)
             timeline.groups.clear();
+        else if (timeline.view)
+            editing::MarkerEditor::RemoveTimeRangesFromMarkers(timeline.view->markers, ranges);
         if (timeline.view && timeline.view->timelineFiles)
             std::erase_if(timeline.view->timelineFiles->entries,
                           [&paths](const KVN_TimeLineFileEntry &entry) { return paths.contains(entry.src); });
