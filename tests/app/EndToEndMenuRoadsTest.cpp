@@ -706,9 +706,9 @@ struct RemovalRow
 };
 
 const RemovalRow kRemovalRows[] = {
-    {"FirstFromThePlayerTab", true, true, {0}},     {"MiddleFromThePlayerTab", true, true, {1}},
-    {"LastFromThePlayerTab", true, true, {2}},      {"MiddleFromTheProjectTab", true, false, {1}},
-    {"AllFromThePlayerTab", true, true, {0, 1, 2}}, {"MiddleApart", false, false, {1}},
+    {"FirstFromThePlayerTab", true, true, {0}},       {"MiddleFromThePlayerTab", true, true, {1}},
+    {"LastFromThePlayerTab", true, true, {2}},        {"MiddleFromTheProjectTab", true, false, {1}},
+    {"AllFromThePlayerTab", true, true, {0, 1, 2}},   {"MiddleApart", false, false, {1}},
     {"FirstApartFromThePlayerTab", false, true, {0}},
 };
 
@@ -810,9 +810,9 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
         controls::CSkinClosableTab *tab = strip->Tab(strip->FindTabById(projectTab));
         ASSERT_NE(tab, nullptr);
         press(tab, tab->rect().center());
-        ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == projectTab && view->IsSourceLoaded() &&
-                                         program.idle(); },
-                            kWait, "the project's tab shown"));
+        ASSERT_TRUE(
+            waitFor([&] { return view->GetActiveTabId() == projectTab && view->IsSourceLoaded() && program.idle(); },
+                    kWait, "the project's tab shown"));
     }
     QStringList expected = left;
     expected << q("length %1").arg((3 - static_cast<std::int64_t>(row.removed.size())) * clipLength);

@@ -698,7 +698,9 @@ TEST(StoredMarkers, RangesTakenOutKeepEachStateWhereItsTimesGo)
         {"a state begun inside runs on", {{0, 0, 0}, {12, K, 0}, {30, 0, 0}}, {{10, 20}}, "0C 10K 20C"},
         {"a marker at the range's end", {{0, K, 0}, {10, 0, 0}, {20, K, 0}}, {{10, 20}}, "0K 10K"},
         {"the first file", {{0, K, 0}, {25, 0, 0}}, {{0, 10}}, "0K 15C"},
-        {"two ranges, the later first", {{0, 0, 0}, {5, K, 0}, {15, 0, 0}, {35, K, 0}}, {{30, 40}, {0, 10}},
+        {"two ranges, the later first",
+         {{0, 0, 0}, {5, K, 0}, {15, 0, 0}, {35, K, 0}},
+         {{30, 40}, {0, 10}},
          "0K 5C 20K"},
         {"the end marker stays", {{0, 0, 0}, {20, K, 0}, {0, 0, End}}, {{0, 10}}, "0C 10K E"},
     };
