@@ -52,6 +52,8 @@
 #include <QUrl>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -835,6 +837,34 @@ TEST_F(ViewMediaLibraryTest, RemovalTakesTheSelectedItemsWhateverTheFilterShowsA
     EXPECT_TRUE(m_view->RemoveMediaLibraryItems({1}));
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0].m_partner, nullptr) << "no partner left pointing at a removed item";
+}
+
+// Undo of a removal pairs the camera it brings back with the other camera of its pair again; Redo
+// unpairs them again.
+TEST_F(ViewMediaLibraryTest, UndoOfARemovalPairsTheCamerasAgain)
+{
+    platform::ui::ModalScript script;
+    setOption(&prefs::ControlPreferences::m_SyncMedialibraryAndTimeline, true);
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"cam1.mp4", "cam2.mp4"});
+    for (const QString &path : mp4)
+        ASSERT_EQ(add({path}).size(), 1u);
+    items()[0].m_partner = &items()[1];
+    items()[1].m_partner = &items()[0];
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({1}));
+    ASSERT_EQ(libraryNames(items()), QStringList{QStringLiteral("cam1.mp4")});
+    EXPECT_EQ(items()[0].m_partner, nullptr);
+    m_view->OnEditUndo();
+    ASSERT_EQ(libraryNames(items()), (QStringList{QStringLiteral("cam1.mp4"), QStringLiteral("cam2.mp4")}));
+    for (const auto &[item, other] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        ASSERT_NE(items()[item].m_partner, nullptr) << "the pair is whole again";
+        EXPECT_EQ(items()[item].m_partner->m_path, items()[other].m_path);
+    }
+    m_view->OnEditRedo();
+    ASSERT_EQ(libraryNames(items()), QStringList{QStringLiteral("cam1.mp4")});
+    EXPECT_EQ(items()[0].m_partner, nullptr);
 }
 
 TEST_F(ViewMediaLibraryTest, ItemMenuCommands)

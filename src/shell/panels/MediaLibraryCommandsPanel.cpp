@@ -307,7 +307,8 @@ void MediaLibraryCommandsPanel::removeItemFilesFromTab(int tab, const std::vecto
     const medialib::MediaFileList &items = m_library.Items();
     for (std::size_t position = 0; position < items.size(); ++position)
         if (std::find(ids.begin(), ids.end(), items[position].GetItemId()) != ids.end()) {
-            removed->entries.push_back({items[position], position});
+            removed->entries.push_back({items[position], position,
+                                        items[position].m_partner ? items[position].m_partner->m_path : QString()});
             paths.append(items[position].m_path);
         }
     if (!paths.isEmpty())
@@ -326,7 +327,13 @@ void MediaLibraryCommandsPanel::giveBackItems(const IRemovedLibraryItems &remove
             continue;
         const std::size_t at = std::min(entry.position, items.size());
         MediaLibraryItemInfo &item = *items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), entry.item);
+        // Paired again with the other camera of its pair when that one is still here, unpaired.
         item.m_partner = nullptr;
+        if (MediaLibraryItemInfo *partner = entry.partnerPath.isEmpty() ? nullptr : items.findByPath(entry.partnerPath);
+            partner && !partner->m_partner) {
+            item.m_partner = partner;
+            partner->m_partner = &item;
+        }
         // An id taken meanwhile by another item gives way to a free one.
         const std::int32_t id = item.GetItemId();
         if (std::count_if(items.begin(), items.end(),

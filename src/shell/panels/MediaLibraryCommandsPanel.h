@@ -41,6 +41,7 @@ struct RemovedLibraryItems final : IRemovedLibraryItems
     {
         MediaLibraryItemInfo item;
         std::size_t position = 0;
+        QString partnerPath; // the other camera of its pair, empty for none
     };
     std::vector<Entry> entries;
 };
