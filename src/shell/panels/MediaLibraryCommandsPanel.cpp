@@ -307,8 +307,8 @@ void MediaLibraryCommandsPanel::removeItemFilesFromTab(int tab, const std::vecto
     const medialib::MediaFileList &items = m_library.Items();
     for (std::size_t position = 0; position < items.size(); ++position)
         if (std::find(ids.begin(), ids.end(), items[position].GetItemId()) != ids.end()) {
-            removed->entries.push_back({items[position], position,
-                                        items[position].m_partner ? items[position].m_partner->m_path : QString()});
+            removed->entries.push_back(
+                {items[position], position, items[position].m_partner ? items[position].m_partner->m_path : QString()});
             paths.append(items[position].m_path);
         }
     if (!paths.isEmpty())
