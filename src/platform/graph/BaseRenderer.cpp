@@ -20,9 +20,17 @@ HRESULT RendererInputPin::checkMediaType(const AM_MEDIA_TYPE &type)
     return m_renderer.checkMediaType(type);
 }
 
+HRESULT RendererInputPin::Receive(IMediaSample *sample)
+{
+    // Counted before the pin's checks: a flush that begins and ends while the sample is on its
+    // way still drops it.
+    m_flushesAtArrival = m_renderer.m_flushes.load();
+    return BaseInputPin::Receive(sample);
+}
+
 HRESULT RendererInputPin::receive(IMediaSample *sample)
 {
-    return m_renderer.receiveSample(sample);
+    return m_renderer.receiveSample(sample, m_flushesAtArrival);
 }
 
 HRESULT RendererInputPin::endOfStream()
@@ -38,6 +46,10 @@ HRESULT RendererInputPin::endOfStream()
 
 HRESULT RendererInputPin::beginFlush()
 {
+    {
+        std::lock_guard lock(m_renderer.m_mutex);
+        ++m_renderer.m_flushes;
+    }
     m_renderer.wake();
     return S_OK;
 }
@@ -110,11 +122,13 @@ HRESULT BaseRenderer::waitForPreroll(std::uint32_t timeoutMs)
     return done ? S_OK : VFW_S_STATE_INTERMEDIATE;
 }
 
-HRESULT BaseRenderer::receiveSample(IMediaSample *sample)
+HRESULT BaseRenderer::receiveSample(IMediaSample *sample, std::uint64_t flushesAtArrival)
 {
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
     std::unique_lock lock(m_mutex);
+    if (m_flushes.load() != flushesAtArrival)
+        return S_FALSE;
     if (state() == State_Paused && !m_prerolled) {
         // The still is in place before the pause reads as complete.
         lock.unlock();

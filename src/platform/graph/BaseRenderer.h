@@ -2,7 +2,9 @@
 
 #include "BasePin.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +17,7 @@ class RendererInputPin final : public BaseInputPin
 public:
     RendererInputPin(BaseRenderer &renderer, const QString &name);
     HRESULT checkMediaType(const AM_MEDIA_TYPE &type) override;
+    HRESULT Receive(IMediaSample *sample) override;
 
 protected:
     HRESULT receive(IMediaSample *sample) override;
@@ -25,6 +28,8 @@ protected:
 
 private:
     BaseRenderer &m_renderer;
+    // The renderer's flushes when the sample being received arrived (streaming thread only).
+    std::uint64_t m_flushesAtArrival = 0;
 };
 
 // A filter with one input pin that presents samples: while paused it takes the first sample
@@ -65,13 +70,15 @@ protected:
     HRESULT waitForPreroll(std::uint32_t timeoutMs) override;
 
 private:
-    HRESULT receiveSample(IMediaSample *sample);
+    // A sample that arrived before the last flush began is dropped, never shown as the still.
+    HRESULT receiveSample(IMediaSample *sample, std::uint64_t flushesAtArrival);
     void wake();
 
     std::unique_ptr<RendererInputPin> m_pin;
     std::mutex m_mutex; // guards m_prerolled; waits for state changes sleep on m_changed
     std::condition_variable m_changed;
     bool m_prerolled = false;
+    std::atomic<std::uint64_t> m_flushes{0}; // flushes begun; changed with m_mutex held
     std::atomic<int> m_rendered{0};
 };
 

@@ -169,11 +169,24 @@ public:
         std::lock_guard lock(m_mutex);
         return m_times;
     }
+    // The samples taken as the still of a pause.
+    std::vector<REFERENCE_TIME> prerolls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_prerolls;
+    }
 
 protected:
     HRESULT checkMediaType(const AM_MEDIA_TYPE &type) override
     {
         return type.majortype == MEDIATYPE_Video && type.subtype == m_subtype ? S_OK : S_FALSE;
+    }
+    void onPrerollSample(IMediaSample *sample) override
+    {
+        REFERENCE_TIME start = 0, stop = 0;
+        sample->GetTime(&start, &stop);
+        std::lock_guard lock(m_mutex);
+        m_prerolls.push_back(start);
     }
     HRESULT renderSample(IMediaSample *sample) override
     {
@@ -188,6 +201,7 @@ private:
     const GUID m_subtype;
     std::mutex m_mutex;
     std::vector<REFERENCE_TIME> m_times;
+    std::vector<REFERENCE_TIME> m_prerolls;
 };
 
 } // namespace graphtest

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <thread>
+#include <utility>
 
 using namespace graphtest;
 
@@ -230,6 +233,86 @@ TEST_F(GraphTest, PausedGraphIsIntermediateUntilTheRendererPrerolls)
     EXPECT_EQ(control->Stop(), S_OK);
     EXPECT_EQ(control->GetState(0, &state), S_OK);
     EXPECT_EQ(state, State_Stopped);
+}
+
+// A sample whose delivery a flush overtakes: the flush begins and ends while the sample is between
+// the renderer's pin checks and the renderer.
+class OvertakenSample final : public platform::RefCounted<IMediaSample>
+{
+public:
+    OvertakenSample(ComPtr<MediaSample> inner, IPin &pin) : m_inner(std::move(inner)), m_pin(pin) {}
+
+    HRESULT QueryInterface(const IID &iid, void **object) override { return m_inner->QueryInterface(iid, object); }
+    HRESULT GetPointer(std::uint8_t **buffer) override { return m_inner->GetPointer(buffer); }
+    std::int32_t GetSize() override { return m_inner->GetSize(); }
+    HRESULT GetTime(REFERENCE_TIME *start, REFERENCE_TIME *stop) override { return m_inner->GetTime(start, stop); }
+    HRESULT SetTime(const REFERENCE_TIME *start, const REFERENCE_TIME *stop) override
+    {
+        return m_inner->SetTime(start, stop);
+    }
+    HRESULT IsSyncPoint() override { return m_inner->IsSyncPoint(); }
+    HRESULT SetSyncPoint(bool sync) override { return m_inner->SetSyncPoint(sync); }
+    HRESULT IsPreroll() override { return m_inner->IsPreroll(); }
+    HRESULT SetPreroll(bool preroll) override { return m_inner->SetPreroll(preroll); }
+    std::int32_t GetActualDataLength() override { return m_inner->GetActualDataLength(); }
+    HRESULT SetActualDataLength(std::int32_t length) override { return m_inner->SetActualDataLength(length); }
+    HRESULT GetMediaType(AM_MEDIA_TYPE **type) override
+    {
+        // Read by the pin after its flushing check.
+        m_pin.BeginFlush();
+        m_pin.EndFlush();
+        return m_inner->GetMediaType(type);
+    }
+    HRESULT SetMediaType(const AM_MEDIA_TYPE *type) override { return m_inner->SetMediaType(type); }
+    HRESULT IsDiscontinuity() override { return m_inner->IsDiscontinuity(); }
+    HRESULT SetDiscontinuity(bool discontinuity) override { return m_inner->SetDiscontinuity(discontinuity); }
+
+private:
+    ComPtr<MediaSample> m_inner;
+    IPin &m_pin;
+};
+
+// A paused renderer drops a sample sent before a flush, however late it comes: the still of the
+// pause is the first sample sent after it.
+TEST_F(GraphTest, APausedRendererNeverShowsASampleAFlushOvertook)
+{
+    auto source = platform::makeCom<FakeSource>();
+    auto sink = platform::makeCom<FakeSink>(kRawSubtype);
+    graph->AddFilter(source.get(), u"Source");
+    graph->AddFilter(sink.get(), u"Sink");
+    ASSERT_EQ(graph->Connect(pinOf(source.get(), 0).get(), pinOf(sink.get(), 0).get()), S_OK);
+    auto control = query<IMediaControl>(graph, IID_IMediaControl);
+    source->closeGate();
+    EXPECT_EQ(control->Pause(), S_FALSE);
+
+    ComPtr<MediaSample> inner = MediaSample::create(16);
+    const REFERENCE_TIME start = 1'230'000, stop = 1'630'000;
+    inner->SetTime(&start, &stop);
+    const auto stale = platform::makeCom<OvertakenSample>(inner, sink->inputPin());
+    std::atomic<bool> returned{false};
+    HRESULT hr = E_FAIL;
+    std::thread streaming([&] {
+        hr = sink->inputPin().Receive(stale.get());
+        returned = true;
+    });
+    const bool dropped = static_cast<bool>(clipwright::test::waitFor([&] { return returned.load(); }, std::chrono::seconds(10),
+                                                   "the overtaken sample to be dropped"));
+    EXPECT_TRUE(dropped) << "the overtaken sample is held as the still";
+    if (!dropped)
+        (void)control->Stop(); // lets it go
+    streaming.join();
+    EXPECT_EQ(hr, dropped ? S_FALSE : VFW_E_WRONG_STATE);
+    EXPECT_TRUE(sink->prerolls().empty());
+    OAFilterState state = -1;
+    EXPECT_EQ(control->GetState(0, &state), dropped ? VFW_S_STATE_INTERMEDIATE : S_OK) << "the pause waits on";
+
+    source->openGate();
+    if (dropped) {
+        EXPECT_EQ(control->GetState(5000, &state), S_OK);
+        ASSERT_EQ(sink->prerolls().size(), 1u);
+        EXPECT_NE(sink->prerolls().front(), start);
+    }
+    EXPECT_EQ(control->Stop(), S_OK);
 }
 
 TEST_F(GraphTest, CompletesAtTheStopPositionWithoutAClock)
