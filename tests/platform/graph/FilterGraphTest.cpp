@@ -295,8 +295,8 @@ TEST_F(GraphTest, APausedRendererNeverShowsASampleAFlushOvertook)
         hr = sink->inputPin().Receive(stale.get());
         returned = true;
     });
-    const bool dropped = static_cast<bool>(clipwright::test::waitFor([&] { return returned.load(); }, std::chrono::seconds(10),
-                                                   "the overtaken sample to be dropped"));
+    const bool dropped = static_cast<bool>(clipwright::test::waitFor(
+        [&] { return returned.load(); }, std::chrono::seconds(10), "the overtaken sample to be dropped"));
     EXPECT_TRUE(dropped) << "the overtaken sample is held as the still";
     if (!dropped)
         (void)control->Stop(); // lets it go
