@@ -1,7 +1,10 @@
 #include "controls/CSkinASPopupList.h"
 
+#include "platform/ui/Keyboard.h"
+
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -132,6 +135,54 @@ int CSkinASPopupListBox::SelectString(int start, const QString &prefix)
     return static_cast<int>(LB_ERR);
 }
 
+void CSkinASPopupListBox::mouseMessage(QMouseEvent *event, UINT message)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() != Qt::LeftButton && message != WM_MOUSEMOVE) {
+        event->ignore();
+        return;
+    }
+    if (DeliverInput(message, platform::ui::MouseKeyFlags(event->buttons(), event->modifiers()),
+                     MAKEPOINTLPARAM(p.x(), p.y()))) {
+        switch (message) {
+        case WM_LBUTTONDOWN:
+            QListWidget::mousePressEvent(event);
+            break;
+        case WM_LBUTTONUP:
+            QListWidget::mouseReleaseEvent(event);
+            break;
+        case WM_LBUTTONDBLCLK:
+            QListWidget::mouseDoubleClickEvent(event);
+            break;
+        default:
+            QListWidget::mouseMoveEvent(event);
+            break;
+        }
+        return;
+    }
+    event->accept();
+}
+
+void CSkinASPopupListBox::mousePressEvent(QMouseEvent *event)
+{
+    mouseMessage(event, WM_LBUTTONDOWN);
+}
+
+void CSkinASPopupListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    mouseMessage(event, WM_LBUTTONUP);
+}
+
+void CSkinASPopupListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mouseMessage(event, WM_LBUTTONDBLCLK);
+}
+
+void CSkinASPopupListBox::mouseMoveEvent(QMouseEvent *event)
+{
+    mouseMessage(event, WM_MOUSEMOVE);
+}
+
 LRESULT CSkinASPopupListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -215,6 +266,13 @@ void CSkinASPopupList::hideEvent(QHideEvent *event)
     });
 }
 
+void CSkinASPopupList::choose()
+{
+    if (m_owner)
+        m_owner->SendMessage(WM_POPUP_LIST_CHOSEN, 0, m_value);
+    hide();
+}
+
 void CSkinASPopupList::closeList()
 {
     if (!isVisible())
@@ -244,6 +302,11 @@ bool CSkinASPopupList::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape) {
             closeList();
+            return true;
+        }
+        if (inside && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (m_list.GetCurSel() >= 0)
+                choose();
             return true;
         }
         const QString text = key->text();
@@ -280,9 +343,7 @@ LRESULT CSkinASPopupList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_COMMAND:
         if (LOWORD(wParam) == popupList::kListId && HIWORD(wParam) == LBN_SELCHANGE) {
-            if (m_owner)
-                m_owner->SendMessage(WM_POPUP_LIST_CHOSEN, 0, m_value);
-            hide();
+            choose();
             return 0;
         }
         if (LOWORD(wParam) == popupList::kListId && HIWORD(wParam) == LBN_KILLFOCUS) {

@@ -15,7 +15,8 @@ constexpr std::uint16_t LBN_KILLFOCUS = 5;
 
 // The owner-drawn list of a popup list: fixed item height, a text inset, an optional frame per
 // item, and its own colours and font. A press on an entry other than the selected one selects it
-// and tells the popup. GUI thread only.
+// and tells the popup; the mouse reaches the list's window procedure from the area its entries are
+// drawn in. GUI thread only.
 class CSkinASPopupListBox : public QListWidget, public platform::ui::Window
 {
 public:
@@ -44,8 +45,17 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
 private:
     friend class PopupListDelegate;
+    // The mouse over the entries as a window message; Qt's own handling only when the window
+    // procedure leaves it to the default.
+    void mouseMessage(QMouseEvent *event, UINT message);
     int m_itemHeight = 28;
     int m_textInset = 12;
     bool m_itemFrame = true;
@@ -58,7 +68,8 @@ private:
 };
 
 // A drop-down list in a popup window: shown without taking the activation, it reports a chosen
-// entry (then hides) and its closing on focus loss to its owner. GUI thread only.
+// entry (a press on another entry, or Enter on the highlighted one), then hides, and its closing
+// on focus loss to its owner. GUI thread only.
 class CSkinASPopupList : public QWidget, public platform::ui::Window
 {
 public:
@@ -82,12 +93,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    // While the list shows: Esc and a press anywhere else close it.
+    // While the list shows: Esc and a press anywhere else close it; Enter chooses the highlighted
+    // entry.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Hides the list and tells the owner it closed without a choice.
     void closeList();
+    // Tells the owner the selected entry was chosen, then hides the list.
+    void choose();
 
     CSkinASPopupListBox m_list;
     platform::ui::Window *m_owner = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/ui/Keyboard.h"
 
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include <algorithm>
 
@@ -21,6 +22,9 @@ QString two(std::int64_t v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
+
+// The character Ctrl+A types.
+constexpr char16_t kSelectAllChar = 1;
 
 bool isSeparator(QChar c)
 {
@@ -107,6 +111,10 @@ LRESULT CSkinEditBaseDuration::WindowProc(UINT message, WPARAM wParam, LPARAM lP
             SetEditSel(*this, sel.end, sel.end);
             return 0;
         }
+        if (c == QChar(kSelectAllChar)) {
+            selectAll();
+            return 0;
+        }
         if (!c.isDigit() || c.unicode() > 127)
             return 0;
         if (sel.start != sel.end)
@@ -162,10 +170,20 @@ LRESULT CSkinEditBaseDuration::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
+CSkinEditBaseDecimalNumber::CSkinEditBaseDecimalNumber(QWidget *parent) : CSkinEditBase(parent)
+{
+    // Pasted text as well as typed: digits with at most one point.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), this));
+}
+
 LRESULT CSkinEditBaseDecimalNumber::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CHAR) {
         const QChar c(static_cast<char16_t>(wParam));
+        if (c == QChar(kSelectAllChar)) {
+            selectAll();
+            return 0;
+        }
         if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QChar(8))
             return 0;
     }

@@ -16,8 +16,8 @@ std::int64_t ParseDuration(const QString &text);
 double LeadingNumber(const QString &text);
 
 // The overtype duration edit of the split-by-duration field: digits over an "hh:mm:ss" mask,
-// Backspace and Delete zero digits, Up, Down and the wheel step the unit under the caret. GUI
-// thread only.
+// Backspace and Delete zero digits, Up, Down and the wheel step the unit under the caret, Ctrl+A
+// selects the whole text. GUI thread only.
 class CSkinEditBaseDuration : public CSkinEditBase
 {
 public:
@@ -35,11 +35,12 @@ private:
     std::int64_t m_value = 0;
 };
 
-// An edit that takes only digits, "." and Backspace (the split-by-size number).
+// An edit that takes only digits, one "." and Backspace (the split-by-size number); Ctrl+A selects
+// the whole text.
 class CSkinEditBaseDecimalNumber : public CSkinEditBase
 {
 public:
-    explicit CSkinEditBaseDecimalNumber(QWidget *parent = nullptr) : CSkinEditBase(parent) {}
+    explicit CSkinEditBaseDecimalNumber(QWidget *parent = nullptr);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 

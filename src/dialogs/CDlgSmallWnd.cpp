@@ -8,9 +8,13 @@
 #include "dialogs/IMainView.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextDraw.h"
 
 #include <QPainter>
 #include <QWidget>
+
+#include <algorithm>
 
 using namespace platform::ui;
 using controls::CMemDC;
@@ -24,6 +28,15 @@ constexpr COLORREF kDisabledCaptionColor = RGB(128, 128, 128);
 // The frame of the 579/580 strips, the size a button keeps when its art is missing.
 constexpr QSize kButtonSize(120, 34);
 constexpr int kBandHeight = 50;
+// The message label's place: its left and top, and what the box keeps beside and below it.
+constexpr QPoint kLabelOrigin(2, 22);
+constexpr int kLabelWidthLess = 6;
+constexpr int kLabelHeightLess = 96;
+
+LOGFONTW messageFont()
+{
+    return MakeLogFont(QStringLiteral("Arial"), -15, FW_BOLD);
+}
 
 QString upper(const char *key, const char *text)
 {
@@ -46,8 +59,9 @@ bool CDlgSmallWnd::OnInitDialog()
     w->resize(m_nWidth, m_nHeight);
 
     m_label = new CSkinStatic(w);
-    m_label->Create(QString(), QRect(2, 22, m_nWidth - 6, m_nHeight - 96), dialogs::kMessageLabelId);
-    const LOGFONTW font = MakeLogFont(QStringLiteral("Arial"), -15, FW_BOLD);
+    m_label->Create(QString(), QRect(kLabelOrigin, QSize(m_nWidth - kLabelWidthLess, m_nHeight - kLabelHeightLess)),
+                    dialogs::kMessageLabelId);
+    const LOGFONTW font = messageFont();
     m_label->SetFont(&font);
     m_label->SetBkColor(m_bodyColor, true);
     m_label->SetTextColor(textColor);
@@ -55,6 +69,25 @@ bool CDlgSmallWnd::OnInitDialog()
     m_label->SetWrap(true);
     m_label->SetText(m_strMessage);
     return true;
+}
+
+void CDlgSmallWnd::FitToMessage()
+{
+    // Measured as the label lays its lines out: one under the other, none of them wrapped.
+    const FontMeasurer measurer(FontFromLogFont(messageFont()));
+    QString text = m_strMessage;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    int width = 0;
+    int height = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QRect bounds =
+            LayoutText(line, QRect(0, 0, 1 << 20, 1 << 20), DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX, measurer).bounds;
+        width = std::max(width, bounds.width());
+        height += bounds.height();
+    }
+    const QRect area = WorkArea();
+    m_nWidth = std::clamp(width + kLabelWidthLess, m_nWidth, std::max(m_nWidth, area.width()));
+    m_nHeight = std::clamp(height + kLabelHeightLess, m_nHeight, std::max(m_nHeight, area.height()));
 }
 
 CSkinButton *CDlgSmallWnd::AddButton(int id, int bitmapId, const QString &caption)

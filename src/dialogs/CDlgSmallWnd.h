@@ -26,6 +26,9 @@ public:
     bool m_bCenterText = false;
 
     controls::CSkinStatic *GetMessageLabel() const { return m_label; }
+    // Grows the box (it never shrinks) so that every line of the message fits its label, within
+    // the work area. Called after the message is set and before the box is shown.
+    void FitToMessage();
 
 protected:
     bool OnInitDialog() override;

@@ -21,6 +21,7 @@
 
 #include "controls/CSkinListCtrl.h"
 #include "controls/CSkinLogView.h"
+#include "controls/CSkinStatic.h"
 
 #include "common/LocalHttpServer.h"
 #include "common/MediaDecode.h"
@@ -31,11 +32,13 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/TextDraw.h"
 #include "platform/ui/Window.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -455,7 +458,27 @@ platform::ui::ModalScript::DialogAction keepMessage(QString *message, int code)
     };
 }
 
-// A split that gives other parts than asked says so in its finish box.
+// The lines of a box's message that are drawn outside its label, or a label outside the box: empty
+// when the whole message shows.
+std::string messageOverflow(CDlgSmallWnd &box)
+{
+    controls::CSkinStatic *label = box.GetMessageLabel();
+    if (!label)
+        return "no label";
+    const platform::ui::FontMeasurer measurer(label->LabelFont());
+    std::string out;
+    for (const platform::ui::TextLine &line : label->Layout(measurer))
+        if (line.topLeft.x() < 0 || line.topLeft.x() + line.width > label->width() ||
+            line.topLeft.y() + measurer.lineHeight() > label->height())
+            out += '"' + line.text.toStdString() + "\" at " + std::to_string(line.topLeft.x()) + ", " +
+                   std::to_string(line.topLeft.y()) + " in " + std::to_string(label->width()) + " x " +
+                   std::to_string(label->height()) + "\n";
+    if (!box.GetWidget()->rect().contains(label->geometry()))
+        out += "the label reaches past the box\n";
+    return out;
+}
+
+// A split that gives other parts than asked says so in its finish box, whose text shows whole.
 TEST(EndToEndDialogRoads, TheSplitFinishBoxSaysWhenThePartsDifferFromTheAsked)
 {
     struct Row
@@ -497,7 +520,13 @@ TEST(EndToEndDialogRoads, TheSplitFinishBoxSaysWhenThePartsDifferFromTheAsked)
         const QString folder = TestEnv::makeTempDir(q("e2e-split-note"));
         script.answerFileDialog({folder + q("/part.mkv")});
         QString message;
-        script.answerDialog(dialogs::kYesNoTemplate, keepMessage(&message, IDNO));
+        std::string overflow;
+        script.answerDialog(dialogs::kYesNoTemplate, [&](platform::ui::Dialog &shown) {
+            auto &box = dynamic_cast<CDlgSmallWnd &>(shown);
+            overflow = messageOverflow(box);
+            message = box.m_strMessage;
+            return IDNO;
+        });
         click(controlOf(dialog->GetWidget(), tasks::split_ids::kStart));
         ASSERT_TRUE(dialog->Run()) << askedText(script);
         ASSERT_TRUE(waitFor([&] { return !dialog->Run()->IsRunning() && !message.isEmpty(); }, kWait,
@@ -512,6 +541,7 @@ TEST(EndToEndDialogRoads, TheSplitFinishBoxSaysWhenThePartsDifferFromTheAsked)
         } else {
             EXPECT_TRUE(lines.size() < 2 || lines[1].startsWith(q("Total processing time"))) << message.toStdString();
         }
+        EXPECT_EQ(overflow, "");
         click(controlOf(dialog->GetWidget(), IDCANCEL));
     }
 }
@@ -620,6 +650,78 @@ TEST(EndToEndDialogRoads, TheSplitWindowsPresetListAndTheMainWindow)
     EXPECT_TRUE(script.unanswered().empty() || script.unanswered().back().kind ==
                                                    platform::ui::ModalRequest::Kind::FileDialog)
         << askedText(script);
+}
+
+// The split window takes the choices of its lists: a click on KB in the unit list splits the file
+// into parts of the KB asked, and Enter on a highlighted preset fills the duration field.
+TEST(EndToEndDialogRoads, TheSplitWindowsListsTakeTheChoice)
+{
+    const QString source = TestEnv::fixture(q("split_audio.mp3"));
+    const QString folder = TestEnv::makeTempDir(q("e2e-split-lists"));
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdToolsSlicing));
+    tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
+    ASSERT_TRUE(waitFor([&] { return dialog->IsWindowVisible(); }, kWait, "the split window"));
+    dialog->GetWidget()->activateWindow();
+
+    // A preset highlighted with the arrow keys and taken with Enter.
+    auto *duration = dynamic_cast<controls::CSkinASButtonDuration *>(dialog->GetDlgItem(tasks::split_ids::kByDuration));
+    ASSERT_NE(duration, nullptr);
+    click(duration, QPoint(8, 8));
+    controls::CSkinASEditDuration &field = duration->Field();
+    field.Edit().SetValue(5 * 60 * 10'000'000LL, true);
+    click(&field.DropDown());
+    ASSERT_TRUE(field.PopupList() && field.PopupList()->isVisible());
+    EXPECT_EQ(field.PopupList()->ListBox().GetCurSel(), 1) << "5 min.";
+    press(Qt::Key_Down);
+    press(Qt::Key_Return, Qt::NoModifier, q("\r"));
+    EXPECT_FALSE(field.PopupList()->isVisible()) << "Enter closes the presets";
+    EXPECT_EQ(field.Edit().text(), q("00:10:00"));
+    EXPECT_EQ(duration->GetDuration(), 10 * 60 * 10'000'000LL);
+
+    // 15 typed over the selected size, KB clicked in the unit list.
+    auto *size = dynamic_cast<controls::CSkinASButtonSize *>(dialog->GetDlgItem(tasks::split_ids::kBySize));
+    ASSERT_NE(size, nullptr);
+    click(size, QPoint(8, 8)); // the kind chosen: its number selected, the keyboard on it
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == &size->Field().InnerEdit(); }, kReaction,
+                        "the keyboard on the size"));
+    press(Qt::Key_1, Qt::NoModifier, q("1"));
+    press(Qt::Key_5, Qt::NoModifier, q("5"));
+    ASSERT_EQ(size->Field().InnerEdit().text(), q("15"));
+    size->Field().InnerEdit().setCursorPosition(2);
+    press(Qt::Key_A, Qt::ControlModifier, q("\x01"));
+    EXPECT_EQ(size->Field().InnerEdit().selectedText(), q("15")) << "Ctrl+A selects the number";
+    click(&size->UnitButton());
+    ASSERT_TRUE(size->UnitList() && size->UnitList()->isVisible());
+    controls::CSkinASPopupListBox &units = size->UnitList()->ListBox();
+    click(units.viewport(), units.visualItemRect(units.item(controls::kUnitKB)).center());
+    EXPECT_FALSE(size->UnitList()->isVisible()) << "a click on an entry closes the list";
+    EXPECT_EQ(size->GetUnit(), controls::kUnitKB);
+    EXPECT_EQ(size->UnitButton().GetWindowText(), q("KB"));
+
+    script.answerFileDialog({source});
+    click(controlOf(dialog->GetWidget(), tasks::split_ids::kAddFileLarge));
+    ASSERT_TRUE(waitFor([&] { return dialog->List()->GetItemCount() == 1; }, kWait, "the file listed"))
+        << askedText(script);
+    script.answerFileDialog({folder + q("/part.mp3")});
+    QString message;
+    script.answerDialog(dialogs::kYesNoTemplate, keepMessage(&message, IDNO));
+    click(controlOf(dialog->GetWidget(), tasks::split_ids::kStart));
+    ASSERT_TRUE(dialog->Run()) << askedText(script);
+    ASSERT_TRUE(waitFor([&] { return !dialog->Run()->IsRunning() && !message.isEmpty(); }, kWait,
+                        "the split run to end with its box"))
+        << askedText(script);
+    const QFileInfoList parts = QDir(folder).entryInfoList(QDir::Files);
+    std::string sizes;
+    for (const QFileInfo &part : parts)
+        sizes += part.fileName().toStdString() + " " + std::to_string(part.size()) + "\n";
+    const qint64 whole = QFileInfo(source).size();
+    EXPECT_GE(parts.size(), whole / (15 * 1024)) << sizes;
+    for (const QFileInfo &part : parts)
+        EXPECT_LE(part.size(), 15 * 1024) << sizes;
+    click(controlOf(dialog->GetWidget(), IDCANCEL));
 }
 
 // ---- the update check ----

@@ -8,7 +8,9 @@
 
 #include "common/TimeUnits.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QString>
 
 #include <limits>
 
@@ -159,6 +161,49 @@ TEST(SplitSize, PresetsAndUnits)
     size.SetSelected(CSkinASButtonBase::kNormal);
     EXPECT_FALSE(size.UnitButton().isEnabled());
     EXPECT_FALSE(size.Field().IsFieldEnabled());
+}
+
+// Keys as the keyboard gives them to the fields: Ctrl+A selects the whole text, and the size takes
+// one decimal point only.
+TEST(SplitFields, SelectAllAndOnePoint)
+{
+    SkinRoot skin(programSkin());
+    QWidget host;
+    CSkinASButtonDuration duration(&host);
+    ASSERT_TRUE(duration.SetBitmap(580));
+    duration.Create(QStringLiteral("Duration"), QRect(0, 0, 10, 10), 9);
+    CSkinASButtonSize size(&host);
+    ASSERT_TRUE(size.SetBitmap(580));
+    size.Create(QStringLiteral("Size"), QRect(0, 0, 10, 10), 8);
+    duration.SetSelected(CSkinASButtonBase::kSelected);
+    size.SetSelected(CSkinASButtonBase::kSelected);
+    duration.SetDuration(90 * kSecond);
+    const auto type = [](QWidget &edit, int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+        QKeyEvent pressed(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&edit, &pressed);
+    };
+    struct Row
+    {
+        const char *name;
+        CSkinEditBase *edit;
+        const char *typed; // before Ctrl+A
+        const char *text;
+    };
+    const Row rows[] = {
+        {"duration", &duration.Field().InnerEdit(), "", "00:01:30"},
+        {"size", &size.Field().InnerEdit(), "700.00.15", "700.0015"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        if (*r.typed)
+            r.edit->setText(QString());
+        for (const char *c = r.typed; *c; ++c)
+            type(*r.edit, QChar(*c).unicode(), Qt::NoModifier, QString(QChar(*c)));
+        EXPECT_EQ(r.edit->text(), QLatin1String(r.text));
+        r.edit->setCursorPosition(1);
+        type(*r.edit, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+        EXPECT_EQ(r.edit->selectedText(), QLatin1String(r.text));
+    }
 }
 
 TEST(SplitDuration, PresetSelectionAndClicksOnTheSelectedEntry)
