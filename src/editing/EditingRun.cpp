@@ -211,6 +211,7 @@ void EditingRun::StoreEngineError(std::int32_t code, const QString &text)
     std::lock_guard lock(m_lock);
     m_errorCode = code;
     m_errorText = text;
+    ++m_errorCount;
 }
 
 HRESULT EditingRun::GetErrorCode()
@@ -376,6 +377,7 @@ bool EditingRun::StartBatchProcessing(IBatchManager &batch, std::int32_t selecti
         progress->SetOutputCount(readCount(editengine::Param::OutputCount));
     }
     batch.SetProcessingState(true);
+    m_batchFinished = 0;
     logStartedTask(batch, 0);
     return true;
 }
@@ -393,10 +395,19 @@ std::int32_t EditingRun::readCount(const GUID &parameter)
 void EditingRun::logStartedTask(IBatchManager &batch, int position)
 {
     m_batchTask = position;
+    {
+        std::lock_guard lock(m_lock);
+        m_taskErrorsBefore = m_errorCount;
+    }
+    m_taskHasClips = true;
     KVN_TimeLine task;
     const int row = batch.GetQueuedTask(position, task);
     if (row < 0)
         return;
+    // The engine writes the groups whose first track has clips.
+    m_taskHasClips = std::any_of(task.groups.begin(), task.groups.end(), [](const KVN_TimeLineGroup &group) {
+        return !group.tracks.empty() && !group.tracks.front().clips.empty();
+    });
     QStringList outputs;
     for (const KVN_TimeLineGroup &group : task.groups)
         outputs << group.output;
@@ -404,6 +415,31 @@ void EditingRun::logStartedTask(IBatchManager &batch, int position)
                          GetLocalizedString("spl_result_file_name", "Result file name :") + u' ' +
                          outputs.join(QStringLiteral(", ")) + u')',
                      2);
+}
+
+void EditingRun::endBatchTask(IBatchManager *batch, bool cancelled)
+{
+    int errors = 0;
+    QString errorText;
+    {
+        std::lock_guard lock(m_lock);
+        errors = m_errorCount;
+        errorText = m_errorText;
+    }
+    const bool engineFailed = errors > m_taskErrorsBefore;
+    if (!cancelled && (engineFailed || !m_taskHasClips)) {
+        if (batch)
+            batch->AddLogLine(GetLocalizedString("spl_task_failed", "Task failed:") + u' ' +
+                                  (engineFailed ? errorText
+                                                : GetLocalizedString("spl_task_has_nothing_to_write",
+                                                                     "the task has no clip to write.")),
+                              1);
+        return;
+    }
+    if (!cancelled)
+        ++m_batchFinished;
+    if (batch)
+        batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
 }
 
 void EditingRun::BeginOtherRun()
@@ -633,8 +669,7 @@ void EditingRun::OnProcessingStop()
         m_host.StartRunTimer();
     } else if (operation == ProgressOperation::Batch && !over) {
         IBatchManager *batch = m_host.GetBatchManager();
-        if (batch)
-            batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
+        endBatchTask(batch, false);
         platform::Variant task;
         const int current =
             m_engine && m_config && SUCCEEDED(m_config->GetValue(&editengine::Param::CurrentTask, &task))
@@ -647,7 +682,9 @@ void EditingRun::OnProcessingStop()
             logStartedTask(*batch, current);
         m_host.StartRunTimer();
     } else {
-        if (m_batchRun && operation != ProgressOperation::FragmentJob)
+        if (m_batchRun && operation == ProgressOperation::Batch)
+            endBatchTask(m_host.GetBatchManager(), progress && progress->IsCancelled());
+        else if (m_batchRun && operation != ProgressOperation::FragmentJob)
             if (IBatchManager *batch = m_host.GetBatchManager())
                 batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
         // A disk-full end leaves tasks unrun: the engine stops them.
@@ -678,11 +715,13 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
         result = GetLocalizedString("spl_trimming_process_has_been_finished", "Trimming process has been finished.");
     else if (operation == ProgressOperation::Batch && cancelled)
         // The tasks before the one the Cancel stopped are done; their outputs stay.
-        result = GetLocalizedString("spl_batch_process_has_been_cancelled", "Batch processing has been cancelled.") +
-                 u' ' + GetLocalizedString("spl_batch_tasks_finished", "Tasks finished:") +
-                 QStringLiteral(" %1 / %2").arg(std::min(m_batchTask, m_batchTaskCount)).arg(m_batchTaskCount);
+        result = GetLocalizedString("spl_batch_process_has_been_cancelled", "Batch processing has been cancelled.");
     else if (operation == ProgressOperation::Batch)
         result = GetLocalizedString("spl_batch_process_has_been_finished", "Batch processing has been finished.");
+    // A failed task (an error, or nothing to write) is not counted as finished.
+    if (operation == ProgressOperation::Batch)
+        result += u' ' + GetLocalizedString("spl_batch_tasks_finished", "Tasks finished:") +
+                  QStringLiteral(" %1 / %2").arg(m_batchFinished).arg(m_batchTaskCount);
     if (operation == ProgressOperation::Batch) {
         if (IBatchManager *batch = m_host.GetBatchManager()) {
             if (cancelled) {

@@ -241,15 +241,20 @@ private:
     void dropTempJob();
     // "Started task #row (Result file name : outputs)" for the task at a queue position.
     void logStartedTask(IBatchManager &batch, int position);
+    // The end of the batch task logged started: finished, or failed when it reported an error or
+    // had no clip to write (either way it wrote nothing it was asked for). `cancelled`: the stop
+    // ends a cancelled task, counted as neither.
+    void endBatchTask(IBatchManager *batch, bool cancelled);
 
     IRunHost &m_host;
     platform::ComPtr<IEditEngineControl> m_engine;
     platform::ComPtr<IModuleConfig> m_config;
     XCEditEngineControlCB *m_callback;
 
-    std::mutex m_lock; // the error and the run-finished flag
+    std::mutex m_lock; // the error, its count and the run-finished flag
     HRESULT m_errorCode = 0;
     QString m_errorText;
+    int m_errorCount = 0; // errors the engine reported since its start
     bool m_runFinished = true;
 
     bool m_errorReported = false;
@@ -258,6 +263,9 @@ private:
     QStringList m_shortOutputs; // of the run so far
     int m_batchTask = 0;        // the batch task whose start the log shows
     int m_batchTaskCount = 0;   // the tasks the batch run was given
+    int m_batchFinished = 0;    // the batch tasks that ended without failing
+    int m_taskErrorsBefore = 0; // the error count when the batch task logged started began
+    bool m_taskHasClips = false; // the batch task logged started has something to write
 };
 
 } // namespace editing

@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace tasks {
@@ -21,6 +23,15 @@ namespace {
 KVN_TimeLineTrack *FirstTrackOf(KVN_TimeLineGroup &group)
 {
     return group.tracks.empty() ? nullptr : &group.tracks.front();
+}
+
+std::size_t ClipCountOf(const KVN_TimeLine &task)
+{
+    std::size_t clips = 0;
+    for (const KVN_TimeLineGroup &group : task.groups)
+        for (const KVN_TimeLineTrack &track : group.tracks)
+            clips += track.clips.size();
+    return clips;
 }
 
 QString FileNamePartOf(const QString &path)
@@ -420,12 +431,27 @@ HRESULT TaskQueue::TakeTaskList(const QString &path, std::vector<KVN_TimeLine> t
         return E_FAIL;
     QWidget *owner = m_view ? m_view->EnsureWindowWidget() : nullptr;
     // Every missing file of the list is asked about at once, before the list changes.
+    std::vector<std::size_t> clipsBefore;
+    for (const KVN_TimeLine &task : tasks)
+        clipsBefore.push_back(ClipCountOf(task));
     if (m_host)
         m_host->ResolveMissingSources(tasks, owner);
     ClearTaskList();
-    for (KVN_TimeLine &task : tasks)
-        AppendTask(std::make_unique<KVN_TimeLine>(std::move(task)));
+    // A task whose every clip was declined has nothing left to do: it leaves the list.
+    QStringList removed;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        if (clipsBefore[i] > 0 && ClipCountOf(tasks[i]) == 0) {
+            removed << QStringLiteral("#%1").arg(i + 1);
+            continue;
+        }
+        AppendTask(std::make_unique<KVN_TimeLine>(std::move(tasks[i])));
+    }
     AddLogLine(GetLocalizedString("spl_tasks_loaded_from", "Tasks loaded from:") + u' ' + path, 0);
+    if (!removed.isEmpty())
+        AddLogLine(GetLocalizedString("spl_tasks_without_sources_removed",
+                                      "Tasks left out, none of their source files was found:") +
+                       u' ' + removed.join(QStringLiteral(", ")),
+                   4);
     m_saved = true;
     UpdateMenuState();
     SetTaskListFileName(path);

@@ -588,6 +588,47 @@ TEST(EndToEndDialogRoads, ACancelledBatchRunSaysSo)
         << message.toStdString() << "\n" << log.toStdString();
 }
 
+// A batch task whose output folder cannot be written writes nothing: it is logged as failed and
+// the end box counts only the task that wrote its file.
+TEST(EndToEndDialogRoads, ABatchTaskThatWritesNothingIsCountedAsFailed)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const QString folder = TestEnv::makeTempDir(q("e2e-batch-failed"));
+    // A file where the output's folder should be: no user, root included, can write into it.
+    const QString blocker = folder + q("/blocker");
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString outputs[] = {folder + q("/written.mp4"), blocker + q("/lost.mp4")};
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    for (int i = 0; i < 2; ++i) {
+        script.answerFileDialog({outputs[i]});
+        program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
+        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
+            << askedText(script);
+    }
+    program.command(controls::kCmdShowBatchManager);
+    QString message;
+    script.answerDialog(dialogs::kOkBoxTemplate, keepMessage(&message, IDOK));
+    script.answerMessageBox(IDOK).persistent(); // the engine's error
+    ASSERT_TRUE(chooseMenuItem(batch->GetWidget(), tasks::cmd::StartAll));
+    ASSERT_TRUE(
+        waitFor([&] { return !batch->IsProcessing() && !message.isEmpty() && program.idle(); }, kWait, "the run's end"))
+        << askedText(script);
+    const QString log = logText(*batch);
+    EXPECT_TRUE(message.startsWith(q("Batch processing has been finished. Tasks finished: 1 / 2\n")))
+        << message.toStdString() << "\n"
+        << log.toStdString();
+    EXPECT_EQ(log.count(q("Trim finished.")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(q("Task failed:")), 1) << log.toStdString();
+    EXPECT_GT(QFileInfo(outputs[0]).size(), 0);
+}
+
 // ---- the split window's fields ----
 
 // The duration presets close on Esc, on a click elsewhere and on their arrow; digits typed while

@@ -675,7 +675,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, EndToEndJoinListLoad, ::testing::ValuesIn(kJoinL
 // ---- a list named on the command line ----
 
 // The missing files of a batch list opened at start are named together in one question, asked
-// over the shown main window; No drops them all and keeps what remains.
+// over the shown main window; No drops them all and keeps what remains: a task left without a
+// clip leaves the list, as the log says, and a run counts only the task that remains.
 TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
 {
     emptyBackupFolder();
@@ -707,7 +708,8 @@ TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
     ASSERT_TRUE(program.started());
     tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
     ASSERT_NE(batch, nullptr);
-    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
+    ASSERT_TRUE(
+        waitFor([&] { return logText(*batch).contains(q("Tasks loaded from:")) && program.idle(); }, kWait, "the list"))
         << askedText(script);
 
     QStringList questions;
@@ -717,12 +719,30 @@ TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
     ASSERT_EQ(questions.size(), 1) << askedText(script);
     EXPECT_TRUE(questions[0].contains(missing[0]) && questions[0].contains(missing[1])) << questions[0].toStdString();
     EXPECT_TRUE(windowShown) << "asked over the main window";
-    KVN_TimeLine first, second;
+    ASSERT_EQ(batch->GetTaskCount(), 1) << logText(*batch).toStdString();
+    KVN_TimeLine first;
     ASSERT_TRUE(batch->GetTask(0, first));
-    ASSERT_TRUE(batch->GetTask(1, second));
     ASSERT_EQ(first.groups[0].tracks[0].clips.size(), 1u);
     EXPECT_EQ(first.groups[0].tracks[0].clips[0].src, kept);
-    EXPECT_TRUE(second.groups[0].tracks[0].clips.empty());
+    EXPECT_TRUE(logText(*batch).contains(q("Tasks left out, none of their source files was found: #2")))
+        << logText(*batch).toStdString();
+
+    QString told;
+    script.answerDialog(449, [&](platform::ui::Dialog &dialog) {
+        if (auto *box = dynamic_cast<CDlgSmallWnd *>(&dialog))
+            told = box->m_strMessage;
+        return IDOK;
+    });
+    program.view()->OnShowBatchManager();
+    ASSERT_NE(batch->GetMenuBar(), nullptr);
+    ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
+    ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !told.isEmpty() && program.idle(); }, kWait,
+                        "the batch run to end"))
+        << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+    EXPECT_TRUE(told.startsWith(q("Batch processing has been finished. Tasks finished: 1 / 1\n")))
+        << told.toStdString();
+    EXPECT_EQ(logText(*batch).count(q("Started task #")), 1) << logText(*batch).toStdString();
+    EXPECT_TRUE(QFileInfo(folder + q("/a.mp4")).size() > 0);
 }
 
 } // namespace

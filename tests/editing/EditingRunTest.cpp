@@ -724,11 +724,45 @@ TEST_F(EditingRunTest, BatchRun)
     EXPECT_EQ(batch.lines, (QStringList{"3 Trim finished.", "2 Started task #3 (Result file name : /v/b.mp4, /v/b.srt)",
                                         "3 Trim finished.", "3 Trim process finished."}));
     EXPECT_EQ(host.progress.GetCurrentTask(), 1);
-    EXPECT_EQ(shown, QStringLiteral("Batch processing has been finished.\nTotal processing time: 01:01"));
+    EXPECT_EQ(shown, QStringLiteral(
+                         "Batch processing has been finished. Tasks finished: 2 / 2\nTotal processing time: 01:01"));
     EXPECT_FALSE(run.IsBatchRun());
     EXPECT_FALSE(QFile::exists(jobFile));
     EXPECT_FALSE(host.timerOn);
     EXPECT_EQ(host.restores, 1);
+    host.batch = nullptr;
+}
+
+// A task that writes nothing, because the engine failed it or because it has no clip, is logged as
+// failed and not counted as finished.
+TEST_F(EditingRunTest, BatchTasksThatWriteNothingFail)
+{
+    FakeBatch batch;
+    host.batch = &batch;
+    batch.queue.push_back(namedTask(QStringLiteral("/v/a.mp4")));
+    batch.queue.push_back(namedTask(QStringLiteral("/v/b.mp4")));
+    batch.queue.back().groups[0].tracks[0].clips.clear();
+    engine->values = {{editengine::Param::CurrentTask, platform::Variant(std::int32_t{1}), S_OK}};
+    platform::ui::ModalScript script;
+    QString shown;
+    script.answerDialog(449, [&](platform::ui::Dialog &dialog) {
+        shown = dynamic_cast<CDlgOK &>(dialog).m_strMessage;
+        return IDOK;
+    });
+    script.answerMessageBox(IDOK, QStringLiteral("cannot write"));
+    ASSERT_TRUE(run.StartBatchProcessing(batch, 1, {}));
+    batch.lines.clear();
+    engine->runOnWorker([&](IEditEngineControlCB &cb) {
+        cb.OnStarted();
+        cb.OnError(static_cast<std::int32_t>(0x80070005), u"cannot write /v/a.mp4");
+        cb.OnStopped();
+        cb.OnStopped();
+    });
+    EXPECT_EQ(batch.lines,
+              (QStringList{"1 Task failed: cannot write /v/a.mp4", "2 Started task #3 (Result file name : /v/b.mp4)",
+                           "1 Task failed: the task has no clip to write.", "3 Trim process finished."}));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Batch processing has been finished. Tasks finished: 0 / 2\n")))
+        << shown.toStdString();
     host.batch = nullptr;
 }
 
