@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <optional>
+
 using namespace platform::ui;
 
 namespace {
@@ -368,7 +370,8 @@ bool CTutorialWizardDlg::OnInitDialog()
     m_next = MakeButton(w, kNextId, 580);
     m_finish = MakeButton(w, kFinishId, 580);
     m_showOnStartup = MakeCheck(w, kShowOnStartupId, QRect(0, 0, 10, 10), QString());
-    m_showOnStartup->SendMessage(BM_SETCHECK, BST_CHECKED);
+    const std::optional<bool> shown = m_host ? m_host->GetShowTutorial() : std::nullopt;
+    m_showOnStartup->SendMessage(BM_SETCHECK, shown.value_or(true) ? BST_CHECKED : BST_UNCHECKED);
     CWizDialog::OnInitDialog();
 
     m_background = LoadBitmap(603);

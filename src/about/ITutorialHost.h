@@ -23,6 +23,7 @@ public:
     virtual void SaveSettings() = 0;
 
     // "Show tutorial wizard" of the View page.
+    virtual std::optional<bool> GetShowTutorial() = 0;
     virtual bool SetShowTutorial(bool show) = 0;
     // "Collapse intervals marked as cut out" of the View page.
     virtual std::optional<bool> GetCollapseCutOutIntervals() = 0;

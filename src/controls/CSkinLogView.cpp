@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -113,7 +114,12 @@ HRESULT CSkinLogView::AddLine(const QString &text, int level)
         if (c.unicode() < 0x20)
             c = u' ';
     const QString line = FormatLogTime() + levelTag(level) + cleaned;
+    // The view follows the newest line, unless the user scrolled back to read an earlier one.
+    const QScrollBar *bar = verticalScrollBar();
+    const bool following = !isVisible() || bar->value() >= bar->maximum();
     addItem(line);
+    if (following)
+        scrollToBottom();
     if (!m_logFile.isEmpty())
         AppendToLogFile(line);
     const int width = fontMetrics().horizontalAdvance(line);

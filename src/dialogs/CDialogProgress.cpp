@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QWidget>
 
@@ -276,6 +277,7 @@ void CDialogProgress::Finish(int result)
     m_bRunning = false;
     KillTimer(kTickTimer);
     m_ownerOffset = QPoint();
+    m_ownerAskedTo.reset();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_strInputFileName.clear();
@@ -590,7 +592,9 @@ void CDialogProgress::RecalcLayout()
     CenterWindow(m_owner);
     m_bMoveParent = move;
     const QPoint pos = w->frameGeometry().topLeft();
-    m_ownerOffset = m_owner ? pos - m_owner->frameGeometry().topLeft() : pos;
+    const QWidget *owner = ownerWindow();
+    m_ownerOffset = owner ? pos - owner->frameGeometry().topLeft() : pos;
+    m_ownerAskedTo.reset();
 
     const int y = height - m_cancel->height() - 8;
     if (m_details->isVisibleTo(w)) {
@@ -759,15 +763,58 @@ void CDialogProgress::OnShowWindow(bool show)
         SetMinimized(static_cast<int>(stored));
 }
 
+QWidget *CDialogProgress::ownerWindow() const
+{
+    // The owner may be a view inside its frame: the window that moves is the frame.
+    return m_owner ? m_owner->window() : nullptr;
+}
+
 void CDialogProgress::OnMove()
 {
     if (g_pMainView && g_pMainView->IsFullScreen())
         return;
-    if (!m_bMoveParent || !m_owner || !IsWindow())
+    QWidget *owner = ownerWindow();
+    if (!m_bMoveParent || m_bMovingOwner || !owner || !IsWindow())
         return;
     g_Logger << u"CDialogProgress::OnMove x " << m_ownerOffset.x() << u"y " << m_ownerOffset.y() << u"\r\n";
-    if (m_ownerOffset.x() >= 1 && m_ownerOffset.y() >= 1)
-        m_owner->move(GetWidget()->frameGeometry().topLeft() - m_ownerOffset);
+    const QPoint pos = GetWidget()->frameGeometry().topLeft();
+    if (m_ownerOffset.x() < 1 || m_ownerOffset.y() < 1) {
+        // The owner stays; the window keeps its new place beside it when the owner moves later.
+        m_ownerOffset = pos - owner->frameGeometry().topLeft();
+        return;
+    }
+    const QPoint target = pos - m_ownerOffset;
+    if (owner->frameGeometry().topLeft() == target)
+        return;
+    // The owner's move comes back through KeepBesideOwner, which leaves this window where it is.
+    m_ownerAskedTo = target;
+    const QScopedValueRollback movingOwner(m_bMovingOwner, true);
+    owner->move(target);
+}
+
+void CDialogProgress::KeepBesideOwner()
+{
+    const QWidget *owner = ownerWindow();
+    QWidget *w = GetWidget();
+    if (m_bMovingOwner || !owner || !IsWindow() || !w->isVisible())
+        return;
+    const QPoint ownerPos = owner->frameGeometry().topLeft();
+    if (m_ownerAskedTo) {
+        // The owner's answer to this window's request.
+        if (ownerPos == *m_ownerAskedTo)
+            return;
+        // The window system put it elsewhere than asked (its own placement rules, its decorations):
+        // this window stays where the user put it, and keeps its new offset from there on.
+        m_ownerAskedTo.reset();
+        m_ownerOffset = w->frameGeometry().topLeft() - ownerPos;
+        return;
+    }
+    const QPoint target = ownerPos + m_ownerOffset;
+    if (w->frameGeometry().topLeft() == target)
+        return;
+    // Placed by its owner: this move is not handed back to the owner.
+    const QScopedValueRollback moveParent(m_bMoveParent, false);
+    w->move(target);
 }
 
 bool CDialogProgress::RouteCommand(UINT id, std::uint16_t code)

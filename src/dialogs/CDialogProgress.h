@@ -7,6 +7,7 @@
 #include "platform/base/Unknown.h"
 #include "platform/ui/Dialog.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace controls {
 class CSkinButton;
@@ -75,6 +77,10 @@ public:
     void SetOutputFileName(const QString &name);
     void SetBatchTitle(const QString &title);
     void SetMoveParent(bool move) { m_bMoveParent = move; }
+    // Puts the shown window back at its offset from its owner's window after the owner moved; the
+    // owner is not moved in turn. A move that answers this window's own move of the owner leaves it
+    // where it is. Both positions are those of the windows' frames.
+    void KeepBesideOwner();
     void SetMinimized(int minimized);
     // The Cancel, Hide and details buttons in the interface language.
     void RetranslateButtons();
@@ -120,6 +126,7 @@ private:
     void RecalcLayout();
     void UpdateVisibility();
     void UpdateDetailsButtonText();
+    QWidget *ownerWindow() const;
     void OnMove();
     void OnShowWindow(bool show);
     void requestRefresh();
@@ -152,7 +159,10 @@ private:
     platform::ComPtr<IWMIndexer> m_pWMIndexer;
     int m_nMinimized = 1;
     bool m_bMoveParent = true;
-    QPoint m_ownerOffset;
+    bool m_bMovingOwner = false; // set while this window moves its owner
+    QPoint m_ownerOffset;        // from the owner window's frame to this window's frame
+    // Where this window last asked its owner to go, until the owner is seen elsewhere.
+    std::optional<QPoint> m_ownerAskedTo;
     std::uint32_t m_nStart = 0;
     std::uint32_t m_nElapsed = 0;
     int m_nLastEstimate = -1;

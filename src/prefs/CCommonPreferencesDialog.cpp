@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 using namespace platform::ui;
@@ -365,8 +366,10 @@ void CCommonPreferencesDialog::LoadFromFile(const QString &path)
 
 void CCommonPreferencesDialog::LoadHotKeyPage(CHotKeyDialog &page, const QList<platform::xml::Node> *nodes)
 {
+    // An imported file changes only the sections it holds.
     if (!nodes || nodes->isEmpty()) {
-        page.ResetToDefaultProfile();
+        if (!m_importing)
+            page.ResetToDefaultProfile();
         return;
     }
     bool found = false;
@@ -377,7 +380,7 @@ void CCommonPreferencesDialog::LoadHotKeyPage(CHotKeyDialog &page, const QList<p
         if (!page.LoadFromXML(node))
             page.ResetToDefaultProfile();
     }
-    if (!found)
+    if (!found && !m_importing)
         page.ResetToDefaultProfile();
 }
 
@@ -432,7 +435,10 @@ void CCommonPreferencesDialog::OnImportSettings()
                                  QString::fromUtf16(kProductName), MB_ICONWARNING);
         return;
     }
-    LoadFromFile(path);
+    {
+        const QScopedValueRollback importing(m_importing, true);
+        LoadFromFile(path);
+    }
     CSettingsStore store;
     if (m_host && store.Open(path))
         m_host->LoadSettings(store, true);

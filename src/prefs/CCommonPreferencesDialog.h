@@ -145,6 +145,7 @@ private:
     std::vector<std::shared_ptr<platform::ui::Menu>> m_menus;
     prefs::KeyStateSource m_keyState;
     bool m_unsavedTold = false; // the user was told that the settings file cannot be written
+    bool m_importing = false;   // set while an imported file is read: sections it lacks stay as they are
 };
 
 namespace prefs {

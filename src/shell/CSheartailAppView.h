@@ -764,7 +764,8 @@ public:
     // folder in, the remux target out.
     bool RemuxSourceFile(const QString &sourcePath, QString &folder);
     // The ASF check, repair and in-place indexing (CSheartailAppView_AsfPreparation.cpp).
-    bool RepairAsfFile(const QString &sourcePath, const QString &targetPath);
+    // 0 when repaired, else the repair's code (an ASF code).
+    std::uint32_t RepairAsfFile(const QString &sourcePath, const QString &targetPath);
     void OnRepairWindowsMediaFile();
     // The Windows Media file under the editor, which Tools > Repair Windows Media File repairs: the
     // source itself, or the one file of the edited timeline; empty when there is none.
@@ -1326,7 +1327,8 @@ private:
     // The add-files overlay's road into the view (CSheartailAppView_Callbacks.h).
     class SliderAddFilesView;
     std::unique_ptr<SliderAddFilesView> m_sliderAddFilesView;
-    int m_componentRowCount = 0;
+    // The name and module path of each row of the frame's component table, in order.
+    std::vector<std::pair<QString, QString>> m_componentRows;
 
     // The controls, by area of the window (ViewControls.h).
     shell::ViewControls m_controls;

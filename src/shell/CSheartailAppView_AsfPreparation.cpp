@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "components/asf/AsfCodes.h"
 #include "components/asf/CAsfIndexer.h"
 #include "core/CLogger.h"
 #include "core/FileSystemUtils.h"
@@ -35,6 +36,15 @@ namespace {
 QString asfErrorCaption()
 {
     return ::GetLocalizedString("spl_err_error", "Error");
+}
+
+// The repair's failure, with its cause when the disk filled.
+void showRepairFailure(QWidget *owner, std::uint32_t code)
+{
+    QString text = ::GetLocalizedString("spl_err_unable_repair_file", "Unable to repair file");
+    if (code == asf::kAsfDiskFull)
+        text += u'\n' + ::GetLocalizedString("spl_err_no_disk_space", "There is not enough space on the disk!");
+    platform::ui::MessageBox(owner, text, asfErrorCaption(), MB_OK | MB_ICONERROR);
 }
 
 // The check's and the repair's progress into the progress window; its Cancel stops them.
@@ -187,11 +197,9 @@ void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
         }
         QString target;
         if (AskRepairCorruptedFile(path, target) == IDYES) {
-            if (!RepairAsfFile(path, target)) {
+            if (const std::uint32_t code = RepairAsfFile(path, target); code != 0) {
                 // Said once; the file then loads as it is rather than being offered again.
-                platform::ui::MessageBox(GetWidget(),
-                                         ::GetLocalizedString("spl_err_unable_repair_file", "Unable to repair file"),
-                                         asfErrorCaption(), MB_OK | MB_ICONERROR);
+                showRepairFailure(GetWidget(), code);
                 return;
             }
             path = target;
@@ -238,15 +246,16 @@ HRESULT CSheartailAppView::CheckAsfDamage(const QString &path, bool &damaged)
     return S_OK;
 }
 
-bool CSheartailAppView::RepairAsfFile(const QString &sourcePath, const QString &targetPath)
+std::uint32_t CSheartailAppView::RepairAsfFile(const QString &sourcePath, const QString &targetPath)
 {
     AsfRepairRun repair(asfProgressWindow(ProgressOperation::RepairAsf));
     if (!repair.open(sourcePath))
-        return false;
+        return asf::kAsfNotOpen;
     repair.run([&targetPath](CASFFileRepairier &repairier) { (void)repairier.Repair(targetPath, true); });
+    const std::uint32_t code = repair.repairier().GetRepairResult();
     g_Logger << u"CSheartailAppView::RepairAsfFile " << sourcePath << u" -> " << targetPath << u" code "
-             << QString::number(repair.repairier().GetRepairResult(), 16) << u"\r\n";
-    return repair.repairier().IsRepairOk();
+             << QString::number(code, 16) << u"\r\n";
+    return code;
 }
 
 int CSheartailAppView::AskIndexOrRemux(QString &path, const QString &text)
@@ -336,9 +345,8 @@ void CSheartailAppView::OnRepairWindowsMediaFile()
     if (target.DoModal() != IDOK)
         return;
     const QString repaired = target.GetOutputPath();
-    if (!RepairAsfFile(source, repaired)) {
-        platform::ui::MessageBox(GetWidget(), ::GetLocalizedString("spl_err_unable_repair_file", "Unable to repair file"),
-                                 asfErrorCaption(), MB_OK | MB_ICONERROR);
+    if (const std::uint32_t code = RepairAsfFile(source, repaired); code != 0) {
+        showRepairFailure(GetWidget(), code);
         return;
     }
     CDlgYesNo open(GetWidget());

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -476,10 +477,16 @@ HRESULT CSheartailAppView::LoadComps()
 
 void CSheartailAppView::addComponentRow(const QString &name, const QString &version, const QString &path)
 {
-    // The frame's table holds 100 rows; later ones are dropped rather than written past its end.
-    if (m_componentRowCount >= kComponentRows)
+    // One row per component: the engine, created by the view, also lists itself among its
+    // components. The frame's table holds 100 rows; later ones are dropped rather than written
+    // past its end.
+    const auto listed = std::find_if(m_componentRows.cbegin(), m_componentRows.cend(), [&](const auto &row) {
+        return row.first.compare(name, Qt::CaseInsensitive) == 0 && row.second == path;
+    });
+    if (listed != m_componentRows.cend() || static_cast<int>(m_componentRows.size()) >= kComponentRows)
         return;
-    frameSetComponentInfo(m_componentRowCount++, name, version, path);
+    m_componentRows.emplace_back(name, path);
+    frameSetComponentInfo(static_cast<int>(m_componentRows.size()) - 1, name, version, path);
 }
 
 void CSheartailAppView::ReadComponentList()

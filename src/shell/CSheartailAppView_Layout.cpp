@@ -344,10 +344,8 @@ shell::LayoutControls CSheartailAppView::LayoutHost::Controls() const
     return c;
 }
 
-QWidget *CSheartailAppView::LayoutHost::ShownProgressWindow() const
+void CSheartailAppView::LayoutHost::KeepProgressWindowBesideFrame()
 {
-    const CDialogProgress *progress = m_view.m_progress.get();
-    if (!progress || !progress->IsWindow() || !progress->IsWindowVisible())
-        return nullptr;
-    return progress->GetWidget();
+    if (CDialogProgress *progress = m_view.m_progress.get())
+        progress->KeepBesideOwner();
 }

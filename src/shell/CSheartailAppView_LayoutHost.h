@@ -17,7 +17,7 @@ public:
     explicit LayoutHost(CSheartailAppView &view) : m_view(view) {}
     CMainFrame *MainFrame() const override { return m_view.m_pMainFrame; }
     shell::LayoutControls Controls() const override;
-    QWidget *ShownProgressWindow() const override;
+    void KeepProgressWindowBesideFrame() override;
     QWidget *CameraExtraWindow() const override
     {
         return m_view.m_cameraExtraView ? m_view.m_cameraExtraView->GetWidget() : nullptr;

@@ -21,6 +21,7 @@ public:
     void SetMarkerKind(int kind) override { m_view.SetMarkerKind(kind); }
     void SaveSettings() override { m_view.SaveSettings(); }
 
+    std::optional<bool> GetShowTutorial() override { return m_view.m_options.m_ShowTutorial1 != 0; }
     bool SetShowTutorial(bool show) override
     {
         return change(&prefs::ViewPreferences::m_ShowTutorial1, show, &CSheartailAppView::SetViewPreferences);

@@ -64,8 +64,6 @@ struct ViewLayoutState
     bool editingControlsShown = true;
     // The frame is maximised (its WM_SIZE).
     bool frameMaximized = false;
-    // Where the frame was at its last move.
-    QPoint lastFramePos;
     // Follows the desktop's tablet mode.
     std::unique_ptr<QObject> modeWatcher;
     // Maximising the media library remembers the timeline's height.

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <optional>
+
 using about_test::click;
 using about_test::saveReview;
 using platform::ui::Dialog;
@@ -37,6 +39,10 @@ public:
         markerKind = kind;
     }
     void SaveSettings() override { calls << QStringLiteral("SaveSettings"); }
+    std::optional<bool> GetShowTutorial() override
+    {
+        return pagesFound ? std::optional<bool>(showTutorial) : std::nullopt;
+    }
     bool SetShowTutorial(bool show) override
     {
         calls << QStringLiteral("SetShowTutorial %1").arg(show);
@@ -62,6 +68,7 @@ public:
     }
 
     int markerKind = 0;
+    bool showTutorial = true;
     bool collapse = true;
     bool sync = false;
     bool pagesFound = true;
@@ -163,13 +170,15 @@ TEST(Tutorial, PagesAndButtons)
     EXPECT_TRUE(view.calls.isEmpty()) << view.calls.join(u", ").toStdString();
 }
 
-// Each check box starts from the view's setting and changes it at once, through the view.
+// Each check box starts from the view's setting and changes it at once, through the view; without
+// the pages, "Show on startup" starts ticked.
 TEST(Tutorial, CheckBoxesActAtOnce)
 {
     for (const bool found : {true, false}) {
         SCOPED_TRACE(found ? "pages found" : "no preference pages");
         FakeView view;
         view.pagesFound = found;
+        view.showTutorial = false;
         view.markerKind = 0;
         view.collapse = true;
         view.sync = false;
@@ -177,9 +186,9 @@ TEST(Tutorial, CheckBoxesActAtOnce)
         ModalScript script;
         script.answerDialog(CTutorialWizardDlg::kTemplateId, [&](Dialog &) {
             auto *startup = static_cast<controls::CSkinCheckButton *>(wizard.GetDlgItem(CWizDialog::kShowOnStartupId));
-            EXPECT_EQ(startup->GetCheck(), BST_CHECKED);
+            EXPECT_EQ(startup->GetCheck(), found ? BST_UNCHECKED : BST_CHECKED);
             toggle(startup);
-            expectCalls(view, QStringList{QStringLiteral("SetShowTutorial 0")});
+            expectCalls(view, QStringList{QStringLiteral("SetShowTutorial %1").arg(found ? 1 : 0)});
 
             press(wizard, CWizDialog::kNextId);
             controls::CSkinCheckButton *cut = wizard.GetPage(1)->GetCheckBox();

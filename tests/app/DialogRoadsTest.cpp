@@ -39,12 +39,14 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -266,8 +268,9 @@ TEST(EndToEndDialogRoads, ThePreferencesWindowClosesAsItsCloseButtonDoes)
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 
-// A file that is not a preferences file is refused by name and changes nothing; a settings file
-// that cannot be read is kept as it is, and the user is told once that the preferences are not kept.
+// A file that is not a preferences file is refused by name and changes nothing; a preferences file
+// without the hotkeys leaves them as they are; a settings file that cannot be read is kept as it is,
+// and the user is told once that the preferences are not kept.
 TEST(EndToEndDialogRoads, PreferencesFilesThatCannotBeTakenAreSaid)
 {
     const QString folder = TestEnv::makeTempDir(q("e2e-prefs-files"));
@@ -282,6 +285,13 @@ TEST(EndToEndDialogRoads, PreferencesFilesThatCannotBeTakenAreSaid)
     const Row rows[] = {
         {"text imported", "just some words\n", {}, 1, 1},
         {"other XML imported", "<?xml version=\"1.0\"?><playlist><item/></playlist>\n", {}, 1, 1},
+        {"preferences without sections imported", "<preferences version=\"1.0.0.0\"></preferences>\n", {}, 1, 0},
+        {"the batch manager's preferences imported",
+         "<preferences version=\"1.0.0.0\"><options type=\"ALL_HOTKEYS_BATCHMANAGER\" cur_profile=\"Default\"/>"
+         "</preferences>\n",
+         {},
+         1,
+         0},
         {"unreadable settings file", {}, "<preferences version=\"1\"><options type=\"ALL_HOTKEYS\"", 2, 1},
     };
     for (const Row &row : rows) {
@@ -627,6 +637,174 @@ TEST(EndToEndDialogRoads, ABatchTaskThatWritesNothingIsCountedAsFailed)
     EXPECT_EQ(log.count(q("Trim finished.")), 1) << log.toStdString();
     EXPECT_EQ(log.count(q("Task failed:")), 1) << log.toStdString();
     EXPECT_GT(QFileInfo(outputs[0]).size(), 0);
+}
+
+// ---- the repair of a Windows Media file ----
+
+// A copy of the Windows Media fixture in a folder of the test's own (the repair writes beside it).
+QString windowsMediaCopy(const char *folderName)
+{
+    const QString copy = TestEnv::makeTempDir(q(folderName)) + q("/clip.wmv");
+    if (!QFile::copy(TestEnv::fixture(q("wmv_wmv2_wmav2.wmv")), copy))
+        return QString();
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
+}
+
+// Runs `scene` once, when the window is first shown.
+class OnFirstShow : public QObject
+{
+public:
+    OnFirstShow(QWidget *window, std::function<void()> scene) : m_scene(std::move(scene))
+    {
+        window->installEventFilter(this);
+    }
+    bool ran() const { return m_ran; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_ran) {
+            m_ran = true;
+            m_scene();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_scene;
+    bool m_ran = false;
+};
+
+// Counts a window's moves.
+class MoveCounter : public QObject
+{
+public:
+    explicit MoveCounter(QWidget *window) { window->installEventFilter(this); }
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move)
+            ++moves;
+        return false;
+    }
+};
+
+// A window manager that puts the client area where the program asked for the frame: each move the
+// program makes of the window, once switched on, ends a decoration further, a moment later.
+class DecorationOffsetManager : public QObject
+{
+public:
+    static constexpr QPoint kDecoration{4, 26};
+
+    explicit DecorationOffsetManager(QWidget *window) : m_window(window) { window->installEventFilter(this); }
+    bool on = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Move || !on || m_placing || event->spontaneous())
+            return false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_placing = true;
+                m_window->move(m_window->frameGeometry().topLeft() + kDecoration);
+                m_placing = false;
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_placing = false;
+};
+
+// While a repair runs, the user moves the main window, then the progress window under a window
+// manager that places the main window a decoration away from where it is asked to go: the two
+// travel together, each move followed once by the other window and never handed back, and the view
+// stays where it is inside the main window.
+TEST(EndToEndDialogRoads, TheRepairsProgressWindowAndTheMainWindowMoveTogether)
+{
+    const QString copy = windowsMediaCopy("e2e-repair-moves");
+    ASSERT_FALSE(copy.isEmpty());
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, copy));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(copy).duration)) << askedText(script);
+    QWidget *frame = program.frame();
+    QWidget *view = program.view()->GetWidget();
+    CDialogProgress *progress = program.view()->GetProgressWindow();
+    ASSERT_TRUE(progress && progress->GetWidget()) << "the file's check showed the progress window";
+    QWidget *window = progress->GetWidget();
+    frame->move(20, 20); // on the screen, where the platform leaves it as asked
+    Program::served();
+    const QPoint viewPlace = view->pos();
+    const QPoint byUserToFrame(40, 30);
+    const QPoint byUserToProgress(-30, 40);
+    QPoint frameEnd;
+    QPoint progressEnd;
+    MoveCounter frameMoves(frame);
+    MoveCounter progressMoves(window);
+    DecorationOffsetManager manager(frame);
+    const OnFirstShow scene(window, [&] {
+        const QPoint frameStart = frame->frameGeometry().topLeft();
+        const QPoint offset = window->frameGeometry().topLeft() - frameStart;
+        frameMoves.moves = progressMoves.moves = 0;
+        frame->move(frameStart + byUserToFrame);
+        Program::served();
+        EXPECT_EQ(window->frameGeometry().topLeft(), frameStart + byUserToFrame + offset)
+            << "the progress window follows";
+        manager.on = true;
+        progressEnd = window->frameGeometry().topLeft() + byUserToProgress;
+        window->move(progressEnd);
+        Program::served();
+        frameEnd = progressEnd - offset + DecorationOffsetManager::kDecoration;
+        EXPECT_EQ(frame->frameGeometry().topLeft(), frameEnd) << "the main window follows";
+        EXPECT_EQ(window->frameGeometry().topLeft(), progressEnd) << "the window manager's place is not handed back";
+        EXPECT_EQ(frameMoves.moves, 3) << "by the user, after the progress window, by the window manager";
+        EXPECT_EQ(progressMoves.moves, 2) << "after the main window, by the user";
+    });
+    script.answerDialog(dialogs::kBrowseRepairTemplate, IDOK);
+    script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the repaired file is not opened
+    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdRepairWindowsMediaFile));
+    ASSERT_TRUE(waitIdle(program));
+    ASSERT_TRUE(scene.ran()) << askedText(script);
+    manager.on = false;
+    EXPECT_EQ(frame->frameGeometry().topLeft(), frameEnd);
+    EXPECT_EQ(window->frameGeometry().topLeft(), progressEnd);
+    EXPECT_EQ(view->pos(), viewPlace) << "the view keeps its place in the main window";
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+// A repair that fails because the disk is full says so.
+TEST(EndToEndDialogRoads, ARepairThatFillsTheDiskSaysSo)
+{
+    ASSERT_TRUE(QFileInfo::exists(q("/dev/full")));
+    const QString copy = windowsMediaCopy("e2e-repair-full");
+    ASSERT_FALSE(copy.isEmpty());
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, copy));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(copy).duration)) << askedText(script);
+    script.answerDialog(dialogs::kBrowseRepairTemplate, [](platform::ui::Dialog &dialog) {
+        auto *path = qobject_cast<QLineEdit *>(dialog.GetDlgItem(dialogs::kBrowseRepairPathId));
+        if (!path)
+            return IDCANCEL;
+        path->setText(q("/dev/full"));
+        return IDOK;
+    });
+    script.answerMessageBox(IDOK, q("Unable to repair file"));
+    const std::size_t asked = script.asked().size();
+    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdRepairWindowsMediaFile));
+    ASSERT_TRUE(askedThenIdle(program, script, asked + 2));
+    const platform::ui::ModalRequest &box = script.asked().back();
+    ASSERT_EQ(box.kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script);
+    EXPECT_EQ(box.text, q("Unable to repair file\nThere is not enough space on the disk!"));
 }
 
 // ---- the split window's fields ----

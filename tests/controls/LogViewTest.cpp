@@ -9,7 +9,9 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace controls;
@@ -91,6 +93,26 @@ TEST_F(LogFixture, LinesAreStampedTaggedAndCleaned)
 
 // A chosen file is appended to (never emptied, no overwrite question); Clear writes its line there
 // too; Save As replaces a file with the whole log. Everything in UTF-8.
+// New lines scroll the view to the last one, unless the user scrolled back to read.
+TEST_F(LogFixture, TheViewFollowsTheLastLineUnlessScrolledBack)
+{
+    host.show();
+    view.resize(300, 80);
+    view.show();
+    const auto shown = [&](int row) {
+        QCoreApplication::processEvents(); // the rows' layout is posted
+        return view.viewport()->rect().intersects(view.visualItemRect(view.item(row)));
+    };
+    for (int i = 0; i < 40; ++i)
+        (void)view.AddLine(QStringLiteral("line %1").arg(i), 0);
+    EXPECT_TRUE(shown(view.count() - 1));
+    EXPECT_FALSE(shown(0));
+    view.verticalScrollBar()->setValue(0);
+    (void)view.AddLine(QStringLiteral("one more"), 0);
+    EXPECT_TRUE(shown(0)) << "the user's place is kept";
+    EXPECT_FALSE(shown(view.count() - 1));
+}
+
 TEST_F(LogFixture, LogFileIsAppendedToAndSaveAsReplaces)
 {
     const QString path = dir.filePath(QStringLiteral("run.log"));

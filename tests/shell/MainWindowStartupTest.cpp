@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -97,16 +98,20 @@ TEST_F(MainWindowStartupTest, FirstUpdateWithTheRealComponents)
     EXPECT_EQ(view->GetProgressText(), view->GetProgressWindow()->GetProgressSummary());
 
     // The component table: the key-frame manager, the engine, then the engine's own list, with
-    // no blanked entry among them.
+    // no blanked entry among them and each component once (the engine lists itself too).
     auto *frame = dynamic_cast<CMainFrame *>(app.GetMainWnd());
     ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(frame->GetComponentInfoCount(), 2);
+    ASSERT_EQ(frame->GetComponentInfoCount(), 1);
     EXPECT_EQ(frame->GetComponentInfo(0).name, q("Korvane Key Frame Manager Filter"));
     EXPECT_EQ(frame->GetComponentInfo(1).name, q("Korvane Video Editing Engine"));
+    QStringList rows;
     for (int i = 0; i <= frame->GetComponentInfoCount(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(frame->GetComponentInfo(i).name.isEmpty());
-        EXPECT_TRUE(frame->GetComponentInfo(i).path.endsWith(q(".so")));
+        const CMainFrame::ComponentInfo row = frame->GetComponentInfo(i);
+        EXPECT_FALSE(row.name.isEmpty());
+        EXPECT_TRUE(row.path.endsWith(q(".so")));
+        EXPECT_FALSE(rows.contains(row.name + u'|' + row.path)) << "listed twice";
+        rows << row.name + u'|' + row.path;
     }
 
     // The main window as the user first sees it.

@@ -97,7 +97,7 @@ public:
         c.addMediaFiles = &add;
         return c;
     }
-    QWidget *ShownProgressWindow() const override { return nullptr; }
+    void KeepProgressWindowBesideFrame() override {}
     QWidget *CameraExtraWindow() const override { return cameraArea; }
     QWidget *CameraExtraVideoArea() const override { return cameraArea; }
     QImage Bitmap(int) const override { return QImage(); }

@@ -128,8 +128,8 @@ public:
     // The frame (null before it is set).
     virtual CMainFrame *MainFrame() const = 0;
     virtual LayoutControls Controls() const = 0;
-    // The progress window while it is shown; null otherwise.
-    virtual QWidget *ShownProgressWindow() const = 0;
+    // Puts a shown progress window back at its place beside the frame after the frame moved.
+    virtual void KeepProgressWindowBesideFrame() = 0;
     // The second camera's window and its video area; null without one.
     virtual QWidget *CameraExtraWindow() const = 0;
     virtual QWidget *CameraExtraVideoArea() const = 0;

@@ -741,15 +741,7 @@ void LayoutPanel::OnCompositionChanged(bool compositionEnabled)
 
 void LayoutPanel::OnFrameMoved()
 {
-    CMainFrame *frame = m_host.MainFrame();
-    if (QWidget *progress = m_host.ShownProgressWindow(); progress && frame) {
-        // The progress window keeps its place beside the frame.
-        const QPoint delta = frame->pos() - m_state.lastFramePos;
-        if (!m_state.lastFramePos.isNull() && !delta.isNull())
-            progress->move(progress->pos() + delta);
-    }
-    if (frame)
-        m_state.lastFramePos = frame->pos();
+    m_host.KeepProgressWindowBesideFrame();
     const LayoutControls c = m_host.Controls();
     if (m_state.fullScreen == 0 && c.videoWindow)
         placeVideoPopups(c, c.videoWindow->geometry());
