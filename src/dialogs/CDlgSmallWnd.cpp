@@ -12,6 +12,8 @@
 #include "platform/ui/TextDraw.h"
 
 #include <QPainter>
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include <algorithm>
@@ -56,7 +58,18 @@ bool CDlgSmallWnd::OnInitDialog()
     CDialogMovingParent::OnInitDialog();
     QWidget *w = GetWidget();
     const COLORREF textColor = dialogs::ViewTextColor(0);
+    // Every box holds its whole message, within the screen, centred on its owner.
+    FitToMessage();
     w->resize(m_nWidth, m_nHeight);
+    if (w->isWindow()) {
+        CenterWindow(w->parentWidget());
+        const QRect frame = w->frameGeometry();
+        const QRect area = WorkArea(frame.center());
+        const QPoint inside(
+            std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+            std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+        w->move(w->pos() + (inside - frame.topLeft()));
+    }
 
     m_label = new CSkinStatic(w);
     m_label->Create(QString(), QRect(kLabelOrigin, QSize(m_nWidth - kLabelWidthLess, m_nHeight - kLabelHeightLess)),
@@ -73,17 +86,27 @@ bool CDlgSmallWnd::OnInitDialog()
 
 void CDlgSmallWnd::FitToMessage()
 {
-    // Measured as the label lays its lines out: one under the other, none of them wrapped.
+    // Measured as the label lays it out: a text of several lines line by line, none of them
+    // wrapped; a text of one line wrapped at the label's width.
     const FontMeasurer measurer(FontFromLogFont(messageFont()));
     QString text = m_strMessage;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     int width = 0;
     int height = 0;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        const QRect bounds =
-            LayoutText(line, QRect(0, 0, 1 << 20, 1 << 20), DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX, measurer).bounds;
-        width = std::max(width, bounds.width());
-        height += bounds.height();
+    if (text.contains(QLatin1Char('\n'))) {
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            const QRect bounds =
+                LayoutText(line, QRect(0, 0, 1 << 20, 1 << 20), DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX, measurer)
+                    .bounds;
+            width = std::max(width, bounds.width());
+            height += bounds.height();
+        }
+    } else {
+        const QRect bounds = LayoutText(text, QRect(0, 0, m_nWidth - kLabelWidthLess, 1 << 20),
+                                        DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX, measurer)
+                                 .bounds;
+        width = bounds.width();
+        height = bounds.height();
     }
     const QRect area = WorkArea();
     m_nWidth = std::clamp(width + kLabelWidthLess, m_nWidth, std::max(m_nWidth, area.width()));

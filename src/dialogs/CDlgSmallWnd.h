@@ -26,9 +26,6 @@ public:
     bool m_bCenterText = false;
 
     controls::CSkinStatic *GetMessageLabel() const { return m_label; }
-    // Grows the box (it never shrinks) so that every line of the message fits its label, within
-    // the work area. Called after the message is set and before the box is shown.
-    void FitToMessage();
 
 protected:
     bool OnInitDialog() override;
@@ -44,6 +41,10 @@ protected:
     LOGFONTW m_buttonFont;
 
 private:
+    // Grows the box (it never shrinks) so that the message fits its label as the label lays it
+    // out, within the work area.
+    void FitToMessage();
+
     controls::CSkinStatic *m_label = nullptr;
     COLORREF m_bandColor = RGB(70, 70, 70);
     COLORREF m_frameColor = RGB(128, 128, 128);

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/EditingRunSlot.h"
 #include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/PreviewPanel.h"
@@ -20,9 +21,14 @@ bool CSheartailAppView::PrepareClose()
     g_Logger << u"Profiler:\r\n"
              << QString::fromLocal8Bit(QByteArray::fromStdString(g_TimingProfiler.Report())) << u"\r\n";
 
-    // The first Cancel keeps the program open.
-    if (!AskSaveProjectChanges() || !AskSaveBatchListChanges() || !AskSaveJoinListChanges())
+    // No backup is written while the close asks and closes: one written after an answer dropped the
+    // work would be offered for recovery at the next start. The first Cancel keeps the program open.
+    KillTimer(shell::kTimerAutoBackup);
+    if (!AskSaveProjectChanges() || !AskSaveBatchListChanges() || !AskSaveJoinListChanges()) {
+        if (m_options.m_AutoBackupProjects1 != 0)
+            SetTimer(shell::kTimerAutoBackup, shell::kAutoBackupPeriodMs);
         return false;
+    }
 
     // A run still going is stopped before anything it uses goes, so that it leaves no output or
     // temporary file behind.

@@ -22,6 +22,8 @@ public:
     QString GetDefaultProjectFileName() const override { return m_view.GetDefaultProjectFileName(); }
 
     void CloseCurrentSource() override { m_view.CloseCurrentSource(); }
+    bool AskSaveBeforeReplacing() override { return m_view.AskSaveBeforeReplacing(); }
+    void ForgetReplacingAnswer() override { m_view.ForgetReplacingAnswer(); }
     void DiscardReplacedProject() override { m_view.DiscardReplacedProject(); }
     void ResetForNextFile() override { m_view.ResetForNextFile(); }
     void StopTimeSwitchWarnings() override

@@ -134,8 +134,6 @@ bool EngineRun::askAfterFinish(const QString &done, std::uint32_t elapsedMs, con
                            .arg(seconds / 60, 2, 10, QLatin1Char('0'))
                            .arg(seconds % 60, 2, 10, QLatin1Char('0')) +
                        QStringLiteral("\n\n") + question;
-    // A note on the parts made adds a line that the box's default size may not hold.
-    box.FitToMessage();
     return box.DoModal() == IDYES;
 }
 

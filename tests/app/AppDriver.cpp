@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 #include <algorithm>
@@ -65,6 +66,20 @@ QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index)
             if (library.GetTileAtPoint(QPoint(x, y + library.GetScrollPos())) == library.GetItem(index))
                 return {x, y};
     return {-1, -1};
+}
+
+void press(QWidget *widget, QPoint at, bool twice, Qt::MouseButton button)
+{
+    const QPointF global(widget->mapToGlobal(at));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        if (!twice && type == QEvent::MouseButtonDblClick)
+            break;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(at), global, button, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+    Program::served();
 }
 
 ::testing::AssertionResult choose(Program &program, int position, UINT id)

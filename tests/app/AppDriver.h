@@ -14,6 +14,8 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+#include <Qt>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,10 @@ inline constexpr int kHelpMenu = 6;
 
 // Where a click on the library control lands on the tile of item `index`; (-1, -1) when it shows none.
 QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index);
+
+// A press and release of the button at a point of a widget, as the mouse gives them; with `twice`,
+// a double click. The posted work is served afterwards.
+void press(QWidget *widget, QPoint at, bool twice = false, Qt::MouseButton button = Qt::LeftButton);
 
 // Waits until the program is idle.
 ::testing::AssertionResult waitIdle(const Program &program);

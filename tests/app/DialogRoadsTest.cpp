@@ -32,6 +32,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextDraw.h"
 #include "platform/ui/Window.h"
 
@@ -486,6 +487,58 @@ std::string messageOverflow(CDlgSmallWnd &box)
     if (!box.GetWidget()->rect().contains(label->geometry()))
         out += "the label reaches past the box\n";
     return out;
+}
+
+// A question box holds its whole message within the screen, centred on its owner: one long line
+// (the batch list's save question), a line wider than the box (a long path), and more lines than the
+// screen holds.
+TEST(EndToEndDialogRoads, QuestionBoxesHoldTheirMessageCentredOnTheirOwner)
+{
+    const Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    const QString path = q("/media/archive/") + QString(45, QLatin1Char('x')) + q(".mp4");
+    QStringList many;
+    for (int i = 0; i < 120; ++i)
+        many << q("line %1").arg(i);
+    const struct
+    {
+        const char *name;
+        QString message;
+        bool whole; // every line shows; else the box fills the screen's height
+    } rows[] = {
+        {"batch list question", q("\n\nDo you want to save changes you made to current XTL Batch List?"), true},
+        {"long path",
+         q("Unable to find source media file:\r\n") + path + q("\r\n\r\nWould you like to choose it manually?"), true},
+        {"more lines than the screen", many.join(u'\n'), false},
+    };
+    const QRect area = platform::ui::WorkArea();
+    QWidget owner;
+    owner.setGeometry(area.adjusted(area.width() / 10, area.height() / 10, -area.width() / 10, -area.height() / 10));
+    owner.show();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        CDlgYesNoCancel box(&owner);
+        box.m_strMessage = row.message;
+        platform::ui::ModalScript script;
+        script.answerDialog(dialogs::kYesNoCancelTemplate, [&](platform::ui::Dialog &dialog) {
+            QWidget *w = dialog.GetWidget();
+            EXPECT_TRUE(area.contains(w->frameGeometry())) << "the box lies on the screen";
+            EXPECT_GE(w->width(), 463);
+            EXPECT_GE(w->height(), 183);
+            for (const int id : {dialogs::kYesButtonId, dialogs::kNoButtonId})
+                EXPECT_TRUE(w->rect().contains(dialog.GetDlgItem(id)->geometry())) << "button " << id;
+            if (row.whole) {
+                EXPECT_EQ(messageOverflow(box), "");
+                const QPoint offset = w->frameGeometry().center() - owner.frameGeometry().center();
+                EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+            } else {
+                EXPECT_EQ(w->frameGeometry().height(), area.height());
+            }
+            return IDCANCEL;
+        });
+        EXPECT_EQ(box.DoModal(), IDCANCEL);
+        EXPECT_TRUE(script.unanswered().empty());
+    }
 }
 
 // A split that gives other parts than asked says so in its finish box, whose text shows whole.

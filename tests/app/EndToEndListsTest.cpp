@@ -1,8 +1,10 @@
 #include "AppDriver.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
 #include "shell/StartupChecks.h"
 #include "tasks/CJointDialog.h"
+#include "tasks/CTaskListCtrl.h"
 #include "tasks/CTaskListDialog.h"
 #include "tasks/JoinJob.h"
 #include "tasks/TaskListIds.h"
@@ -10,6 +12,7 @@
 
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "controls/CMultilineList.h"
 #include "controls/CNewMenuBarEx.h"
 #include "controls/CSkinListCtrl.h"
 #include "controls/CSkinLogView.h"
@@ -18,17 +21,23 @@
 
 #include "platform/ui/ModalHook.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -306,6 +315,81 @@ INSTANTIATE_TEST_SUITE_P(Roads, EndToEndBatchListLoad, ::testing::ValuesIn(kBatc
                              return std::string(info.param.name);
                          });
 
+// ---- editing a task ----
+
+struct EditTaskRow
+{
+    const char *name;
+    int projectAnswer; // to the project's save question
+    bool opened;       // the task replaces the edit
+};
+
+void PrintTo(const EditTaskRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class EndToEndEditTask : public ::testing::TestWithParam<EditTaskRow>
+{};
+
+// A double-click on a task over a changed edit asks the project's question first: Cancel keeps the
+// edit, its markers and its backup; Don't Save opens the task and leaves no backup.
+TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
+{
+    const EditTaskRow &row = GetParam();
+    emptyBackupFolder();
+    const QString folder = TestEnv::makeTempDir(q("edit-task"));
+    platform::ui::ModalScript script;
+    MarkedEdit edit;
+    startMarkedEdit(edit, script, folder, folder + q("/one.xtl"));
+    if (HasFatalFailure())
+        return;
+    Program &program = *edit.program;
+    CSheartailAppView *view = program.view();
+    tasks::CTaskListDialog *batch = view->GetTaskListDialog();
+    // The edit, made task #2, changed since.
+    ASSERT_TRUE(clickMenu(program, kUndo));
+    ASSERT_TRUE(waitIdle(program));
+    const Intervals changed = keptIntervals(*program.timeline());
+    ASSERT_NE(changed, edit.meant);
+    ASSERT_EQ(ownBackups(GetBackupFolder()).filter(q(".cwp")).size(), 1);
+
+    const std::size_t before = script.asked().size();
+    script.answerDialog(dialogs::kYesNoCancelTemplate, row.projectAnswer);
+    view->OnShowBatchManager();
+    ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
+    controls::CMultilineList *grid = batch->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    press(grid, grid->GetCellRect(0, 0).center(), true);
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+    EXPECT_EQ(script.asked().size(), before + 1) << "the project's question alone: " << askedText(script);
+
+    ASSERT_TRUE(view->IsSourceLoaded());
+    ASSERT_NE(program.timeline(), nullptr);
+    EXPECT_EQ(outputsOf(*batch), (QStringList{q("first.mp4"), q("second.mp4")}));
+    if (!row.opened) {
+        EXPECT_EQ(keptIntervals(*program.timeline()), changed) << "the edit stays with its markers";
+        EXPECT_TRUE(view->IsProjectModified());
+        EXPECT_EQ(ownBackups(GetBackupFolder()).filter(q(".cwp")).size(), 1) << "the edit's backup stays";
+        return;
+    }
+    ASSERT_TRUE(waitFor([&] { return keptIntervals(*program.timeline()) == edit.meant && program.idle(); }, kWait,
+                        "the first task's fragments"));
+    EXPECT_EQ(batch->GetCurrentTaskIndex(), 0);
+    EXPECT_TRUE(ownBackups(GetBackupFolder()).filter(q(".cwp")).isEmpty()) << "the dropped edit leaves no backup";
+}
+
+const EditTaskRow kEditTaskRows[] = {
+    {"CancelKeepsTheEdit", IDCANCEL, false},
+    {"DontSaveOpensTheTask", IDNO, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, EndToEndEditTask, ::testing::ValuesIn(kEditTaskRows),
+                         [](const ::testing::TestParamInfo<EditTaskRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // ---- starting a batch run ----
 
 struct BatchStartRow
@@ -496,6 +580,7 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
     }
     Program &program = *edit.program;
 
+    bool backupTimerBehindQuestion = false;
     switch (row.ending) {
     case Ending::CloseDontSave:
         script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
@@ -507,8 +592,13 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
         script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
         break;
     case Ending::ExitDontSave:
-        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
-        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+        // Each question stands as long as the user takes: no backup timer may fire behind it.
+        for (int question = 0; question < 2; ++question)
+            script.answerDialog(dialogs::kYesNoCancelTemplate, [&](platform::ui::Dialog &) {
+                backupTimerBehindQuestion =
+                    backupTimerBehindQuestion || program.view()->KillTimer(shell::kTimerAutoBackup);
+                return IDNO;
+            });
         break;
     case Ending::RecoveredJoinListDontSave:
         script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
@@ -522,6 +612,7 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
     ASSERT_TRUE(waitFor([&] { return !program.frame()->isVisible(); }, kWait, "the main window closed"))
         << askedText(script);
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+    EXPECT_FALSE(backupTimerBehindQuestion);
     edit.program.reset();
     EXPECT_EQ(ownBackups(backups), QStringList()) << askedText(script);
     if (!recovered.isEmpty()) {
@@ -743,6 +834,66 @@ TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
         << told.toStdString();
     EXPECT_EQ(logText(*batch).count(q("Started task #")), 1) << logText(*batch).toStdString();
     EXPECT_TRUE(QFileInfo(folder + q("/a.mp4")).size() > 0);
+}
+
+// A list moved away from 200 of its files: the one question names the first ones and how many
+// more, in the plural, with its buttons on the screen; Yes, then a cancelled file dialog offers to
+// stop, and No there stops asking.
+TEST(EndToEndListAtStart, ManyMissingFilesAskOneQuestionThatFitsTheScreen)
+{
+    emptyBackupFolder();
+    const QString folder = TestEnv::makeTempDir(q("many-missing"));
+    QStringList missing;
+    for (int i = 0; i < 200; ++i)
+        missing.append(folder + q("/gone%1.mp4").arg(i, 3, 10, QLatin1Char('0')));
+    const QString list = folder + q("/moved.xtl");
+    {
+        KVN_TimeLines root;
+        root.version = 2;
+        root.SetCount(1);
+        root.timelines[0].Assign(listTimeline(folder + q("/a.mp4"), missing));
+        CTimelinesXml writer;
+        ASSERT_TRUE(SUCCEEDED(writer.Save(list, root, nullptr, true)));
+    }
+
+    platform::ui::ModalScript script;
+    QString question;
+    QRect buttons;
+    QRect screen;
+    script.answerMessageBox(
+        [&](QWidget &box) {
+            QApplication::processEvents();
+            question = dynamic_cast<QMessageBox &>(box).text();
+            for (QAbstractButton *button : box.findChildren<QAbstractButton *>())
+                if (button->isVisible())
+                    buttons |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            screen = box.screen()->availableGeometry();
+            return IDYES;
+        },
+        q("Unable to find source media files"));
+    script.answerFileDialogCancel();
+    script.answerMessageBox(IDNO, q("Would you like to choose the other 199 missing files manually?"));
+    Program program({q("clipwright"), list});
+    ASSERT_TRUE(program.started());
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(
+        waitFor([&] { return logText(*batch).contains(q("Tasks loaded from:")) && program.idle(); }, kWait, "the list"))
+        << askedText(script);
+
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+    EXPECT_TRUE(question.contains(QDir::toNativeSeparators(missing[9]))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QDir::toNativeSeparators(missing[10]))) << question.toStdString();
+    EXPECT_TRUE(question.contains(q("and 190 more"))) << question.toStdString();
+    EXPECT_TRUE(question.endsWith(q("Would you like to choose them manually?"))) << question.toStdString();
+    ASSERT_FALSE(buttons.isEmpty());
+    EXPECT_TRUE(screen.contains(buttons))
+        << "the buttons at " << buttons.y() << ".." << buttons.bottom() << ", the screen to " << screen.bottom();
+    int fileDialogs = 0;
+    for (const platform::ui::ModalRequest &request : script.asked())
+        fileDialogs += request.kind == platform::ui::ModalRequest::Kind::FileDialog;
+    EXPECT_EQ(fileDialogs, 1) << "No stops the choosing";
+    EXPECT_EQ(batch->GetTaskCount(), 0) << logText(*batch).toStdString();
 }
 
 } // namespace

@@ -140,22 +140,6 @@ TEST(EndToEndMenuRoads, SaveAllFragmentsPausesAndOffersTheStreams)
     EXPECT_TRUE(mask) << "the mask switch offered";
 }
 
-// A press and release of the button at a point of a widget, as the mouse gives them; with `twice`,
-// a double click.
-void press(QWidget *widget, QPoint at, bool twice = false, Qt::MouseButton button = Qt::LeftButton)
-{
-    const QPointF global(widget->mapToGlobal(at));
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                    QEvent::MouseButtonRelease}) {
-        if (!twice && type == QEvent::MouseButtonDblClick)
-            break;
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent event(type, QPointF(at), global, button, held, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    }
-    Program::served();
-}
-
 // Three files chosen at once in Open Media File each get a tile. On the Player tab, a tile clicked
 // and then a press on the timeline preview that item; its playback plays on into the next item.
 TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)

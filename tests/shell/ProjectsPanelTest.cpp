@@ -50,6 +50,8 @@ public:
     void LoadFile(const QString &, bool, bool) override {}
     void AddToRecentFileList(const QString &) override {}
     void CloseCurrentSource() override {}
+    bool AskSaveBeforeReplacing() override { return true; }
+    void ForgetReplacingAnswer() override {}
     void DiscardReplacedProject() override {}
     void ResetForNextFile() override {}
     void StopTimeSwitchWarnings() override {}

@@ -40,6 +40,11 @@ public:
 
     // ---- the edited source and the work it replaces ----
     virtual void CloseCurrentSource() = 0;
+    // Before the edit gives way: the project's save question; false on Cancel. Don't Save takes
+    // effect at DiscardReplacedProject, and is forgotten by ForgetReplacingAnswer when nothing was
+    // replaced.
+    virtual bool AskSaveBeforeReplacing() = 0;
+    virtual void ForgetReplacingAnswer() = 0;
     virtual void DiscardReplacedProject() = 0;
     virtual void ResetForNextFile() = 0;
     // The time-format switching notice's "don't show" clears its option.

@@ -43,6 +43,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <algorithm>
@@ -125,25 +126,51 @@ public:
         return chooseReplacement(missingPath);
     }
 
-    // One question naming every missing file of a list: Yes asks for each in turn (a cancelled
-    // dialog declines that one), No declines them all.
+    // One question naming the missing files of a list (the first ones, with how many more): Yes
+    // asks for each in turn, where a cancelled dialog declines that one and offers to stop; No
+    // declines them all.
     std::map<QString, QString> AskReplacements(const QStringList &missingPaths)
     {
+        constexpr int kNamesShown = 10;
+        // (%1 to %3 in a localized text name the product: a count takes %n.)
         std::map<QString, QString> decisions;
         QStringList names;
         for (const QString &path : missingPaths) {
             decisions[path] = QString();
-            names.append(QDir::toNativeSeparators(path));
+            if (names.size() < kNamesShown)
+                names.append(QDir::toNativeSeparators(path));
         }
+        const qsizetype hidden = missingPaths.size() - names.size();
+        if (hidden > 0)
+            names.append(GetLocalizedString("spl_and_n_more_files", "and %n more")
+                             .replace(QStringLiteral("%n"), QString::number(hidden)));
+        const bool several = missingPaths.size() > 1;
         const QString text =
-            GetLocalizedString("spl_wr_no_src_file", "Unable to find source media file") + QStringLiteral(":\r\n") +
-            names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") +
-            GetLocalizedString("spl_question_choose_manually", "Would you like to choose it manually?");
+            (several ? GetLocalizedString("spl_wr_no_src_files", "Unable to find source media files")
+                     : GetLocalizedString("spl_wr_no_src_file", "Unable to find source media file")) +
+            QStringLiteral(":\r\n") + names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") +
+            (several
+                 ? GetLocalizedString("spl_question_choose_them_manually", "Would you like to choose them manually?")
+                 : GetLocalizedString("spl_question_choose_manually", "Would you like to choose it manually?"));
         if (platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) !=
             IDYES)
             return decisions;
-        for (const QString &path : missingPaths)
-            decisions[path] = chooseReplacement(path);
+        for (qsizetype i = 0; i < missingPaths.size(); ++i) {
+            const QString chosen = chooseReplacement(missingPaths[i]);
+            decisions[missingPaths[i]] = chosen;
+            const qsizetype left = missingPaths.size() - i - 1;
+            if (!chosen.isEmpty() || left == 0)
+                continue;
+            const QString goOn =
+                left == 1 ? GetLocalizedString("spl_question_choose_the_last_manually",
+                                               "Would you like to choose the last missing file manually?")
+                          : GetLocalizedString("spl_question_choose_the_rest_manually",
+                                               "Would you like to choose the other %n missing files manually?")
+                                .replace(QStringLiteral("%n"), QString::number(left));
+            if (platform::ui::MessageBox(m_boxOwner, goOn, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONQUESTION) !=
+                IDYES)
+                break;
+        }
         return decisions;
     }
 
@@ -806,6 +833,13 @@ void ProjectsPanel::EditTask(int index)
         batch->AddLogLine(GetLocalizedString("spl_clips_list_is_empty", "Clips list is empty"), 4);
         return;
     }
+    // The edit gives way only once the project's question allows it; Cancel keeps it with its
+    // backup. (The click has made the chosen task the current one: the task the edit came from is
+    // not known here, so no task is offered the edit.)
+    if (m_source.Source().loaded && !m_host.AskSaveBeforeReplacing())
+        return;
+    const auto forgetAnswer = qScopeGuard([this] { m_host.ForgetReplacingAnswer(); });
+    m_host.DiscardReplacedProject();
     if (!OpenTaskForEditing(task))
         return;
     batch->SelectTask(index);

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <map>
+#include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -449,92 +451,117 @@ TEST(EditEngineJobs, AJoinOfFilesPackedDifferentlyIsRepackedAsTheOutputNeeds)
     }
 }
 
-TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnce)
-{
-    // Mostly three-second parts: each starts at the first point at or after its boundary where
-    // nothing shown from there on needs what came before, or, when no such point comes before the
-    // next boundary, at the first open key frame, which the part before shows once more at its end
-    // with the sound along it, so that every part keeps the sound of all the pictures it shows.
-    constexpr std::int64_t asked = 3 * kSecond;
-    constexpr int byTime = timeline::TimeUnit::Units100ns;
-    struct Case
-    {
-        const char *fixture;
-        int parts;
-        int unit = byTime;
-        std::int64_t value = asked; // for a split by size: 35 % of the file
-        bool openSeams = false;     // every seam at an open key frame, repeating its picture
-    };
-    const Case cases[] = {
-        {"split_h264_aac_gop2s.mkv", 3}, // key frames every 2 s: parts of 4, 4 and 2 s
-        {"split_h264_aac.mp4", 4},       // every 0.2 s: at 0, 3, 6 and 9 s
-        {"split_mpeg2_open.vob", 3},     // open groups every 0.6 s, clean ones every 2 s
-        {"split_mpeg2_open.ts", 3},
-        {"split_mpeg2_allopen.vob", 4, byTime, asked, true}, // open groups of 0.6 s only: at 0, 3, 6 and 9 s
-        {"split_mpeg2_allopen.ts", 4, byTime, asked, true},
-        {"split_mpeg2_allopen.vob", 3, timeline::TimeUnit::Parts, 3, true},
-        {"split_mpeg2_allopen.ts", 3, timeline::TimeUnit::Bytes, 0, true},
-        // Made in three slices: the key picture repeated at the end of the third part begins inside
-        // another's PES packet in the source, which gives it no time.
-        {"split_mpeg2_allopen_t3.vob", 4, byTime, asked, true},
-        // At a low rate several pictures share a PES packet, and those begun inside one have no time.
-        {"mpeg2_lowrate.vob", 4, byTime, asked, true},
-        {"mpeg2_lowrate.ts", 4, byTime, asked, true},
-        {"split_h264_open.ts", 3}, // some key frames open groups, some don't
-        {"split_audio.mp3", 4},    // sound alone: at 0, 3, 6 and 9 s
-        {"split_audio.wav", 4},
-        {"split_audio.mp3", 4, timeline::TimeUnit::Parts, 4},
-        {"split_audio.wav", 3, timeline::TimeUnit::Bytes, 0},
-        {"split_audio_first.ts", 3}, // its first packets are sound, stored and shown before the video
-        // HEVC whose key pictures are followed in the stream by pictures shown before them.
-        {"mp4_hevc_aac_open.mp4", 4, byTime, asked, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 by unit %2").arg(QString::fromLatin1(c.fixture)).arg(c.unit).toStdString());
-        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
-        const QString dir = TestEnv::makeTempDir();
-        const std::int64_t value = c.unit == timeline::TimeUnit::Bytes ? QFileInfo(source).size() * 35 / 100 : c.value;
-        KVN_TimeLines root;
-        root.timelines.push_back(splitTask(source, dir, QStringLiteral("part[n]"), value, c.unit));
-        const enginetest::JobRun run = enginetest::runJob(root);
-        ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
-        const QStringList parts = splitResults(run.engine.get());
-        ASSERT_EQ(parts.size(), c.parts);
-        EXPECT_EQ(expectPartsHoldTheSource(source, parts), c.openSeams ? c.parts - 1 : 0);
+namespace {
 
-        for (int i = 0; i < parts.size(); ++i) {
-            SCOPED_TRACE(i);
-            const Decoded video = enginetest::decodeFile(parts[i]);
-            const enginetest::AudioPackets sound = enginetest::readAudioPackets(parts[i]);
-            ASSERT_FALSE(sound.times.empty());
-            EXPECT_EQ(enginetest::decodeErrors(parts[i]), 0);
-            if (video.frames.empty()) {
-                if (i + 1 < parts.size() && c.unit == byTime) {
-                    EXPECT_GE(sound.end - sound.times.front(), asked);
-                    EXPECT_LT(sound.end - sound.times.front(), asked + sound.frame);
-                }
-                continue;
-            }
-            const std::int64_t frame = video.frames[1].time - video.frames[0].time;
-            const std::int64_t start = video.frames.front().time;
-            // A picture shown again at the end of a part is the next part's first.
-            const bool repeated = c.openSeams && i + 1 < parts.size();
-            const std::int64_t end = video.frames.back().time + frame;
+// Mostly three-second parts: each starts at the first point at or after its boundary where nothing
+// shown from there on needs what came before, or, when no such point comes before the next
+// boundary, at the first open key frame, which the part before shows once more at its end with the
+// sound along it, so that every part keeps the sound of all the pictures it shows. One row a test,
+// so that the rows run apart.
+constexpr std::int64_t kAskedPart = 3 * kSecond;
+constexpr int kByTime = timeline::TimeUnit::Units100ns;
+
+struct SplitCase
+{
+    const char *fixture;
+    int parts;
+    int unit = kByTime;
+    std::int64_t value = kAskedPart; // for a split by size: 35 % of the file
+    bool openSeams = false;          // every seam at an open key frame, repeating its picture
+};
+
+const SplitCase kSplitCases[] = {
+    {"split_h264_aac_gop2s.mkv", 3}, // key frames every 2 s: parts of 4, 4 and 2 s
+    {"split_h264_aac.mp4", 4},       // every 0.2 s: at 0, 3, 6 and 9 s
+    {"split_mpeg2_open.vob", 3},     // open groups every 0.6 s, clean ones every 2 s
+    {"split_mpeg2_open.ts", 3},
+    {"split_mpeg2_allopen.vob", 4, kByTime, kAskedPart, true}, // open groups of 0.6 s only: at 0, 3, 6 and 9 s
+    {"split_mpeg2_allopen.ts", 4, kByTime, kAskedPart, true},
+    {"split_mpeg2_allopen.vob", 3, timeline::TimeUnit::Parts, 3, true},
+    {"split_mpeg2_allopen.ts", 3, timeline::TimeUnit::Bytes, 0, true},
+    // Made in three slices: the key picture repeated at the end of the third part begins inside
+    // another's PES packet in the source, which gives it no time.
+    {"split_mpeg2_allopen_t3.vob", 4, kByTime, kAskedPart, true},
+    // At a low rate several pictures share a PES packet, and those begun inside one have no time.
+    {"mpeg2_lowrate.vob", 4, kByTime, kAskedPart, true},
+    {"mpeg2_lowrate.ts", 4, kByTime, kAskedPart, true},
+    {"split_h264_open.ts", 3}, // some key frames open groups, some don't
+    {"split_audio.mp3", 4},    // sound alone: at 0, 3, 6 and 9 s
+    {"split_audio.wav", 4},
+    {"split_audio.mp3", 4, timeline::TimeUnit::Parts, 4},
+    {"split_audio.wav", 3, timeline::TimeUnit::Bytes, 0},
+    {"split_audio_first.ts", 3}, // its first packets are sound, stored and shown before the video
+    // HEVC whose key pictures are followed in the stream by pictures shown before them.
+    {"mp4_hevc_aac_open.mp4", 4, kByTime, kAskedPart, true},
+};
+
+std::string splitCaseName(const ::testing::TestParamInfo<SplitCase> &info)
+{
+    std::string name = info.param.fixture;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    const int unit = info.param.unit;
+    return name + (unit == timeline::TimeUnit::Parts   ? "_inParts"
+                   : unit == timeline::TimeUnit::Bytes ? "_bySize"
+                                                       : "_byTime");
+}
+
+class EditEngineSplits : public ::testing::TestWithParam<SplitCase>
+{};
+
+} // namespace
+
+TEST_P(EditEngineSplits, StartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnce)
+{
+    const SplitCase &c = GetParam();
+    constexpr std::int64_t asked = kAskedPart;
+    constexpr int byTime = kByTime;
+    const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+    const QString dir = TestEnv::makeTempDir();
+    const std::int64_t value = c.unit == timeline::TimeUnit::Bytes ? QFileInfo(source).size() * 35 / 100 : c.value;
+    KVN_TimeLines root;
+    root.timelines.push_back(splitTask(source, dir, QStringLiteral("part[n]"), value, c.unit));
+    const enginetest::JobRun run = enginetest::runJob(root);
+    ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
+    const QStringList parts = splitResults(run.engine.get());
+    ASSERT_EQ(parts.size(), c.parts);
+    EXPECT_EQ(expectPartsHoldTheSource(source, parts), c.openSeams ? c.parts - 1 : 0);
+
+    for (int i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Decoded video = enginetest::decodeFile(parts[i]);
+        const enginetest::AudioPackets sound = enginetest::readAudioPackets(parts[i]);
+        ASSERT_FALSE(sound.times.empty());
+        EXPECT_EQ(enginetest::decodeErrors(parts[i]), 0);
+        if (video.frames.empty()) {
             if (i + 1 < parts.size() && c.unit == byTime) {
-                EXPECT_GE(end - (repeated ? frame : 0) - start, asked);
-                EXPECT_LT(end - start, asked + 2 * kSecond);
+                EXPECT_GE(sound.end - sound.times.front(), asked);
+                EXPECT_LT(sound.end - sound.times.front(), asked + sound.frame);
             }
-            // At each seam the sound meets the pictures within one of its frames, the picture
-            // shown again included.
-            if (i > 0) {
-                EXPECT_LE(std::abs(sound.times.front() - start), sound.frame);
-            }
-            if (i + 1 < parts.size()) {
-                EXPECT_LE(std::abs(sound.end - end), sound.frame);
-            }
+            continue;
+        }
+        const std::int64_t frame = video.frames[1].time - video.frames[0].time;
+        const std::int64_t start = video.frames.front().time;
+        // A picture shown again at the end of a part is the next part's first.
+        const bool repeated = c.openSeams && i + 1 < parts.size();
+        const std::int64_t end = video.frames.back().time + frame;
+        if (i + 1 < parts.size() && c.unit == byTime) {
+            EXPECT_GE(end - (repeated ? frame : 0) - start, asked);
+            EXPECT_LT(end - start, asked + 2 * kSecond);
+        }
+        // At each seam the sound meets the pictures within one of its frames, the picture
+        // shown again included.
+        if (i > 0) {
+            EXPECT_LE(std::abs(sound.times.front() - start), sound.frame);
+        }
+        if (i + 1 < parts.size()) {
+            EXPECT_LE(std::abs(sound.end - end), sound.frame);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditEngineSplits, ::testing::ValuesIn(kSplitCases), splitCaseName);
 
 TEST(EditEngineJobs, EachGroupOfATimelineKeepsItsOwnClipTimesAndACompanionFollowsTheFirst)
 {
