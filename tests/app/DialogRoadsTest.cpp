@@ -37,8 +37,8 @@
 #include "platform/ui/Window.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -50,6 +50,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -614,6 +615,19 @@ QString logText(tasks::CTaskListDialog &batch)
     return batch.GetLogPane() ? batch.GetLogPane()->GetLines().join(u'\n') : QString();
 }
 
+// One task a path added by the editor's batch button, then the batch manager shown.
+void addTasksFromTheEditor(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,
+                           const QStringList &outputs)
+{
+    for (int i = 0; i < outputs.size(); ++i) {
+        script.answerFileDialog({outputs[i]});
+        program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
+        ASSERT_TRUE(waitFor([&] { return batch.GetTaskCount() == i + 1; }, kWait, "the task added"))
+            << askedText(script);
+    }
+    program.command(controls::kCmdShowBatchManager);
+}
+
 // A batch run cancelled from its progress window says so, with the tasks that were finished.
 TEST(EndToEndDialogRoads, ACancelledBatchRunSaysSo)
 {
@@ -625,13 +639,10 @@ TEST(EndToEndDialogRoads, ACancelledBatchRunSaysSo)
     ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
     tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
     constexpr int kTasks = 4;
-    for (int i = 0; i < kTasks; ++i) {
-        script.answerFileDialog({folder + q("/out%1.mkv").arg(i)});
-        program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
-        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
-            << askedText(script);
-    }
-    program.command(controls::kCmdShowBatchManager);
+    QStringList outputs;
+    for (int i = 0; i < kTasks; ++i)
+        outputs << folder + q("/out%1.mkv").arg(i);
+    ASSERT_NO_FATAL_FAILURE(addTasksFromTheEditor(program, script, *batch, outputs));
     QString message;
     script.answerDialog(dialogs::kOkBoxTemplate, keepMessage(&message, IDOK));
     ASSERT_TRUE(chooseMenuItem(batch->GetWidget(), tasks::cmd::StartAll));
@@ -669,13 +680,7 @@ TEST(EndToEndDialogRoads, ABatchTaskThatWritesNothingIsCountedAsFailed)
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
     tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
-    for (int i = 0; i < 2; ++i) {
-        script.answerFileDialog({outputs[i]});
-        program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
-        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
-            << askedText(script);
-    }
-    program.command(controls::kCmdShowBatchManager);
+    ASSERT_NO_FATAL_FAILURE(addTasksFromTheEditor(program, script, *batch, {outputs[0], outputs[1]}));
     QString message;
     script.answerDialog(dialogs::kOkBoxTemplate, keepMessage(&message, IDOK));
     script.answerMessageBox(IDOK).persistent(); // the engine's error
