@@ -7,7 +7,9 @@
 #include "timeline/TimelineCodes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace editing {
@@ -379,18 +381,18 @@ void MarkerEditor::RemoveTimeRangesFromMarkers(std::vector<KVN_TimeLineMarker> &
         if (range.end <= range.start)
             continue;
         std::stable_sort(markers.begin(), markers.end(), byTime);
-        const KVN_TimeLineMarker *lastInside = nullptr;
+        std::optional<std::uint32_t> lastInsideFlags;
         bool markerAtEnd = false;
         for (const KVN_TimeLineMarker &marker : markers) {
             if (atEnd(marker))
                 continue;
             if (marker.time >= range.start && marker.time < range.end)
-                lastInside = &marker;
+                lastInsideFlags = marker.flags;
             markerAtEnd = markerAtEnd || marker.time == range.end;
         }
         // The interval that runs on past the range begins where the range began.
-        if (lastInside && !markerAtEnd)
-            markers.push_back({range.end, lastInside->flags, 0});
+        if (lastInsideFlags && !markerAtEnd)
+            markers.push_back({range.end, *lastInsideFlags, 0});
         std::erase_if(markers, [&](const KVN_TimeLineMarker &marker) {
             return !atEnd(marker) && marker.time >= range.start && marker.time < range.end;
         });
