@@ -228,10 +228,7 @@ void CSheartailAppView::AskUpdateBatchTask()
     const int current = m_batchManager->GetCurrentTaskIndex();
     if (current < 0 || IsCurrentTaskUnchanged())
         return;
-    const QString question = ::GetLocalizedString("spl_question_update_task", "Would you like to update task #") +
-                             QString::number(current + 1) + u'?';
-    if (platform::ui::MessageBox(GetWidget(), question, clipwrightCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES)
-        (void)UpdateSelectedBatchTask();
+    (void)m_projects->AskUpdateTask(current);
 }
 
 void CSheartailAppView::ResetForNextFile()

@@ -2,6 +2,7 @@
 
 #include "dialogs/CDialogCameraExtraView.h"
 #include "player/CPlayerAdvBase.h"
+#include "shell/panels/SavePanel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -71,6 +72,7 @@ void CSheartailAppView::CloseCurrentSource()
     if (!source().path.isEmpty())
         SetSourcePath(QString());
     source().loaded = false;
+    m_save->ForgetEditOrigin();
     UpdateCameraSwitchButtons();
     UpdateVideoPanelButtons();
 }

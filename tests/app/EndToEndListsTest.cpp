@@ -320,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, EndToEndBatchListLoad, ::testing::ValuesIn(kBatc
 struct EditTaskRow
 {
     const char *name;
+    int updateAnswer;  // to "Would you like to update task #2?"
     int projectAnswer; // to the project's save question
     bool opened;       // the task replaces the edit
 };
@@ -332,8 +333,9 @@ void PrintTo(const EditTaskRow &row, std::ostream *os)
 class EndToEndEditTask : public ::testing::TestWithParam<EditTaskRow>
 {};
 
-// A double-click on a task over a changed edit asks the project's question first: Cancel keeps the
-// edit, its markers and its backup; Don't Save opens the task and leaves no backup.
+// A double-click on a task over an edit changed since it became task #2 offers that task the edit,
+// then asks the project's question: Cancel keeps the edit, its markers and its backup; Don't Save
+// opens the clicked task and leaves no backup; Yes to the first writes the edit into task #2.
 TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
 {
     const EditTaskRow &row = GetParam();
@@ -347,6 +349,8 @@ TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
     Program &program = *edit.program;
     CSheartailAppView *view = program.view();
     tasks::CTaskListDialog *batch = view->GetTaskListDialog();
+    KVN_TimeLine added;
+    ASSERT_TRUE(batch->GetTask(1, added));
     // The edit, made task #2, changed since.
     ASSERT_TRUE(clickMenu(program, kUndo));
     ASSERT_TRUE(waitIdle(program));
@@ -355,6 +359,7 @@ TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
     ASSERT_EQ(ownBackups(GetBackupFolder()).filter(q(".cwp")).size(), 1);
 
     const std::size_t before = script.asked().size();
+    script.answerMessageBox(row.updateAnswer, q("update task #2?"));
     script.answerDialog(dialogs::kYesNoCancelTemplate, row.projectAnswer);
     view->OnShowBatchManager();
     ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
@@ -363,8 +368,14 @@ TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
     press(grid, grid->GetCellRect(0, 0).center(), true);
     ASSERT_TRUE(waitIdle(program));
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-    EXPECT_EQ(script.asked().size(), before + 1) << "the project's question alone: " << askedText(script);
+    ASSERT_EQ(script.asked().size(), before + 2) << askedText(script);
+    EXPECT_EQ(script.asked()[before].kind, platform::ui::ModalRequest::Kind::MessageBox)
+        << "the task's question comes first: " << askedText(script);
+    EXPECT_EQ(script.asked()[before + 1].dialogId, dialogs::kYesNoCancelTemplate) << askedText(script);
 
+    KVN_TimeLine second;
+    ASSERT_TRUE(batch->GetTask(1, second));
+    EXPECT_EQ(second.IsEqual(added), row.updateAnswer != IDYES) << "task #2 takes the edit only on Yes";
     ASSERT_TRUE(view->IsSourceLoaded());
     ASSERT_NE(program.timeline(), nullptr);
     EXPECT_EQ(outputsOf(*batch), (QStringList{q("first.mp4"), q("second.mp4")}));
@@ -378,11 +389,21 @@ TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
                         "the first task's fragments"));
     EXPECT_EQ(batch->GetCurrentTaskIndex(), 0);
     EXPECT_TRUE(ownBackups(GetBackupFolder()).filter(q(".cwp")).isEmpty()) << "the dropped edit leaves no backup";
+    if (row.updateAnswer != IDYES)
+        return;
+    // The second pass: the task written from the edit opens with the changed fragments.
+    script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+    press(grid, grid->GetCellRect(0, 1).center(), true);
+    ASSERT_TRUE(waitFor([&] { return keptIntervals(*program.timeline()) == changed && program.idle(); }, kWait,
+                        "task #2's fragments"))
+        << askedText(script);
+    EXPECT_EQ(batch->GetCurrentTaskIndex(), 1);
 }
 
 const EditTaskRow kEditTaskRows[] = {
-    {"CancelKeepsTheEdit", IDCANCEL, false},
-    {"DontSaveOpensTheTask", IDNO, true},
+    {"CancelKeepsTheEdit", IDNO, IDCANCEL, false},
+    {"DontSaveOpensTheTask", IDNO, IDNO, true},
+    {"UpdateWritesTheEditIntoItsTask", IDYES, IDNO, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, EndToEndEditTask, ::testing::ValuesIn(kEditTaskRows),

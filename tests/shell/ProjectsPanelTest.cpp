@@ -112,6 +112,10 @@ public:
     bool BuildBatchTask(KVN_TimeLine &, bool, bool) override { return false; }
     bool AddTaskToBatchList() override { return false; }
     int UpdateSelectedBatchTask() override { return 0; }
+    void RememberEditOrigin(const KVN_TimeLine &) override {}
+    void ForgetEditOrigin() override {}
+    int ChangedEditOriginRow() override { return -1; }
+    int UpdateBatchTask(int) override { return 0; }
     bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &,
                                 const std::vector<std::pair<QString, QString>> &) override
     {

@@ -30,6 +30,14 @@ public:
     virtual bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages) = 0;
     virtual bool AddTaskToBatchList() = 0;
     virtual int UpdateSelectedBatchTask() = 0;
+    // The batch task the edit was opened from, added as or last written to, as the list held it;
+    // forgotten when the edit closes.
+    virtual void RememberEditOrigin(const KVN_TimeLine &task) = 0;
+    virtual void ForgetEditOrigin() = 0;
+    // The row holding that task while the edit differs from it, else -1.
+    virtual int ChangedEditOriginRow() = 0;
+    // Writes the edit over the task at a row, asking for another output name while it clashes.
+    virtual int UpdateBatchTask(int index) = 0;
     virtual bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
                                         const std::vector<std::pair<QString, QString>> &files) = 0;
 

@@ -833,18 +833,33 @@ void ProjectsPanel::EditTask(int index)
         batch->AddLogLine(GetLocalizedString("spl_clips_list_is_empty", "Clips list is empty"), 4);
         return;
     }
-    // The edit gives way only once the project's question allows it; Cancel keeps it with its
-    // backup. (The click has made the chosen task the current one: the task the edit came from is
-    // not known here, so no task is offered the edit.)
-    if (m_source.Source().loaded && !m_host.AskSaveBeforeReplacing())
-        return;
+    // The edit's own task is offered the edit first, then the project's question decides; Cancel
+    // keeps the edit with its backup.
+    if (m_source.Source().loaded) {
+        const int origin = m_output.ChangedEditOriginRow();
+        if (origin >= 0 && AskUpdateTask(origin) && origin == index && !batch->GetTask(index, task))
+            return;
+        if (!m_host.AskSaveBeforeReplacing())
+            return;
+    }
     const auto forgetAnswer = qScopeGuard([this] { m_host.ForgetReplacingAnswer(); });
     m_host.DiscardReplacedProject();
     if (!OpenTaskForEditing(task))
         return;
     batch->SelectTask(index);
     batch->UpdateMenuState();
+    m_output.RememberEditOrigin(task);
     OpenSelectedTask(0);
+}
+
+bool ProjectsPanel::AskUpdateTask(int row)
+{
+    const QString question = GetLocalizedString("spl_question_update_task", "Would you like to update task #") +
+                             QString::number(row + 1) + u'?';
+    if (platform::ui::MessageBox(m_host.GetWidget(), question, QStringLiteral("Clipwright"),
+                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    return m_output.UpdateBatchTask(row) == 1;
 }
 
 bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)

@@ -90,6 +90,8 @@ public:
     void OpenTaskListInBatchManager(const QString &path, std::vector<KVN_TimeLine> tasks);
     void OpenJoinListInJoinManager(const QString &path);
     void EditTask(int index);
+    // "Would you like to update task #N?"; true once Yes has written the edit over that row.
+    bool AskUpdateTask(int row);
     void OpenSelectedTask(int clipIndex);
     bool OpenTaskForEditing(const KVN_TimeLine &task);
     void AddFilesToTaskList();

@@ -630,6 +630,7 @@ bool SavePanel::AddTaskToBatchList()
         task->groups[0].output = name;
         const int answer = m_batchManager->AddTask(task);
         if (answer == 1) {
+            rememberCurrentTaskAsOrigin();
             m_toolWindows.revealBatchManager();
             return true;
         }
@@ -649,10 +650,12 @@ void SavePanel::OnToggleBatchAutoFileNaming()
 
 int SavePanel::UpdateSelectedBatchTask()
 {
-    if (!m_batchManager)
-        return -1;
-    const int index = m_batchManager->GetCurrentTaskIndex();
-    if (index < 0)
+    return m_batchManager ? UpdateBatchTask(m_batchManager->GetCurrentTaskIndex()) : -1;
+}
+
+int SavePanel::UpdateBatchTask(int index)
+{
+    if (!m_batchManager || index < 0)
         return -1;
     const auto update = [this, index] {
         auto task = std::make_unique<KVN_TimeLine>();
@@ -668,7 +671,49 @@ int SavePanel::UpdateSelectedBatchTask()
         m_output.fileName = name;
         answer = update();
     }
+    if (answer == 1) {
+        KVN_TimeLine written;
+        if (m_batchManager->GetTask(index, written))
+            RememberEditOrigin(written);
+    }
     return answer;
+}
+
+void SavePanel::RememberEditOrigin(const KVN_TimeLine &task)
+{
+    m_editOrigin.emplace();
+    m_editOrigin->Assign(task);
+}
+
+void SavePanel::ForgetEditOrigin()
+{
+    m_editOrigin.reset();
+}
+
+void SavePanel::rememberCurrentTaskAsOrigin()
+{
+    KVN_TimeLine current;
+    if (m_batchManager->GetTask(m_batchManager->GetCurrentTaskIndex(), current))
+        RememberEditOrigin(current);
+}
+
+int SavePanel::ChangedEditOriginRow()
+{
+    if (!m_editOrigin || !m_batchManager || !m_source.Source().loaded)
+        return -1;
+    // The origin is found by what it holds: rows may have moved or gone since.
+    int row = -1;
+    KVN_TimeLine listed;
+    for (int i = 0; i < m_batchManager->GetTaskCount() && row < 0; ++i) {
+        if (m_batchManager->GetTask(i, listed) && listed.IsEqual(*m_editOrigin))
+            row = i;
+    }
+    if (row < 0)
+        return -1;
+    KVN_TimeLine built;
+    if (!BuildBatchTask(built, false, false) || built.IsEqual(listed))
+        return -1;
+    return row;
 }
 
 void SavePanel::OnSaveMenuCommand(UINT id)

@@ -58,6 +58,10 @@ public:
     bool AddTaskToBatchList() override;
     void OnToggleBatchAutoFileNaming();
     int UpdateSelectedBatchTask() override;
+    void RememberEditOrigin(const KVN_TimeLine &task) override;
+    void ForgetEditOrigin() override;
+    int ChangedEditOriginRow() override;
+    int UpdateBatchTask(int index) override;
     void OnSaveMenuCommand(unsigned id);
     void StartTrimProcessAsking();
     void StartTrimProcess(bool askName);
@@ -169,6 +173,8 @@ private:
     void showOutputSize(const QString &text, const QString &tooltip);
     // The begin and end fields both exist, enabled and writable.
     bool areMarkerFieldsEditable() const;
+    // The task listed at the current row becomes the edit's origin.
+    void rememberCurrentTaskAsOrigin();
 
     ISavePanelHost &m_host;
     const ControlOptions &m_controls;
@@ -184,6 +190,8 @@ private:
     editing::IBatchManager *const &m_batchManager;
     // GUI thread: how outputs are named and sent.
     OutputNaming m_output;
+    // GUI thread: the batch task the edit came from (see RememberEditOrigin).
+    std::optional<KVN_TimeLine> m_editOrigin;
     // GUI thread: the job host, the output type chosen and its table, the Output Files values, the
     // folder the output label shows, the last output size and the GPS stream's media type.
     JobHost m_jobHost{*this};
