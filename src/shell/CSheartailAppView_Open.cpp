@@ -29,7 +29,7 @@
 #include "media/CMPAIndexer.h"
 #include "media/ProbeIds.h"
 #include "tasks/CTaskListDialog.h"
-#include "tasks/JoinJob.h"
+#include "tasks/JoinListFile.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
 

@@ -2,6 +2,7 @@
 
 #include "tasks/SplitFileProbe.h"
 #include "tasks/SplitListRules.h"
+#include "tasks/SplitTask.h"
 
 #include "controls/CMemDC.h"
 #include "controls/CSkinASButton.h"

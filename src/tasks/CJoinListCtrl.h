@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/JoinList.h"
+#include "tasks/JoinListRules.h"
 
 #include <QTableView>
 

@@ -1,4 +1,6 @@
 #include "tasks/CJointDialog.h"
+#include "tasks/JoinJob.h"
+#include "tasks/JoinListFile.h"
 #include "tasks/TaskListIds.h"
 
 #include "core/FileNameUtils.h"

@@ -1,6 +1,6 @@
 #include "tasks/SplitJob.h"
 
-#include "tasks/SplitListRules.h"
+#include "tasks/SplitTask.h"
 
 #include "core/FileNameUtils.h"
 #include "timeline/TimelineCodes.h"

@@ -2,17 +2,14 @@
 
 #include "tasks/SplitSettings.h"
 
-#include "timeline/TimelineRecords.h"
-
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <vector>
 
 // The split list's rules that hold without a window: which files are left out, which buttons and
-// menu items are enabled, how selected rows move, and how a split task record maps to the
-// settings. Free functions without state; any thread.
+// menu items are enabled, how selected rows move and which settings a run refuses. Free functions
+// without state; any thread.
 namespace tasks {
 
 // Files of these kinds are never listed (project, list, index, picture and document files).
@@ -85,13 +82,5 @@ struct ValueProblem
     const char *text = nullptr;
 };
 ValueProblem ValidateSplitValues(const SplitSettings &settings);
-
-// Task mode: a split task (kind 6) as its first task gives the type and value; the sources of the
-// clips of the first track of the first group come back for listing. False for another record.
-bool LoadSplitTask(const KVN_TimeLine &task, SplitSettings &settings, QStringList &sources);
-// Copies `stored` into `out` and makes the first task of its first group the settings' split task.
-void FillSplitTask(const KVN_TimeLine &stored, const SplitSettings &settings, KVN_TimeLine &out);
-// The split task of the settings' type: kind 6, value and unit.
-KVN_TimeLineTask MakeSplitTask(const SplitSettings &settings);
 
 } // namespace tasks

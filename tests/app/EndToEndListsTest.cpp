@@ -6,7 +6,7 @@
 #include "tasks/CJointDialog.h"
 #include "tasks/CTaskListCtrl.h"
 #include "tasks/CTaskListDialog.h"
-#include "tasks/JoinJob.h"
+#include "tasks/JoinListFile.h"
 #include "tasks/TaskListIds.h"
 #include "timeline/CTimelinesXml.h"
 

@@ -18,7 +18,8 @@
 #include "tasks/CJoinerBarDlg.h"
 #include "tasks/CJointDialog.h"
 #include "tasks/JoinJob.h"
-#include "tasks/JoinList.h"
+#include "tasks/JoinListFile.h"
+#include "tasks/JoinListRules.h"
 #include "tasks/JoinRun.h"
 
 #include "platform/ui/Menu.h"

@@ -1,4 +1,4 @@
-#include "tasks/JoinList.h"
+#include "tasks/JoinListRules.h"
 
 #include "core/FileNameUtils.h"
 #include "core/InterfaceLanguage.h"

@@ -1,4 +1,4 @@
-#include "tasks/JoinList.h"
+#include "tasks/JoinListRules.h"
 
 #include "tasks/CJoinListCtrl.h"
 
@@ -85,7 +85,7 @@ int compat(const JoinFileFacts &a, const JoinFileFacts &b)
 
 } // namespace
 
-TEST(JoinList, CellsShowDashesForMissingKindsAndTheRateSuffixOnlyForMpegSound)
+TEST(JoinListRules, CellsShowDashesForMissingKindsAndTheRateSuffixOnlyForMpegSound)
 {
     JoinFileFacts videoOnly = movie();
     videoOnly.audioStreams = 0;
@@ -137,7 +137,7 @@ TEST(JoinList, CellsShowDashesForMissingKindsAndTheRateSuffixOnlyForMpegSound)
     EXPECT_EQ(cell(movie(), 18, 0, {}, {-1, 0, 2}), u"2");
 }
 
-TEST(JoinList, SubtitleColumnsCountSideFilesAndNameTheStreamBeforeTheSideFile)
+TEST(JoinListRules, SubtitleColumnsCountSideFilesAndNameTheStreamBeforeTheSideFile)
 {
     JoinFileFacts side = movie();
     side.sideFiles = {QStringLiteral("/m/a.srt")};
@@ -153,7 +153,7 @@ TEST(JoinList, SubtitleColumnsCountSideFilesAndNameTheStreamBeforeTheSideFile)
     EXPECT_EQ(cell(stream, 19), u"TX3G");
 }
 
-TEST(JoinList, TypeShortNamesAndTheirIndices)
+TEST(JoinListRules, TypeShortNamesAndTheirIndices)
 {
     const char *names[] = {"no type",  "avi",      "asf", "mpa",     "mpg_ps",   "mpg_ts", "mpg_ves",
                            "mpg1_sys", "mpg1_ves", "wav", "avc_ves", "matroska", "mp4",    "raw",
@@ -167,7 +167,7 @@ TEST(JoinList, TypeShortNamesAndTheirIndices)
     EXPECT_EQ(tasks::JoinTypeIndex(QStringLiteral("webm")), 0);
 }
 
-TEST(JoinList, CompatibilityTakesTheFirstRuleThatFails)
+TEST(JoinListRules, CompatibilityTakesTheFirstRuleThatFails)
 {
     const JoinFileFacts a = movie();
     const auto with = [&](auto change) {
@@ -242,7 +242,7 @@ TEST(JoinList, CompatibilityTakesTheFirstRuleThatFails)
     EXPECT_EQ(tasks::CheckJoinCompatibility({&a, &a, &odd}), 2) << "every row against the first";
 }
 
-TEST(JoinList, RefusedTypesAreTheMpegStreamsAndFlaggedMatroska)
+TEST(JoinListRules, RefusedTypesAreTheMpegStreamsAndFlaggedMatroska)
 {
     for (int type = 0; type <= 20; ++type) {
         const bool refused = type >= 4 && type <= 8;
@@ -252,7 +252,7 @@ TEST(JoinList, RefusedTypesAreTheMpegStreamsAndFlaggedMatroska)
     EXPECT_FALSE(tasks::IsRefusedJoinType(12, true));
 }
 
-TEST(JoinList, PathsSortByCodeUnitsUpperCaseFirst)
+TEST(JoinListRules, PathsSortByCodeUnitsUpperCaseFirst)
 {
     QStringList paths{QStringLiteral("/m/b.mp4"), QStringLiteral("/m/B.mp4"), QStringLiteral("/m/a.mp4"),
                       QStringLiteral("/m/Z.mp4"), QStringLiteral("/m/\u00e9.mp4")};
@@ -261,7 +261,7 @@ TEST(JoinList, PathsSortByCodeUnitsUpperCaseFirst)
                                   QStringLiteral("/m/b.mp4"), QStringLiteral("/m/\u00e9.mp4")}));
 }
 
-TEST(JoinList, MovingARowCarriesItsProbeCopy)
+TEST(JoinListRules, MovingARowCarriesItsProbeCopy)
 {
     const struct
     {
@@ -291,7 +291,7 @@ TEST(JoinList, MovingARowCarriesItsProbeCopy)
     }
 }
 
-TEST(JoinList, WindowMenuStateFollowsRowsSelectionAndBusy)
+TEST(JoinListRules, WindowMenuStateFollowsRowsSelectionAndBusy)
 {
     const struct
     {
@@ -335,7 +335,7 @@ TEST(JoinList, WindowMenuStateFollowsRowsSelectionAndBusy)
     }
 }
 
-TEST(JoinList, ContextMenuCopyItemAndOpenItemFollowTheColumnUnderTheCursor)
+TEST(JoinListRules, ContextMenuCopyItemAndOpenItemFollowTheColumnUnderTheCursor)
 {
     const struct
     {
@@ -373,7 +373,7 @@ TEST(JoinList, ContextMenuCopyItemAndOpenItemFollowTheColumnUnderTheCursor)
     EXPECT_TRUE(none.outputFolder);
 }
 
-TEST(JoinList, RowsReadInEveryStateAndTitlesFitTheirColumns)
+TEST(JoinListRules, RowsReadInEveryStateAndTitlesFitTheirColumns)
 {
     // The program's own look, put back afterwards for the tests that follow in this process.
     const QPalette appPalette = QApplication::palette();
