@@ -10,6 +10,7 @@
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/CIndexerWindow.h"
+#include "dialogs/DialogIds.h"
 #include "media/CASFFileRepairier.h"
 #include "media/IProgressCB.h"
 
@@ -164,7 +165,7 @@ CDialogProgress &CSheartailAppView::asfProgressWindow(int operation)
     if (!m_progress)
         m_progress = std::make_unique<CDialogProgress>(GetWidget());
     if (!m_progress->IsWindow())
-        (void)m_progress->Create(169, GetWidget());
+        (void)m_progress->Create(dialogs::progress::kTemplate, GetWidget());
     // Cancel here stops the check, the repair or the indexer, never an engine held from a run.
     m_progress->ReleaseEditEngineControl();
     m_progress->ReleaseWMIndexer();

@@ -4,6 +4,7 @@
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SavePanel.h"
 
+#include "controls/ControlIds.h"
 #include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/MediaLibraryCommandsPanel.h"
@@ -63,7 +64,8 @@ void CSheartailAppView::CreateMediaLibraryPane()
     if (m_controls.m_mediaLibraryMenu)
         LocalizeMediaLibraryMenu(*m_controls.m_mediaLibraryMenu);
     // The library's own commands and Open Media File, which runs the library's adding.
-    for (const UINT id : {1352u, shell::kCmdLibraryOpenMediaFile, shell::kCmdOpenMediaFile, 201u})
+    for (const UINT id : {UINT(shell::kCtlAddMediaFiles), shell::kCmdLibraryOpenMediaFile, shell::kCmdOpenMediaFile,
+                          UINT(shell::kCtlInput)})
         MapCommand(id, [this] { OnMediaLibraryAddFiles(); });
     UpdateMediaLibraryPanel();
 }

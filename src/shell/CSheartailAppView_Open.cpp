@@ -23,6 +23,7 @@
 #include "dialogs/CDialogApplyProjSettingsWarn.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
 #include "editing/EditingRun.h"
 #include "editing/SourcePreparation.h"
 #include "medialib/MediaLibSupport.h"
@@ -545,7 +546,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
     if (!m_progress)
         m_progress = std::make_unique<CDialogProgress>(GetWidget());
     if (!m_progress->IsWindow())
-        (void)m_progress->Create(169, GetWidget());
+        (void)m_progress->Create(dialogs::progress::kTemplate, GetWidget());
     m_progress->SetOperation(ProgressOperation::RemuxSource);
     run.ClearEngineError();
     const bool batchRun = run.IsBatchRun();

@@ -4,6 +4,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ToolWindowsPanel.h"
 
+#include "controls/ControlIds.h"
 #include "core/InterfaceLanguage.h"
 
 #include "platform/ui/Menu.h"
@@ -60,7 +61,9 @@ void CSheartailAppView::LocalizeFileEditMenu(platform::ui::Menu &menu)
     {
         UINT id;
         const char *key;
-    } kKeys[] = {{32780, "spl_copy_to_clipboard"}, {32919, "spl_browse_file"}, {32999, "spl_open_in_clipwright"}};
+    } kKeys[] = {{controls::ID_COPY_TO_CLIPBOARD, "spl_copy_to_clipboard"},
+                 {controls::ID_BROWSE_FILE, "spl_browse_file"},
+                 {controls::ID_OPEN_IN_PROGRAM, "spl_open_in_clipwright"}};
     for (int popupPos = 0; popupPos < 2; ++popupPos) {
         platform::ui::Menu *popup = menu.GetSubMenu(popupPos);
         if (!popup)

@@ -111,8 +111,8 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
     }
     const QString ext = QFileInfo(selected->m_path).suffix();
     const QString filter = QStringLiteral("Second File (*.%1)|*.%1|All files (*.*)|*.*||").arg(ext);
-    CDialogOpenSourceFile dialog(true, QString(), selected->m_probe.GetSecondCameraFile(), 0x801204, filter,
-                                 m_host.widget());
+    CDialogOpenSourceFile dialog(true, QString(), selected->m_probe.GetSecondCameraFile(),
+                                 CDialogOpenSourceFile::kSeveralFilesFlags, filter, m_host.widget());
     if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty())
         return;
     const QString chosen = dialog.GetPathName();

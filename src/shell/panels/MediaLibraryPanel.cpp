@@ -61,9 +61,6 @@ namespace shell {
 
 namespace {
 
-// The progress window's template.
-constexpr int kAddingProgressTemplate = 169;
-
 // Media file types the library admits.
 bool isAdmittedType(int type)
 {
@@ -391,22 +388,35 @@ void MediaLibraryPanel::OnAddFiles()
     QString start = m_items.empty() ? sourcePath : m_items.back().m_path;
     if (!start.isEmpty() && !start.contains(QLatin1Char('/')) && !sourcePath.isEmpty())
         start = QFileInfo(sourcePath).absolutePath() + QLatin1Char('/') + start;
-    CDialogOpenSourceFile dialog(true, QString(), start, 0x801204, GetMediaFilesFilter(), m_host.GetWidget());
-    if (dialog.DoModal() != IDOK) {
+    if (!AddChosenFiles(start)) {
         g_Logger << u"CSheartailAppView::OnFileInput - OUT#1\r\n";
         return;
     }
-    // The edited file gives way to the chosen one: its unsaved changes are asked about first.
-    if (m_host.IsSourceLoaded() && !m_host.AskSaveBeforeReplacing()) {
-        g_Logger << u"CSheartailAppView::OnFileInput - OUT#2\r\n";
-        return;
-    }
+    g_Logger << u"Profiler:\r\n" << QString::fromStdString(g_TimingProfiler.Report()) << u"\r\n";
+    if (QWidget *top = m_host.GetWidget() ? m_host.GetWidget()->window() : nullptr)
+        top->activateWindow();
+}
+
+void MediaLibraryPanel::OpenFiles()
+{
+    if (!m_addingFiles)
+        (void)AddChosenFiles(m_host.GetSourcePath());
+}
+
+bool MediaLibraryPanel::AddChosenFiles(const QString &start)
+{
+    CDialogOpenSourceFile dialog(true, QString(), start, CDialogOpenSourceFile::kSeveralFilesFlags,
+                                 GetMediaFilesFilter(), m_host.GetWidget());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    // The edited file gives way to the chosen ones: its unsaved changes are asked about first.
+    if (m_host.IsSourceLoaded() && !m_host.AskSaveBeforeReplacing())
+        return false;
     const auto forgetAnswer = qScopeGuard([this] { m_host.ForgetReplacingAnswer(); });
     MediaFileEntries entries;
     for (const QString &path : dialog.GetPathNames())
         entries.push_back({path, QString(), 2, false});
-    const std::vector<std::int32_t> added = AppendFiles(entries, true);
-    if (!added.empty()) {
+    if (!AppendFiles(entries, true).empty()) {
         std::vector<int> required;
         {
             ProfiledStep step("OnMediaLibraryAddFiles_GetRequiredIndexationItems");
@@ -420,32 +430,7 @@ void MediaLibraryPanel::OnAddFiles()
         ProfiledStep step("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
         OnSelChanged();
     }
-    g_Logger << u"Profiler:\r\n" << QString::fromStdString(g_TimingProfiler.Report()) << u"\r\n";
-    if (QWidget *top = m_host.GetWidget() ? m_host.GetWidget()->window() : nullptr)
-        top->activateWindow();
-}
-
-void MediaLibraryPanel::OpenFiles()
-{
-    if (m_addingFiles)
-        return;
-    CDialogOpenSourceFile dialog(true, QString(), m_host.GetSourcePath(), 0x801204, GetMediaFilesFilter(),
-                                 m_host.GetWidget());
-    if (dialog.DoModal() != IDOK)
-        return;
-    if (m_host.IsSourceLoaded() && !m_host.AskSaveBeforeReplacing())
-        return;
-    const auto forgetAnswer = qScopeGuard([this] { m_host.ForgetReplacingAnswer(); });
-    MediaFileEntries entries;
-    for (const QString &path : dialog.GetPathNames())
-        entries.push_back({path, QString(), 2, false});
-    if (!AppendFiles(entries, true).empty()) {
-        std::vector<int> required;
-        m_control->GetRequiredIndexationItems(required);
-        IndexItems(required, m_controls.m_SyncMedialibraryAndTimeline != 0 ? IndexingMode::DropAll : IndexingMode::None,
-                   nullptr);
-    }
-    OnSelChanged();
+    return true;
 }
 
 QString MediaLibraryPanel::GetMediaFilesFilter()
@@ -502,7 +487,7 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
     if (entries.size() >= 2) {
         progress = std::make_unique<CDialogProgress>();
         progress->SetInputCount(static_cast<int>(entries.size()));
-        progress->Create(kAddingProgressTemplate, m_host.GetWidget());
+        progress->Create(dialogs::progress::kTemplate, m_host.GetWidget());
         progress->SetOperation(ProgressOperation::AddToMediaLibrary);
         progress->BeginRun();
         progress->ShowWindow(true);

@@ -94,6 +94,9 @@ public:
     // The Add Media Files command, and the add-files overlay's open.
     void OnAddFiles();
     void OpenFiles();
+    // The files chosen in the open dialog, which starts at `start`, join the library once the edit
+    // may give way; false when nothing was chosen or the question was cancelled.
+    bool AddChosenFiles(const QString &start);
     // The open dialog's filter of media files, localised.
     static QString GetMediaFilesFilter();
     static bool FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst);

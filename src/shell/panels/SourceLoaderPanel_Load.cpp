@@ -157,7 +157,7 @@ void SourceLoaderPanel::IndexMpegAudioFile(const QString &path)
         return;
     QWidget *parent = dialogOwner();
     CDialogProgress progress(parent);
-    (void)progress.Create(169, parent);
+    (void)progress.Create(dialogs::progress::kTemplate, parent);
     progress.SetOperation(ProgressOperation::IndexSource);
     progress.BeginRun();
     progress.SetPercent(0);
