@@ -1,5 +1,7 @@
 #include "AppDriver.h"
 
+#include "shell/CommandIds.h"
+
 #include "controls/CNewMenuBarEx.h"
 
 #include "common/MediaDecode.h"
@@ -238,7 +240,7 @@ Intervals markFragments(Program &program, platform::ui::ModalScript &script, con
         EXPECT_TRUE(program.enabled(id)) << id;
         program.command(id);
     };
-    script.answerPopupMenu(33256);
+    script.answerPopupMenu(shell::kCmdMarkerKindKeep);
     EXPECT_TRUE(program.click(1357)) << "the marker-kind button";
     ISliderControl &timeline = *program.timeline();
     for (const auto &fragment : places) {
@@ -248,14 +250,14 @@ Intervals markFragments(Program &program, platform::ui::ModalScript &script, con
                 EXPECT_TRUE(program.type(1011, QString::fromLatin1(fragment[side].typed))) << "the position field";
             }
             for (int k = 0; k < fragment[side].keySteps; ++k)
-                send(33045); // next key frame
+                send(shell::kCmdNextKFrame);
             for (int f = 0; f < fragment[side].frameSteps; ++f)
-                send(32948); // next frame
+                send(shell::kCmdNextFrame);
             if (side == 0)
                 begin = timeline.GetPosition();
             else
                 meant.emplace_back(begin, timeline.GetPosition());
-            send(side == 0 ? 33234 : 33235);
+            send(side == 0 ? shell::kCmdAddBeginMarker : shell::kCmdAddEndMarker);
         }
     }
     return meant;

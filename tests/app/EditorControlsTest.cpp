@@ -3,6 +3,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
@@ -299,14 +300,14 @@ TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
         // Markers at the third and the twentieth key frame (one a second): the begin field then
         // shows the begin of the fragment after them.
         for (int i = 0; i < 3; ++i)
-            p.command(33045);
-        p.command(33234);
+            p.command(shell::kCmdNextKFrame);
+        p.command(shell::kCmdAddBeginMarker);
         for (int i = 0; i < 17; ++i)
-            p.command(33045);
-        p.command(33235);
+            p.command(shell::kCmdNextKFrame);
+        p.command(shell::kCmdAddEndMarker);
         // The marker before the cursor selected: the end field shows the fragment that it ends.
         if (id == 1014)
-            p.command(32977);
+            p.command(shell::kCmdSelectPreviousMarker);
         ASSERT_FALSE(p.field(id).IsReadOnly());
         ASSERT_GT(p.field(id).GetTime(), 18 * kSecond);
         ASSERT_LT(p.field(id).GetTime(), 20 * kSecond);
@@ -454,7 +455,7 @@ TEST(EditorJumps, OneTwentiethStepsOnTheFrameGrid)
     ISliderControl &timeline = p.timeline();
     const std::int64_t length = timeline.GetLength();
     for (int k = 1; k <= 6; ++k) {
-        p.command(32832);
+        p.command(shell::kCmdJumpTwentiethForward);
         Program::served();
         EXPECT_EQ(timeline.GetPosition(),
                   decoded.frames[static_cast<std::size_t>(frameAt(decoded, k * (length / 20)))].time)
@@ -533,7 +534,7 @@ TEST(EditorPause, TheFieldNamesThePictureShown)
             SCOPED_TRACE(playedTo);
             const int paused = playUntil(p, decoded, playedTo, false);
             ASSERT_GE(paused, 0);
-            p.command(32948);
+            p.command(shell::kCmdNextFrame);
             Program::served();
             EXPECT_EQ(fieldAndPictureAgree(p, decoded, "after Next Frame"), paused + 1);
         }
@@ -760,9 +761,11 @@ TEST(EditorMarkerKind, TheButtonShowsTheChosenKindAtOnceAndItsMenuChecksIt)
         UINT choice;
         const char *caption;
     };
-    for (const Row &row : {Row{33256, "Keep"}, Row{33255, "Cut"}, Row{33256, "Keep"}}) {
+    for (const Row &row : {Row{shell::kCmdMarkerKindKeep, "Keep"}, Row{shell::kCmdMarkerKindCut, "Cut"},
+                           Row{shell::kCmdMarkerKindKeep, "Keep"}}) {
         SCOPED_TRACE(row.caption);
-        const UINT current = button->GetWindowText() == q("Keep") ? 33256 : 33255;
+        const UINT current =
+            button->GetWindowText() == q("Keep") ? shell::kCmdMarkerKindKeep : shell::kCmdMarkerKindCut;
         // The drop-down as the click shows it, then its choice, which it posts as a command once the
         // button has been drawn released.
         script.answerPopupMenu(0);
@@ -787,7 +790,11 @@ TEST(EditorMarkerKind, TheButtonShowsTheChosenKindAtOnceAndItsMenuChecksIt)
 }
 
 // The Edit items that need a file, and Save Media File As... .
-constexpr UINT kSourceItems[] = {33234, 33235, 33018, 32797, 33011, 33237, 32773, 32799, 33166, 32772};
+constexpr UINT kSourceItems[] = {shell::kCmdAddBeginMarker,         shell::kCmdAddEndMarker,
+                                 shell::kCmdRemoveMarkers,          shell::kCmdKeepSelectedFragment,
+                                 shell::kCmdCutOutSelectedFragment, shell::kCmdCutOutPreviousFragment,
+                                 shell::kCmdClearAllMarkers,        shell::kCmdInvertTimeLineFragments,
+                                 shell::kCmdSetAudioSilence,        shell::kCmdSaveMediaFileAs};
 
 ::testing::AssertionResult greyedWithoutSource(const Program &p)
 {
@@ -807,8 +814,8 @@ TEST(EditorHistory, NothingLoadedGreysTheCommandsThatNeedAFile)
     Program::served();
     ASSERT_FALSE(p.view()->IsSourceLoaded());
     EXPECT_TRUE(greyedWithoutSource(p));
-    EXPECT_FALSE(p.enabled(57643));
-    EXPECT_FALSE(p.enabled(57644));
+    EXPECT_FALSE(p.enabled(shell::kCmdUndo));
+    EXPECT_FALSE(p.enabled(shell::kCmdRedo));
 }
 
 // The toolkit's warnings while an instance lives (from any thread).
@@ -868,11 +875,11 @@ TEST_P(EditorHistoryTest, UndoToTheStartAndRedoToTheEndBringTheFileBack)
     const std::int64_t length = m_length;
     platform::ui::ModalScript &script = m_script;
     Program &p = *m_program;
-    // Each change of the marker kind (Cut, 33255, Keep, 33256) inverts the fragments; then a marker.
-    p.command(33255);
-    p.command(33256);
-    p.command(33045);
-    p.command(33234);
+    // Each change of the marker kind (Cut, then Keep) inverts the fragments; then a marker.
+    p.command(shell::kCmdMarkerKindCut);
+    p.command(shell::kCmdMarkerKindKeep);
+    p.command(shell::kCmdNextKFrame);
+    p.command(shell::kCmdAddBeginMarker);
     ISliderControl &timeline = p.timeline();
     const std::int32_t markers = timeline.GetMarkerCount();
     ASSERT_GT(markers, 0);
@@ -898,28 +905,28 @@ TEST_P(EditorHistoryTest, UndoToTheStartAndRedoToTheEndBringTheFileBack)
     User user;
     const auto step = [&](UINT id) {
         if (byKeys)
-            user.ctrl(id == 57643 ? Qt::Key_Z : Qt::Key_Y);
+            user.ctrl(id == shell::kCmdUndo ? Qt::Key_Z : Qt::Key_Y);
         else
             p.command(id);
         settled();
     };
     const ToolkitWarnings warnings;
     std::vector<decltype(state())> undoneFrom;
-    for (int undone = 0; undone < 10 && p.enabled(57643); ++undone) {
+    for (int undone = 0; undone < 10 && p.enabled(shell::kCmdUndo); ++undone) {
         undoneFrom.push_back(state());
-        const QString label = p.menuText(57643);
-        step(57643);
+        const QString label = p.menuText(shell::kCmdUndo);
+        step(shell::kCmdUndo);
         EXPECT_NE(state(), undoneFrom.back()) << label.toStdString() << " changed nothing";
-        EXPECT_TRUE(p.enabled(57644)) << "no Redo after " << label.toStdString();
+        EXPECT_TRUE(p.enabled(shell::kCmdRedo)) << "no Redo after " << label.toStdString();
         if (!p.view()->IsSourceLoaded()) {
             EXPECT_TRUE(greyedWithoutSource(p)) << "after " << label.toStdString();
         }
     }
     ASSERT_FALSE(undoneFrom.empty());
     int redone = 0;
-    for (; redone < 10 && p.enabled(57644); ++redone) {
-        const QString label = p.menuText(57644);
-        step(57644);
+    for (; redone < 10 && p.enabled(shell::kCmdRedo); ++redone) {
+        const QString label = p.menuText(shell::kCmdRedo);
+        step(shell::kCmdRedo);
         ASSERT_LT(static_cast<std::size_t>(redone), undoneFrom.size());
         EXPECT_EQ(state(), undoneFrom[undoneFrom.size() - 1 - static_cast<std::size_t>(redone)])
             << label.toStdString() << " did not bring back what its Undo took";
@@ -928,7 +935,7 @@ TEST_P(EditorHistoryTest, UndoToTheStartAndRedoToTheEndBringTheFileBack)
     EXPECT_TRUE(p.view()->IsSourceLoaded());
     EXPECT_LE(std::llabs(timeline.GetLength() - length), 400'000);
     EXPECT_EQ(timeline.GetMarkerCount(), markers);
-    EXPECT_TRUE(p.enabled(57643));
+    EXPECT_TRUE(p.enabled(shell::kCmdUndo));
     EXPECT_TRUE(script.unanswered().empty());
     // The empty editor reads no file under an empty name.
     for (const QString &warning : ToolkitWarnings::seen())
@@ -954,14 +961,14 @@ TEST_P(EditorHistoryTest, RedoOfTheFirstFileLeavesTheFieldAtTheCursor)
     User user;
     const auto step = [&](UINT id) {
         if (byKeys)
-            user.ctrl(id == 57643 ? Qt::Key_Z : Qt::Key_Y);
+            user.ctrl(id == shell::kCmdUndo ? Qt::Key_Z : Qt::Key_Y);
         else
             ASSERT_TRUE(apptest::choose(p, apptest::kEditMenu, id));
         Program::served();
     };
-    step(57643);
+    step(shell::kCmdUndo);
     ASSERT_TRUE(waitFor([&] { return !p.view()->IsSourceLoaded(); }, kWait, "the file undone"));
-    step(57644);
+    step(shell::kCmdRedo);
     ASSERT_TRUE(p.opened(m_length));
     EXPECT_EQ(timeline.GetPosition(), cursor);
     EXPECT_EQ(p.field(1011).GetTime(), cursor) << p.field(1011).Edit().text().toStdString();
@@ -973,8 +980,8 @@ TEST_P(EditorHistoryTest, RedoOfTheFirstFileLeavesTheFieldAtTheCursor)
 struct LabelRow
 {
     const char *name;
-    UINT kind;                // 33255 Cut, 33256 Keep
-    std::vector<UINT> before; // commands run first (33045 a key-frame step)
+    UINT kind;                // the marker kind: Cut or Keep
+    std::vector<UINT> before; // commands run first (kStep a key-frame step)
     UINT command;
     const char *label;
     bool addsMarker;
@@ -1000,25 +1007,57 @@ TEST_P(EditorUndoLabelsTest, TheUndoItemNamesTheCommand)
         p.command(id);
     ISliderControl &timeline = p.timeline();
     const std::int32_t markers = timeline.GetMarkerCount();
-    const QString previous = p.menuText(57643);
+    const QString previous = p.menuText(shell::kCmdUndo);
     ASSERT_TRUE(p.enabled(row.command));
     p.command(row.command);
-    EXPECT_NE(p.menuText(57643), previous) << "the command made no undo step";
+    EXPECT_NE(p.menuText(shell::kCmdUndo), previous) << "the command made no undo step";
     EXPECT_EQ(timeline.GetMarkerCount() > markers, row.addsMarker);
-    EXPECT_TRUE(p.menuText(57643).startsWith(q("Undo (") + q(row.label) + q(")"))) << p.menuText(57643).toStdString();
-    p.command(57643);
-    EXPECT_TRUE(p.menuText(57644).startsWith(q("Redo (") + q(row.label) + q(")"))) << p.menuText(57644).toStdString();
+    EXPECT_TRUE(p.menuText(shell::kCmdUndo).startsWith(q("Undo (") + q(row.label) + q(")")))
+        << p.menuText(shell::kCmdUndo).toStdString();
+    p.command(shell::kCmdUndo);
+    EXPECT_TRUE(p.menuText(shell::kCmdRedo).startsWith(q("Redo (") + q(row.label) + q(")")))
+        << p.menuText(shell::kCmdRedo).toStdString();
 }
 
-constexpr UINT kStep = 33045;
+constexpr UINT kStep = shell::kCmdNextKFrame;
 
 const LabelRow kLabelRows[] = {
-    {"CutEndOnItsBegin", 33255, {kStep, 33234}, 33235, "Add End Marker", false},
-    {"KeepEndOnItsBegin", 33256, {kStep, 33234}, 33235, "Add End Marker", false},
-    {"KeepBeginOnAFragmentEnd", 33256, {kStep, 33234, kStep, kStep, 33235}, 33234, "Add Begin Marker", false},
-    {"CutBeginOnAFragmentEnd", 33255, {kStep, 33234, kStep, kStep, 33235}, 33234, "Add Begin Marker", false},
-    {"CutOutPrevious", 33256, {kStep, 33234, kStep, kStep, 33235, kStep}, 33237, "Cut Out Previous Fragment", false},
-    {"AddEnd", 33255, {kStep, 33234, kStep}, 33235, "Add End Marker", true},
+    {"CutEndOnItsBegin",
+     shell::kCmdMarkerKindCut,
+     {kStep, shell::kCmdAddBeginMarker},
+     shell::kCmdAddEndMarker,
+     "Add End Marker",
+     false},
+    {"KeepEndOnItsBegin",
+     shell::kCmdMarkerKindKeep,
+     {kStep, shell::kCmdAddBeginMarker},
+     shell::kCmdAddEndMarker,
+     "Add End Marker",
+     false},
+    {"KeepBeginOnAFragmentEnd",
+     shell::kCmdMarkerKindKeep,
+     {kStep, shell::kCmdAddBeginMarker, kStep, kStep, shell::kCmdAddEndMarker},
+     shell::kCmdAddBeginMarker,
+     "Add Begin Marker",
+     false},
+    {"CutBeginOnAFragmentEnd",
+     shell::kCmdMarkerKindCut,
+     {kStep, shell::kCmdAddBeginMarker, kStep, kStep, shell::kCmdAddEndMarker},
+     shell::kCmdAddBeginMarker,
+     "Add Begin Marker",
+     false},
+    {"CutOutPrevious",
+     shell::kCmdMarkerKindKeep,
+     {kStep, shell::kCmdAddBeginMarker, kStep, kStep, shell::kCmdAddEndMarker, kStep},
+     shell::kCmdCutOutPreviousFragment,
+     "Cut Out Previous Fragment",
+     false},
+    {"AddEnd",
+     shell::kCmdMarkerKindCut,
+     {kStep, shell::kCmdAddBeginMarker, kStep},
+     shell::kCmdAddEndMarker,
+     "Add End Marker",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, EditorUndoLabelsTest, ::testing::ValuesIn(kLabelRows),

@@ -1,5 +1,7 @@
 #include "AppDriver.h"
 
+#include "shell/CommandIds.h"
+
 #include "tasks/CTaskListDialog.h"
 #include "tasks/TaskListIds.h"
 
@@ -7,6 +9,7 @@
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "controls/CSkinLogView.h"
+#include "dialogs/DialogIds.h"
 
 #include "platform/ui/MessageLoop.h"
 
@@ -57,12 +60,12 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
             << "a source is loaded";
         for (int i = 0; i < 2; ++i) {
             script.answerFileDialog({outputs[i]});
-            program.command(32844);
+            program.command(shell::kCmdAddTaskToBatchQueue);
             ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
                 << askedText(script);
         }
         script.answerFileDialog({list});
-        program.command(32846);
+        program.command(shell::kCmdSaveBatchListAs);
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(list) && batch->IsSaved(); }, kWait, "the list saved"))
             << askedText(script);
         EXPECT_EQ(batch->GetTaskListFileName(), list);
@@ -74,7 +77,7 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
     tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
     ASSERT_NE(batch, nullptr);
     script.answerFileDialog({list});
-    program.command(32845);
+    program.command(shell::kCmdLoadBatchList);
     ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2; }, kWait, "the list opened")) << askedText(script);
     for (int i = 0; i < 2; ++i) {
         KVN_TimeLine task;
@@ -84,12 +87,12 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
     }
 
     // The run ends with its result box (the message window, template 449).
-    script.answerDialog(449, IDOK);
+    script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
     platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::StartAll, 0);
     ASSERT_TRUE(waitFor(
         [&] {
             return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
-                   !script.asked().empty() && script.asked().back().dialogId == 449;
+                   !script.asked().empty() && script.asked().back().dialogId == dialogs::kOkBoxTemplate;
         },
         kWait, "the batch run to end"))
         << logText(*batch).toStdString() << "\nasked: " << askedText(script);

@@ -1,4 +1,6 @@
 #include "AppDriver.h"
+
+#include "shell/CommandIds.h"
 #include "Screenshots.h"
 
 #include "common/MediaDecode.h"
@@ -6,6 +8,7 @@
 #include "common/Wait.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/FileDialog.h"
@@ -66,9 +69,9 @@ void openForEditing(Program &program, platform::ui::ModalScript &script, Opening
                     std::int64_t length)
 {
     if (opening == Opening::FileMenu) {
-        ASSERT_TRUE(program.enabled(33122));
+        ASSERT_TRUE(program.enabled(shell::kCmdOpenMediaFile));
         script.answerFileDialog({source});
-        program.command(33122);
+        program.command(shell::kCmdOpenMediaFile);
     }
     CSheartailAppView *view = program.view();
     ASSERT_TRUE(onTimeline(program, length))
@@ -121,8 +124,8 @@ private:
     CSheartailAppView *view = program.view();
     ProgressWatch progress(*view);
     script.answerFileDialog({output});
-    EXPECT_TRUE(program.enabled(32772));
-    program.command(32772);
+    EXPECT_TRUE(program.enabled(shell::kCmdSaveMediaFileAs));
+    program.command(shell::kCmdSaveMediaFileAs);
     return waitFor(
         [&] {
             return progress.shown() > 0 && !view->GetProgressWindow()->IsWindowVisible() && QFileInfo::exists(output) &&
@@ -150,14 +153,14 @@ TEST_P(EndToEndCutTest, KeepsTwoFragments)
 
     // Frame Accuracy: checked only where the file gets it.
     if (row.offered) {
-        ASSERT_TRUE(program.enabled(33108));
-        if (program.checked(33108) != (row.wanted == Accuracy::Frame))
-            program.command(33108);
-    } else if (row.wanted == Accuracy::Frame && program.enabled(33108)) {
-        program.command(33108);
+        ASSERT_TRUE(program.enabled(shell::kCmdFrameAccuracySmartMode));
+        if (program.checked(shell::kCmdFrameAccuracySmartMode) != (row.wanted == Accuracy::Frame))
+            program.command(shell::kCmdFrameAccuracySmartMode);
+    } else if (row.wanted == Accuracy::Frame && program.enabled(shell::kCmdFrameAccuracySmartMode)) {
+        program.command(shell::kCmdFrameAccuracySmartMode);
     }
     const Accuracy accuracy = row.offered ? row.wanted : Accuracy::Gop;
-    EXPECT_EQ(program.checked(33108), accuracy == Accuracy::Frame);
+    EXPECT_EQ(program.checked(shell::kCmdFrameAccuracySmartMode), accuracy == Accuracy::Frame);
 
     const QString output = TestEnv::makeTempDir(q("e2e")) + q("/cut.") + QFileInfo(source).suffix();
     ASSERT_TRUE(saveAs(program, script, output)) << "the run did not end; asked: " << askedText(script);
@@ -218,7 +221,7 @@ TEST(EndToEndFailures, AnUnsupportedFileIsRefusedWithOneMessage)
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
     script.answerFileDialog({source});
-    program.command(33122);
+    program.command(shell::kCmdOpenMediaFile);
     CSheartailAppView *view = program.view();
     // Once the program is idle nothing is left to ask more.
     ASSERT_TRUE(askedThenIdle(program, script, 2));
@@ -250,7 +253,7 @@ TEST(EndToEndFailures, SavingOntoTheSourceIsRefused)
     const std::size_t before = script.asked().size();
     script.answerFileDialog({source});
     script.answerMessageBox(IDOK).persistent();
-    program.command(32772);
+    program.command(shell::kCmdSaveMediaFileAs);
     CSheartailAppView *view = program.view();
     ASSERT_TRUE(askedThenIdle(program, script, before + 2));
     EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
@@ -317,7 +320,7 @@ TEST(EndToEndScreenshots, MainWindow)
     for (int attempt = 0; attempt < 5 && !shot; ++attempt) {
         QFile::remove(output);
         script.answerFileDialog({output});
-        program.command(32772);
+        program.command(shell::kCmdSaveMediaFileAs);
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible(); },
                             kWait, "the output and the progress window closed"))
             << "the run did not end";
@@ -346,8 +349,8 @@ std::string editState(Program &program)
     if (CMpegPlayerAdv *player = view->GetEditingPlayerAdv())
         parts << q("player at %1").arg(player->GetPosition());
     parts << q("undo \"%1\" %2")
-                 .arg(program.frame()->GetMenu()->GetMenuString(57643, MF_BYCOMMAND))
-                 .arg(program.enabled(57643) ? q("enabled") : q("greyed"));
+                 .arg(program.frame()->GetMenu()->GetMenuString(shell::kCmdUndo, MF_BYCOMMAND))
+                 .arg(program.enabled(shell::kCmdUndo) ? q("enabled") : q("greyed"));
     return parts.join(q("; ")).toStdString();
 }
 
@@ -416,10 +419,10 @@ TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
         case Road::OpenMediaFile:
         case Road::LoadProject:
             script.answerFileDialog({chosen});
-            program.command(row.road == Road::OpenMediaFile ? 33122 : 33034);
+            program.command(row.road == Road::OpenMediaFile ? shell::kCmdOpenMediaFile : shell::kCmdLoadProject);
             break;
         case Road::Close:
-            program.command(57602);
+            program.command(shell::kCmdClose);
             break;
         }
         return waitIdle(program);
@@ -466,7 +469,7 @@ TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
         EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 0);
         EXPECT_FALSE(view->IsProjectModified()) << "nothing is left to ask about";
         first = script.asked().size();
-        program.command(57602);
+        program.command(shell::kCmdClose);
         EXPECT_EQ(kindsSince(first), QString()) << "a second Close asks nothing";
         break;
     case Chosen::DamagedFile:
@@ -525,7 +528,7 @@ TEST(EndToEndExit, AsksThenEndsTheProgram)
             video = child;
     ASSERT_NE(video, nullptr) << "no video window shown";
     std::size_t first = script.asked().size();
-    script.answerPopupMenu(33248);
+    script.answerPopupMenu(shell::kCmdVideoExit);
     script.answerDialog(dialogs::kYesNoCancelTemplate, IDCANCEL);
     view->OnContextMenu(video->mapToGlobal(video->rect().center()));
     ASSERT_TRUE(waitIdle(program));
@@ -537,12 +540,12 @@ TEST(EndToEndExit, AsksThenEndsTheProgram)
     // The loop the program runs in main(), ended by the command or else by the bound.
     first = script.asked().size();
     script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
-    ASSERT_TRUE(program.enabled(57665));
+    ASSERT_TRUE(program.enabled(shell::kCmdExit));
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     bound.start(kWait);
-    QTimer::singleShot(0, window, [&] { program.frame()->PostMessage(WM_COMMAND, 57665, 0); });
+    QTimer::singleShot(0, window, [&] { program.frame()->PostMessage(WM_COMMAND, shell::kCmdExit, 0); });
     EXPECT_EQ(QApplication::exec(), 0) << "the program did not end";
     bound.stop();
     ASSERT_EQ(script.asked().size(), first + 1) << askedText(script);

@@ -18,6 +18,7 @@
 #include "controls/CSkinLogView.h"
 #include "dialogs/CDialogProjectFilesRecovery.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
 
 #include "platform/ui/ModalHook.h"
 
@@ -55,14 +56,6 @@ namespace {
 using namespace apptest;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
-
-constexpr UINT kLoadBatchList = 32845;
-constexpr UINT kSaveBatchListAs = 32846;
-constexpr UINT kAddTask = 32844;
-constexpr UINT kClose = 57602;
-constexpr UINT kShowJoinManager = 33073;
-constexpr UINT kLoadJoinList = 33081;
-constexpr UINT kUndo = 57643;
 
 // The action of a menu that sends `id`, looked for in its submenus too; each menu is filled as
 // when it opens.
@@ -185,13 +178,13 @@ void startMarkedEdit(MarkedEdit &edit, platform::ui::ModalScript &script, const 
     const QString outputs[] = {folder + q("/first.mp4"), folder + q("/second.mp4")};
     // Add Task lives in the full-screen Save button's drop-down; its command is what that sends.
     script.answerFileDialog({outputs[0]});
-    program.command(kAddTask);
+    program.command(shell::kCmdAddTaskToBatchQueue);
     ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1; }, kWait, "the first task")) << askedText(script);
     script.answerFileDialog({savedList});
-    ASSERT_TRUE(clickMenu(program, kSaveBatchListAs));
+    ASSERT_TRUE(clickMenu(program, shell::kCmdSaveBatchListAs));
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(savedList); }, kWait, "the list saved")) << askedText(script);
     script.answerFileDialog({outputs[1]});
-    program.command(kAddTask);
+    program.command(shell::kCmdAddTaskToBatchQueue);
     ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the second task"))
         << askedText(script);
     ASSERT_TRUE(program.view()->IsTaskListModified());
@@ -253,7 +246,7 @@ TEST_P(EndToEndBatchListLoad, AsksBeforeTheEditAndTheListGo)
     switch (row.road) {
     case ListRoad::FileMenu:
         script.answerFileDialog({chosen});
-        ASSERT_TRUE(clickMenu(program, kLoadBatchList));
+        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
         break;
     case ListRoad::BatchManagerMenu:
         view->OnShowBatchManager();
@@ -352,7 +345,7 @@ TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
     KVN_TimeLine added;
     ASSERT_TRUE(batch->GetTask(1, added));
     // The edit, made task #2, changed since.
-    ASSERT_TRUE(clickMenu(program, kUndo));
+    ASSERT_TRUE(clickMenu(program, shell::kCmdUndo));
     ASSERT_TRUE(waitIdle(program));
     const Intervals changed = keptIntervals(*program.timeline());
     ASSERT_NE(changed, edit.meant);
@@ -453,7 +446,7 @@ TEST_P(EndToEndBatchRunStart, AChangedEditIsOfferedToItsTaskFirst)
 
     Intervals kept = edit.meant;
     if (row.editChanged) {
-        ASSERT_TRUE(clickMenu(program, kUndo));
+        ASSERT_TRUE(clickMenu(program, shell::kCmdUndo));
         ASSERT_TRUE(waitIdle(program));
         kept = keptIntervals(*program.timeline());
         ASSERT_NE(kept, edit.meant);
@@ -464,14 +457,15 @@ TEST_P(EndToEndBatchRunStart, AChangedEditIsOfferedToItsTaskFirst)
     if (row.updateAnswer != 0)
         script.answerMessageBox(row.updateAnswer, question);
     // The run ends with its result box (the message window).
-    script.answerDialog(449, IDOK);
+    script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
     program.view()->OnShowBatchManager();
     ASSERT_NE(batch->GetMenuBar(), nullptr);
     ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
     ASSERT_TRUE(waitFor(
         [&] {
             return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
-                   !script.asked().empty() && script.asked().back().dialogId == 449 && program.idle();
+                   !script.asked().empty() && script.asked().back().dialogId == dialogs::kOkBoxTemplate &&
+                   program.idle();
         },
         kWait, "the batch run to end"))
         << logText(*batch).toStdString() << "\nasked: " << askedText(script);
@@ -605,7 +599,7 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
     switch (row.ending) {
     case Ending::CloseDontSave:
         script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
-        ASSERT_TRUE(clickMenu(program, kClose));
+        ASSERT_TRUE(clickMenu(program, shell::kCmdClose));
         ASSERT_TRUE(waitIdle(program));
         ASSERT_FALSE(program.view()->IsSourceLoaded()) << askedText(script);
         EXPECT_TRUE(ownBackups(backups).filter(q(".cwp")).isEmpty()) << ownBackups(backups).join(u' ').toStdString();
@@ -728,7 +722,7 @@ TEST_P(EndToEndJoinListLoad, AsksThenShowsTheListAsItIs)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(clickMenu(program, kShowJoinManager));
+    ASSERT_TRUE(clickMenu(program, shell::kCmdShowJoinManager));
     tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     QMenuBar *bar = join->findChild<QMenuBar *>();
@@ -748,7 +742,7 @@ TEST_P(EndToEndJoinListLoad, AsksThenShowsTheListAsItIs)
     if (row.road == JoinRoad::JoinManagerMenu)
         ASSERT_TRUE(clickMenu(*bar, tasks::joint_ids::kCmdLoadList));
     else
-        ASSERT_TRUE(clickMenu(program, kLoadJoinList));
+        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadJoinList));
     ASSERT_TRUE(waitFor([&] { return join->IsStopped() && program.idle(); }, kWait, "the load")) << askedText(script);
     QStringList kinds;
     for (std::size_t i = before; i < script.asked().size(); ++i)
@@ -840,7 +834,7 @@ TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
         << logText(*batch).toStdString();
 
     QString told;
-    script.answerDialog(449, [&](platform::ui::Dialog &dialog) {
+    script.answerDialog(dialogs::kOkBoxTemplate, [&](platform::ui::Dialog &dialog) {
         if (auto *box = dynamic_cast<CDlgSmallWnd *>(&dialog))
             told = box->m_strMessage;
         return IDOK;

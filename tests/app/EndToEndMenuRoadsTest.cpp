@@ -13,6 +13,7 @@
 #include "media/CDSPlayer.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "player/CMpegPlayerAdv.h"
+#include "shell/CommandIds.h"
 #include "shell/ViewControls.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
@@ -133,7 +134,7 @@ TEST(EndToEndMenuRoads, SaveAllFragmentsPausesAndOffersTheStreams)
         mask = useMask && useMask->isVisibleTo(dialog.GetFileDialogWidget());
         return IDCANCEL;
     });
-    ASSERT_TRUE(choose(program, kFileMenu, 33086)); // Save All Fragments As...
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveAllFragmentsAs)); // Save All Fragments As...
     ASSERT_TRUE(waitFor([&] { return asked; }, kWait, "the save dialog")) << askedText(script);
     EXPECT_FALSE(playing) << "the playback paused before the dialog";
     EXPECT_TRUE(streams) << "Select Streams offered";
@@ -154,7 +155,7 @@ TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
     script.answerFileDialog(files);
-    ASSERT_TRUE(choose(program, kFileMenu, 33122)); // Open Media File...
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
     CSheartailAppView *view = program.view();
     CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
     ASSERT_NE(library, nullptr);
@@ -241,14 +242,14 @@ TEST(EndToEndMenuRoads, BatchManagerFromTheToolsMenuAndOnAnAddedTask)
         << askedText(script);
     tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
     ASSERT_NE(batch, nullptr);
-    ASSERT_TRUE(choose(program, kToolsMenu, 32841)); // Show Batch Manager
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager)); // Show Batch Manager
     ASSERT_TRUE(waitFor([&] { return batch->GetWidget() && batch->GetWidget()->isVisible(); }, kWait,
                         "the batch manager shows"));
     batch->GetWidget()->hide();
 
     (void)keepTwoFragments(program, script);
     script.answerFileDialog({TestEnv::makeTempDir(q("e2e-batch-road")) + q("/out.mp4")});
-    program.command(32844); // Add Task to Batch Queue, the save drop-down's item
+    program.command(shell::kCmdAddTaskToBatchQueue); // Add Task to Batch Queue, the save drop-down's item
     ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1; }, kWait, "the task added")) << askedText(script);
     EXPECT_TRUE(batch->GetWidget()->isVisible()) << "the added task shown in its list";
     review(batch->GetWidget(), "batch_manager_from_tools_menu.png");
@@ -323,7 +324,7 @@ TEST(EndToEndMenuRoads, JoinManagerOpensOnTheScreen)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(choose(program, kToolsMenu, 33073)); // Join Manager > Show Join Manager
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowJoinManager)); // Join Manager > Show Join Manager
     tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     const QRect screen = join->screen()->availableGeometry();
@@ -370,7 +371,7 @@ std::string shownTimeline(Program &program)
 std::string shownEdit(Program &program)
 {
     QStringList parts{QString::fromStdString(shownTimeline(program))};
-    for (const UINT id : {57643u, 57644u})
+    for (const UINT id : {shell::kCmdUndo, shell::kCmdRedo})
         parts << q("\"%1\" %2").arg(program.menu()->GetMenuString(id, MF_BYCOMMAND),
                                     program.enabled(id) ? q("offered") : q("greyed"));
     parts << (program.view()->IsProjectModified() ? q("modified") : q("unchanged"));
@@ -424,9 +425,6 @@ bool greyed(const std::vector<platform::ui::ModalRequest::MenuItem> &items, UINT
     return true;
 }
 
-constexpr UINT kDeleteCurrentVideo = 33260;
-constexpr UINT kDeleteAllFiles = 33265;
-
 // Tools > History List over three marker edits, one undone: its rows name the steps and star the
 // current one, and follow the Edit menu's Undo and Redo while it shows; moving to a row (the button,
 // a double click) leaves what as many Edit > Undo or Redo leave; a further edit replaces the undone
@@ -441,18 +439,18 @@ TEST(EndToEndMenuRoads, HistoryListFollowsAndMovesTheEdit)
                         kWait, "the file on the timeline"))
         << askedText(script);
     QStringList steps;
-    for (const UINT marker : {33234u, 33235u, 33234u}) {
-        ASSERT_TRUE(choose(program, kNavigationMenu, 33045)); // Next K Frame
+    for (const UINT marker : {shell::kCmdAddBeginMarker, shell::kCmdAddEndMarker, shell::kCmdAddBeginMarker}) {
+        ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdNextKFrame)); // Next K Frame
         ASSERT_TRUE(choose(program, kEditMenu, marker));      // Add Begin / End Marker
-        steps << stepNamed(program, 57643);
+        steps << stepNamed(program, shell::kCmdUndo);
     }
-    ASSERT_TRUE(choose(program, kEditMenu, 57643)); // Undo
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo)); // Undo
     // While the library and the timeline are kept together, the timeline's delete items are greyed.
     const auto items = timelineMenu(program, script, 0);
-    EXPECT_TRUE(greyed(items, kDeleteCurrentVideo));
-    EXPECT_TRUE(greyed(items, kDeleteAllFiles));
+    EXPECT_TRUE(greyed(items, shell::kCmdContextDeleteCurrentVideo));
+    EXPECT_TRUE(greyed(items, shell::kCmdContextDeleteAllFiles));
 
-    ASSERT_TRUE(choose(program, kToolsMenu, 33057)); // History List
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdHistoryList)); // History List
     dialogs::CDialogHistoryList *history = program.view()->GetHistoryList();
     ASSERT_TRUE(history && history->GetWidget() && history->GetWidget()->isVisible()) << "the history list shows";
     QStringList rows = historyRows(*history);
@@ -465,18 +463,18 @@ TEST(EndToEndMenuRoads, HistoryListFollowsAndMovesTheEdit)
 
     // The Edit menu's steps, the list following each; what they leave.
     const std::string undone = shownEdit(program);
-    ASSERT_TRUE(choose(program, kEditMenu, 57644)); // Redo
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo)); // Redo
     EXPECT_EQ(history->List()->currentRow(), last);
     EXPECT_TRUE(historyRows(*history).back().endsWith(u'*'));
     const std::string redone = shownEdit(program);
     for (int i = 0; i < last; ++i)
-        ASSERT_TRUE(choose(program, kEditMenu, 57643));
-    EXPECT_FALSE(program.enabled(57643)) << "the whole history undone";
+        ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
+    EXPECT_FALSE(program.enabled(shell::kCmdUndo)) << "the whole history undone";
     EXPECT_EQ(history->List()->currentRow(), 0);
     EXPECT_EQ(historyRows(*history).front(), q("History Begin*"));
     const std::string atBegin = shownEdit(program);
     for (int i = 0; i < last - 1; ++i)
-        ASSERT_TRUE(choose(program, kEditMenu, 57644));
+        ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
     ASSERT_EQ(shownEdit(program), undone);
 
     // Moving through the list.
@@ -495,26 +493,26 @@ TEST(EndToEndMenuRoads, HistoryListFollowsAndMovesTheEdit)
     EXPECT_EQ(history->List()->currentRow(), last - 1);
 
     // A further edit while the list shows: the undone row goes, the new one is the current.
-    ASSERT_TRUE(choose(program, kNavigationMenu, 33045));
-    ASSERT_TRUE(choose(program, kEditMenu, 33235));
+    ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdNextKFrame));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddEndMarker));
     rows = historyRows(*history);
     ASSERT_EQ(rows.size(), last + 1) << rows.join(u'|').toStdString();
-    EXPECT_EQ(rows.back(), stepNamed(program, 57643) + u'*');
+    EXPECT_EQ(rows.back(), stepNamed(program, shell::kCmdUndo) + u'*');
     EXPECT_EQ(rows[last - 1], steps[1]);
 
     QWidget *clear = history->GetDlgItem(dialogs::CDialogHistoryList::kClear);
     ASSERT_NE(clear, nullptr);
     press(clear, clear->rect().center());
     EXPECT_EQ(historyRows(*history), QStringList{q("History Begin*")});
-    EXPECT_FALSE(program.enabled(57643)) << "nothing left to undo";
-    EXPECT_FALSE(program.enabled(57644)) << "nothing left to redo";
+    EXPECT_FALSE(program.enabled(shell::kCmdUndo)) << "nothing left to undo";
+    EXPECT_FALSE(program.enabled(shell::kCmdRedo)) << "nothing left to redo";
 
     // File > Close takes the tabs and their histories away: the list shows the one left, and its
     // Refresh reads no history that went.
-    ASSERT_TRUE(choose(program, kNavigationMenu, 33045));
-    ASSERT_TRUE(choose(program, kEditMenu, 33234));
+    ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdNextKFrame));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddBeginMarker));
     script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO); // the changed edit is not saved
-    ASSERT_TRUE(choose(program, kFileMenu, 57602));
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdClose));
     ASSERT_TRUE(waitFor([&] { return !program.view()->IsSourceLoaded() && program.idle(); }, kWait, "the file closed"))
         << askedText(script);
     QWidget *refresh = history->GetDlgItem(dialogs::CDialogHistoryList::kRefresh);
@@ -584,7 +582,7 @@ TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
     script.answerFileDialog({project});
-    ASSERT_TRUE(choose(program, kFileMenu, 33034)); // Load Project...
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject)); // Load Project...
     CSheartailAppView *view = program.view();
     ASSERT_TRUE(waitFor(
         [&] {
@@ -596,18 +594,18 @@ TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
 
     // A fragment marked on the second file: 2.48 s, then a key frame on.
     ASSERT_TRUE(program.type(1011, q("00000212"))) << "the position field";
-    ASSERT_TRUE(choose(program, kEditMenu, 33234));
-    ASSERT_TRUE(choose(program, kNavigationMenu, 33045));
-    ASSERT_TRUE(choose(program, kEditMenu, 33235));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddBeginMarker));
+    ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdNextKFrame));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddEndMarker));
     ASSERT_GT(program.timeline()->GetMarkerCount(), 0);
     const std::int64_t cursor = program.timeline()->GetPosition();
     ASSERT_GT(cursor, clip.duration);
     ASSERT_LT(cursor, 2 * clip.duration);
     const std::string three = shownTimeline(program);
 
-    auto items = timelineMenu(program, script, kDeleteCurrentVideo);
-    EXPECT_FALSE(greyed(items, kDeleteCurrentVideo));
-    EXPECT_FALSE(greyed(items, kDeleteAllFiles));
+    auto items = timelineMenu(program, script, shell::kCmdContextDeleteCurrentVideo);
+    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteCurrentVideo));
+    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteAllFiles));
     ASSERT_TRUE(waitIdle(program));
     const std::string two = shownTimeline(program);
     EXPECT_TRUE(QString::fromStdString(two).startsWith(q("a.mp4; c.mp4; length "))) << two;
@@ -620,7 +618,7 @@ TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
     // What is left saves: both files, whole.
     const QString output = folder + q("/left.mp4");
     script.answerFileDialog({output});
-    ASSERT_TRUE(choose(program, kFileMenu, 32772)); // Save Media File As...
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveMediaFileAs)); // Save Media File As...
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
                                      view->IsSourceLoaded() && program.idle(); },
                         kWait, "the saving to end"))
@@ -631,26 +629,26 @@ TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
         EXPECT_EQ(pictures[1].count(frame.hash), 0u) << "a picture of the deleted b.mp4 at " << frame.time;
     EXPECT_EQ(shownTimeline(program), two) << "the save leaves the timeline as it was";
 
-    ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), three) << "Undo brings the file back with its markers";
-    ASSERT_TRUE(choose(program, kEditMenu, 57644));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), two) << "Redo deletes it again";
-    ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
     ASSERT_TRUE(waitIdle(program));
     ASSERT_EQ(shownTimeline(program), three);
 
-    items = timelineMenu(program, script, kDeleteAllFiles);
-    EXPECT_FALSE(greyed(items, kDeleteAllFiles));
+    items = timelineMenu(program, script, shell::kCmdContextDeleteAllFiles);
+    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteAllFiles));
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), "nothing loaded") << "an empty timeline";
     EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 3) << "the library keeps its files";
-    EXPECT_TRUE(program.enabled(57643));
-    ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    EXPECT_TRUE(program.enabled(shell::kCmdUndo));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), three) << "Undo brings every file back with the markers";
-    ASSERT_TRUE(choose(program, kEditMenu, 57644));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), "nothing loaded") << "Redo deletes them again";
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
@@ -726,12 +724,12 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     ASSERT_TRUE(program.started());
     if (row.inStep) {
         script.answerFileDialog(files);
-        ASSERT_TRUE(choose(program, kFileMenu, 33122)); // Open Media File...
+        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
     } else {
         const QString project = writeProject(folder + q("/three.cwp"), files, clip.duration);
         ASSERT_FALSE(project.isEmpty());
         script.answerFileDialog({project});
-        ASSERT_TRUE(choose(program, kFileMenu, 33034)); // Load Project...
+        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject)); // Load Project...
     }
     CSheartailAppView *view = program.view();
     CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
@@ -747,9 +745,9 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     // A fragment on the last file: 2.12 s into it, to the next key frame.
     const QString time = q("%1").arg(2 * clipLength / 10'000'000 * 100 + 212, 8, 10, QLatin1Char('0'));
     ASSERT_TRUE(program.type(1011, time)) << "the position field";
-    ASSERT_TRUE(choose(program, kEditMenu, 33234));
-    ASSERT_TRUE(choose(program, kNavigationMenu, 33045));
-    ASSERT_TRUE(choose(program, kEditMenu, 33235));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddBeginMarker));
+    ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdNextKFrame));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddEndMarker));
     ASSERT_TRUE(waitIdle(program));
     SliderIntervalInfo fragment{};
     for (std::int32_t i = 0; i < program.timeline()->GetIntervalCount(); ++i)
@@ -783,7 +781,7 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     EXPECT_EQ(libraryNames(*library), left);
     if (left.isEmpty()) {
         EXPECT_EQ(shownTimeline(program), "nothing loaded");
-        EXPECT_FALSE(program.enabled(57643)) << "the edit and its history are gone";
+        EXPECT_FALSE(program.enabled(shell::kCmdUndo)) << "the edit and its history are gone";
         EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
         return;
     }
@@ -813,7 +811,7 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     // A save writes the remaining files' pictures only.
     const QString output = folder + q("/left.mp4");
     script.answerFileDialog({output});
-    ASSERT_TRUE(choose(program, kFileMenu, 32772)); // Save Media File As...
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveMediaFileAs)); // Save Media File As...
     ASSERT_TRUE(waitFor(
         [&] {
             return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
@@ -833,11 +831,11 @@ TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
     if (storedTimeline)
         return;
 
-    ASSERT_TRUE(choose(program, kEditMenu, 57643));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), three) << "Undo brings the file back with the markers";
     EXPECT_EQ(libraryNames(*library), (QStringList{q("a.mp4"), q("b.mp4"), q("c.mp4")}));
-    ASSERT_TRUE(choose(program, kEditMenu, 57644));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), two) << "Redo removes it again";
     EXPECT_EQ(libraryNames(*library), left);

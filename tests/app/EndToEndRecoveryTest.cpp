@@ -1,5 +1,6 @@
 #include "AppDriver.h"
 
+#include "shell/CommandIds.h"
 #include "shell/StartupChecks.h"
 
 #include "common/MediaDecode.h"
@@ -130,7 +131,7 @@ TEST(EndToEndRecovery, TheBackupOfACrashedRunIsOfferedAndReopensTheMarkers)
     // Save Project asks for a name, the project's own, never writing over the backup.
     const std::size_t before = script.asked().size();
     script.answerFileDialogCancel();
-    second.command(33208);
+    second.command(shell::kCmdSaveProject);
     ASSERT_EQ(script.asked().size(), before + 1) << askedText(script);
     EXPECT_EQ(script.asked().back().kind, platform::ui::ModalRequest::Kind::FileDialog);
     EXPECT_EQ(script.asked().back().text, shown);
@@ -205,7 +206,7 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
     ASSERT_EQ(keptIntervals(*program.timeline()), meant);
 
     // The project dialogs, cancelled, open in the source's folder.
-    for (const UINT id : {33041u, 33034u}) {
+    for (const UINT id : {shell::kCmdSaveProjectAs, shell::kCmdLoadProject}) {
         const std::size_t before = script.asked().size();
         script.answerFileDialogCancel();
         program.command(id);
@@ -233,7 +234,8 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
         script.answerDialog(dialogs::kYesNoTemplate, IDNO);
     CSheartailAppView *view = program.view();
     const std::size_t before = script.asked().size();
-    program.command(row.road == SaveCommand::SaveAsAllKept ? 32772 : 33086);
+    program.command(row.road == SaveCommand::SaveAsAllKept ? shell::kCmdSaveMediaFileAs
+                                                           : shell::kCmdSaveAllFragmentsAs);
     ASSERT_GT(script.asked().size(), before) << askedText(script);
     const platform::ui::ModalRequest &asked = script.asked().back();
     EXPECT_EQ(asked.kind, platform::ui::ModalRequest::Kind::FileDialog) << askedText(script);

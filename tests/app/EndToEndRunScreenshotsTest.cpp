@@ -1,4 +1,6 @@
 #include "AppDriver.h"
+
+#include "shell/CommandIds.h"
 #include "Screenshots.h"
 
 #include "common/TestEnv.h"
@@ -7,6 +9,7 @@
 #include "controls/CSkinListCtrl.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/CIndexerWindow.h"
+#include "dialogs/DialogIds.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
 #include "tasks/CJointDialog.h"
 #include "tasks/CTaskListDialog.h"
@@ -71,17 +74,17 @@ TEST(EndToEndScreenshots, BatchAndGifRuns)
     ASSERT_NE(batch, nullptr);
     for (int i = 0; i < 2; ++i) {
         script.answerFileDialog({outputs[i]});
-        program.command(32844);
+        program.command(shell::kCmdAddTaskToBatchQueue);
         ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
             << askedText(script);
     }
-    program.command(32841);
+    program.command(shell::kCmdShowBatchManager);
     bool told = false;
     EXPECT_TRUE(progress.shootRun([&](int) {
         for (int i = 0; i < 2; ++i)
             QFile::remove(outputs[i]);
         told = false;
-        script.answerDialog(449, [&told](platform::ui::Dialog &) { // the run's result box
+        script.answerDialog(dialogs::kOkBoxTemplate, [&told](platform::ui::Dialog &) { // the run's result box
             told = true;
             return IDOK;
         });
@@ -95,7 +98,7 @@ TEST(EndToEndScreenshots, BatchAndGifRuns)
     // Save As with the GIF type: the save dialog is asked once to learn where the type stands.
     const std::size_t before = script.asked().size();
     script.answerFileDialogCancel();
-    program.command(32772);
+    program.command(shell::kCmdSaveMediaFileAs);
     ASSERT_EQ(script.asked().size(), before + 1) << askedText(script);
     const QStringList filters = script.asked().back().filters;
     int gif = 0;
@@ -109,7 +112,7 @@ TEST(EndToEndScreenshots, BatchAndGifRuns)
         QFile::remove(outputs[2]);
         progress.expect("progress-gif-export.png");
         script.answerFileDialog({outputs[2]}, gif);
-        program.command(32772);
+        program.command(shell::kCmdSaveMediaFileAs);
         return waitFor(
             [&] { return QFileInfo::exists(outputs[2]) && !view->GetProgressWindow()->IsWindowVisible() && program.idle(); },
             kWait, "the GIF export to end");
@@ -132,7 +135,7 @@ TEST(EndToEndScreenshots, SplitAndJoinRuns)
     ASSERT_TRUE(shownLoaded(program));
     ProgressShooter progress;
 
-    program.command(33193);
+    program.command(shell::kCmdToolsSlicing);
     tasks::CDialogSplitByTimeSizeParts *split = program.view()->GetSlicingDialog();
     ASSERT_TRUE(waitFor([&] { return split && split->IsWindowVisible(); }, kWait, "the split dialog shows"));
     script.answerFileDialog({clip});
@@ -156,7 +159,7 @@ TEST(EndToEndScreenshots, SplitAndJoinRuns)
     split->SendMessage(WM_COMMAND, IDCANCEL);
     ASSERT_TRUE(waitIdle(program));
 
-    program.command(33073);
+    program.command(shell::kCmdShowJoinManager);
     tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     ASSERT_EQ(join->AddFiles({clip, second}), 2);
@@ -200,7 +203,7 @@ TEST(EndToEndScreenshots, IndexingRun)
             return CIndexerWindow::kResultIndex;
         });
         script.answerFileDialog({copy});
-        program.command(33122);
+        program.command(shell::kCmdOpenMediaFile);
         return waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait, "the file indexed");
     })) << askedText(script);
 }

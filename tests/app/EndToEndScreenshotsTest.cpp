@@ -1,6 +1,7 @@
 #include "AppDriver.h"
 #include "Screenshots.h"
 
+#include "about/CAboutDlg.h"
 #include "about/CTutorialWizardDlg.h"
 #include "about/DialogUpdates.h"
 #include "prefs/CAudioCurveSettingsDlg.h"
@@ -115,9 +116,9 @@ TEST(EndToEndScreenshots, ToolWindows)
     ASSERT_TRUE(onTimeline(program, original.duration)) << askedText(script);
     CSheartailAppView *view = program.view();
 
-    program.command(33170);
+    program.command(shell::kCmdPanelInputOutput);
     EXPECT_TRUE(shoot(program, program.frame()->GetWidget(), "main-information-panel.png"));
-    program.command(33170);
+    program.command(shell::kCmdPanelInputOutput);
 
     // Tablet mode, as the desktop announces it.
     for (const std::int32_t mode : {shell::kUserInteractionTouch, shell::kUserInteractionMouse}) {
@@ -141,11 +142,11 @@ TEST(EndToEndScreenshots, ToolWindows)
     ASSERT_NE(batch, nullptr);
     for (int i = 0; i < 2; ++i) {
         script.answerFileDialog({folder + q("/task-%1.mp4").arg(i + 1)});
-        program.command(32844);
+        program.command(shell::kCmdAddTaskToBatchQueue);
         ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
             << askedText(script);
     }
-    program.command(32841);
+    program.command(shell::kCmdShowBatchManager);
     EXPECT_TRUE(shoot(program, batch->GetWidget(), "batch-manager.png"));
     platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::ShowLog, 0);
     EXPECT_TRUE(shoot(program, batch->GetWidget(), "batch-manager-log.png"));
@@ -155,21 +156,21 @@ TEST(EndToEndScreenshots, ToolWindows)
     batch->GetPreferencesDialog()->ShowWindow(false);
     batch->ShowWindow(false);
 
-    program.command(33193);
+    program.command(shell::kCmdToolsSlicing);
     ASSERT_NE(view->GetSlicingDialog(), nullptr);
     EXPECT_TRUE(shoot(program, view->GetSlicingDialog()->GetWidget(), "split.png"));
     view->GetSlicingDialog()->ShowWindow(false);
 
-    program.command(33073);
+    program.command(shell::kCmdShowJoinManager);
     tasks::CJointDialog *join = view->GetJoinManagerWindow();
     ASSERT_NE(join, nullptr);
     ASSERT_EQ(join->AddFiles({clip, second}), 2);
     EXPECT_TRUE(shoot(program, join, "join-manager.png"));
-    program.command(33087);
+    program.command(shell::kCmdJoinManagerToolbar);
     EXPECT_TRUE(shoot(program, join, "join-manager-toolbar.png"));
     join->hide();
 
-    program.command(33042);
+    program.command(shell::kCmdPreferences);
     CPreferencesDialog *preferences = view->GetPreferencesDialog();
     ASSERT_NE(preferences, nullptr);
     for (const PageShot &page : kPreferencePages) {
@@ -201,8 +202,8 @@ TEST(EndToEndScreenshots, ToolWindows)
     preferences->ShowWindow(false);
 
     bool about = false;
-    script.answerDialog(100, shootModal(program, "about.png", IDCANCEL, &about));
-    program.command(57664);
+    script.answerDialog(CAboutDlg::kTemplateId, shootModal(program, "about.png", IDCANCEL, &about));
+    program.command(shell::kCmdAbout);
     ASSERT_TRUE(waitFor([&] { return about; }, kWait, "the About box written")) << askedText(script);
 
     bool tutorial = false;
@@ -228,7 +229,7 @@ TEST(EndToEndScreenshots, ToolWindows)
         box = shoot(program, &shown, "message-box.png");
         return IDOK;
     });
-    program.command(32772);
+    program.command(shell::kCmdSaveMediaFileAs);
     ASSERT_TRUE(waitFor([&] { return box; }, kWait, "the message box written")) << askedText(script);
     ASSERT_TRUE(waitIdle(program));
 }
@@ -277,7 +278,7 @@ TEST(EndToEndScreenshots, AsfQuestions)
             });
         }
         script.answerFileDialog({copy});
-        program.command(33122);
+        program.command(shell::kCmdOpenMediaFile);
         ASSERT_TRUE(waitFor([&] { return written && (shot.answer != IDYES || output); }, kWait, shot.name))
             << askedText(script);
         ASSERT_TRUE(waitIdle(program)) << shot.name;
@@ -364,10 +365,10 @@ TEST(EndToEndScreenshots, StreamSelection)
     script.answerDialog(CDialogStreamSelection::kTemplate,
                         shootModal(program, "stream-selection.png", IDOK, &written));
     script.answerFileDialog({source});
-    program.command(33122);
+    program.command(shell::kCmdOpenMediaFile);
     ASSERT_TRUE(onTimeline(program, original.duration)) << askedText(script);
     if (!written)
-        program.command(33227);
+        program.command(shell::kCmdStreamSelection);
     ASSERT_TRUE(waitFor([&] { return written; }, kWait, "the stream selection written")) << askedText(script);
 }
 

@@ -1,5 +1,7 @@
 #include "AppDriver.h"
 
+#include "shell/CommandIds.h"
+
 #include "about/CAboutDlg.h"
 #include "about/CTutorialWizardDlg.h"
 #include "about/CWizDialog.h"
@@ -13,6 +15,7 @@
 #include "controls/CSkinListCtrl.h"
 #include "controls/CSkinStatic.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
 #include "tasks/CJoinListCtrl.h"
 #include "tasks/CJointDialog.h"
@@ -90,7 +93,7 @@ void splitIntoThreeParts()
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(onTimeline(program, original.duration)) << askedText(script);
 
-    program.command(33193);
+    program.command(shell::kCmdToolsSlicing);
     tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
     ASSERT_TRUE(waitFor([&] { return dialog && dialog->IsWindowVisible(); }, kWait, "the split dialog shows"));
     EXPECT_EQ(dialog->SourcePath(), source) << "the loaded file's information";
@@ -137,7 +140,7 @@ void joinTwoFiles()
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
 
-    program.command(33073);
+    program.command(shell::kCmdShowJoinManager);
     tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     // The file dialog comes back after each choice until it is cancelled.
@@ -175,8 +178,6 @@ void joinTwoFiles()
     EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
 }
 
-constexpr UINT kKeepSelectedFragment = 32797;
-
 // The fragment under the cursor, read from the timeline control.
 SliderIntervalInfo underCursor(Program &program)
 {
@@ -189,12 +190,14 @@ SliderIntervalInfo underCursor(Program &program)
 void cutOutAFragment(Program &program, platform::ui::ModalScript &script, std::int64_t length)
 {
     ASSERT_TRUE(onTimeline(program, length)) << askedText(script);
-    for (const UINT id : {33045u, 33234u, 33045u, 33235u, 33046u}) { // key frame on, begin, key frame on, end, frame back
+    for (const UINT id :
+         {shell::kCmdNextKFrame, shell::kCmdAddBeginMarker, shell::kCmdNextKFrame, shell::kCmdAddEndMarker,
+          shell::kCmdPreviousFrame}) { // key frame on, begin, key frame on, end, frame back
         ASSERT_TRUE(program.enabled(id)) << id;
         program.command(id);
     }
     if (underCursor(program).kept)
-        program.command(33011); // Cut Out Selected Fragment
+        program.command(shell::kCmdCutOutSelectedFragment); // Cut Out Selected Fragment
     ASSERT_TRUE(waitIdle(program));
     const SliderIntervalInfo inside = underCursor(program);
     ASSERT_GE(inside.number, 0);
@@ -230,7 +233,7 @@ void keyChangedOnTheHotkeyPage()
         ASSERT_TRUE(program.started());
         ASSERT_NO_FATAL_FAILURE(cutOutAFragment(program, script, length));
 
-        program.command(33042);
+        program.command(shell::kCmdPreferences);
         CPreferencesDialog *window = program.view()->GetPreferencesDialog();
         ASSERT_TRUE(waitFor([&] { return window && window->GetWidget()->isVisible(); }, kWait,
                             "the preferences window shows"));
@@ -258,14 +261,16 @@ void keyChangedOnTheHotkeyPage()
 
         ASSERT_NO_FATAL_FAILURE(pressK(program));
         EXPECT_TRUE(underCursor(program).kept) << "K keeps the fragment under the cursor";
-        EXPECT_EQ(program.menu()->GetMenuString(kKeepSelectedFragment, MF_BYCOMMAND), q("Keep Selected Fragment\tK"));
+        EXPECT_EQ(program.menu()->GetMenuString(shell::kCmdKeepSelectedFragment, MF_BYCOMMAND),
+                  q("Keep Selected Fragment\tK"));
         EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
     }
     platform::ui::ModalScript script;
     Program program(commandLine(Opening::Argument, source));
     ASSERT_TRUE(program.started());
     ASSERT_NO_FATAL_FAILURE(cutOutAFragment(program, script, length));
-    EXPECT_EQ(program.menu()->GetMenuString(kKeepSelectedFragment, MF_BYCOMMAND), q("Keep Selected Fragment\tK"));
+    EXPECT_EQ(program.menu()->GetMenuString(shell::kCmdKeepSelectedFragment, MF_BYCOMMAND),
+              q("Keep Selected Fragment\tK"));
     ASSERT_NO_FATAL_FAILURE(pressK(program));
     EXPECT_TRUE(underCursor(program).kept) << "the profile read back keeps K";
     EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
@@ -359,7 +364,7 @@ void aboutAndTutorial()
             dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); // CLOSE
             return IDOK;
         });
-        program.command(57664);
+        program.command(shell::kCmdAbout);
         ASSERT_TRUE(waitFor([&] { return askedFor(script, CAboutDlg::kTemplateId); }, kWait, "the About box"))
             << askedText(script);
         EXPECT_EQ(version, q("Installed version: " CLIPWRIGHT_BUILD_VERSION));
@@ -394,23 +399,23 @@ void batchOfTwoFragmentSets()
     meant[0] = keepTwoFragments(program, script);
     for (int i = 0; i < 2; ++i) {
         if (i == 1) {
-            ASSERT_TRUE(program.enabled(32799)); // Invert Time Line Fragments
-            program.command(32799);
+            ASSERT_TRUE(program.enabled(shell::kCmdInvertTimeLineFragments)); // Invert Time Line Fragments
+            program.command(shell::kCmdInvertTimeLineFragments);
             meant[1] = keptIntervals(*program.timeline());
             ASSERT_FALSE(meant[1].empty());
             ASSERT_NE(meant[1], meant[0]);
         }
         script.answerFileDialog({outputs[i]});
-        program.command(32844);
+        program.command(shell::kCmdAddTaskToBatchQueue);
         ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
             << askedText(script);
     }
 
-    program.command(32841);
+    program.command(shell::kCmdShowBatchManager);
     ASSERT_TRUE(waitFor([&] { return batch->GetWidget()->isVisible(); }, kWait, "the batch manager shows"));
     EXPECT_EQ(batch->GetMenu()->GetMenuState(tasks::cmd::StartAll, MF_BYCOMMAND) & MF_GRAYED, 0u);
     QString told;
-    script.answerDialog(449, [&told](platform::ui::Dialog &d) { // the run's result box
+    script.answerDialog(dialogs::kOkBoxTemplate, [&told](platform::ui::Dialog &d) { // the run's result box
         if (auto *box = dynamic_cast<CDlgSmallWnd *>(&d))
             told = box->m_strMessage;
         return IDOK;

@@ -169,8 +169,7 @@ void LayoutPanel::UpdateMediaLibraryWidth()
 
 void LayoutPanel::RecalcControlLayout(const QRect &client)
 {
-    QWidget *view = m_view.GetWidget();
-    if (!view)
+    if (!m_view.GetWidget())
         return;
     const LayoutControls c = m_host.Controls();
     if (m_state.fullScreen != 0 && ActivePlayer()) {
@@ -179,43 +178,69 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     }
     if (!m_state.ready)
         return;
-    const int s = LayoutUnit();
-    const int W = client.width();
-    const int H = client.height();
-    const bool fullScreen = m_state.fullScreen != 0;
-    const bool editingShown = m_state.editingAreaShown != 0;
+    const Bands bands = measureBands(c, client);
+    layoutLibraryColumn(c, bands);
+    if (bands.ioPanel)
+        layoutInfoPanel(c, bands);
+    if (bands.sideBar)
+        layoutSideBar(c, bands);
+    const QRect video = layoutVideoArea(c, bands);
+    layoutTransportRow(c, bands, video);
+    LayoutEditingPanel(client);
+    m_steps.PlaceDragFilesWindow();
+}
+
+LayoutPanel::Bands LayoutPanel::measureBands(const LayoutControls &c, const QRect &client) const
+{
+    Bands b;
+    b.s = LayoutUnit();
+    b.width = client.width();
+    b.height = client.height();
+    b.fullScreen = m_state.fullScreen != 0;
+    b.headerH = buttonSize(c.addMediaFiles).height();
+    b.upperBottom = b.headerH + libraryAreaHeight();
+    b.thinH = thinThickness(c.maximizeMediaLibrary, b.s);
+    b.libraryWidth = m_steps.LayoutMediaLibraryWidth();
+    b.ioPanel = m_options.m_ShowInputOutputPanel1 != 0 && !b.fullScreen;
+    b.column = b.libraryWidth + (b.ioPanel ? buttonSize(c.input).width() : 0);
+    b.sideBar = IsMapPanelVisible() && !b.fullScreen;
+    b.barWidth = b.sideBar ? std::max(m_options.m_MapExtentionBarWidth1, 0) : 0;
+    b.barLeft = b.width - b.barWidth;
+    const QImage margin = m_host.Bitmap(394);
+    b.marginW = margin.isNull() ? 6 : platform::ui::LogicalSize(margin).width();
+    b.marginH = margin.isNull() ? 1 : platform::ui::LogicalSize(margin).height();
+    return b;
+}
+
+void LayoutPanel::layoutLibraryColumn(const LayoutLibraryColumn &c, const Bands &b)
+{
+    const int s = b.s;
     const bool previewProject = m_host.IsPreviewProjectLoaded();
     const int showLibrary = m_options.m_ShowMediaLibrary;
-    const int thinH = thinThickness(c.maximizeMediaLibrary, s);
-    const QSize addSize = buttonSize(c.addMediaFiles);
-    const int headerH = addSize.height();
-    const int libraryHeight = libraryAreaHeight();
-    const int upperBottom = headerH + libraryHeight;
+    const int headerH = b.headerH;
+    const bool editingShown = m_state.editingAreaShown != 0;
 
     // The timeline band.
-    const int timelineTop = thinH + headerH + libraryHeight + 1 + (editingShown ? 1 : 0);
+    const int timelineTop = b.thinH + b.upperBottom + 1 + (editingShown ? 1 : 0);
     int timelineBottom = timelineTop;
     if (editingShown)
-        timelineBottom = H - (m_state.editingControlsShown ? 48 * s : 0);
-    place(c.timeline, 0, timelineTop, W, timelineBottom - timelineTop);
+        timelineBottom = b.height - (m_state.editingControlsShown ? 48 * s : 0);
+    place(c.timeline, 0, timelineTop, b.width, timelineBottom - timelineTop);
 
-    // The media library column and its header, filled from the right.
-    const int libraryWidth = m_steps.LayoutMediaLibraryWidth();
-    const bool ioPanel = m_options.m_ShowInputOutputPanel1 != 0 && !fullScreen;
-    const int ioWidth = ioPanel ? buttonSize(c.input).width() : 0;
-    const int column = libraryWidth + ioWidth;
-    m_state.columnRight = column;
-    m_state.panelLeft = ioPanel ? libraryWidth : -1;
+    // The column and its header, filled from the right.
+    m_state.columnRight = b.column;
+    m_state.panelLeft = b.ioPanel ? b.libraryWidth : -1;
     const int thinW = thinThickness(c.hideMediaLibrary, s);
-    int x = column - thinW;
+    int x = b.column - thinW;
     place(c.hideMediaLibrary, x, 0, thinW, headerH);
-    place(c.showMediaLibrary, x, 0, thinW, upperBottom);
-    const bool headerActive = showLibrary != 0 && !previewProject && !fullScreen;
+    place(c.showMediaLibrary, x, 0, thinW, b.upperBottom);
+    const bool headerActive = showLibrary != 0 && !previewProject && !b.fullScreen;
+    const QSize addSize = buttonSize(c.addMediaFiles);
     const QSize extSize = buttonSize(c.extendedView);
     const QSize simpleSize = buttonSize(c.simpleView);
     const int searchMin = kSearchMinWidth * s;
-    const bool checksFit = column >= searchMin + extSize.width() + simpleSize.width() + addSize.width() + thinW + 6;
-    const bool addFits = column >= addSize.width() + thinW + 3;
+    const bool checksFit = b.column >= searchMin + extSize.width() + simpleSize.width() + addSize.width() + thinW + 6;
+    const bool addFits = b.column >= addSize.width() + thinW + 3;
     if (checksFit) {
         x -= simpleSize.width() + 1;
         place(c.simpleView, QPoint(x, (headerH - simpleSize.height()) / 2), simpleSize);
@@ -242,7 +267,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(caption) + 8;
     const bool captionFits = captionRight - 2 >= captionWidth;
     place(c.mediaLibraryCaption, 2, 0, captionRight - 2, headerH);
-    if (!previewProject && !fullScreen) {
+    if (!previewProject && !b.fullScreen) {
         c.hideMediaLibrary->setVisible(showLibrary != 0);
         c.showMediaLibrary->setVisible(showLibrary == 0);
     }
@@ -254,99 +279,108 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
         c.mediaLibraryCaption->setVisible(captionFits);
     }
     if (QWidget *library = c.mediaLibrary)
-        if (library->parentWidget() == view)
-            place(library, 0, headerH, libraryWidth - (showLibrary ? 0 : thinW), upperBottom - headerH);
+        if (library->parentWidget() == m_view.GetWidget())
+            place(library, 0, headerH, b.libraryWidth - (showLibrary ? 0 : thinW), b.upperBottom - headerH);
 
-    // The input/output panel beside the library.
-    if (ioPanel) {
-        const int px = libraryWidth;
-        const QSize inSize = buttonSize(c.input);
-        place(c.input, QPoint(px, headerH + kPanelInputTop), inSize);
-        const int inBottom = headerH + kPanelInputTop + inSize.height();
-        // The captions painted above the values: "File:" 5 px below the input button.
-        m_state.panelOrigin = inBottom - 4;
-        const InterfaceLanguage *language = GetApplicationLanguage();
-        const bool chinese = language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"));
-        // Tall enough for the labels' font.
-        const int labelHeight = chinese ? 16 : 14;
-        place(c.inputFile, px + 10, inBottom + 17, 130, labelHeight);
-        place(c.duration, px + 10, inBottom + 45, 130, labelHeight);
-        // Byte size (1026), video (1027) and audio (1028), under their captions.
-        place(c.movieInfo3, px + 10, inBottom + 73, 130, labelHeight);
-        place(c.movieInfo2, px + 10, inBottom + 101, 130, labelHeight);
-        place(c.movieInfo1, px + 10, inBottom + 129, 130, labelHeight);
-        const QSize outSize = buttonSize(c.output);
-        const int outTop = inBottom + kPanelOutputGap;
-        place(c.output, QPoint(px, outTop), outSize);
-        const int outBottom = outTop + outSize.height();
-        place(c.outputFile, px + 10, outBottom + 18, 130, labelHeight);
-        place(c.outputSize, px + 10, outBottom + 46, 130, labelHeight);
-        place(c.selectedFragment, px + 10, outBottom + 73, 130, 35);
-        for (controls::CSkinStatic *label :
-             {static_cast<controls::CSkinStatic *>(c.inputFile), c.duration, c.movieInfo1, c.movieInfo2, c.movieInfo3,
-              static_cast<controls::CSkinStatic *>(c.outputFile), c.outputSize, c.selectedFragment}) {
-            label->SetFontHeight(chinese ? 14 : 12);
-            if (c.labelMenu)
-                label->SetContextMenuHandle(c.labelMenu);
-        }
+    // The bars that maximize the library and bring the editing area back, under the video margin.
+    place(c.maximizeMediaLibrary, 0, b.upperBottom + b.marginH, b.width - 1, b.thinH);
+    place(c.restoreEditingArea, 0, b.upperBottom + b.marginH, b.width - 1, b.thinH);
+}
+
+void LayoutPanel::layoutInfoPanel(const LayoutInfoPanel &c, const Bands &b)
+{
+    const int px = b.libraryWidth;
+    const QSize inSize = buttonSize(c.input);
+    place(c.input, QPoint(px, b.headerH + kPanelInputTop), inSize);
+    const int inBottom = b.headerH + kPanelInputTop + inSize.height();
+    // The captions painted above the values: "File:" 5 px below the input button.
+    m_state.panelOrigin = inBottom - 4;
+    const InterfaceLanguage *language = GetApplicationLanguage();
+    const bool chinese = language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"));
+    // Tall enough for the labels' font.
+    const int labelHeight = chinese ? 16 : 14;
+    place(c.inputFile, px + 10, inBottom + 17, 130, labelHeight);
+    place(c.duration, px + 10, inBottom + 45, 130, labelHeight);
+    // Byte size (1026), video (1027) and audio (1028), under their captions.
+    place(c.movieInfo3, px + 10, inBottom + 73, 130, labelHeight);
+    place(c.movieInfo2, px + 10, inBottom + 101, 130, labelHeight);
+    place(c.movieInfo1, px + 10, inBottom + 129, 130, labelHeight);
+    const QSize outSize = buttonSize(c.output);
+    const int outTop = inBottom + kPanelOutputGap;
+    place(c.output, QPoint(px, outTop), outSize);
+    const int outBottom = outTop + outSize.height();
+    place(c.outputFile, px + 10, outBottom + 18, 130, labelHeight);
+    place(c.outputSize, px + 10, outBottom + 46, 130, labelHeight);
+    place(c.selectedFragment, px + 10, outBottom + 73, 130, 35);
+    for (controls::CSkinStatic *label :
+         {static_cast<controls::CSkinStatic *>(c.inputFile), c.duration, c.movieInfo1, c.movieInfo2, c.movieInfo3,
+          static_cast<controls::CSkinStatic *>(c.outputFile), c.outputSize, c.selectedFragment}) {
+        label->SetFontHeight(chinese ? 14 : 12);
+        if (c.labelMenu)
+            label->SetContextMenuHandle(c.labelMenu);
     }
+}
 
-    // The side bar on the right.
-    const bool sideBar = IsMapPanelVisible() && !fullScreen;
-    const int barWidth = sideBar ? std::max(m_options.m_MapExtentionBarWidth1, 0) : 0;
-    const int barLeft = W - barWidth;
-    if (sideBar) {
-        const int collapseW = thinThickness(c.mapBarCollapse, s);
-        const int tabsH = c.mapTabs->height();
-        place(c.mapBarCollapse, barLeft + 1, 0, collapseW, tabsH);
-        place(c.mapBarExpand, barLeft + 1, 0, collapseW, upperBottom);
-        const int tabsW = c.mapTabs->width();
-        c.coords->SetCompact(false);
-        const int levelW = c.level->GetSize().width();
-        if (collapseW + levelW + c.coords->GetSize().width() + tabsW + 4 >= barWidth)
-            c.coords->SetCompact(true);
-        const QSize coords = c.coords->GetSize();
-        place(c.coords, QPoint(barLeft + 1 + collapseW, 2), coords);
-        place(c.level, QPoint(barLeft + 1 + collapseW + coords.width() + 2, 2), c.level->GetSize());
-        c.level->setVisible(collapseW + levelW + coords.width() + tabsW + 4 < barWidth);
-        c.mapTabs->move(W - 2 - tabsW, 2);
-        c.mapTabs->setVisible(collapseW + coords.width() + tabsW + 2 < barWidth);
-        const int mapTop = 2 + tabsH + 4;
-        const int sensorsTop = upperBottom - (m_options.m_CurSensorsWindowHeight1 - 1);
-        const int sensorsH = thinThickness(c.sensorsSmall, s);
-        place(c.sensorsSmall, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
-        place(c.sensorsLarge, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
-        const int mapBottom = m_options.m_SensorsEnabled ? sensorsTop - 1 : upperBottom;
-        place(c.mapWindow, barLeft + 1, mapTop, barWidth - 1, mapBottom - mapTop);
-    }
+void LayoutPanel::layoutSideBar(const LayoutSideBar &c, const Bands &b)
+{
+    const int barLeft = b.barLeft;
+    const int barWidth = b.barWidth;
+    const int collapseW = thinThickness(c.mapBarCollapse, b.s);
+    const int tabsH = c.mapTabs->height();
+    place(c.mapBarCollapse, barLeft + 1, 0, collapseW, tabsH);
+    place(c.mapBarExpand, barLeft + 1, 0, collapseW, b.upperBottom);
+    const int tabsW = c.mapTabs->width();
+    c.coords->SetCompact(false);
+    const int levelW = c.level->GetSize().width();
+    if (collapseW + levelW + c.coords->GetSize().width() + tabsW + 4 >= barWidth)
+        c.coords->SetCompact(true);
+    const QSize coords = c.coords->GetSize();
+    place(c.coords, QPoint(barLeft + 1 + collapseW, 2), coords);
+    place(c.level, QPoint(barLeft + 1 + collapseW + coords.width() + 2, 2), c.level->GetSize());
+    c.level->setVisible(collapseW + levelW + coords.width() + tabsW + 4 < barWidth);
+    c.mapTabs->move(b.width - 2 - tabsW, 2);
+    c.mapTabs->setVisible(collapseW + coords.width() + tabsW + 2 < barWidth);
+    const int mapTop = 2 + tabsH + 4;
+    const int sensorsTop = b.upperBottom - (m_options.m_CurSensorsWindowHeight1 - 1);
+    const int sensorsH = thinThickness(c.sensorsSmall, b.s);
+    place(c.sensorsSmall, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
+    place(c.sensorsLarge, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
+    const int mapBottom = m_options.m_SensorsEnabled ? sensorsTop - 1 : b.upperBottom;
+    place(c.mapWindow, barLeft + 1, mapTop, barWidth - 1, mapBottom - mapTop);
+}
 
-    // The video area.
-    const QImage margin = m_host.Bitmap(394);
-    const int marginW = margin.isNull() ? 6 : platform::ui::LogicalSize(margin).width();
-    const int marginH = margin.isNull() ? 1 : platform::ui::LogicalSize(margin).height();
+QRect LayoutPanel::layoutVideoArea(const LayoutControls &c, const Bands &b)
+{
+    const int s = b.s;
     const QSize playSize = buttonSize(c.play);
     const int rowH = std::max({34 * s + 4, 38 * s, playSize.height() + 4});
-    const int videoLeft = column + marginW;
-    const int videoRight = sideBar ? barLeft : W - marginW;
-    const int videoTop = headerH;
-    const int transportTop = upperBottom - rowH;
+    const int videoLeft = b.column + b.marginW;
+    const int videoRight = b.sideBar ? b.barLeft : b.width - b.marginW;
+    const int videoTop = b.headerH;
+    const int transportTop = b.upperBottom - rowH;
     const QRect video(videoLeft, videoTop, std::max(videoRight - videoLeft, 0), std::max(transportTop - videoTop, 0));
-    place(c.projectTabs, column, 0, (sideBar ? barLeft : W) - column, headerH);
+    place(c.projectTabs, b.column, 0, (b.sideBar ? b.barLeft : b.width) - b.column, b.headerH);
     place(c.videoWindow, video.topLeft(), video.size());
     place(c.videoWindow2, video.left() + video.width() / 2, video.top(), video.width() / 2, video.height());
     place(c.zoomHint, video.left(), video.bottom() - 20 * s, video.width(), 20 * s);
     placeVideoPopups(c, video);
+    return video;
+}
 
-    // The transport row under the video.
+void LayoutPanel::layoutTransportRow(const LayoutTransportRow &c, const Bands &b, const QRect &video)
+{
+    const int s = b.s;
+    const int videoLeft = video.left();
+    const int videoRight = b.sideBar ? b.barLeft : b.width - b.marginW;
     const int fieldMode = c.position->GetTimeMode();
     // The time form is a digit longer than the frame form: the field widens to show it whole.
     const QSize fieldSize =
         (fieldMode == 0 || fieldMode == 1) ? QSize(c.position->WidthForText(150 * s), 34 * s) : QSize(0, 0);
     const int rowY = video.bottom() + 1 + 2;
-    place(c.position, QPoint(videoLeft + marginW + 2, rowY), fieldSize);
+    place(c.position, QPoint(videoLeft + b.marginW + 2, rowY), fieldSize);
     const ISliderControl *control = m_steps.TimelineControl();
     const int durationW = (control && control->GetTimeMode() == 1 ? 82 : 89) * s;
-    const int durationX = videoLeft + marginW + 2 + fieldSize.width() + 7;
+    const int durationX = videoLeft + b.marginW + 2 + fieldSize.width() + 7;
     place(c.duration2, durationX, rowY + (34 * s - 14 * s) / 2, durationW, 14 * s);
     const std::initializer_list<controls::CSkinButton *> transport = {c.prevKeyFrame, c.prevFrame, c.play,
                                                                       c.stop,         c.nextFrame, c.nextKeyFrame};
@@ -358,14 +392,14 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     const int shotX = videoRight - 2 - shotSize.width();
     place(c.screenshot, QPoint(shotX, rowY), shotSize);
     place(c.browseScreenshot, QPoint(shotX - 2 - browseSize.width(), rowY), browseSize);
-    const int volumeX = shotX - (browseSize.width() + 100 * s + marginW + 17);
+    const int volumeX = shotX - (browseSize.width() + 100 * s + b.marginW + 17);
     place(c.volume, volumeX, rowY, 108 * s, 38 * s);
     const QSize muteSize = buttonSize(c.mute);
     const int muteX = volumeX - muteSize.width();
     place(c.mute, QPoint(muteX, rowY), muteSize);
     // Centred under the picture, but ending before the mute button where the column is narrow.
-    x = std::max(std::min(videoLeft + (video.width() - transportWidth) / 2, muteX - 2 - transportWidth),
-                 durationX + durationW + 1);
+    int x = std::max(std::min(videoLeft + (video.width() - transportWidth) / 2, muteX - 2 - transportWidth),
+                     durationX + durationW + 1);
     for (controls::CSkinButton *button : transport) {
         const QSize size = buttonSize(button);
         place(button, QPoint(x, rowY), size);
@@ -373,11 +407,6 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
             place(c.pause, QPoint(x, rowY), buttonSize(c.pause));
         x += size.width();
     }
-    place(c.maximizeMediaLibrary, 0, upperBottom + marginH, W - 1, thinH);
-    place(c.restoreEditingArea, 0, upperBottom + marginH, W - 1, thinH);
-
-    LayoutEditingPanel(client);
-    m_steps.PlaceDragFilesWindow();
 }
 
 void LayoutPanel::LayoutEditingPanel(const QRect &client)

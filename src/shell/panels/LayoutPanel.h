@@ -112,6 +112,30 @@ public:
     CPlayerAdvBase *ActivePlayer() const;
 
 private:
+    // The measures the areas of the layout share, taken once per layout.
+    struct Bands
+    {
+        int s = 1;
+        int width = 0, height = 0;
+        bool fullScreen = false;
+        int headerH = 0;     // the library header's height
+        int upperBottom = 0; // the bottom of the library, the video area and the side bar
+        int thinH = 0;       // the maximize bar's thickness
+        int libraryWidth = 0;
+        bool ioPanel = false;
+        int column = 0; // the column's right edge, the input/output panel included
+        bool sideBar = false;
+        int barWidth = 0, barLeft = 0;
+        int marginW = 0, marginH = 0; // the video area's margin
+    };
+    Bands measureBands(const LayoutControls &c, const QRect &client) const;
+    // The timeline band, the media library column with its header, and the bars under it.
+    void layoutLibraryColumn(const LayoutLibraryColumn &c, const Bands &b);
+    void layoutInfoPanel(const LayoutInfoPanel &c, const Bands &b);
+    void layoutSideBar(const LayoutSideBar &c, const Bands &b);
+    // The video windows, their pop-ups and the project tabs; returns the video's rectangle.
+    QRect layoutVideoArea(const LayoutControls &c, const Bands &b);
+    void layoutTransportRow(const LayoutTransportRow &c, const Bands &b, const QRect &video);
     // The height of the area under the library header: the library's own, or the information
     // panel's where that is taller.
     int libraryAreaHeight() const;
