@@ -502,8 +502,8 @@ public:
         return std::as_const(*this).GetStreamFilePath(kind, index);
     }
     // The video and audio streams a player rendered; -1 before a file is loaded or after it closed.
-    void SetVideoRenderState(int index) override { source().videoStream = index; }
-    void SetAudioRenderState(int index) override { source().audioStream = index; }
+    void SetVideoRenderState(int index) override;
+    void SetAudioRenderState(int index) override;
     // The view's subtitle look onto the editing player's overlay; with reseek, the player seeks to
     // the timeline's position so that it shows at once.
     void ApplySubtitleSettingsToPlayer(bool reseek) override;
@@ -541,7 +541,6 @@ public:
     // ---- source helpers (CSheartailAppView_SourceHelpers.cpp) ----
     // The 0-based audio streams of the source that can be cut as silence; asked once per source.
     const std::vector<int> &QuerySilenceCapableStreams();
-    void ForgetSilenceCapableStreams() { source().silenceChecked = false; }
     // The add-camera strip for a recording's path.
     void SetCameraAddTabs(const QString &path);
     // NavigateToInterlacedFields to the timeline control.
@@ -648,16 +647,12 @@ public:
     // The template's controls bound to the members of their ids, as the first update binds them.
     void DoDataExchange();
     virtual void CreateMediaLibraryPane();
-    void setSourceLoadedFlag(bool loaded) { source().loaded = loaded; }
-    void setSourceLength(std::int64_t length) { source().length = length; }
+    void setSourceLoadedFlag(bool loaded);
+    void setSourceLength(std::int64_t length);
     void setPreviewProjectLoaded(bool loaded) { m_previewProjectLoaded = loaded; }
     void setEditingPlaybackRunning(bool running);
     // The edited streams' silence as checked, with the streams that take it.
-    void setSilenceCapableStreams(std::vector<int> streams)
-    {
-        source().silenceCapable = std::move(streams);
-        source().silenceChecked = true;
-    }
+    void setSilenceCapableStreams(std::vector<int> streams);
     std::pair<int, int> renderStates() const { return {source().videoStream, source().audioStream}; }
     void setProjectModified(bool modified);
     dialogs::CDialogCalc *calculator() const { return m_calculator.get(); }
@@ -832,7 +827,6 @@ public:
     static bool IsXblbSource(const CMediaTypeChecker &probe);
     // The active tab's first file has a partner camera file.
     bool IsTwoCameraEdit() const;
-    ViewSourceSwitch &GetSourceSwitchState();
     const ViewSourceSwitch &GetSourceSwitchState() const;
     // Whether the editing player reports the stopped state; a test can keep it from stopping.
     virtual bool IsEditingPlayerStopped(CMpegPlayerAdv &player);
@@ -1560,8 +1554,9 @@ private:
     std::unique_ptr<shell::SourceLoaderPanel> m_sourceLoader;
     // The panel's editing player and loaded source, for the view's slices.
     const std::unique_ptr<CMpegPlayerAdv> &editingPlayerOwner() const;
-    shell::LoadedSource &source();
     const shell::LoadedSource &source() const;
+    // The timeline's current marker pair becomes the one a reload keeps.
+    void rememberCurrentMarkerPair(const ISliderControl &control);
     bool m_previewProjectLoaded = false;
 
     // ---- switching the edited source and two cameras ----

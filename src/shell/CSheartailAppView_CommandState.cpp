@@ -4,6 +4,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
@@ -51,11 +52,8 @@ void CSheartailAppView::EraseAllSettings()
     m_timeline->enableTimeEditSpinRepeat(false);
 
     // The per-file values.
-    source().lastKeyFrameTime = 0;
+    m_sourceLoader->ForgetFileValues();
     m_timeline->markerEditor().m_movedMarker = -1;
-    source().videoStream = -1;
-    source().audioStream = -1;
-    source().fileSize = 0;
     ISliderControl *control = TimelineControl();
     if (control)
         control->SetPosition(0);
@@ -91,8 +89,7 @@ void CSheartailAppView::EraseAllSettings()
     // No source; the video windows give way to the timeline.
     SetSourcePath(QString());
     m_save->SetOutputFileNameText(QString());
-    source().audioOnlyVideoArea = false;
-    source().loaded = false;
+    m_sourceLoader->CloseSource();
     for (QWidget *window :
          std::initializer_list<QWidget *>{m_controls.m_videoWindow.get(), m_controls.m_videoWindow2.get()})
         if (window)
@@ -102,7 +99,7 @@ void CSheartailAppView::EraseAllSettings()
 
     // The output numbering, the length and the marker selection start over.
     m_save->ResetOutputCounter();
-    source().length = 0;
+    m_sourceLoader->SetLength(0);
     ResetMarkerSelection();
 
     // The timeline emptied and shown whole.

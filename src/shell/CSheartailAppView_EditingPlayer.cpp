@@ -8,6 +8,9 @@
 
 #include "platform/ui/MessageLoop.h"
 
+#include <utility>
+#include <vector>
+
 // The editing player's commands the timeline and the playback commands use; the source loader
 // owns the player and does them.
 
@@ -92,22 +95,37 @@ const std::unique_ptr<CMpegPlayerAdv> &CSheartailAppView::editingPlayerOwner() c
     return m_sourceLoader->EditingPlayerOwner();
 }
 
-shell::LoadedSource &CSheartailAppView::source()
-{
-    return m_sourceLoader->Source();
-}
-
 const shell::LoadedSource &CSheartailAppView::source() const
 {
     return m_sourceLoader->Source();
 }
 
-ViewSourceSwitch &CSheartailAppView::GetSourceSwitchState()
+const ViewSourceSwitch &CSheartailAppView::GetSourceSwitchState() const
 {
     return m_sourceLoader->GetSourceSwitchState();
 }
 
-const ViewSourceSwitch &CSheartailAppView::GetSourceSwitchState() const
+void CSheartailAppView::SetVideoRenderState(int index)
 {
-    return m_sourceLoader->GetSourceSwitchState();
+    m_sourceLoader->SetVideoStream(index);
+}
+
+void CSheartailAppView::SetAudioRenderState(int index)
+{
+    m_sourceLoader->SetAudioStream(index);
+}
+
+void CSheartailAppView::setSourceLoadedFlag(bool loaded)
+{
+    m_sourceLoader->SetLoaded(loaded);
+}
+
+void CSheartailAppView::setSourceLength(std::int64_t length)
+{
+    m_sourceLoader->SetLength(length);
+}
+
+void CSheartailAppView::setSilenceCapableStreams(std::vector<int> streams)
+{
+    m_sourceLoader->SetSilenceCapableStreams(std::move(streams));
 }

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CommandIds.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "core/CLogger.h"
 #include "core/FileNameUtils.h"
@@ -63,7 +64,7 @@ void CSheartailAppView::UpdateMovieInformation()
                                   ? source().probe.GetTimelineSourcePath()
                                   : source().path;
     if (!mediaPath.isEmpty()) {
-        source().fileSize = QFileInfo(mediaPath).size();
+        m_sourceLoader->SetFileSize(QFileInfo(mediaPath).size());
         // The name beside the input "File:" caption; the full path, its tooltip, is what a drag
         // out of the label carries.
         if (m_controls.m_lblInputFile) {

@@ -527,7 +527,7 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     }
     if (remaining == 0) {
         CloseCurrentSource();
-        source().loaded = false;
+        m_sourceLoader->SetLoaded(false);
         RecalcLayout();
         return;
     }

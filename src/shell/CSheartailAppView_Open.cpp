@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Opening files for editing: the front door, the source's preparation (probe, index checks, the ASF
@@ -243,8 +244,7 @@ bool CSheartailAppView::CaptureSettingsForNextFile()
     ISliderControl *slider = TimelineControl();
     if (m_options.m_ApplyProjectSettingsOnOpenedFiles == 0 || !source().loaded || !slider)
         return false;
-    shell::SourceLoaderPanel::CapturedSettings &captured = m_sourceLoader->GetCapturedSettings();
-    captured.view = KVN_TimeLineView();
+    shell::SourceLoaderPanel::CapturedSettings captured;
     (void)slider->GetMarkerList(captured.view);
     // A last marker at the source's end stays at the end of the next file.
     if (captured.view.markers.size() >= 2 && captured.view.markers.back().time == source().length) {
@@ -255,6 +255,7 @@ bool CSheartailAppView::CaptureSettingsForNextFile()
         captured.previewStreams[static_cast<std::size_t>(kind)] = GetPreviewStreamIndex(kind);
         captured.editingStreams[static_cast<std::size_t>(kind)] = GetEditingStreams(kind);
     }
+    m_sourceLoader->KeepCapturedSettings(std::move(captured));
     return true;
 }
 
@@ -676,7 +677,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        source().fileSize = file.size();
+        m_sourceLoader->SetFileSize(file.size());
         file.close();
     } else {
         platform::ui::MessageBox(GetWidget(),
@@ -763,13 +764,13 @@ bool CSheartailAppView::InitVideoWindow()
             if (QWidget *button = GetDlgItem(id))
                 button->setEnabled(true);
         g_Logger << u"InitVideoWindow: 1\r\n";
-        source().audioOnlyVideoArea = false;
+        m_sourceLoader->SetAudioOnlyVideoArea(false);
         if (editingPlayerOwner()->HasVideo()) {
             AttachVideoWindows();
             if (QWidget *view = GetWidget())
                 view->update();
         } else if (editingPlayerOwner()->HasAudio()) {
-            source().audioOnlyVideoArea = true;
+            m_sourceLoader->SetAudioOnlyVideoArea(true);
             Invalidate();
         }
         g_Logger << u"InitVideoWindow: 5\r\n";
@@ -839,13 +840,13 @@ void CSheartailAppView::InitTimeLine()
 
 void CSheartailAppView::InitSourceLength()
 {
-    source().lastKeyFrameTime = 0;
+    m_sourceLoader->SetLastKeyFrameTime(0);
     if (m_sliderConfig && editingPlayerOwner() && !editingPlayerOwner()->IsScreenCaptureAsf()) {
         g_Logger << u"ReLoadFile: GetLastKFrame\r\n";
         std::int64_t last = GetLastKeyFramePosition();
         (void)CorrectTime(last, false);
-        source().lastKeyFrameTime = last;
-        source().length = GetMovieDurationPosition();
+        m_sourceLoader->SetLastKeyFrameTime(last);
+        m_sourceLoader->SetLength(GetMovieDurationPosition());
         if (source().length > 0)
             return;
     }
@@ -871,7 +872,9 @@ void CSheartailAppView::InitSourceLength()
         platform::ui::MessageBox(
             GetWidget(), ::GetLocalizedString("spl_err_cant_get_source_file_length", "Can't get source file length"),
             clipwrightCaption(), MB_OK | MB_ICONWARNING);
-    source().length = source().lastKeyFrameTime = static_cast<std::int64_t>(seconds * 10'000'000.0);
+    const auto length = static_cast<std::int64_t>(seconds * 10'000'000.0);
+    m_sourceLoader->SetLastKeyFrameTime(length);
+    m_sourceLoader->SetLength(length);
 }
 
 HRESULT CSheartailAppView::SetEngineIndexFile()

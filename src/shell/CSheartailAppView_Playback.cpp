@@ -199,9 +199,7 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
         (void)probe.ProbeTimelineFile(file, sources, kProbeStreams);
     }
     probe.ReleaseGraph();
-    source().probe = probe;
-    m_sourceLoader->SetProbeAnswer(source().probe.GetFileType(), file, source().probe.GetVideoStreamCount(),
-                                   source().probe.GetAudioStreamCount());
+    m_sourceLoader->AdoptProbe(probe, file);
     SetSourcePath(file);
     // The player is made anew: nothing may seek the one that goes.
     StopPositioning();

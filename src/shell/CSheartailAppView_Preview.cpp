@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/StreamSelectionPanel.h"
 
 #include "media/CMediaTypeChecker.h"
@@ -111,7 +112,7 @@ bool CSheartailAppView::PreviewHost::editedSourceHasVideo()
     CTimelinesXml reader;
     KVN_TimeLine timeline;
     const bool read = reader.LoadFile(m_view.source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline));
-    m_view.GetSourceSwitchState().cameraSwitchVisible = read && timeline.groupCount() > 1 ? 1 : 0;
+    m_view.m_sourceLoader->SetCameraSwitchVisible(read && timeline.groupCount() > 1);
     if (!read || timeline.groups.empty() || timeline.groups.front().tracks.empty() ||
         timeline.groups.front().tracks.front().clips.empty())
         return false;
@@ -129,9 +130,9 @@ void CSheartailAppView::UpdateGpsForSubtitleStream(int kind, int oldIndex, int n
     const bool was = IsGpsDataStream(2, oldIndex);
     const bool is = IsGpsDataStream(2, newIndex);
     if (was)
-        source().hasGpsData = false;
+        m_sourceLoader->SetHasGpsData(false);
     if (is)
-        source().hasGpsData = true;
+        m_sourceLoader->SetHasGpsData(true);
     if (was || is)
         RecalcLayout();
 }

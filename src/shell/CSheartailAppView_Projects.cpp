@@ -143,7 +143,7 @@ void CSheartailAppView::SetCurrentPosition(std::int64_t time)
     control->SetPosition(time);
     SetPositionTimeField(time, true);
     SeekEditingPlayer(control->ToSourceTime(time));
-    control->GetCurrentMarkers(source().markerPair[0], source().markerPair[1]);
+    rememberCurrentMarkerPair(*control);
     UpdateMarkerTimeFields();
     if (QWidget *widget = GetWidget())
         widget->setFocus();

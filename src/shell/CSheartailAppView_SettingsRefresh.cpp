@@ -68,7 +68,7 @@ void CSheartailAppView::ReloadForInterlacedFields()
     if (!LoadMediaFile(path, QString()) ||
         !editingPlayerOwner())
         return;
-    source().markerPair = markerPair;
+    m_sourceLoader->SetMarkerPair(markerPair);
     if (haveMarkers)
         (void)slider->SetMarkerList(markers);
     slider->SetViewState(view);
@@ -85,13 +85,20 @@ void CSheartailAppView::ApplyRendererSettings(int /*flag*/)
     rebuildEditingPlayerInPlace(true);
 }
 
+void CSheartailAppView::rememberCurrentMarkerPair(const ISliderControl &control)
+{
+    std::array<std::int32_t, 2> markerPair = source().markerPair;
+    control.GetCurrentMarkers(markerPair[0], markerPair[1]);
+    m_sourceLoader->SetMarkerPair(markerPair);
+}
+
 int CSheartailAppView::RestoreSliderState()
 {
     if (!source().loaded)
         return 0;
     if (ISliderControl *slider = TimelineControl()) {
         (void)slider->SetMarkerList(m_sourceLoader->GetCapturedSettings().view);
-        slider->GetCurrentMarkers(source().markerPair[0], source().markerPair[1]);
+        rememberCurrentMarkerPair(*slider);
         slider->Refresh();
     }
     return 1;

@@ -185,7 +185,7 @@ void CSheartailAppView::changeTimelineVideoStream(int newIndex, bool twoCameraEd
             m_controls.m_cameraSwitch->show();
         if (m_controls.m_cameraTabs)
             m_controls.m_cameraTabs->hide();
-        GetSourceSwitchState().cameraSwitchVisible = 1;
+        m_sourceLoader->SetCameraSwitchVisible(true);
         if (m_cameraExtraView) {
             m_cameraExtraView->GetVideoArea()->show();
             if (!GetSourceSwitchState().cameraSwitchInProgress)
@@ -199,7 +199,7 @@ void CSheartailAppView::changeTimelineVideoStream(int newIndex, bool twoCameraEd
         }
         if (m_controls.m_cameraSwitch)
             m_controls.m_cameraSwitch->hide();
-        GetSourceSwitchState().cameraSwitchVisible = 0;
+        m_sourceLoader->SetCameraSwitchVisible(false);
     }
     UpdateMediaLibraryButtons();
     ShowFrameThumbnails(hasStream);

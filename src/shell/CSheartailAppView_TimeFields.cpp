@@ -2,6 +2,7 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
 
+#include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/TimeFieldsPanel.h"
 
 #include "timelineedit/IActionBase.h"
@@ -16,7 +17,7 @@ void CSheartailAppView::SetSliderConfig(platform::ComPtr<platform::graph::IModul
 
 void CSheartailAppView::SetSourcePath(const QString &path)
 {
-    source().path = path;
+    m_sourceLoader->SetPath(path);
     m_timeFields->ForgetFrameCounts();
 }
 

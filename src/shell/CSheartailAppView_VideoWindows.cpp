@@ -3,6 +3,7 @@
 #include "dialogs/CDialogCameraExtraView.h"
 #include "player/CPlayerAdvBase.h"
 #include "shell/panels/SavePanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -71,7 +72,7 @@ void CSheartailAppView::CloseCurrentSource()
     CloseStreamSelection();
     if (!source().path.isEmpty())
         SetSourcePath(QString());
-    source().loaded = false;
+    m_sourceLoader->SetLoaded(false);
     m_save->ForgetEditOrigin();
     UpdateCameraSwitchButtons();
     UpdateVideoPanelButtons();

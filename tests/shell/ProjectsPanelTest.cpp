@@ -251,7 +251,7 @@ TEST(ProjectsPanelTest, OnlyAnOpenEditLeavesABackup)
         projects.host.activeTab = 3;
         projects.host.names = {{3, q("Project-3.cwp")}};
         projects.library.empty = row.libraryEmpty;
-        projects.source.Source().loaded = row.loaded;
+        projects.source.SetLoaded(row.loaded);
         projects.panel.WriteProjectBackup();
         EXPECT_EQ(own().size(), row.backup ? 1 : 0) << own().join(q(", ")).toStdString();
         for (const QString &name : own())

@@ -140,7 +140,7 @@ TEST(SourceLoaderPanelTest, ARefusedOrFailedLoadLeavesNothingLoaded)
         Loader loader;
         loader.panel.SetLoaded(true);
         if (row.setUpSetsPath)
-            loader.host.onSetUp = [&loader](const QString &path) { loader.panel.Source().path = path; };
+            loader.host.onSetUp = [&loader](const QString &path) { loader.panel.SetPath(path); };
         EXPECT_FALSE(loader.panel.ReLoadFile(q("/nowhere/missing.mp4"), QString()));
         EXPECT_EQ(loader.host.steps, row.steps);
         EXPECT_FALSE(loader.panel.Source().loaded);

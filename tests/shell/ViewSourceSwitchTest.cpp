@@ -7,6 +7,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/ViewSourceSwitch.h"
 
 #include "common/TestEnv.h"
 #include "common/Text.h"
@@ -288,7 +289,7 @@ TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
     ASSERT_TRUE(SUCCEEDED(m_view->GetEditingPlayerAdv()->SetPosition(5'000'000, 0)));
     const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
     m_view->playerNeverStops = true;
-    m_view->GetSourceSwitchState().stopWaitMs = 50;
+    m_view->GetSourceLoader().SetStreamChangeStopWait(50);
 
     m_view->ChangeEditingStream(1, 0, 1);
 
@@ -313,16 +314,16 @@ TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRu
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
-    m_view->GetSourceSwitchState().changingSource = true;
+    {
+        const SourceChangeScope changing = m_view->GetSourceLoader().MarkSourceChanging();
 
-    EXPECT_EQ(m_view->LoadMediaFile(TestEnv::fixture(q("avi_mpeg4_mp3.avi")), QString()), 0);
-    m_view->SwitchEditingTab(m_view->GetPlayerTabId());
-    m_view->ChangeEditingStream(1, 0, -1);
-    m_view->SwitchSourceFile(project, 0, true);
-    m_view->RemoveFilesFromTimeline(true, true);
-    EXPECT_FALSE(m_view->OnFileClose());
-
-    m_view->GetSourceSwitchState().changingSource = false;
+        EXPECT_EQ(m_view->LoadMediaFile(TestEnv::fixture(q("avi_mpeg4_mp3.avi")), QString()), 0);
+        m_view->SwitchEditingTab(m_view->GetPlayerTabId());
+        m_view->ChangeEditingStream(1, 0, -1);
+        m_view->SwitchSourceFile(project, 0, true);
+        m_view->RemoveFilesFromTimeline(true, true);
+        EXPECT_FALSE(m_view->OnFileClose());
+    }
     EXPECT_EQ(m_view->GetActiveTabId(), tab);
     EXPECT_EQ(m_view->GetSourceLoader().GetEditingPlayerGeneration(), generation) << "the player is kept";
     EXPECT_TRUE(m_view->IsSourceLoaded());

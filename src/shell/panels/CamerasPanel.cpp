@@ -38,11 +38,10 @@ namespace shell {
 void CamerasPanel::updateSwitchButtons()
 {
     bool showStrip = false;
-    std::int32_t &visible = m_source.GetSourceSwitchState().cameraSwitchVisible;
     switch (m_host.playingPlayer()) {
     case 0: {
         const MediaLibraryItemInfo *item = m_library.FindById(m_preview.ItemId());
-        visible = item && item->m_partner ? 1 : 0;
+        m_source.SetCameraSwitchVisible(item && item->m_partner);
         if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() && m_tabs.tabs().IsPlayerTabActive()) {
             setCameraAddTabs(item->m_path);
             showStrip = true;
@@ -52,17 +51,15 @@ void CamerasPanel::updateSwitchButtons()
     case 1: {
         CTimelinesXml reader;
         KVN_TimeLine timeline;
-        visible = reader.LoadFile(m_source.Source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
-                          timeline.groupCount() > 1
-                      ? 1
-                      : 0;
+        m_source.SetCameraSwitchVisible(reader.LoadFile(m_source.Source().path) == S_OK &&
+                                        SUCCEEDED(reader.ReadTimeline(timeline)) && timeline.groupCount() > 1);
         break;
     }
     default:
-        visible = 0;
+        m_source.SetCameraSwitchVisible(false);
         break;
     }
-    showCameraControls(visible != 0, showStrip);
+    showCameraControls(m_source.GetSourceSwitchState().cameraSwitchVisible != 0, showStrip);
     m_library.UpdateButtons();
     m_host.invalidate();
 }
@@ -145,7 +142,7 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
     partner->m_path = chosen;
     partner->m_probe = probe;
     partner->m_fileSize = QFileInfo(chosen).size();
-    m_source.GetSourceSwitchState().hasTwoCameraItem = true;
+    m_source.NoteTwoCameraItem();
     if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
         library->UpdateCameraBadges(item->GetItemId());
     m_library.PreviewSelected();
@@ -162,7 +159,7 @@ void CamerasPanel::switchCamera(int camera)
         m_preview.SetItemId(previewed->m_partner->GetItemId());
         setPlayerTabText(QFileInfo(previewed->m_partner->m_path).fileName());
     }
-    m_source.GetSourceSwitchState().cameraSwitchInProgress = true;
+    m_source.SetCameraSwitchInProgress(true);
     if (m_host.previewPlayer()) {
         swapPreviewWindows(camera);
         refreshCameraState();
@@ -173,7 +170,7 @@ void CamerasPanel::switchCamera(int camera)
         // A two-stream file.
         m_host.changeEditingStream(0, m_source.Source().videoStream, camera);
     }
-    m_source.GetSourceSwitchState().cameraSwitchInProgress = false;
+    m_source.SetCameraSwitchInProgress(false);
     if (CDialogCameraExtraView *extraView = m_host.cameraExtraView(); extraView && extraView->GetWidget())
         extraView->GetWidget()->update();
 }

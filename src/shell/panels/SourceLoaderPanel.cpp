@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace shell {
 
@@ -81,6 +82,33 @@ void SourceLoaderPanel::ResetForNextFile()
     m_source.markerPair[0] = 0;
     m_source.markerPair[1] = 1;
     m_source.videoStream = m_source.audioStream = -1;
+}
+
+void SourceLoaderPanel::AdoptProbe(const CMediaTypeChecker &probe, const QString &path)
+{
+    m_source.probe = probe;
+    SetProbeAnswer(m_source.probe.GetFileType(), path, m_source.probe.GetVideoStreamCount(),
+                   m_source.probe.GetAudioStreamCount());
+}
+
+void SourceLoaderPanel::SetSilenceCapableStreams(std::vector<int> streams)
+{
+    m_source.silenceCapable = std::move(streams);
+    m_source.silenceChecked = true;
+}
+
+void SourceLoaderPanel::ForgetFileValues()
+{
+    m_source.lastKeyFrameTime = 0;
+    m_source.videoStream = -1;
+    m_source.audioStream = -1;
+    m_source.fileSize = 0;
+}
+
+void SourceLoaderPanel::CloseSource()
+{
+    m_source.audioOnlyVideoArea = false;
+    m_source.loaded = false;
 }
 
 QString SourceLoaderPanel::MediaSourcePath() const

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class CMpegPlayerAdv;
@@ -48,13 +49,32 @@ public:
     SourceLoaderPanel &operator=(const SourceLoaderPanel &) = delete;
 
     // ---- the loaded source ----
+    // The record, for reading: it changes only through the panel's loading steps and the steps below.
     const LoadedSource &Source() const { return m_source; }
-    // The record the loading, reloading and stream-change steps fill and clear.
-    LoadedSource &Source() { return m_source; }
+    // The path the source is named by while it loads and once loaded; empty when it goes.
+    void SetPath(const QString &path) { m_source.path = path; }
+    void SetLoaded(bool loaded) { m_source.loaded = loaded; }
+    // A probe of path made outside the load becomes the source's and is handed to the players' threads.
+    void AdoptProbe(const CMediaTypeChecker &probe, const QString &path);
     // The streams a player rendered, or a camera switch chose; -1 none.
     void SetVideoStream(std::int32_t index) { m_source.videoStream = index; }
     void SetAudioStream(std::int32_t index) { m_source.audioStream = index; }
-    void SetLoaded(bool loaded) { m_source.loaded = loaded; }
+    // A new length and the time of the last key frame, in 100 ns units; the file's size in bytes.
+    void SetLength(std::int64_t length) { m_source.length = length; }
+    void SetLastKeyFrameTime(std::int64_t time) { m_source.lastKeyFrameTime = time; }
+    void SetFileSize(std::int64_t size) { m_source.fileSize = size; }
+    // Whether the editing player plays the source's audio alone, in the video area.
+    void SetAudioOnlyVideoArea(bool audioOnly) { m_source.audioOnlyVideoArea = audioOnly; }
+    // Whether the subtitle stream the preview shows carries GPS data.
+    void SetHasGpsData(bool hasGpsData) { m_source.hasGpsData = hasGpsData; }
+    // The marker pair a reload keeps.
+    void SetMarkerPair(const std::array<std::int32_t, 2> &pair) { m_source.markerPair = pair; }
+    // The silence check answered without asking the components: streams are the ones that take it.
+    void SetSilenceCapableStreams(std::vector<int> streams);
+    // The source goes: no key frame time, no streams chosen, no size.
+    void ForgetFileValues();
+    // Nothing is loaded any more, and the video area no longer stands for an audio-only source.
+    void CloseSource();
     // The media file the source stands for: a timelines project's own source, else its path; its
     // folder, where the save and project dialogs open while they remember none (empty without a
     // source).
@@ -130,9 +150,18 @@ public:
     bool HasTwoCameraItem();
 
     // ---- rebuilding the source in place ----
-    ViewSourceSwitch &GetSourceSwitchState() { return *m_sourceSwitch; }
-    const std::unique_ptr<ViewSourceSwitch> &SourceSwitchOwner() const { return m_sourceSwitch; }
+    const ViewSourceSwitch &GetSourceSwitchState() const { return *m_sourceSwitch; }
     bool IsSourceChangeRunning() const { return m_sourceSwitch->changingSource; }
+    // The source counts as changing while the returned scope lives.
+    [[nodiscard]] SourceChangeScope MarkSourceChanging() { return SourceChangeScope(*m_sourceSwitch); }
+    // Whether the layout keeps room for the camera switch.
+    void SetCameraSwitchVisible(bool visible) { m_sourceSwitch->cameraSwitchVisible = visible ? 1 : 0; }
+    // Set only while a camera switch runs.
+    void SetCameraSwitchInProgress(bool running) { m_sourceSwitch->cameraSwitchInProgress = running; }
+    // A media file has just been given a partner camera file.
+    void NoteTwoCameraItem() { m_sourceSwitch->hasTwoCameraItem = true; }
+    // How long a stream change waits for the editing player to stop.
+    void SetStreamChangeStopWait(std::uint32_t ms) { m_sourceSwitch->stopWaitMs = ms; }
     // True, after the log line, while the source is being changed.
     bool RefuseWhileSourceChanges(const char *operation) const;
 
@@ -163,7 +192,9 @@ public:
     };
     void SetKeepSettings(bool keep) { m_keepSettings = keep; }
     bool GetKeepSettings() const { return m_keepSettings; }
-    CapturedSettings &GetCapturedSettings() { return m_captured; }
+    const CapturedSettings &GetCapturedSettings() const { return m_captured; }
+    // The settings taken from the file that goes, for the next one.
+    void KeepCapturedSettings(CapturedSettings captured) { m_captured = std::move(captured); }
 
 private:
     // A load begins: nothing is loaded, and silence is asked about again.
