@@ -11,7 +11,8 @@
 namespace shell {
 
 // What the main view knows of the edited source: its probe, set as the source loads; each value
-// is cleared where the source goes or another one comes. GUI thread.
+// is cleared where the source goes or another one comes. The source loader panel owns it and is
+// its only writer; the rest read it. GUI thread.
 struct LoadedSource
 {
     // The probe's answer, which the players read.
