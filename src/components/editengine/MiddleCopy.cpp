@@ -1,7 +1,5 @@
 #include "components/editengine/MiddleCopy.h"
 
-#include "components/editengine/StreamCopy.h"
-
 #include <algorithm>
 #include <chrono>
 #include <new>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/editengine/FaultPlan.h"
-#include "components/editengine/StreamCopy.h"
 
 #include "platform/base/AvTime.h"
 #include "platform/base/HResult.h"
