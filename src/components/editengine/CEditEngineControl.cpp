@@ -5,6 +5,7 @@
 #include "components/editengine/IndexTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
+#include "components/editengine/VariantText.h"
 
 #include "timeline/CTimelinesXml.h"
 
@@ -161,32 +162,6 @@ HRESULT CEditEngineControl::QueryInterface(const IID &iid, void **object)
                                           {IID_IModuleConfig, static_cast<IModuleConfig *>(this)}});
 }
 
-bool CEditEngineControl::readText(const Variant &value, QString &text)
-{
-    switch (value.type()) {
-    case Variant::Type::Empty:
-        text.clear();
-        return true;
-    case Variant::Type::Text:
-        text = value.toText();
-        return true;
-    case Variant::Type::Bytes: {
-        const ByteRef block = value.toBytes();
-        if (!block.data) {
-            text.clear();
-            return true;
-        }
-        const auto *units = static_cast<const char16_t *>(block.data);
-        std::size_t n = block.size / sizeof(char16_t);
-        const char16_t *end = std::find(units, units + n, u'\0');
-        text = QString::fromUtf16(units, end - units);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
 HRESULT CEditEngineControl::parseJob(const QString &text, const QString &path, KVN_TimeLines &job,
                                      QString &errorText) const
 {
@@ -288,7 +263,7 @@ HRESULT CEditEngineControl::SetValue(const GUID *parameter, const Variant *value
 
     QString text;
     if (id == Param::JobText) {
-        if (!readText(*value, text))
+        if (!readVariantText(*value, text))
             return E_INVALIDARG;
         KVN_TimeLines job;
         QString errorText;
@@ -306,7 +281,7 @@ HRESULT CEditEngineControl::SetValue(const GUID *parameter, const Variant *value
         return S_OK;
     }
     if (id == Param::JobFile) {
-        if (!readText(*value, text))
+        if (!readVariantText(*value, text))
             return E_INVALIDARG;
         std::lock_guard lock(m_lock);
         m_jobFile = text;
@@ -325,12 +300,12 @@ HRESULT CEditEngineControl::SetValue(const GUID *parameter, const Variant *value
         return S_OK;
     }
     if (id == Param::Source) {
-        if (!readText(*value, text) || text.isEmpty())
+        if (!readVariantText(*value, text) || text.isEmpty())
             return E_INVALIDARG;
         return openSource(text);
     }
     if (id == Param::Output) {
-        if (!readText(*value, text))
+        if (!readVariantText(*value, text))
             return E_INVALIDARG;
         std::lock_guard lock(m_lock);
         m_output = text;
@@ -348,7 +323,7 @@ HRESULT CEditEngineControl::SetValue(const GUID *parameter, const Variant *value
         return S_OK;
     }
     if (isSetupText(id)) {
-        if (!readText(*value, text))
+        if (!readVariantText(*value, text))
             return E_INVALIDARG;
         std::lock_guard lock(m_lock);
         m_texts[id] = text;

@@ -38,10 +38,6 @@ public:
     HRESULT GetValue(const GUID *parameter, platform::Variant *value) override;
     HRESULT CommitChanges(platform::Variant *reason) override;
 
-    // The text of a Variant: Text, or a ByteRef of UTF-16 code units up to a NUL; also used by the
-    // engine's companion components.
-    static bool readText(const platform::Variant &value, QString &text);
-
 protected:
     ~CEditEngineControl() override;
 

@@ -1,9 +1,9 @@
 #include "components/editengine/SmartComponents.h"
 
-#include "components/editengine/CEditEngineControl.h"
 #include "mediaindex/CMIxReader.h"
 #include "contracts/EditEngineApi.h"
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/VariantText.h"
 
 #include "platform/graph/BaseFilter.h"
 #include "platform/graph/MediaType.h"
@@ -137,7 +137,7 @@ public:
             m_hasType = true;
             return S_OK;
         }
-        if (!CEditEngineControl::readText(*value, text))
+        if (!readVariantText(*value, text))
             return E_INVALIDARG;
         if (id == P::Source)
             m_source = text;
