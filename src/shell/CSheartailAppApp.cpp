@@ -11,6 +11,7 @@
 #include "mediaindex/MediaIndexApi.h"
 #include "contracts/SmartComponentsApi.h"
 #include "components/filters/FiltersModule.h"
+#include "core/AppLogFolder.h"
 #include "core/CLogger.h"
 #include "core/ComponentLoader.h"
 #include "core/CSettingsStore.h"
@@ -426,11 +427,6 @@ void CSheartailAppApp::OnCheckForUpdates()
     g_Logger << u"CSheartailAppApp::OnCheckForUpdates " << installed << u"\r\n";
     platform::ui::FrameWindow *frame = GetMainWnd();
     (void)CheckForUpdatesAndShow(installed, frame ? frame->GetWidget() : nullptr);
-}
-
-QString GetAppLogFolder()
-{
-    return ResolveLogFolder(QStringLiteral("Software\\Clipwright"), QStringLiteral("Quillmarsh"));
 }
 
 QString FormatStackTrace(const QStringList &procedures)

@@ -163,9 +163,6 @@ private:
 // The main frame with its view in it, hidden: the start-up's own factory.
 CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app);
 
-// The log folder the components that write logs of their own are given.
-QString GetAppLogFolder();
-
 // The text of the fatal-error box: one line per frame, "Procedure: " and the frame's name (or
 // "<unknown>") followed by ", File: <unknown>, Line: <unknown>\n", cut to 65,534 bytes.
 QString FormatStackTrace(const QStringList &procedures);

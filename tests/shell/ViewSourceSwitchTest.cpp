@@ -17,6 +17,7 @@
 #include "components/slider/SliderWidget.h"
 #include "components/thumbnails/ThumbNailModule.h"
 #include "controls/CSkinStatic.h"
+#include "core/AppLogFolder.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "core/TimeCodeText.h"

@@ -9,11 +9,10 @@
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/StreamSelectionPanel.h"
 
-#include "shell/CSheartailAppApp.h"
-
 #include "components/slider/SliderApi.h"
 #include "components/thumbnails/ThumbNailModule.h"
 #include "controls/CSkinStatic.h"
+#include "core/AppLogFolder.h"
 #include "core/CLogger.h"
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
