@@ -1,10 +1,10 @@
 # Run with cmake -P: the include rules between libraries. A folder of src/ listed in
 # src/CMakeLists.txt is a library (its subfolders without a list of their own belong to it), and
 # the list is the library order: a file includes headers, and a library links targets, only of its
-# own library or of one listed before it. Two classes (a .h/.cpp pair; CName_Topic files belong to
-# CName) never include each other's headers both ways, within one library or across libraries. The
-# components stand for outside modules, so no file under src/components includes a header of the
-# media library and no component links it.
+# own library or of one listed before it. No chain of classes (a .h/.cpp pair; CName_Topic files
+# belong to CName), each including the next one's header, closes a ring, however long, within one
+# library or across libraries. The components stand for outside modules, so no file under
+# src/components includes a header of the media library and no component links it.
 # The check runs first on scratch trees that keep or break one rule each, then on the sources.
 # -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder>
 
@@ -61,6 +61,60 @@ function(class_of path out)
     set(class "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
   endif()
   set(${out} "${class}" PARENT_SCOPE)
+endfunction()
+
+# The rings among the classes, whose includes the caller's includes_<class> variables list: one
+# line per ring, its classes in include order from the least by name. A depth-first walk keeps its
+# path in a list and marks each class open while inside it and done after; an include of an open
+# class closes a ring, the path from that class on. Each class and each include is walked once, so
+# every ring found is named once, and none is found only when the classes hold no ring at all.
+function(include_rings classes out)
+  set(rings)
+  list(SORT classes)
+  foreach(start IN LISTS classes)
+    if(DEFINED mark_${start})
+      continue()
+    endif()
+    set(path "${start}")
+    set(mark_${start} open)
+    set(next_${start} 0)
+    while(NOT path STREQUAL "")
+      list(GET path -1 class)
+      list(LENGTH includes_${class} count)
+      if(next_${class} GREATER_EQUAL count)
+        set(mark_${class} done)
+        list(POP_BACK path)
+        continue()
+      endif()
+      list(GET includes_${class} ${next_${class}} other)
+      math(EXPR next_${class} "${next_${class}} + 1")
+      if(NOT DEFINED mark_${other})
+        set(mark_${other} open)
+        set(next_${other} 0)
+        list(APPEND path "${other}")
+      elseif(mark_${other} STREQUAL "open")
+        list(FIND path "${other}" from)
+        list(SUBLIST path ${from} -1 ring)
+        set(sorted ${ring})
+        list(SORT sorted)
+        list(GET sorted 0 least)
+        list(FIND ring "${least}" at)
+        list(SUBLIST ring ${at} -1 named)
+        list(SUBLIST ring 0 ${at} head)
+        list(APPEND named ${head})
+        list(TRANSFORM named PREPEND "src/")
+        list(LENGTH named size)
+        if(size EQUAL 2)
+          string(JOIN " and " pair ${named})
+          list(APPEND rings "${pair} include each other")
+        else()
+          string(JOIN " -> " chain ${named} "src/${least}")
+          list(APPEND rings "a ring of includes: ${chain}")
+        endif()
+      endif()
+    endwhile()
+  endforeach()
+  set(${out} "${rings}" PARENT_SCOPE)
 endfunction()
 
 # The library order and the loops, over every file under src/. Files are looked up in variables,
@@ -143,17 +197,9 @@ function(order_violations root out)
 
   foreach(class IN LISTS classes)
     list(REMOVE_DUPLICATES includes_${class})
-    foreach(other IN LISTS includes_${class})
-      if(NOT class STRLESS other OR NOT DEFINED includes_${other})
-        continue()
-      endif()
-      list(FIND includes_${other} "${class}" back)
-      if(back LESS 0)
-        continue()
-      endif()
-      list(APPEND violations "src/${class} and src/${other} include each other")
-    endforeach()
   endforeach()
+  include_rings("${classes}" rings)
+  list(APPEND violations ${rings})
   set(${out} "${violations}" PARENT_SCOPE)
 endfunction()
 
@@ -299,6 +345,16 @@ scratch_tree("${WORK_DIR}/loop_inside_a_library"
   "src/shell/panels/SavePanel.cpp" "#include \"SavePanel.h\"\n#include \"shell/View.h\"\n")
 expect_violations(loop_inside_a_library "${WORK_DIR}/loop_inside_a_library"
   "src/shell/View and src/shell/panels/SavePanel include each other")
+
+# Three classes of core in a ring, the walk entering it from a class outside: the ring is named
+# once, from its least class on, and alone.
+scratch_tree("${WORK_DIR}/ring_of_three"
+  "src/core/Catalog.cpp" "#include \"core/ModuleList.h\"\n"
+  "src/core/ComponentLoader.cpp" "#include \"core/ComponentLoader.h\"\n#include \"core/ModuleList.h\"\n"
+  "src/core/ModuleList.h" "#pragma once\n"
+  "src/core/ModuleList_Filters.cpp" "#include \"core/ModuleList.h\"\n#include \"FilterModuleInfo.h\"\n")
+expect_violations(ring_of_three "${WORK_DIR}/ring_of_three"
+  "^a ring of includes: src/core/ComponentLoader -> src/core/ModuleList -> src/core/FilterModuleInfo -> src/core/ComponentLoader$")
 
 expect_violations(sources "${SOURCE_DIR}" "-")
 
