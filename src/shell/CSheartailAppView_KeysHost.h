@@ -10,6 +10,7 @@ public:
     explicit KeysHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
     platform::ui::Menu *frameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
+    const shell::CommandContext &commandContext() const override { return m_view.commandContext(); }
     int translateHotKey(const platform::ui::Msg &msg) override { return m_view.TranslateHotKey(msg); }
     WPARAM heldKeyModifiers() const override { return m_view.HeldKeyModifiers(); }
     std::int32_t queryCurrentPlayerState() override { return m_view.QueryCurrentPlayerState(); }

@@ -16,7 +16,7 @@ public:
     QWidget *GetWidget() const override { return m_view.GetWidget(); }
     QWidget *GetMainFrameWindow() const override;
     void ChangeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
-    platform::ui::Menu *GetFrameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
+    const shell::CommandContext &CommandState() const override { return m_view.commandContext(); }
     void LoadFile(const QString &path, bool ask, bool recent) override { m_view.LoadFile(path, ask, recent); }
     void AddToRecentFileList(const QString &path) override { m_view.m_app.AddToRecentFileList(path); }
     QString GetDefaultProjectFileName() const override { return m_view.GetDefaultProjectFileName(); }

@@ -17,6 +17,12 @@ const CommandRow *FindCommand(UINT id)
     return row != rows.end() && row->id == id ? &*row : nullptr;
 }
 
+std::optional<bool> CommandEnabled(UINT id, const CommandContext &context)
+{
+    const CommandRow *row = FindCommand(id);
+    return row && row->enabledWhen ? row->enabledWhen(context) : std::nullopt;
+}
+
 const char16_t *CommandText(UINT id)
 {
     const CommandRow *row = FindCommand(id);

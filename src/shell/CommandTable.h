@@ -124,6 +124,9 @@ struct CommandRow
 std::span<const CommandRow> CommandTable();
 // The row of id, or null.
 const CommandRow *FindCommand(UINT id);
+// Whether the command is enabled in context, by its row's rule; nothing for an id without a rule or
+// while the rule leaves the item as it is.
+std::optional<bool> CommandEnabled(UINT id, const CommandContext &context);
 // The default text of a menu-bar item; empty for an id without one.
 const char16_t *CommandText(UINT id);
 // The one writer of menu state: every item of menu (and of its popups) that has a row takes the

@@ -1,3 +1,4 @@
+#include "shell/CommandTable.h"
 #include "shell/ViewOptions.h"
 #include "shell/panels/IProjectLibrary.h"
 #include "shell/panels/IProjectOutput.h"
@@ -46,7 +47,7 @@ public:
     QWidget *GetWidget() const override { return nullptr; }
     QWidget *GetMainFrameWindow() const override { return nullptr; }
     void ChangeCommandState(const shell::CommandStateChange &) override {}
-    platform::ui::Menu *GetFrameSubMenu(int) const override { return nullptr; }
+    const shell::CommandContext &CommandState() const override { return m_commandState; }
     void LoadFile(const QString &, bool, bool) override {}
     void AddToRecentFileList(const QString &) override {}
     void CloseCurrentSource() override {}
@@ -96,6 +97,9 @@ public:
     }
     void WriteProjectBackup() override {}
     bool MeasureDroppedMediaFile(const QString &, double &) override { return false; }
+
+private:
+    shell::CommandContext m_commandState;
 };
 
 // The saving side and the library, answering nothing.

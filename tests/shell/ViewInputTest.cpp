@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/InputPanel.h"
 #include "shell/panels/KeysPanel.h"
@@ -287,8 +288,10 @@ TEST_F(ViewInputTest, TheBeginFieldKeepsItsEditingKeysAndLetsTheOthersReachTheLo
 TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
 {
     m_view->record({33234, 32797, 33018, 32948});
-    for (const UINT id : {33234u, 32797u, 33018u})
-        menu().EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
+    m_view->changeCommandState([](shell::CommandContext &c) {
+        c.sourceLoaded = true;
+        c.markersRemovable = true;
+    });
     const struct
     {
         bool editingShown;
@@ -306,7 +309,8 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
     }
     // A grayed Edit item is not run.
     m_view->commands.clear();
-    menu().EnableMenuItem(32797, MF_BYCOMMAND | MF_GRAYED);
+    m_view->changeCommandState([](shell::CommandContext &c) { c.sourceLoaded = false; });
+    ASSERT_NE(menu().GetMenuState(32797, MF_BYCOMMAND) & MF_GRAYED, 0u);
     m_view->keysPanel().hotKey(32797, 0);
     EXPECT_TRUE(m_view->commands.empty());
     // Another edit field keeps its keys: the lookup gives them back to it.

@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "editing/IJoinManager.h"
 #include "editing/TaskListFiles.h"
+#include "tasks/TaskListIds.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
 
@@ -568,8 +569,9 @@ TEST_F(ViewProjectsTest, SavingTaskListsNamedUnnamedAndCancelled)
     EXPECT_EQ(batch.written.size(), 2);
     EXPECT_FALSE(m_view->IsTaskListModified());
 
-    // Greyed: nothing, even through the batch manager's command.
-    subMenu(0)->EnableMenuItem(33209, MF_BYCOMMAND | MF_GRAYED);
+    // Greyed by the batch manager's report: nothing, even through the manager's command.
+    m_view->OnTaskListCmd(tasks::enable::Load, tasks::op::MenuState);
+    ASSERT_NE(subMenu(0)->GetMenuState(33209, MF_BYCOMMAND) & MF_GRAYED, 0u);
     m_view->OnTaskListCmd(0, 3);
     m_view->OnTaskListCmd(0, 4);
     EXPECT_EQ(batch.written.size(), 2);

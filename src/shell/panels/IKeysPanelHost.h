@@ -12,6 +12,8 @@ struct Msg;
 
 namespace shell {
 
+struct CommandContext;
+
 // What the keys panel asks of the main view: the hotkey lookup and the players' state it decides
 // by, and the few actions its own keys take; the view's window and controls and the panels whose
 // state it reads it is given when made. GUI thread.
@@ -22,6 +24,8 @@ public:
     virtual QWidget *timelineWidget() const = 0;
     // A submenu of the frame's menu bar by position; null while there is none.
     virtual platform::ui::Menu *frameSubMenu(int position) const = 0;
+    // What the command rules read.
+    virtual const CommandContext &commandContext() const = 0;
 
     // The view's seams (virtual there, so that tests see them).
     virtual int translateHotKey(const platform::ui::Msg &msg) = 0;

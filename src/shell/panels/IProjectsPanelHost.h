@@ -13,9 +13,6 @@ class QWidget;
 namespace editing {
 class IBatchManager;
 }
-namespace platform::ui {
-class Menu;
-}
 
 namespace shell {
 
@@ -30,8 +27,8 @@ public:
     virtual QWidget *GetWidget() const = 0;
     // The main frame's window; null without a frame.
     virtual QWidget *GetMainFrameWindow() const = 0;
-    virtual platform::ui::Menu *GetFrameSubMenu(int position) const = 0;
-    // A change of what the menus show.
+    // What the command rules read, and a change of it (the menus follow).
+    virtual const CommandContext &CommandState() const = 0;
     virtual void ChangeCommandState(const CommandStateChange &change) = 0;
     virtual void LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles) = 0;
     virtual void AddToRecentFileList(const QString &path) = 0;

@@ -5,6 +5,7 @@
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
 #include "shell/EditingTabs.h"
 #include "shell/ViewControls.h"
 
@@ -105,10 +106,10 @@ bool KeysPanel::keyDown(Msg &msg)
         return true;
     }
     if (vk == 'A' && !m_keysHeldBack) {
-        // A missing item counts as grayed.
+        // Only while the Tools menu offers the command, and its rule allows it.
         platform::ui::Menu *tools = m_host.frameSubMenu(5);
-        const UINT state = tools ? tools->GetMenuState(kCmdAddTaskToBatchQueue, MF_BYCOMMAND) : kMenuStateMissing;
-        if (state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0)
+        const bool offered = tools && tools->GetMenuState(kCmdAddTaskToBatchQueue, MF_BYCOMMAND) != kMenuStateMissing;
+        if (offered && CommandEnabled(kCmdAddTaskToBatchQueue, m_host.commandContext()).value_or(true))
             m_host.addTaskToBatchList();
         return true;
     }
@@ -166,13 +167,8 @@ LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
         if (Window *frame = view ? Window::FromWidget(view->window()) : nullptr; frame && frame != &self)
             frame->SendMessage(WM_COMMAND, id);
     };
-    const auto editItemEnabled = [this](UINT id) {
-        platform::ui::Menu *edit = m_host.frameSubMenu(1);
-        if (!edit)
-            return true;
-        const UINT state = edit->GetMenuState(id, MF_BYCOMMAND);
-        return state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0;
-    };
+    // The Edit menu's commands, as their rules allow them.
+    const auto editItemEnabled = [this](UINT id) { return CommandEnabled(id, m_host.commandContext()).value_or(true); };
     switch (action) {
     case kCmdZoomIn:
     case kCmdZoomOut:

@@ -1,6 +1,7 @@
 #include "shell/panels/ProjectsPanel.h"
 
 #include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/ProjectFileDialogs.h"
 #include "shell/StartupChecks.h"
@@ -36,7 +37,6 @@
 
 #include "platform/base/Text.h"
 #include "platform/ui/FileDialog.h"
-#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "editing/JobBuilder.h"
 
@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <cmath>
 
 namespace shell {
@@ -98,14 +99,11 @@ QString readDocumentText(const QString &path)
     return platform::hasUtf16LeMark(bytes) ? platform::fromUtf16Le(bytes) : platform::fromWindows1252(bytes);
 }
 
-// The File menu's Save Task List is greyed while there is nothing to save. A menu without the item
-// leaves the answer to the list itself, so that the batch manager's own save requests still work.
-bool batchSaveGreyed(platform::ui::Menu *file, editing::IBatchManager &batch)
+// Save Batch List is greyed while its rule says so; before the batch manager's first report the
+// item is as built, enabled.
+bool batchSaveGreyed(const shell::CommandContext &context)
 {
-    const UINT state = file ? file->GetMenuState(shell::kCmdSaveBatchList, MF_BYCOMMAND) : kMenuStateMissing;
-    if (state == kMenuStateMissing)
-        return batch.GetTaskCount() == 0;
-    return (state & MF_GRAYED) != 0;
+    return !shell::CommandEnabled(shell::kCmdSaveBatchList, context).value_or(true);
 }
 
 // The view's boxes and dialogs for missing files.
@@ -768,7 +766,7 @@ QString ProjectsPanel::SaveTaskListFile(const QString &path, bool ask, bool &sav
 void ProjectsPanel::OnSaveTaskList()
 {
     editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!batch || batchSaveGreyed(m_host.GetFrameSubMenu(0), *batch))
+    if (!batch || batchSaveGreyed(m_host.CommandState()))
         return;
     bool saved = false;
     QString written;
@@ -789,7 +787,7 @@ void ProjectsPanel::OnSaveTaskList()
 void ProjectsPanel::OnSaveTaskListAs()
 {
     editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!batch || batchSaveGreyed(m_host.GetFrameSubMenu(0), *batch))
+    if (!batch || batchSaveGreyed(m_host.CommandState()))
         return;
     bool saved = false;
     const QString written = SaveTaskListFile(batch->GetTaskListFileName(), true, saved, nullptr);
@@ -1101,7 +1099,7 @@ void ProjectsPanel::SaveTaskListBackup()
     editing::IBatchManager *batch = m_host.GetBatchManager();
     if (!batch || m_control.m_AutoBackupProjects1 == 0)
         return;
-    if (batchSaveGreyed(m_host.GetFrameSubMenu(0), *batch))
+    if (batchSaveGreyed(m_host.CommandState()))
         return;
     QString name = GetFileNamePart(batch->GetTaskListFileName(), false);
     if (name.isEmpty())
