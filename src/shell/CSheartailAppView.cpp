@@ -30,6 +30,7 @@
 #include "shell/EditingRunSlot.h"
 #include "shell/CSheartailAppView_ProjectsHost.h"
 #include "shell/ViewResources.h"
+#include "shell/panels/LayoutPanel.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/TimeFieldsPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
@@ -195,10 +196,8 @@ void CSheartailAppView::SetDefaults()
     m_options.m_ExtraCamSize = QSize(185, 155);
     m_options.m_clrSettings = {RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
-    layoutState()->timelineHeight = 209;
-    layoutState()->mediaLibraryWidth = 400;
+    m_layoutPanel->ResetSizes();
     m_playbackPanel->setEditingPlayback(false);
-    layoutState()->fullScreen = 0;
     m_save->ResetOutputCounter();
 }
 

@@ -662,7 +662,7 @@ public:
     shell::KeysPanel &keysPanel() { return *m_keys; }
     // The timeline control's events go to it.
     shell::TimelinePanel &timelinePanel() { return *m_timeline; }
-    shell::ViewLayoutState *layoutState() const;
+    const shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
     CKVNSliderCtrlWrap &GetSlider() { return m_slider; }
@@ -857,8 +857,9 @@ public:
     dialogs::CDialogHistoryList *GetHistoryList() const { return m_historyList.get(); }
     void OnShowPreviewFilters();
     void OnExitProgram();
-    ViewTools &GetToolsState();
     const ViewTools &GetToolsState() const;
+    // What Exit Program ends the process with.
+    void SetProcessEnd(std::function<void(int)> end);
     // ---- projects, task and join lists, backups and missing sources (shell::ProjectsPanel; the view's
     // side in CSheartailAppView_Projects.cpp) ----
     // Opens a project into one new tab after the Player tab, its library rebuilt; the failure (after
@@ -1025,6 +1026,14 @@ public:
     void PrefetchSkinButtonFrames();
     void SetMenuBitmaps();
     const std::vector<QImage> &GetMenuBitmaps() const;
+    // The timeline context menu's item pictures, cut from bitmap 252 of the mode its menu was given
+    // them in, when first drawn or asked for.
+    struct MenuPictures
+    {
+        std::vector<QImage> images;
+        std::optional<platform::ui::SkinMode> mode;
+    };
+    mutable MenuPictures m_menuPictures;
     // Whether tablet mode applies now; the resources of the tablet flag made current.
     virtual bool DetectTabletMode();
     void SwitchResourcesByMode();

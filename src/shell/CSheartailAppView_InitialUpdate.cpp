@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/LayoutPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
@@ -104,12 +105,12 @@ void CSheartailAppView::OnInitialUpdate()
     DoDataExchange();
 
     // Tablet mode and the resources of the mode.
-    layoutState()->tablet = DetectTabletMode();
+    m_layoutPanel->SetTabletMode(DetectTabletMode());
     SwitchResourcesByMode();
     const int scale = layoutState()->tablet ? 2 : 1;
     // The desktop's tablet-mode changes arrive as the interaction mode's setting change.
-    layoutState()->modeWatcher = std::make_unique<shell::UserInteractionModeWatcher>(
-        [this] { SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"UserInteractionMode")); });
+    m_layoutPanel->WatchInteractionMode(std::make_unique<shell::UserInteractionModeWatcher>(
+        [this] { SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"UserInteractionMode")); }));
 
     // The step buttons stop repeating while the window is built (the media library registers its
     // own drop target).
@@ -143,8 +144,7 @@ void CSheartailAppView::OnInitialUpdate()
     });
 
     // The widths the panel toggles go back to.
-    layoutState()->rememberedMapBarWidth = 462;
-    layoutState()->rememberedMediaLibraryWidth = 312 * scale;
+    m_layoutPanel->SetToggleWidths(462, 312 * scale);
     UpdateMediaLibraryPanel();
     const bool maximized = IsMediaLibraryMaximized();
     m_controls.m_btnMaximizeMediaLibrary->setVisible(!maximized);
@@ -170,7 +170,7 @@ void CSheartailAppView::OnInitialUpdate()
     EraseAllSettings();
 
     // The layout, then the controls it shows.
-    layoutState()->ready = true;
+    m_layoutPanel->MarkReady();
     // The video zoom's hint shows only while the video is zoomed.
     m_controls.m_lblZoomHint->hide();
     SetEditPanelVisibleButtonIndex(m_options.m_EditPanelVisibleButtonIndex);

@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppView_KeysHost.h"
 #include "shell/CommandIds.h"
 #include "shell/panels/KeysPanel.h"
+#include "shell/panels/LayoutPanel.h"
 
 #include "components/slider/SliderApi.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
@@ -179,15 +180,13 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         const int minimum = m_controls.m_btnMapBarExpand ? m_controls.m_btnMapBarExpand->ThumbLength() : 0;
         if (layoutState()->mapBarExpanded) {
             if (width <= minimum) {
-                layoutState()->rememberedMapBarWidth = m_options.m_MapExtentionBarWidth1;
-                layoutState()->mapBarExpanded = false;
+                m_layoutPanel->CollapseMapBar(m_options.m_MapExtentionBarWidth1);
             } else {
                 const int limit = view->width() - layoutState()->mediaLibraryWidth * scale - 700;
                 m_options.m_MapExtentionBarWidth1 = std::max(std::min(width, limit), 0);
             }
         } else if (width > minimum) {
-            layoutState()->mapBarExpanded = true;
-            m_options.m_MapExtentionBarWidth1 = layoutState()->rememberedMapBarWidth;
+            m_options.m_MapExtentionBarWidth1 = m_layoutPanel->ExpandMapBar();
         }
         RecalcLayout();
         Invalidate();
@@ -216,7 +215,7 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         RecalcLayout();
         // The timeline's height the user chose is the one later sizes of the window keep.
         if (const QWidget *band = m_slider.GetWidget(); band && layoutState()->editingAreaShown != 0)
-            layoutState()->timelineHeight = band->height();
+            m_layoutPanel->SetTimelineHeight(band->height());
         UpdateEditingAreaVisibility();
         Invalidate();
         return;
@@ -226,7 +225,7 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         const int threshold = m_controls.m_btnHideMediaLibrary ? m_controls.m_btnHideMediaLibrary->ThumbThickness() : 0;
         if (m_options.m_ShowMediaLibrary != 0) {
             if (width > threshold) {
-                layoutState()->mediaLibraryWidth = width / scale;
+                m_layoutPanel->SetMediaLibraryWidth(width / scale);
             } else {
                 HideMediaLibrary(false);
             }

@@ -23,7 +23,7 @@ std::unique_ptr<shell::LayoutPanel, CSheartailAppView::LayoutDeleter> CSheartail
         new shell::LayoutPanel(*m_layoutHost, *m_layoutHost, *this, m_options));
 }
 
-shell::ViewLayoutState *CSheartailAppView::layoutState() const
+const shell::ViewLayoutState *CSheartailAppView::layoutState() const
 {
     return &m_layoutPanel->State();
 }

@@ -4,6 +4,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SavePanel.h"
+#include "shell/panels/ToolsPanel.h"
 #include "shell/panels/ProjectsPanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
@@ -451,7 +452,7 @@ void CSheartailAppView::showSourceInWindows(const QString &path)
         shot->setEnabled(hasVideo);
     if (QWidget *browse = GetDlgItem(shell::kCtlBrowseScreenshot))
         browse->setEnabled(false);
-    GetToolsState().lastScreenshotPath.clear();
+    m_toolsPanel->ForgetLastScreenshot();
     RecalcLayout();
     if (!mediaLibraryItems().empty())
         EnableIndexMPEG2Item(IsMpegItem(mediaLibraryItems().front()));

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ControlTextsPanel.h"
+#include "shell/panels/LayoutPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
@@ -227,13 +228,13 @@ void CSheartailAppView::SetMenuBitmaps()
     if (!m_controls.m_timelineMenu)
         m_timeline->localiseContextMenu();
     platform::ui::Menu *popup = m_controls.m_timelineMenu ? m_controls.m_timelineMenu->GetSubMenu(0) : nullptr;
-    layoutState()->menuBitmaps.clear();
-    layoutState()->menuBitmapsMode.reset();
+    m_menuPictures.images.clear();
+    m_menuPictures.mode.reset();
     if (!popup)
         return;
     // The pictures are cut when first drawn, from the art of the mode in use now.
     const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
-    layoutState()->menuBitmapsMode = mode;
+    m_menuPictures.mode = mode;
     for (const auto &[id, x] : kMenuBitmapOffsets) {
         popup->SetMenuItemIcon(id, MF_BYCOMMAND, platform::ui::DeferredIcon([mode, x = x] {
                                    const QImage slice =
@@ -246,14 +247,13 @@ void CSheartailAppView::SetMenuBitmaps()
 
 const std::vector<QImage> &CSheartailAppView::GetMenuBitmaps() const
 {
-    shell::ViewLayoutState *state = layoutState();
-    if (state->menuBitmapsMode) {
-        const QImage strip = platform::ui::Resources::LoadBitmap(252, *state->menuBitmapsMode);
+    if (m_menuPictures.mode) {
+        const QImage strip = platform::ui::Resources::LoadBitmap(252, *m_menuPictures.mode);
         for (const auto &[id, x] : kMenuBitmapOffsets)
-            state->menuBitmaps.push_back(ExtractBitmapStripItem(strip, x, 20));
-        state->menuBitmapsMode.reset();
+            m_menuPictures.images.push_back(ExtractBitmapStripItem(strip, x, 20));
+        m_menuPictures.mode.reset();
     }
-    return state->menuBitmaps;
+    return m_menuPictures.images;
 }
 
 bool CSheartailAppView::DetectTabletMode()
@@ -293,7 +293,7 @@ void CSheartailAppView::OnSettingChange(UINT flags, const char16_t *section)
         return;
     if (tablet && layoutState()->fullScreen != 0)
         LeaveFullScreen();
-    layoutState()->tablet = tablet;
+    m_layoutPanel->SetTabletMode(tablet);
     SwitchResourcesByMode();
     RecalcLayout();
     PrefetchSkinButtonFrames();

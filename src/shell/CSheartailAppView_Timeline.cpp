@@ -10,7 +10,6 @@
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
-#include "timelineedit/CURActionMarkerMove.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -215,11 +214,4 @@ bool CSheartailAppView::TimelineHost::canPreviewFromTimeline() const
     const QWidget *view = m_view.GetWidget();
     return m_view.m_tabsPanel->tabs().IsPlayerTabActive() && view && view->isEnabled() &&
            m_view.m_windowsBlockedByIndexing.empty() && !m_view.m_runs->IsRunning() && !m_view.IsSourceChangeRunning();
-}
-
-void CSheartailAppView::TimelineHost::pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime,
-                                                     std::int64_t newTime)
-{
-    m_view.PushUndoAction(
-        std::make_unique<CURActionMarkerMove>(m_view.TimelineControl(), lookupTime, oldTime, newTime));
 }

@@ -30,8 +30,6 @@ public:
     {
         m_view.SetPositionFieldWithFrame(time, frame);
     }
-    void resetMarkerSelection() override { m_view.ResetMarkerSelection(); }
-    void pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime, std::int64_t newTime) override;
     void setKeyFrameSnap(std::int32_t value) override { (void)m_view.SetTimelineKeyFrameSnap(value); }
     bool isSourceLoaded() const override { return m_view.IsSourceLoaded(); }
     bool canPreviewFromTimeline() const override;

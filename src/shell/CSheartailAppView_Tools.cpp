@@ -14,6 +14,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 // The view's side of the tool and help commands: their routing, the panel's forwarders and host.
 
 void CSheartailAppView::mapToolCommands()
@@ -187,9 +190,9 @@ void CSheartailAppView::ToolsHost::leaveTray(const QString &caption, const QStri
     m_view.RemoveTrayIcon();
 }
 
-ViewTools &CSheartailAppView::GetToolsState()
+void CSheartailAppView::SetProcessEnd(std::function<void(int)> end)
 {
-    return m_toolsPanel->state();
+    m_toolsPanel->SetProcessEnd(std::move(end));
 }
 
 const ViewTools &CSheartailAppView::GetToolsState() const

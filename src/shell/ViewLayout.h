@@ -1,17 +1,14 @@
 #pragma once
 
 #include "platform/ui/Fonts.h"
-#include "platform/ui/Resources.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class CFullscreenWnd;
@@ -68,10 +65,6 @@ struct ViewLayoutState
     std::unique_ptr<QObject> modeWatcher;
     // Maximising the media library remembers the timeline's height.
     int rememberedTimelineHeight = 0;
-    // The timeline context menu's item pictures, cut from bitmap 252 of the mode its menu was
-    // given them in, when first drawn or asked for.
-    std::vector<QImage> menuBitmaps;
-    std::optional<platform::ui::SkinMode> menuBitmapsMode;
 
     // ---- full screen ----
     std::unique_ptr<CFullscreenWnd> fullScreenWindow;

@@ -3,6 +3,7 @@
 #include "shell/CommandIds.h"
 
 #include "controls/CNewMenuBarEx.h"
+#include "controls/ControlIds.h"
 
 #include "common/MediaDecode.h"
 #include "common/Wait.h"
@@ -241,7 +242,7 @@ Intervals markFragments(Program &program, platform::ui::ModalScript &script, con
         program.command(id);
     };
     script.answerPopupMenu(shell::kCmdMarkerKindKeep);
-    EXPECT_TRUE(program.click(1357)) << "the marker-kind button";
+    EXPECT_TRUE(program.click(controls::kCtlMarkerKind)) << "the marker-kind button";
     ISliderControl &timeline = *program.timeline();
     for (const auto &fragment : places) {
         std::int64_t begin = 0;

@@ -164,7 +164,7 @@ public:
 // back to the source's size and matched against the decoded frames near `around`; -1 without one.
 int shownFrame(CSheartailAppView &view, const mediatest::Decoded &source, int around)
 {
-    QWidget *window = view.GetDlgItem(1016);
+    QWidget *window = view.GetDlgItem(controls::kCtlVideoWindow);
     if (!window || !window->isVisible())
         return -1;
     QWidget *video = window;
@@ -752,7 +752,7 @@ TEST(EditorMarkerKind, TheButtonShowsTheChosenKindAtOnceAndItsMenuChecksIt)
     Program p({q("clipwright"), source});
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.opened(mediatest::decodeFile(source).duration));
-    auto *button = dynamic_cast<controls::CSkinButton *>(p.view()->GetDlgItem(1357));
+    auto *button = dynamic_cast<controls::CSkinButton *>(p.view()->GetDlgItem(controls::kCtlMarkerKind));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());
     User user;

@@ -8,6 +8,7 @@
 #include "controls/CSimpleSlider.h"
 #include "controls/CSkinClosableTab.h"
 #include "controls/CSkinProjectTab.h"
+#include "controls/ControlIds.h"
 
 #include "platform/ui/ModalHook.h"
 #include "timeline/CTimelinesXml.h"
@@ -126,7 +127,7 @@ TEST(FullScreenStrip, EveryControlOfItsRowsShowsWholeAndUncovered)
     Program::served();
 
     Mouse mouse;
-    QWidget *video = view.GetDlgItem(1016);
+    QWidget *video = view.GetDlgItem(controls::kCtlVideoWindow);
     ASSERT_TRUE(video && video->isVisible());
     mouse.doubleClick(video, video->rect().center());
     ASSERT_TRUE(waitFor([&] { return view.IsFullScreen(); }, kWait, "full screen after a double click on the video"));
@@ -137,11 +138,11 @@ TEST(FullScreenStrip, EveryControlOfItsRowsShowsWholeAndUncovered)
     const QRect screen = platform::ui::PrimaryScreenRect();
     ASSERT_EQ(frame->height(), 323);
     // With the strip, the leave button shows at the picture's top right corner; the enter button not.
-    QWidget *leave = view.GetDlgItem(1409);
+    QWidget *leave = view.GetDlgItem(controls::kCtlLeaveFullScreen);
     ASSERT_NE(leave, nullptr);
     EXPECT_TRUE(leave->isVisible());
     EXPECT_EQ(leave->geometry().topRight(), window->geometry().topRight());
-    EXPECT_FALSE(view.GetDlgItem(1408) && view.GetDlgItem(1408)->isVisible());
+    EXPECT_FALSE(view.GetDlgItem(controls::kCtlFullScreen) && view.GetDlgItem(controls::kCtlFullScreen)->isVisible());
 
     const int rowIds[] = {
         1011, 1178, 200, 1173, 140, 1174, 139, 1018, 1230, 1229, // transport row
@@ -170,10 +171,15 @@ TEST(FullScreenStrip, EveryControlOfItsRowsShowsWholeAndUncovered)
         for (const int id : rowIds)
             expected.push_back(view.GetDlgItem(id));
         if (row.zoom)
-            expected.push_back(view.GetDlgItem(1358));
-        expected.push_back(view.GetDlgItem(141)->isVisible() ? view.GetDlgItem(141) : view.GetDlgItem(1001));
-        expected.push_back(view.GetDlgItem(1404)->isVisible() ? view.GetDlgItem(1404) : view.GetDlgItem(1405));
-        expected.push_back(view.GetDlgItem(1406)->isVisible() ? view.GetDlgItem(1406) : view.GetDlgItem(1407));
+            expected.push_back(view.GetDlgItem(controls::kCtlZoom));
+        expected.push_back(view.GetDlgItem(controls::kCtlPlay)->isVisible() ? view.GetDlgItem(controls::kCtlPlay)
+                                                                            : view.GetDlgItem(controls::kCtlPause));
+        expected.push_back(view.GetDlgItem(controls::kCtlWaveformOn)->isVisible()
+                               ? view.GetDlgItem(controls::kCtlWaveformOn)
+                               : view.GetDlgItem(controls::kCtlWaveformOff));
+        expected.push_back(view.GetDlgItem(controls::kCtlFramesOn)->isVisible()
+                               ? view.GetDlgItem(controls::kCtlFramesOn)
+                               : view.GetDlgItem(controls::kCtlFramesOff));
         expected.push_back(view.GetSlider().GetWidget());
         QWidget *volume = nullptr;
         for (QWidget *child : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -268,11 +274,11 @@ TEST(EditingTabs, AClickOnAnInactiveTabSwitchesTheEditorToIt)
     const int playerTab = view.GetPlayerTabId();
     ASSERT_NE(fileTab, playerTab);
 
-    auto *strip = dynamic_cast<controls::CSkinProjectTab *>(view.GetDlgItem(1395));
+    auto *strip = dynamic_cast<controls::CSkinProjectTab *>(view.GetDlgItem(controls::kCtlProjectTabs));
     ASSERT_NE(strip, nullptr);
     ASSERT_TRUE(strip->isVisible());
     EXPECT_EQ(strip->GetTabCount(), 2);
-    const QRect video = view.GetDlgItem(1016)->geometry();
+    const QRect video = view.GetDlgItem(controls::kCtlVideoWindow)->geometry();
     EXPECT_LT(strip->geometry().bottom(), video.top()) << "the strip lies over the video";
     for (const int tab : {playerTab, fileTab}) {
         const int index = strip->FindTabById(tab);

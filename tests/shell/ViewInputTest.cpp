@@ -4,6 +4,7 @@
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/InputPanel.h"
 #include "shell/panels/KeysPanel.h"
+#include "shell/panels/LayoutPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -71,7 +72,11 @@ public:
     static QWidget &restoreButton(CSheartailAppView &view) { return *view.viewControls().m_btnRestoreEditingArea; }
     static QWidget &hideButton(CSheartailAppView &view) { return *view.viewControls().m_btnHideMediaLibrary; }
     static QWidget &showButton(CSheartailAppView &view) { return *view.viewControls().m_btnShowMediaLibrary; }
-    static int &libraryWidth(CSheartailAppView &view) { return view.layoutState()->mediaLibraryWidth; }
+    static int libraryWidth(CSheartailAppView &view) { return view.layoutState()->mediaLibraryWidth; }
+    static void setLibraryWidth(CSheartailAppView &view, int width)
+    {
+        view.GetLayoutPanel().SetMediaLibraryWidth(width);
+    }
     static int laidOutLibraryWidth(CSheartailAppView &view) { return view.GetLayoutMediaLibraryWidth(); }
     static std::int32_t &option(CSheartailAppView &view, const char *name)
     {
@@ -86,8 +91,8 @@ public:
     }
     static void setSourceLoaded(CSheartailAppView &view, bool loaded) { view.setSourceLoadedFlag(loaded); }
     static void setPreviewProject(CSheartailAppView &view, bool loaded) { view.setPreviewProjectLoaded(loaded); }
-    static void setFullScreen(CSheartailAppView &view, bool on) { view.layoutState()->fullScreen = on ? 1 : 0; }
-    static void setTablet(CSheartailAppView &view, bool on) { view.layoutState()->tablet = on; }
+    static void setFullScreen(CSheartailAppView &view, bool on) { view.GetLayoutPanel().MarkFullScreen(on); }
+    static void setTablet(CSheartailAppView &view, bool on) { view.GetLayoutPanel().SetTabletMode(on); }
     static void setOutputSize(CSheartailAppView &view, const QString &text)
     {
         view.viewControls().m_lblOutputSize->SetWindowText(text);
@@ -617,7 +622,7 @@ TEST_F(ViewInputTest, TheLibraryColumnWidthKeepsTheReserveAndNeverGoesBelowZero)
         m_frame.resize(row.frameWidth, 900);
         QCoreApplication::processEvents();
         ViewInputDriver::option(*m_view, "ShowMediaLibrary") = row.show;
-        ViewInputDriver::libraryWidth(*m_view) = row.stored;
+        ViewInputDriver::setLibraryWidth(*m_view, row.stored);
         m_view->UpdateMediaLibraryWidth();
         EXPECT_EQ(ViewInputDriver::libraryWidth(*m_view), row.kept);
         const int laidOut = row.laidOut == -1 ? view()->width() - 700 : row.laidOut;

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CommandIds.h"
+#include "shell/panels/LayoutPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -108,7 +109,7 @@ public:
     std::array<COLORREF, 3> colours() const { return v.options().m_clrSettings; }
     LOGFONTW font() const { return v.options().m_SubsFont; }
     void setPlayCutOut(int on) { v.options().m_PlayIntervalsMarkedAsCutOut = on; }
-    void setFullScreen(bool on) { v.layoutState()->fullScreen = on ? 1 : 0; }
+    void setFullScreen(bool on) { v.GetLayoutPanel().MarkFullScreen(on); }
     void setPersistIgnoreTrimErrors(bool on) { v.setPersistIgnoreTrimmingErrors(on); }
     void setIgnoreTrimErrors(bool on) { v.options().m_IgnoreTrimErrors = on ? 1 : 0; }
     // The settings the menu's check marks show.

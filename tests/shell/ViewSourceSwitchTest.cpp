@@ -700,7 +700,7 @@ TEST_F(ViewSourceSwitchTest, ASecondInstanceGetsTheFileAsItsOnlyArgument)
 TEST_F(ViewSourceSwitchTest, ExitProgramAsksAndEndsWithCodeOne)
 {
     std::vector<int> ended;
-    m_view->GetToolsState().endProcess = [&ended](int code) { ended.push_back(code); };
+    m_view->SetProcessEnd([&ended](int code) { ended.push_back(code); });
     {
         platform::ui::ModalScript script;
         script.answerMessageBox(IDNO);

@@ -330,7 +330,7 @@ TEST_F(LayoutPanelWindowsTest, PlayersRenderIntoTheChosenWindow)
     };
     for (const auto &row : rows) {
         FakePlayer player;
-        m_panel.State().fullScreen = row.fullScreen ? 1 : 0;
+        m_panel.MarkFullScreen(row.fullScreen);
         m_host.suspended = row.suspended;
         EXPECT_EQ(m_panel.AttachVideoWindow(&player, row.camera), 1);
         ASSERT_EQ(player.bound.size(), 1u);
@@ -355,7 +355,7 @@ TEST_F(LayoutPanelWindowsTest, BothCamerasGetTheirWindows)
     for (const bool full : {false, true}) {
         FakePlayer editing;
         m_host.editing = &editing;
-        m_panel.State().fullScreen = full ? 1 : 0;
+        m_panel.MarkFullScreen(full);
         m_panel.AttachVideoWindows();
         const std::vector<std::pair<QWidget *, int>> expected = {
             {full ? &fullScreen : static_cast<QWidget *>(&m_host.main), 0}, {&cameraArea, 1}};
@@ -369,10 +369,10 @@ TEST_F(LayoutPanelWindowsTest, TabletUnitAndMapPanel)
     const int normal = m_panel.MinimumViewHeight();
     EXPECT_EQ(normal, m_host.maximize.height() + m_host.add.height() + 558);
     EXPECT_EQ(m_panel.LayoutUnit(), 1);
-    m_panel.State().tablet = true;
+    m_panel.SetTabletMode(true);
     EXPECT_EQ(m_panel.LayoutUnit(), 2);
     EXPECT_EQ(m_panel.MinimumViewHeight(), normal + 48);
-    m_panel.State().tablet = false;
+    m_panel.SetTabletMode(false);
 
     FakePlayer editing;
     editing.initialized = 1;

@@ -34,9 +34,6 @@ public:
     // The position field and the markers' selection.
     virtual void setPositionTimeField(std::int64_t time) = 0;
     virtual void setPositionFieldWithFrame(std::int64_t time, int frame) = 0;
-    virtual void resetMarkerSelection() = 0;
-    // Records a marker's move on the undo list.
-    virtual void pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime, std::int64_t newTime) = 0;
     virtual void setKeyFrameSnap(std::int32_t value) = 0;
 
     // Whether a source is loaded for editing.

@@ -816,6 +816,36 @@ void LayoutPanel::ShowDragFilesWindow(bool show)
     window->update();
 }
 
+void LayoutPanel::ResetSizes()
+{
+    m_state.timelineHeight = 209;
+    m_state.mediaLibraryWidth = 400;
+    m_state.fullScreen = 0;
+}
+
+void LayoutPanel::WatchInteractionMode(std::unique_ptr<QObject> watcher)
+{
+    m_state.modeWatcher = std::move(watcher);
+}
+
+void LayoutPanel::SetToggleWidths(int mapBar, int mediaLibrary)
+{
+    m_state.rememberedMapBarWidth = mapBar;
+    m_state.rememberedMediaLibraryWidth = mediaLibrary;
+}
+
+void LayoutPanel::CollapseMapBar(int width)
+{
+    m_state.rememberedMapBarWidth = width;
+    m_state.mapBarExpanded = false;
+}
+
+int LayoutPanel::ExpandMapBar()
+{
+    m_state.mapBarExpanded = true;
+    return m_state.rememberedMapBarWidth;
+}
+
 int LayoutPanel::LayoutUnit() const
 {
     return m_state.tablet ? 2 : 1;

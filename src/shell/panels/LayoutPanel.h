@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QRect>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 class CFullscreenWnd;
 class CPlayerAdvBase;
+class QObject;
 class QWidget;
 
 namespace controls {
@@ -40,8 +42,25 @@ public:
     LayoutPanel(const LayoutPanel &) = delete;
     LayoutPanel &operator=(const LayoutPanel &) = delete;
 
-    // The state the view's first update and splitter drags still set.
-    ViewLayoutState &State() { return m_state; }
+    const ViewLayoutState &State() const { return m_state; }
+
+    // ---- the state the view's first update, its settings and its splitter drags set ----
+    // The defaults of a new view: the timeline's and the column's sizes, not full screen.
+    void ResetSizes();
+    // The first update made the controls: the layout runs from now on.
+    void MarkReady() { m_state.ready = true; }
+    void SetTabletMode(bool tablet) { m_state.tablet = tablet; }
+    // Follows the desktop's tablet mode while held.
+    void WatchInteractionMode(std::unique_ptr<QObject> watcher);
+    // The widths a hidden column and a collapsed map bar come back with.
+    void SetToggleWidths(int mapBar, int mediaLibrary);
+    // A drag collapses the map bar, remembering the width it had; expanding gives that width back.
+    void CollapseMapBar(int width);
+    int ExpandMapBar();
+    // The timeline's height the user chose, which later sizes of the window keep.
+    void SetTimelineHeight(int height) { m_state.timelineHeight = height; }
+    // The full-screen flag alone; Enter and LeaveFullScreen set it with the window.
+    void MarkFullScreen(bool on) { m_state.fullScreen = on ? 1 : 0; }
 
     // ---- the layout ----
     // The column's width rule, then every control for the view's client rectangle; the frame's

@@ -82,7 +82,7 @@ void LayoutPanel::EnterFullScreen()
     g_Logger << u"CSheartailAppView::EnterFullScreen\r\n";
 
     m_state.wasMaximized = frame && frame->isMaximized();
-    m_state.fullScreen = 1;
+    MarkFullScreen(true);
     const QRect screen = platform::ui::PrimaryScreenRect();
 
     if (!m_state.fullScreenWindow)
@@ -175,7 +175,7 @@ void LayoutPanel::LeaveFullScreen()
     c.previewSlider->SetAutoHide(true);
     m_host.SetMediaLibraryHeight(m_state.savedLibraryHeight);
     setIdleCursorTimer(false);
-    m_state.fullScreen = 0;
+    MarkFullScreen(false);
     m_steps.EnableMenuDrawing(m_options.m_ShowMenu != 0);
     CMainFrame *mainFrame = m_host.MainFrame();
     if (mainFrame && mainFrame->menuBar())

@@ -16,6 +16,7 @@
 #include "editing/MarkerEditor.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "timeline/SliderMarkerInfo.h"
+#include "timelineedit/CURActionMarkerMove.h"
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/Messages.h"
@@ -23,6 +24,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 
 namespace shell {
 
@@ -152,7 +154,7 @@ void TimelinePanel::OnCursorPressed()
         if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
             library->ClearSelection(true);
         m_cursor.pressed = true;
-        m_host.resetMarkerSelection();
+        markerEditor().ResetMarkerSelection();
         enableTimeEditSpinRepeat(false);
         m_cursor.playingAtPress = m_markers.IsEditingPlaybackRunning();
         const std::int64_t p = control->GetPosition();
@@ -177,7 +179,7 @@ void TimelinePanel::OnCursorMoving()
             if (m_cursor.playingAtPress)
                 m_markers.PausePlayer();
         }
-        m_host.resetMarkerSelection();
+        markerEditor().ResetMarkerSelection();
         const std::int64_t p = std::min(control->GetPosition(), editor.GetMovieLength());
         if (p != editor.m_currentPosition) {
             editor.m_currentPosition = p;
@@ -199,7 +201,7 @@ void TimelinePanel::OnCursorReleased()
     ISliderControl *control = m_markers.Slider();
     if (control && m_markers.HasSource()) {
         editing::MarkerEditor &editor = markerEditor();
-        m_host.resetMarkerSelection();
+        markerEditor().ResetMarkerSelection();
         const std::int64_t length = editor.GetMovieLength();
         std::int64_t p = std::min(control->GetPosition(), length);
         m_host.stopPositioning();
@@ -342,7 +344,7 @@ void TimelinePanel::dropMarker(std::int32_t marker)
     if (position != oldTime) {
         SliderMarkerInfo moved;
         const std::int64_t lookup = SUCCEEDED(control->GetMarker(n, moved)) ? moved.timelineTime : position;
-        m_host.pushMarkerMove(lookup, oldTime, position);
+        (void)editor.PushUndoAction(std::make_unique<CURActionMarkerMove>(control, lookup, oldTime, position));
     }
     if (editor.m_beginMarker)
         m_markers.ShowMarkerField(true, position, kKeepReadOnly);

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace shell {
 
@@ -60,7 +62,11 @@ public:
     // The input or output label's menu command.
     void fieldPathCommand(std::uintptr_t window, std::intptr_t command);
     // The screenshot counter, the last screenshot and the end of the process.
-    ViewTools &state() { return m_state; }
+    const ViewTools &state() const { return m_state; }
+    // A new source has no screenshot to browse to yet.
+    void ForgetLastScreenshot() { m_state.lastScreenshotPath.clear(); }
+    // What Exit Program ends the process with (by default it leaves the event loop).
+    void SetProcessEnd(std::function<void(int)> end) { m_state.endProcess = std::move(end); }
 
 private:
     QString nextScreenshotPath();
