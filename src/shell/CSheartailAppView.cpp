@@ -80,8 +80,8 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_toolWindowsHost = std::make_unique<ToolWindowsHost>(*this);
     m_toolWindows = std::make_unique<shell::ToolWindowsPanel>(*m_toolWindowsHost);
     m_saveHost = std::make_unique<SaveHost>(*this);
-    m_save = std::make_unique<shell::SavePanel>(*m_saveHost, m_options, m_options, m_options, m_controls, m_controls,
-                                                *m_sourceLoader, *m_mediaLibrary, *m_streamSelectionPanel,
+    m_save = std::make_unique<shell::SavePanel>(*m_saveHost, *m_saveHost, m_options, m_options, m_options, m_controls,
+                                                m_controls, *m_sourceLoader, *m_mediaLibrary, *m_streamSelectionPanel,
                                                 *m_toolWindows, *m_runs, m_batchManager);
     m_splitHost = std::make_unique<SplitHost>(*this);
     // The panels first: the steps below may reach them.

@@ -293,7 +293,7 @@ constexpr CommandRow kCommands[] = {
     {kCmdSaveMenuSelectedFragmentAs, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
     {kCmdSaveMenuAllFragmentsAs, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
     {kCmdSaveMenuAddTaskToBatchQueue, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
-    {kCmdSaveMenuSlicing, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
+    {kCmdSaveMenuSlicing, nullptr, nullptr, run<&View::OnSlicing>},
     {kCmdToolsSlicing, u"spl_slicing", u"Slicing...", run<&View::OnSlicing>},
     {kCmdSaveSelectedFragmentAs, u"spl_save_selected_fragment_as", u"Save Selected Fragment As...",
      run<&View::OnSaveSelectedFragmentAs>, reported<&C::fragmentSaves>},

@@ -562,11 +562,6 @@ bool CSheartailAppView::SaveHost::PauseBeforeRun()
     return m_view.PauseBeforeRun();
 }
 
-bool CSheartailAppView::SaveHost::IsFrameAccuracyModeOn() const
-{
-    return m_view.IsFrameAccuracyModeOn();
-}
-
 QString CSheartailAppView::SaveHost::BuildSaveFilterString(editing::OutputFilterTable &table, int flag)
 {
     return m_view.BuildSaveFilterString(table, flag);
@@ -575,32 +570,6 @@ QString CSheartailAppView::SaveHost::BuildSaveFilterString(editing::OutputFilter
 bool CSheartailAppView::SaveHost::SetOutputFileName(QString &name)
 {
     return m_view.SetOutputFileName(name);
-}
-
-std::uint32_t CSheartailAppView::SaveHost::GetTrackFlagsFromOptions() const
-{
-    return m_view.GetTrackFlagsFromOptions();
-}
-
-void CSheartailAppView::SaveHost::GetTimelineClips(std::vector<editing::TimelineFile> &files)
-{
-    m_view.GetTimelineClips(files);
-}
-
-void CSheartailAppView::SaveHost::ExpandClipsOfTasks(KVN_TimeLines &root,
-                                                     const std::vector<editing::TimelineFile> &files)
-{
-    m_view.ExpandClipsOfTasks(root, files);
-}
-
-void CSheartailAppView::SaveHost::AddCompanionOutputs(KVN_TimeLine &timeline)
-{
-    m_view.AddCompanionOutputs(timeline);
-}
-
-void CSheartailAppView::SaveHost::ShowSlicingDialog()
-{
-    m_view.ShowSlicingDialog();
 }
 
 void CSheartailAppView::SaveHost::ShowNoTimeIntervalWarning()

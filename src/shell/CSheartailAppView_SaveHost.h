@@ -2,9 +2,11 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/ISavePanelHost.h"
+#include "shell/panels/ISaveSteps.h"
 
-// What the saving panel needs of the view.
-class CSheartailAppView::SaveHost final : public shell::ISavePanelHost
+// What the saving panel needs of the view, and the view's steps it goes through: each call goes to
+// the view, its overridable steps through their virtual methods.
+class CSheartailAppView::SaveHost final : public shell::ISavePanelHost, public shell::ISaveSteps
 {
 public:
     explicit SaveHost(CSheartailAppView &view) : m_view(view) {}
@@ -14,16 +16,12 @@ public:
     void SetBatchAutoFileNaming(bool on) override;
     const COutputFilesMaskDlg *OutputFilesPage() const override;
     void SaveBackups() override;
+
+    // ---- ISaveSteps ----
     ISliderControl *TimelineControl() const override;
     bool PauseBeforeRun() override;
-    bool IsFrameAccuracyModeOn() const override;
     QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) override;
     bool SetOutputFileName(QString &name) override;
-    std::uint32_t GetTrackFlagsFromOptions() const override;
-    void GetTimelineClips(std::vector<editing::TimelineFile> &files) override;
-    void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) override;
-    void AddCompanionOutputs(KVN_TimeLine &timeline) override;
-    void ShowSlicingDialog() override;
     void ShowNoTimeIntervalWarning() override;
     bool IsMpegItem(const MediaLibraryItemInfo &item) const override;
     QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory) override;

@@ -14,7 +14,6 @@ public:
     void changeCommandState(const shell::CommandStateChange &change) override { m_view.changeCommandState(change); }
     editing::IBatchManager *batchManager() const override { return m_view.m_batchManager; }
     void setBatchManager(editing::IBatchManager *batch) override { m_view.SetBatchManager(batch); }
-    QWidget *batchManagerWindow() const override { return m_view.GetBatchManagerWindow(); }
     void setJoinManager(editing::IJoinManager *join) override { m_view.SetJoinManager(join); }
 
 private:

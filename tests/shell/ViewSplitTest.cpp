@@ -171,15 +171,16 @@ protected:
 
 } // namespace
 
-// Both commands open the one dialog, with the loaded file's information when a file is loaded; a
-// command while the window is open makes no second one, and a closed window is made again.
+// Each command (Tools > Slicing, the save drop-down's item, the editor's) opens the one dialog, with
+// the loaded file's information when a file is loaded; a command while the window is open makes no
+// second one, and a closed window is made again.
 TEST_F(ViewSplitTest, TheCommandsOpenTheOneDialogWithTheLoadedFile)
 {
     const struct
     {
         UINT command;
         const char *loaded; // null: nothing loaded
-    } rows[] = {{33193, nullptr}, {33182, "mp4_h264_aac.mp4"}};
+    } rows[] = {{33193, nullptr}, {33192, nullptr}, {33182, "mp4_h264_aac.mp4"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.command);
         if (row.loaded) {

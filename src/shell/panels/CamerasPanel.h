@@ -25,7 +25,8 @@ public:
     // drives; the panels are those whose records a camera change reads and changes: the loaded
     // source and the source switch, the editing tabs, the previewed item and the library's files.
     CamerasPanel(ICamerasPanelHost &host, const WindowOptions &window, VideoAreaControls &controls,
-                 SourceLoaderPanel &source, EditingTabsPanel &tabs, PreviewPanel &preview, MediaLibraryPanel &library)
+                 SourceLoaderPanel &source, const EditingTabsPanel &tabs, PreviewPanel &preview,
+                 MediaLibraryPanel &library)
         : m_host(host), m_window(window), m_controls(controls), m_source(source), m_tabs(tabs), m_preview(preview),
           m_library(library)
     {}
@@ -59,7 +60,7 @@ private:
     const WindowOptions &m_window;
     VideoAreaControls &m_controls;
     SourceLoaderPanel &m_source;
-    EditingTabsPanel &m_tabs;
+    const EditingTabsPanel &m_tabs;
     PreviewPanel &m_preview;
     MediaLibraryPanel &m_library;
 };

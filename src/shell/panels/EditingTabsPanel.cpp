@@ -3,7 +3,7 @@
 #include "shell/panels/IEditingTabsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/PreviewPanel.h"
-#include "shell/panels/SavePanel.h"
+#include "shell/panels/IEditTimelines.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/StreamSelectionPanel.h"
 #include "shell/LoadedSource.h"
@@ -21,6 +21,9 @@
 #include "timeline/CTimelinesXml.h"
 #include "timelineedit/CUndoRedoManager.h"
 #include "timeline/TimelineRecords.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace shell {
 
@@ -48,6 +51,21 @@ bool EditingTabsPanel::writeTempProject(const QString &timelineText)
     ensureTempProjectPath();
     CTimelinesXml writer;
     return !m_tempProjectPath.isEmpty() && SUCCEEDED(writer.SaveText(m_tempProjectPath, timelineText, true));
+}
+
+void EditingTabsPanel::addTabItems(int tab, const std::vector<std::int32_t> &ids)
+{
+    std::vector<std::int32_t> &tabIds = m_tabs.ItemIds(tab);
+    for (const std::int32_t id : ids)
+        if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
+            tabIds.push_back(id);
+}
+
+void EditingTabsPanel::forgetLibraryItem(std::int32_t id)
+{
+    for (const auto &entry : m_tabs.AllItemIds())
+        if (std::vector<std::int32_t> *tabIds = m_tabs.FindItemIds(entry.first))
+            std::erase(*tabIds, id);
 }
 
 CUndoRedoManager &EditingTabsPanel::undoManager(int tab)

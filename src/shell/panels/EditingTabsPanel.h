@@ -1,11 +1,14 @@
 #pragma once
 
 #include "shell/EditingTabs.h"
+#include "shell/panels/ILibraryTabs.h"
 #include "shell/panels/IProjectTabs.h"
+#include "shell/panels/ITabHistory.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CUndoRedoManager;
@@ -13,24 +16,25 @@ struct KVN_TimeLine;
 
 namespace shell {
 
+class IEditTimelines;
 class IEditingTabsPanelHost;
 class MediaLibraryPanel;
 class PreviewPanel;
-class SavePanel;
 class SourceLoaderPanel;
 class StreamSelectionPanel;
 struct VideoAreaControls;
 
 // The editing tabs over the timeline and the player tab: what a switch saves and loads, each
 // tab's undo history and the temporary project every tab loads through. GUI thread.
-class EditingTabsPanel final : public IProjectTabs
+class EditingTabsPanel final : public IProjectTabs, public ILibraryTabs, public ITabHistory
 {
 public:
     // video: the area whose tab strip the panel drives; the source loader, the saving panel (the
     // edit as timelines), the stream selection, the preview and the library are the panels whose
     // records a switch reads and changes.
     EditingTabsPanel(IEditingTabsPanelHost &host, const VideoAreaControls &video, SourceLoaderPanel &source,
-                     SavePanel &save, StreamSelectionPanel &streams, PreviewPanel &preview, MediaLibraryPanel &library)
+                     IEditTimelines &save, StreamSelectionPanel &streams, PreviewPanel &preview,
+                     MediaLibraryPanel &library)
         : m_host(host), m_video(video), m_source(source), m_save(save), m_streams(streams), m_preview(preview),
           m_library(library)
     {}
@@ -38,19 +42,19 @@ public:
     EditingTabsPanel &operator=(const EditingTabsPanel &) = delete;
 
     EditingTabs &tabs() { return m_tabs; }
-    const EditingTabs &tabs() const { return m_tabs; }
+    const EditingTabs &tabs() const override { return m_tabs; }
     // The temporary project; empty until a tab first needs it.
-    QString &tempProjectPath() { return m_tempProjectPath; }
+    const QString &tempProjectPath() const override { return m_tempProjectPath; }
     // Names the temporary project when it has no name yet; stays empty when no name can be made.
     const QString &ensureTempProjectPath();
     // Writes a timeline text to the temporary project; false when it has no name or the write failed.
-    bool writeTempProject(const QString &timelineText);
+    bool writeTempProject(const QString &timelineText) override;
 
     // The Player tab, made when missing (and then the active tab when none is).
-    void ensurePlayerTab();
+    void ensurePlayerTab() override;
     // Keeps the active tab's timeline text (the preview's state on the Player tab).
     void saveActiveTabState();
-    void switchTab(int tab);
+    void switchTab(int tab) override;
     // Loads the tab's timeline into the editing player, or the preview on the Player tab; a
     // failure leaves no source.
     void activateTab(int tab);
@@ -67,7 +71,15 @@ public:
     void prepareStreamSelection(int tab, const KVN_TimeLine &timeline);
 
     // A tab's history (-1: the active tab's), bound to the frame's Edit menu.
-    CUndoRedoManager &undoManager(int tab);
+    CUndoRedoManager &undoManager(int tab) override;
+
+    // ---- the library's calls ----
+    void addTabItems(int tab, const std::vector<std::int32_t> &ids) override;
+    void forgetLibraryItem(std::int32_t id) override;
+    void forEachUndoManager(const std::function<void(CUndoRedoManager &)> &visit) override
+    {
+        m_tabs.ForEachUndoManager(visit);
+    }
 
     // ---- the projects panel's calls ----
     int GetActiveTabId() const override { return m_tabs.ActiveTabId(); }
@@ -86,7 +98,7 @@ private:
     IEditingTabsPanelHost &m_host;
     const VideoAreaControls &m_video;
     SourceLoaderPanel &m_source;
-    SavePanel &m_save;
+    IEditTimelines &m_save;
     StreamSelectionPanel &m_streams;
     PreviewPanel &m_preview;
     MediaLibraryPanel &m_library;

@@ -25,8 +25,6 @@ public:
     // The batch manager the runs use: the panel's window, or one handed in (tests).
     virtual editing::IBatchManager *batchManager() const = 0;
     virtual void setBatchManager(editing::IBatchManager *batch) = 0;
-    // The batch manager's window while the panel's own batch manager is the one in use.
-    virtual QWidget *batchManagerWindow() const = 0;
     virtual void setJoinManager(editing::IJoinManager *join) = 0;
 
 protected:

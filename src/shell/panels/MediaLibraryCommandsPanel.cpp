@@ -5,7 +5,7 @@
 #include "shell/LoadedSource.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/ViewOptions.h"
-#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/ILibraryTabs.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
@@ -188,9 +188,7 @@ void MediaLibraryCommandsPanel::removeItemById(std::int32_t id, bool redraw)
     for (MediaLibraryItemInfo &other : items)
         if (other.m_partner == &*it)
             other.m_partner = nullptr;
-    for (const auto &entry : m_tabsPanel.tabs().AllItemIds())
-        if (std::vector<std::int32_t> *tabIds = m_tabsPanel.tabs().FindItemIds(entry.first))
-            std::erase(*tabIds, id);
+    m_tabsPanel.forgetLibraryItem(id);
     items.erase(it);
 }
 

@@ -25,7 +25,7 @@ struct DropRecord;
 
 namespace shell {
 
-class EditingTabsPanel;
+class ILibraryTabs;
 class IMediaLibraryCommandsPanelHost;
 struct ControlOptions;
 class MediaLibraryPanel;
@@ -59,9 +59,9 @@ public:
     // for the edited source and its timeline's index files; the video area's tab strip and the
     // timeline's window are the controls a drop measures and focuses.
     MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host, const ControlOptions &controls,
-                              const WindowOptions &window, MediaLibraryPanel &library, EditingTabsPanel &tabs,
-                              const SourceLoaderPanel &source, SavePanel &save, const VideoAreaControls &videoArea,
-                              const CKVNSliderCtrlWrap &slider)
+                              const WindowOptions &window, MediaLibraryPanel &library, ILibraryTabs &tabs,
+                              const SourceLoaderPanel &source, const SavePanel &save,
+                              const VideoAreaControls &videoArea, const CKVNSliderCtrlWrap &slider)
         : m_host(host), m_controls(controls), m_window(window), m_library(library), m_tabsPanel(tabs), m_source(source),
           m_save(save), m_videoArea(videoArea), m_slider(slider)
     {}
@@ -161,9 +161,9 @@ private:
     const ControlOptions &m_controls;
     const WindowOptions &m_window;
     MediaLibraryPanel &m_library;
-    EditingTabsPanel &m_tabsPanel;
+    ILibraryTabs &m_tabsPanel;
     const SourceLoaderPanel &m_source;
-    SavePanel &m_save;
+    const SavePanel &m_save;
     const VideoAreaControls &m_videoArea;
     const CKVNSliderCtrlWrap &m_slider;
 };

@@ -6,7 +6,7 @@
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
-#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/ILibraryTabs.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SavePanel.h"
@@ -167,7 +167,7 @@ bool MediaLibraryCommandsPanel::dropFilesToTimeline(const std::vector<std::int32
 
 bool MediaLibraryCommandsPanel::dropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
 {
-    QString *stored = m_tabsPanel.tabs().FindTimelineText(tabId);
+    const QString *stored = m_tabsPanel.tabs().FindTimelineText(tabId);
     if (!stored)
         return false;
     std::vector<medialib::DroppedItem> items, companions;
@@ -192,11 +192,8 @@ bool MediaLibraryCommandsPanel::dropItemsToInactiveTimeline(int tabId, const std
         action->m_textAfter = text;
         (void)m_tabsPanel.undoManager(tabId).Push(std::move(action));
     }
-    *stored = std::move(text);
-    std::vector<std::int32_t> &tabIds = m_tabsPanel.tabs().ItemIds(tabId);
-    for (const std::int32_t id : taken)
-        if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
-            tabIds.push_back(id);
+    m_tabsPanel.SetTabTimelineText(tabId, text);
+    m_tabsPanel.addTabItems(tabId, taken);
     return true;
 }
 
@@ -305,10 +302,11 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
     }
 
     if (CMediaLibraryCtrlThumbnails *control = m_library.GetControl()) {
-        std::vector<std::int32_t> &tabIds = m_tabsPanel.tabs().ItemIds(m_tabsPanel.tabs().ActiveTabId());
+        std::vector<std::int32_t> known;
         for (const std::int32_t id : record.ids)
-            if (m_library.FindById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
-                tabIds.push_back(id);
+            if (m_library.FindById(id))
+                known.push_back(id);
+        m_tabsPanel.addTabItems(m_tabsPanel.tabs().ActiveTabId(), known);
         m_library.HighlightActiveTabItems();
         control->update();
     }
@@ -370,7 +368,7 @@ void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &path
         return std::any_of(removed.begin(), removed.end(),
                            [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
     };
-    m_tabsPanel.tabs().ForEachUndoManager([&](CUndoRedoManager &manager) {
+    m_tabsPanel.forEachUndoManager([&](CUndoRedoManager &manager) {
         for (std::int32_t position = 0; position < manager.GetCount(); ++position) {
             const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager.GetAction(position));
             if (!action)

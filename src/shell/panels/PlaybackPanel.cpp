@@ -1,17 +1,15 @@
 #include "shell/panels/PlaybackPanel.h"
 
 #include "shell/panels/IPlaybackPanelHost.h"
+#include "shell/panels/IPlaybackTimeline.h"
 #include "shell/panels/LayoutPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/TimeFieldsPanel.h"
-#include "shell/panels/TimelinePanel.h"
 #include "shell/CommandIds.h"
 #include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
-
-#include "editing/MarkerEditor.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
@@ -64,7 +62,7 @@ void PlaybackPanel::setPlaybackState(bool playing)
             m_host.killTimer(kTimerPreviewPlayback);
         m_preview.SetPlaying(playing);
     } else if (m_source.IsFileLoaded()) {
-        m_timeline.markerEditor().ForgetMovieLength();
+        m_timeline.forgetMovieLength();
         if (playing) {
             m_host.setTimer(kTimerEditingPlayback, 200);
         } else {
@@ -136,11 +134,11 @@ void PlaybackPanel::play()
 
 void PlaybackPanel::startEditingPlayback()
 {
-    m_timeline.markerEditor().m_movedMarker = -1;
+    m_timeline.forgetMovedMarker();
     ISliderControl *control = m_host.timelineControl();
     // From the very end playback starts again at the beginning.
-    if (control && (control->GetPosition() >= m_source.Source().length ||
-                    control->GetPosition() >= m_timeline.markerEditor().GetMovieLength())) {
+    if (control &&
+        (control->GetPosition() >= m_source.Source().length || control->GetPosition() >= m_timeline.movieLength())) {
         m_host.seekEditingPlayer(0);
         control->SetPosition(0);
     }
@@ -191,7 +189,7 @@ void PlaybackPanel::stopEditingPlayback()
 {
     if (!m_source.IsFileLoaded() || !m_source.GetEditingPlayer())
         return;
-    m_timeline.markerEditor().m_movedMarker = -1;
+    m_timeline.forgetMovedMarker();
     const bool wasPlaying = m_editingPlayback;
     m_host.pauseEditingPlayer();
     m_host.seekEditingPlayer(0);
@@ -237,7 +235,7 @@ void PlaybackPanel::followEditingPlayback(bool stopping)
     (void)m_timeFields.CorrectTime(time, false);
     time = std::clamp<std::int64_t>(time, 0, std::max<std::int64_t>(m_source.Source().length, 0));
     if (stopping) {
-        const std::int64_t movie = m_timeline.markerEditor().GetMovieLength();
+        const std::int64_t movie = m_timeline.movieLength();
         time = std::min(control->ToTimelineTime(time), movie);
         // The clock stops between two frames: the cursor and the field go back to the start of the
         // frame it stopped in, the one the player is put on, so that the field names that frame.
@@ -255,10 +253,7 @@ void PlaybackPanel::followEditingPlayback(bool stopping)
         position->SetTime(time);
     m_host.requestGpsPanelUpdate(time);
     if (stopping) {
-        const editing::MarkerEditor &editor = m_timeline.markerEditor();
-        const std::pair<std::int32_t, std::int32_t> before{editor.m_pair[0], editor.m_pair[1]};
-        m_timeline.markerEditor().UpdateCurrentPairFromPosition();
-        if (before != std::pair<std::int32_t, std::int32_t>{editor.m_pair[0], editor.m_pair[1]}) {
+        if (m_timeline.updateCurrentPairFromPosition()) {
             m_host.updateSelectionFields();
             for (controls::CSkinEditFramesEx *field : {m_editing.m_editBegin.get(), m_editing.m_editEnd.get()})
                 if (field)

@@ -16,8 +16,8 @@ class LayoutPanel;
 class MediaLibraryPanel;
 class PreviewPanel;
 class SourceLoaderPanel;
+class IPlaybackTimeline;
 class TimeFieldsPanel;
-class TimelinePanel;
 struct ControlOptions;
 struct EditingPanelControls;
 struct PlaybackOptions;
@@ -38,7 +38,7 @@ public:
     PlaybackPanel(IPlaybackPanelHost &host, const ControlOptions &controls, const PlaybackOptions &playback,
                   const TransportControls &transport, const EditingPanelControls &editing,
                   const VideoAreaControls &video, const SourceLoaderPanel &source, PreviewPanel &preview,
-                  TimelinePanel &timeline, TimeFieldsPanel &timeFields, const LayoutPanel &layout,
+                  IPlaybackTimeline &timeline, const TimeFieldsPanel &timeFields, const LayoutPanel &layout,
                   MediaLibraryPanel &library)
         : m_host(host), m_controls(controls), m_playback(playback), m_transport(transport), m_editing(editing),
           m_video(video), m_source(source), m_preview(preview), m_timeline(timeline), m_timeFields(timeFields),
@@ -105,8 +105,8 @@ private:
     const VideoAreaControls &m_video;
     const SourceLoaderPanel &m_source;
     PreviewPanel &m_preview;
-    TimelinePanel &m_timeline;
-    TimeFieldsPanel &m_timeFields;
+    IPlaybackTimeline &m_timeline;
+    const TimeFieldsPanel &m_timeFields;
     const LayoutPanel &m_layout;
     MediaLibraryPanel &m_library;
     // GUI thread.

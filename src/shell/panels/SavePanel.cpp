@@ -4,11 +4,12 @@
 #include "shell/EditingRunSlot.h"
 #include "shell/ViewControls.h"
 #include "shell/ViewHelpers.h"
+#include "shell/panels/IBatchManagerWindow.h"
 #include "shell/panels/IEditingStreams.h"
 #include "shell/panels/ISavePanelHost.h"
+#include "shell/panels/ISaveSteps.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
-#include "shell/panels/ToolWindowsPanel.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSkinButton.h"
@@ -78,11 +79,12 @@ QString dottedSuffix(const QString &path)
 
 } // namespace
 
-SavePanel::SavePanel(ISavePanelHost &host, const ControlOptions &controls, const GifOptions &gif,
+SavePanel::SavePanel(ISavePanelHost &host, ISaveSteps &steps, const ControlOptions &controls, const GifOptions &gif,
                      const ToolOptions &tools, const InfoPanelControls &info, const EditingPanelControls &editing,
                      SourceLoaderPanel &source, MediaLibraryPanel &library, const IEditingStreams &streams,
-                     ToolWindowsPanel &toolWindows, EditingRunSlot &runs, editing::IBatchManager *const &batchManager)
-    : m_host(host), m_controls(controls), m_gif(gif), m_tools(tools), m_info(info), m_editing(editing),
+                     IBatchManagerWindow &toolWindows, EditingRunSlot &runs,
+                     editing::IBatchManager *const &batchManager)
+    : m_host(host), m_steps(steps), m_controls(controls), m_gif(gif), m_tools(tools), m_info(info), m_editing(editing),
       m_source(source), m_library(library), m_streams(streams), m_toolWindows(toolWindows), m_runs(runs),
       m_batchManager(batchManager)
 {}
@@ -120,7 +122,7 @@ bool SavePanel::areMarkerFieldsEditable() const
 
 HRESULT SavePanel::CheckIntervalsSelected()
 {
-    ISliderControl *slider = m_host.TimelineControl();
+    ISliderControl *slider = m_steps.TimelineControl();
     if (!slider)
         return S_OK;
     const auto sourceTimeOf = [slider](std::int32_t marker) {
@@ -151,7 +153,7 @@ HRESULT SavePanel::CheckIntervalsSelected()
 
 bool SavePanel::AskSaveCutFragments()
 {
-    const ISliderControl *slider = m_host.TimelineControl();
+    const ISliderControl *slider = m_steps.TimelineControl();
     if (!slider)
         return false;
     bool hasCut = false;
@@ -322,7 +324,7 @@ bool SavePanel::JobHost::FindMediaFile(const QString &path, editing::TimelineFil
 void SavePanel::GetTimelineClips(std::vector<editing::TimelineFile> &files)
 {
     files.clear();
-    ISliderControl *slider = m_host.TimelineControl();
+    ISliderControl *slider = m_steps.TimelineControl();
     if (!slider)
         return;
     KVN_TimeLine timeline;
@@ -351,8 +353,8 @@ QString SavePanel::BuildJobText(KVN_TimeLines &root)
     editing::JobSettings settings;
     settings.outputFileName = m_output.fileName;
     settings.outputFormat = m_outputFormat;
-    settings.trackFlags = m_host.GetTrackFlagsFromOptions();
-    settings.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+    settings.trackFlags = GetTrackFlagsFromOptions();
+    settings.accuracy = IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
     settings.probe = &m_source.Source().probe;
     settings.engine = m_runs.EngineConfig();
     settings.gpsMediaType = dataStreamMediaType(root);
@@ -400,15 +402,15 @@ KVN_TimeLine SavePanel::makeFragmentTask(std::int64_t start, std::int64_t stop, 
     spec.outputName =
         editing::MakeFragmentOutputName(m_source.MediaSourcePath(), chosenName, counter, page ? &*page : nullptr);
     spec.outputFormat = m_outputFormat;
-    spec.trackFlags = m_host.GetTrackFlagsFromOptions();
-    spec.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+    spec.trackFlags = GetTrackFlagsFromOptions();
+    spec.accuracy = IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
     KVN_TimeLine task = editing::MakeFragmentTask(spec);
     m_runs.Run().m_outputFiles << spec.outputName;
     KVN_TimeLineGroup &group = task.groups[0];
     FillTaskStreamSelection(group.tracks[0]);
     if (trimMode && m_outputFormat == 0)
         ApplyTrimModeToTask(group);
-    m_host.AddCompanionOutputs(task);
+    AddCompanionOutputs(task);
     m_output.counter = counter + 1;
     return task;
 }
@@ -418,7 +420,7 @@ void SavePanel::expandProjectTask(KVN_TimeLines &root, const QString &name)
     // The fragment's timeline is the root's last; a second camera's copy follows it.
     const std::size_t index = root.timelines.size() - 1;
     std::vector<editing::TimelineFile> files;
-    m_host.GetTimelineClips(files);
+    GetTimelineClips(files);
     const editing::FindMediaFile find = [this](const QString &path, editing::TimelineFile &file) {
         return m_jobHost.FindMediaFile(path, file);
     };
@@ -482,8 +484,8 @@ void SavePanel::OnSaveAllFragmentsAs()
 {
     if (!m_source.IsFileLoaded() || FAILED(CheckIntervalsSelected()))
         return;
-    m_host.PauseBeforeRun();
-    ISliderControl *slider = m_host.TimelineControl();
+    m_steps.PauseBeforeRun();
+    ISliderControl *slider = m_steps.TimelineControl();
     if (!slider || slider->GetMarkerCount() < 2)
         return;
     if (m_source.Source().path.isEmpty()) {
@@ -530,7 +532,7 @@ void SavePanel::saveFragments(const std::vector<SliderIntervalInfo> &fragments, 
         return;
     for (const KVN_TimeLine &task : root.timelines)
         editing::AddTaskToBatchWithRename(*m_batchManager, &task, nullptr,
-                                          [this](QString &newName) { return m_host.SetOutputFileName(newName); });
+                                          [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
     m_batchManager->SelectTask(-1);
     m_toolWindows.revealBatchManager();
 }
@@ -541,8 +543,8 @@ void SavePanel::OnSaveSelectedFragmentAs()
         return;
     if (!areMarkerFieldsEditable())
         return;
-    m_host.PauseBeforeRun();
-    ISliderControl *slider = m_host.TimelineControl();
+    m_steps.PauseBeforeRun();
+    ISliderControl *slider = m_steps.TimelineControl();
     if (!slider)
         return;
     std::int32_t selected = -1, state = 0;
@@ -570,8 +572,8 @@ void SavePanel::OnSaveSelectedFragmentAs()
     // The engine writes the chosen name itself, so the run's list names that file.
     spec.outputName = name;
     spec.outputFormat = m_outputFormat;
-    spec.trackFlags = m_host.GetTrackFlagsFromOptions();
-    spec.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+    spec.trackFlags = GetTrackFlagsFromOptions();
+    spec.accuracy = IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
     KVN_TimeLines root;
     root.timelines.push_back(editing::MakeFragmentTask(spec));
     KVN_TimeLine &task = root.timelines[0];
@@ -580,19 +582,19 @@ void SavePanel::OnSaveSelectedFragmentAs()
     if (CheckStreamsSelected())
         return;
     FillTaskStreamSelection(task.groups[0].tracks[0]);
-    m_host.AddCompanionOutputs(task);
+    AddCompanionOutputs(task);
     if (m_source.Source().probe.GetFileType() == kTimelineSourceType) {
         expandProjectTask(root, name);
     } else {
         std::vector<editing::TimelineFile> files;
-        m_host.GetTimelineClips(files);
+        GetTimelineClips(files);
         if (!files.empty())
-            m_host.ExpandClipsOfTasks(root, files);
+            ExpandClipsOfTasks(root, files);
     }
     if (m_output.toBatch) {
         if (m_batchManager) {
             editing::AddTaskToBatchWithRename(*m_batchManager, &root.timelines[0], nullptr,
-                                              [this](QString &newName) { return m_host.SetOutputFileName(newName); });
+                                              [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
             m_batchManager->SelectTask(-1);
         }
         return;
@@ -728,9 +730,6 @@ void SavePanel::OnSaveMenuCommand(UINT id)
     case shell::kCmdSaveMenuAddTaskToBatchQueue:
         AddTaskToBatchList();
         break;
-    case shell::kCmdSaveMenuSlicing:
-        m_host.ShowSlicingDialog();
-        break;
     default:
         break;
     }
@@ -761,7 +760,7 @@ void SavePanel::StartTrimProcess(bool askName)
     g_Logger << u"CSheartailAppView::StartTrimProcess\r\n";
     if (FAILED(CheckIntervalsSelected()))
         return;
-    m_host.PauseBeforeRun();
+    m_steps.PauseBeforeRun();
     if (m_source.Source().path.isEmpty()) {
         sourceNotSet(m_host.Widget());
         return;
@@ -794,7 +793,7 @@ void SavePanel::StartTrimProcess(bool askName)
                 return;
             const int before = batch->GetTaskCount();
             editing::AddTaskToBatchWithRename(*batch, task.get(), nullptr,
-                                              [this](QString &newName) { return m_host.SetOutputFileName(newName); });
+                                              [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
             if (batch->GetTaskCount() > before)
                 m_toolWindows.revealBatchManager();
             return;
@@ -808,7 +807,7 @@ void SavePanel::StartTrimProcess(bool askName)
         editing::EditingRun &run = m_runs.Run();
         run.m_outputFileName = m_output.fileName;
         run.m_outputFiles = QStringList{m_output.fileName};
-        if (run.StartSingleOutput(job, GetCommonEngineOptions(), m_host.IsFrameAccuracyModeOn(), QString(), QString()))
+        if (run.StartSingleOutput(job, GetCommonEngineOptions(), IsFrameAccuracyModeOn(), QString(), QString()))
             g_Logger << u"CSheartailAppView::StartTrimProcess Complete\r\n";
         return;
     }
@@ -897,7 +896,7 @@ bool SavePanel::GetOutputFileNameFromUser(QString &name, int *number, const QStr
     g_Logger << u"CSheartailAppView::SetOutputFileName\r\n";
     const QString extension = QFileInfo(name).suffix();
 
-    const QString filter = m_host.BuildSaveFilterString(m_filterTable, 0);
+    const QString filter = m_steps.BuildSaveFilterString(m_filterTable, 0);
     const int preselected = editing::FindFilterIndexByExtension(filter, extension);
 
     const QString defaultFile = GetOutputFolder(m_source.MediaSourcePath()) +
@@ -937,7 +936,7 @@ void SavePanel::ReadTimelineFromSlider(KVN_TimeLines &root)
     timeline.SetGroupCount(1);
     timeline.groups[0].SetTrackCount(1);
     timeline.ResetView();
-    if (const ISliderControl *slider = m_host.TimelineControl())
+    if (const ISliderControl *slider = m_steps.TimelineControl())
         (void)slider->GetEditedTimeline(timeline);
 }
 
@@ -974,15 +973,15 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
             group.SetTrackCount(1);
         KVN_TimeLineTrack &track = group.tracks[0];
         FillTaskStreamSelection(track);
-        track.flags = m_host.GetTrackFlagsFromOptions();
-        track.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+        track.flags = GetTrackFlagsFromOptions();
+        track.accuracy = IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
         ApplyTrimModeToTask(group);
         if (m_source.Source().probe.GetFileType() != kTimelineSourceType)
-            m_host.AddCompanionOutputs(timeline);
+            AddCompanionOutputs(timeline);
     }
 
     view.timelineFiles = std::make_unique<KVN_TimeLineFileList>();
-    if (ISliderControl *slider = m_host.TimelineControl()) {
+    if (ISliderControl *slider = m_steps.TimelineControl()) {
         KVN_TimeLine full;
         if (SUCCEEDED(slider->GetTimeline(full)) && !full.groups.empty() && !full.groups[0].tracks.empty()) {
             for (const KVN_TimeLineClip &clip : full.groups[0].tracks[0].clips)
@@ -1000,8 +999,8 @@ bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessag
     KVN_TimeLines root;
     BuildTimelinesFromEditor(root);
     std::vector<editing::TimelineFile> files;
-    m_host.GetTimelineClips(files);
-    m_host.ExpandClipsOfTasks(root, files);
+    GetTimelineClips(files);
+    ExpandClipsOfTasks(root, files);
     task.Assign(root.timelines[0]);
 
     if (m_source.Source().path.isEmpty())
@@ -1009,7 +1008,7 @@ bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessag
 
     if (m_output.fileName.isEmpty() && askName) {
         QString name;
-        if (!m_host.SetOutputFileName(name))
+        if (!m_steps.SetOutputFileName(name))
             return false;
         m_output.fileName = name;
     }
@@ -1026,7 +1025,7 @@ bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessag
     if (!group.tracks.empty() && !group.tracks[0].clips.empty())
         return true;
     if (showMessages)
-        m_host.ShowNoTimeIntervalWarning();
+        m_steps.ShowNoTimeIntervalWarning();
     return false;
 }
 
@@ -1059,7 +1058,7 @@ bool SavePanel::FillTaskStreamSelection(KVN_TimeLineTrack &track)
 
 void SavePanel::GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut)
 {
-    const ISliderControl *slider = m_host.TimelineControl();
+    const ISliderControl *slider = m_steps.TimelineControl();
     if (!slider)
         return;
     const std::int32_t count = slider->GetIntervalCount();
@@ -1072,13 +1071,13 @@ void SavePanel::GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool ta
     }
 }
 
-bool SavePanel::TimelineHasAllIndexes(const KVN_TimeLine &timeline)
+bool SavePanel::TimelineHasAllIndexes(const KVN_TimeLine &timeline) const
 {
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
         return false;
     for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips) {
         const MediaLibraryItemInfo *item = m_library.FindByPath(clip.src);
-        if (item && m_host.IsMpegItem(*item) && item->m_indexWanted != 0 && clip.index.isEmpty())
+        if (item && m_steps.IsMpegItem(*item) && item->m_indexWanted != 0 && clip.index.isEmpty())
             return false;
     }
     return true;
@@ -1115,7 +1114,7 @@ std::int64_t SavePanel::GetKeptDuration()
         }
     }
     if (!anyClip) {
-        m_host.ShowNoTimeIntervalWarning();
+        m_steps.ShowNoTimeIntervalWarning();
         return 0;
     }
     return total;
@@ -1186,7 +1185,7 @@ QString SavePanel::GetProjectText()
 {
     CXmlTextBuffer buffer;
     bool saved = false;
-    (void)m_host.SaveProjectFile(QString(), false, saved, &buffer);
+    (void)m_steps.SaveProjectFile(QString(), false, saved, &buffer);
     if (buffer.GetLength() == 0)
         return QString();
     QString text = buffer.GetText();

@@ -2,6 +2,7 @@
 
 #include "shell/OutputNaming.h"
 #include "shell/ViewOptions.h"
+#include "shell/panels/IEditTimelines.h"
 #include "shell/panels/IProjectOutput.h"
 
 #include "components/slider/SliderApi.h"
@@ -27,28 +28,29 @@ class MediaLibraryItemInfo;
 namespace shell {
 
 class EditingRunSlot;
+class IBatchManagerWindow;
 class IEditingStreams;
 class ISavePanelHost;
+class ISaveSteps;
 class MediaLibraryPanel;
 class SourceLoaderPanel;
-class ToolWindowsPanel;
 struct EditingPanelControls;
 struct InfoPanelControls;
 
 // Saving: the save commands and the output-name step with the naming state it keeps, the jobs and
 // batch tasks they build from the current edit, and the runs they start. GUI thread.
-class SavePanel final : public IProjectOutput
+class SavePanel final : public IProjectOutput, public IEditTimelines
 {
 public:
     // The options are the view's sections the saves read; info and editing the controls that show
     // the output and hold the marker fields; source the loaded source the saves cut from; library
     // the files the jobs and tasks name; streams the streams they keep; toolWindows shows the batch
     // manager; runs the engine's run the saves start; batchManager the view's batch manager, which
-    // the tasks go to (null while there is none).
-    SavePanel(ISavePanelHost &host, const ControlOptions &controls, const GifOptions &gif, const ToolOptions &tools,
-              const InfoPanelControls &info, const EditingPanelControls &editing, SourceLoaderPanel &source,
-              MediaLibraryPanel &library, const IEditingStreams &streams, ToolWindowsPanel &toolWindows,
-              EditingRunSlot &runs, editing::IBatchManager *const &batchManager);
+    // the tasks go to (null while there is none); steps the view's steps the saves go through.
+    SavePanel(ISavePanelHost &host, ISaveSteps &steps, const ControlOptions &controls, const GifOptions &gif,
+              const ToolOptions &tools, const InfoPanelControls &info, const EditingPanelControls &editing,
+              SourceLoaderPanel &source, MediaLibraryPanel &library, const IEditingStreams &streams,
+              IBatchManagerWindow &toolWindows, EditingRunSlot &runs, editing::IBatchManager *const &batchManager);
 
     // ---- the save commands ----
     void OnSaveMediaFileAs();
@@ -97,7 +99,7 @@ public:
 
     // ---- the output-name state: the last name, the counter and title, the stream mode and the
     // save modes; a new source resets them ----
-    const OutputNaming &GetOutputNaming() const { return m_output; }
+    const OutputNaming &GetOutputNaming() const override { return m_output; }
     void SetOutputFileNameText(const QString &name) override { m_output.fileName = name; }
     void SetOutputStreamMode(std::int32_t mode) { m_output.streamMode = mode; }
     void SetSaveToBatch(bool on) { m_output.toBatch = on; }
@@ -122,7 +124,7 @@ public:
     bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages) override;
     bool FillTaskStreamSelection(KVN_TimeLineTrack &track);
     void GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut);
-    bool TimelineHasAllIndexes(const KVN_TimeLine &timeline);
+    bool TimelineHasAllIndexes(const KVN_TimeLine &timeline) const;
     std::int64_t GetKeptDuration();
     bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
                                 const std::vector<std::pair<QString, QString>> &files) override;
@@ -177,6 +179,7 @@ private:
     void rememberCurrentTaskAsOrigin();
 
     ISavePanelHost &m_host;
+    ISaveSteps &m_steps;
     const ControlOptions &m_controls;
     const GifOptions &m_gif;
     const ToolOptions &m_tools;
@@ -185,7 +188,7 @@ private:
     SourceLoaderPanel &m_source;
     MediaLibraryPanel &m_library;
     const IEditingStreams &m_streams;
-    ToolWindowsPanel &m_toolWindows;
+    IBatchManagerWindow &m_toolWindows;
     EditingRunSlot &m_runs;
     editing::IBatchManager *const &m_batchManager;
     // GUI thread: how outputs are named and sent.

@@ -185,7 +185,7 @@ HRESULT TimeFieldsPanel::FrameTime(std::int64_t time, int frame, std::int64_t *r
 
 // ---- rounding ----
 
-int TimeFieldsPanel::CorrectTime(std::int64_t &time, bool roundTo10ms)
+int TimeFieldsPanel::CorrectTime(std::int64_t &time, bool roundTo10ms) const
 {
     const std::int64_t length = m_host.SourceLength();
     if (length != 0 && time == length)

@@ -47,7 +47,7 @@ public:
     HRESULT FrameTime(std::int64_t time, int frame, std::int64_t *result) const;
     // Snaps time to the editing player's frame grid (0 without a player or at the movie's end);
     // with roundTo10ms a time between hundredths goes up to the next one (1).
-    int CorrectTime(std::int64_t &time, bool roundTo10ms);
+    int CorrectTime(std::int64_t &time, bool roundTo10ms) const;
     std::vector<SliderMarkerInfo> Markers(bool onlySelected) const;
     int MarkerBitmapId(std::int32_t index, bool selected) const;
     static int MarkerBitmapId(int kind, bool edge, bool selected);

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace shell {
 
@@ -96,6 +97,29 @@ editing::MarkerEditor &TimelinePanel::markerEditor()
     if (!m_markerEditor)
         m_markerEditor = std::make_unique<editing::MarkerEditor>(m_markers);
     return *m_markerEditor;
+}
+
+std::int64_t TimelinePanel::movieLength()
+{
+    return markerEditor().GetMovieLength();
+}
+
+void TimelinePanel::forgetMovieLength()
+{
+    markerEditor().ForgetMovieLength();
+}
+
+void TimelinePanel::forgetMovedMarker()
+{
+    markerEditor().m_movedMarker = -1;
+}
+
+bool TimelinePanel::updateCurrentPairFromPosition()
+{
+    editing::MarkerEditor &editor = markerEditor();
+    const std::pair<std::int32_t, std::int32_t> before{editor.m_pair[0], editor.m_pair[1]};
+    editor.UpdateCurrentPairFromPosition();
+    return before != std::pair<std::int32_t, std::int32_t>{editor.m_pair[0], editor.m_pair[1]};
 }
 
 std::int64_t TimelinePanel::snapToKeyFrame(std::int64_t position) const

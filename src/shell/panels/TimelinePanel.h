@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/panels/IPlaybackTimeline.h"
+
 #include "components/slider/SliderApi.h"
 
 #include <QString>
@@ -26,7 +28,7 @@ struct WindowOptions;
 // The timeline control's events: the cursor and marker drags that move the editing player and the
 // time fields, the zoom strip, the texts it asks for, its context menu and the time-format switch.
 // GUI thread (the control raises its events there).
-class TimelinePanel final : public ISliderEvents
+class TimelinePanel final : public ISliderEvents, public IPlaybackTimeline
 {
 public:
     // markers is the view's side of the marker editor the panel owns, which its events follow too
@@ -48,6 +50,11 @@ public:
 
     // The markers, intervals and their history on the timeline; made on first use.
     editing::MarkerEditor &markerEditor();
+    // ---- the playback's calls, each on the marker editor ----
+    std::int64_t movieLength() override;
+    void forgetMovieLength() override;
+    void forgetMovedMarker() override;
+    bool updateCurrentPairFromPosition() override;
 
     // The context menu in the interface language, handed to the control.
     void localiseContextMenu();
@@ -73,7 +80,7 @@ public:
     void OnZoomStepsChanged() override;
 
     // The cursor held down by the mouse; the timeline element under the pointer.
-    bool isCursorPressed() const { return m_cursor.pressed; }
+    bool isCursorPressed() const override { return m_cursor.pressed; }
     int elementUnderPointer() const { return m_cursor.elementUnderPointer; }
     // The time-format switch's warning is open: the view's scrolls go nowhere meanwhile.
     bool isTimeFormatWarningOpen() const { return m_timeFormatWarningOpen; }

@@ -60,7 +60,7 @@ QWidget *ToolWindowsPanel::makeBatchManagerWindow()
 {
     if (m_taskList && m_host.batchManager() == &m_taskList->Queue())
         (void)m_taskList->EnsureWindow();
-    return m_host.batchManagerWindow();
+    return batchManagerWindow();
 }
 
 QWidget *ToolWindowsPanel::batchManagerWindow() const
@@ -324,7 +324,7 @@ void ToolWindowsPanel::hideForTray()
     if (m_joinManagerShownBeforeTray)
         m_joinDialog->hide();
 
-    QWidget *window = m_host.batchManagerWindow();
+    QWidget *window = batchManagerWindow();
     m_batchManagerShownBeforeTray = window && window->isVisible();
     if (m_batchManagerShownBeforeTray)
         window->hide();
@@ -339,7 +339,7 @@ void ToolWindowsPanel::restoreJoinManagerFromTray()
 
 void ToolWindowsPanel::restoreBatchManagerFromTray()
 {
-    QWidget *window = m_host.batchManagerWindow();
+    QWidget *window = batchManagerWindow();
     if (window && m_batchManagerShownBeforeTray)
         window->show();
     m_batchManagerShownBeforeTray = false;

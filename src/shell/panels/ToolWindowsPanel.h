@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/panels/IBatchManagerWindow.h"
+
 #include "tasks/EngineRunParts.h"
 
 #include <QPointer>
@@ -34,7 +36,7 @@ class IToolWindowsPanelHost;
 // The main view's tool windows: the batch manager, the join manager and its bar, the split dialog,
 // the preferences window and the run's automatic update check, each made when first needed, with
 // their showing and hiding and what going to the notification area hides. GUI thread.
-class ToolWindowsPanel
+class ToolWindowsPanel final : public IBatchManagerWindow
 {
 public:
     explicit ToolWindowsPanel(IToolWindowsPanelHost &host);
@@ -56,7 +58,7 @@ public:
     // Shows the window normally and activates it.
     void showBatchManager();
     // Shown and raised where it was hidden, the main window keeping the keyboard.
-    void revealBatchManager();
+    void revealBatchManager() override;
 
     // ---- the join manager: made once, at the first update ----
     void createJoinManager(tasks::IJoinManagerHost &host, tasks::EditEngineFactory factory);

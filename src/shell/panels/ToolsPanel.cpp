@@ -3,9 +3,9 @@
 #include "shell/CommandIds.h"
 #include "shell/ViewOptions.h"
 #include "shell/ViewControls.h"
-#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/IEditTimelines.h"
 #include "shell/panels/IToolsPanelHost.h"
-#include "shell/panels/SavePanel.h"
+#include "shell/panels/ITabHistory.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/StreamSelectionPanel.h"
 
@@ -353,7 +353,7 @@ void ToolsPanel::historyList()
         return;
     // A hidden list does not fill itself: it is shown first.
     list->GetWidget()->show();
-    list->SetHistory(&m_tabs.undoManager(m_tabs.tabs().ActiveTabId()));
+    list->SetHistory(&m_tabs.undoManager(-1));
 }
 
 void ToolsPanel::showPreviewFilters()

@@ -10,9 +10,9 @@
 
 namespace shell {
 
-class EditingTabsPanel;
+class IEditTimelines;
+class ITabHistory;
 class IToolsPanelHost;
-class SavePanel;
 class SourceLoaderPanel;
 class StreamSelectionPanel;
 struct ControlOptions;
@@ -33,7 +33,7 @@ public:
     // records they read.
     ToolsPanel(IToolsPanelHost &host, const ToolOptions &tools, const ControlOptions &controls,
                const InfoPanelControls &info, const TransportControls &transport, const SourceLoaderPanel &source,
-               SavePanel &save, const StreamSelectionPanel &streams, EditingTabsPanel &tabs)
+               IEditTimelines &save, const StreamSelectionPanel &streams, ITabHistory &tabs)
         : m_host(host), m_tools(tools), m_controls(controls), m_info(info), m_transport(transport), m_source(source),
           m_save(save), m_streams(streams), m_tabs(tabs)
     {}
@@ -79,9 +79,9 @@ private:
     const InfoPanelControls &m_info;
     const TransportControls &m_transport;
     const SourceLoaderPanel &m_source;
-    SavePanel &m_save;
+    IEditTimelines &m_save;
     const StreamSelectionPanel &m_streams;
-    EditingTabsPanel &m_tabs;
+    ITabHistory &m_tabs;
     // GUI thread.
     ViewTools m_state;
 };
