@@ -69,6 +69,8 @@ public:
     const MediaLibraryItemInfo &operator[](std::size_t i) const { return *m_items[i]; }
     MediaLibraryItemInfo &front() { return *m_items.front(); }
     MediaLibraryItemInfo &back() { return *m_items.back(); }
+    const MediaLibraryItemInfo &front() const { return *m_items.front(); }
+    const MediaLibraryItemInfo &back() const { return *m_items.back(); }
     // Addresses are stable whatever the capacity: kept for callers that reserved a vector.
     void reserve(std::size_t n) { m_items.reserve(n); }
     void clear() { m_items.clear(); }

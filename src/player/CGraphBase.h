@@ -27,5 +27,5 @@ protected:
     DSUtils::CDSFilter m_fMPEG2Dmx;
     DSUtils::CDSFilter m_fMPADmx;
     DSUtils::CDSFilter m_fFLVDmx;
-    std::vector<CMediaTypeChecker *> m_vecSourceProbes;
+    std::vector<const CMediaTypeChecker *> m_vecSourceProbes;
 };

@@ -365,7 +365,7 @@ HRESULT CMpegPlayerAdv::RestoreGraph()
 }
 
 void CMpegPlayerAdv::SetPath(const QString &path, const QString &indexPath,
-                             const std::vector<CMediaTypeChecker *> *sourceProbes)
+                             const std::vector<const CMediaTypeChecker *> *sourceProbes)
 {
     Base::SetPath(path, indexPath, sourceProbes);
     SetSourceFile(path);

@@ -69,7 +69,7 @@ public:
     HRESULT RestoreGraph();
 
     void SetPath(const QString &path, const QString &indexPath,
-                 const std::vector<CMediaTypeChecker *> *sourceProbes) override;
+                 const std::vector<const CMediaTypeChecker *> *sourceProbes) override;
 
     std::uint8_t IsInitialized() const override { return m_bInitialized.load(); }
 

@@ -211,7 +211,7 @@ HRESULT CMpegPlayerAdvBase<T>::OnGraphBuilt()
 
 template <class T>
 void CMpegPlayerAdvBase<T>::SetPath(const QString &path, const QString &indexPath,
-                                    const std::vector<CMediaTypeChecker *> *sourceProbes)
+                                    const std::vector<const CMediaTypeChecker *> *sourceProbes)
 {
     m_strSourceFile = path;
     m_strIndexFileName = indexPath;

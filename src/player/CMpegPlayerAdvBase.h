@@ -44,7 +44,7 @@ public:
 
     // Called before Init. The probes are not owned; null empties the list.
     virtual void SetPath(const QString &path, const QString &indexPath,
-                         const std::vector<CMediaTypeChecker *> *sourceProbes);
+                         const std::vector<const CMediaTypeChecker *> *sourceProbes);
     // E_POINTER for null (the receiver is kept); else S_OK.
     HRESULT SetCallback(IMpegPlayerAdvCB *callback);
     void SetIndexReader(platform::IUnknown *indexReader);

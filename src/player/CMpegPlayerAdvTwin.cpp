@@ -20,7 +20,7 @@ CMpegPlayerAdvTwin::~CMpegPlayerAdvTwin()
 }
 
 void CMpegPlayerAdvTwin::SetPath(const QString &path, const QString &indexPath,
-                                 const std::vector<CMediaTypeChecker *> *sourceProbes)
+                                 const std::vector<const CMediaTypeChecker *> *sourceProbes)
 {
     Base::SetPath(path, indexPath, sourceProbes);
 }

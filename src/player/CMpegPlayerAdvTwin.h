@@ -27,7 +27,7 @@ public:
 
     // Stores the path, the index path and the probes.
     void SetPath(const QString &path, const QString &indexPath,
-                 const std::vector<CMediaTypeChecker *> *sourceProbes) override;
+                 const std::vector<const CMediaTypeChecker *> *sourceProbes) override;
     void CheckPlayEnd() override {}
     void ValidateStreamSelection() override {}
     bool OwnsGraphSite() const override { return false; }

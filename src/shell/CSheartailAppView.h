@@ -83,7 +83,6 @@ class CSettingsStore;
 class CUndoRedoManager;
 class IRemovedLibraryItems;
 struct MediaLibIndexationRecord;
-struct MediaLibIndexationWaiter;
 struct FrameAccuracyCheckResult;
 struct FrameAccuracyFilter;
 struct AM_MEDIA_TYPE;
@@ -1548,10 +1547,10 @@ private:
     shell::MediaLibraryPanel *makeMediaLibraryPanel();
     std::unique_ptr<shell::IMediaLibraryPanelHost> m_mediaLibraryPanelHost{makeMediaLibraryPanelHost()};
     std::unique_ptr<shell::MediaLibraryPanel> m_mediaLibrary{makeMediaLibraryPanel()};
-    medialib::MediaFileList &mediaLibraryItems() const;
+    const medialib::MediaFileList &mediaLibraryItems() const;
     const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &mediaLibraryControlWidget() const;
-    MediaLibIndexationWaiter &indexationWaiter() const;
-    std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps() const;
+    void joinIndexationWaiter();
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> takeQueuedIndexationFollowUps();
 
     // ---- opening and tabs ----
     void SaveActiveTabState();

@@ -13,6 +13,9 @@
 
 #include <QFileInfo>
 
+#include <memory>
+#include <vector>
+
 // The view's side of the media library panel: the host it answers the panel through
 // (CSheartailAppView_MediaLibraryHost.h), the forwarders of the view's library methods, and the
 // editing road's steps the library calls.
@@ -29,7 +32,7 @@ shell::MediaLibraryPanel *CSheartailAppView::makeMediaLibraryPanel()
     return new shell::MediaLibraryPanel(*m_mediaLibraryPanelHost, m_options, m_options, m_controls, m_controls);
 }
 
-medialib::MediaFileList &CSheartailAppView::mediaLibraryItems() const
+const medialib::MediaFileList &CSheartailAppView::mediaLibraryItems() const
 {
     return m_mediaLibrary->Items();
 }
@@ -39,14 +42,14 @@ const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &CSheartailAppView::mediaL
     return m_mediaLibrary->ControlWidget();
 }
 
-MediaLibIndexationWaiter &CSheartailAppView::indexationWaiter() const
+void CSheartailAppView::joinIndexationWaiter()
 {
-    return m_mediaLibrary->Waiter();
+    m_mediaLibrary->JoinIndexationWaiter();
 }
 
-std::vector<std::shared_ptr<MediaLibIndexationRecord>> &CSheartailAppView::queuedIndexationFollowUps() const
+std::vector<std::shared_ptr<MediaLibIndexationRecord>> CSheartailAppView::takeQueuedIndexationFollowUps()
 {
-    return m_mediaLibrary->QueuedFollowUps();
+    return m_mediaLibrary->TakeQueuedFollowUps();
 }
 
 // ---- the pane ----

@@ -196,8 +196,7 @@ void CSheartailAppView::OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM l
     CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl();
     if (lParam == 1 && control && !control->IsIndexationDone()) {
         // Jobs were added after the waiter saw the end: a new waiter carries the record on.
-        if (indexationWaiter().thread.joinable())
-            indexationWaiter().thread.join();
+        joinIndexationWaiter();
         startIndexationWaiter(std::move(record));
         return;
     }
@@ -206,8 +205,7 @@ void CSheartailAppView::OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM l
     StopMediaLibraryIndexation();
     record->data.reset();
     // The follow-ups asked while it ran; their indexing ended with it.
-    std::vector<std::shared_ptr<MediaLibIndexationRecord>> followUps = std::move(queuedIndexationFollowUps());
-    queuedIndexationFollowUps().clear();
+    const std::vector<std::shared_ptr<MediaLibIndexationRecord>> followUps = takeQueuedIndexationFollowUps();
     for (const std::shared_ptr<MediaLibIndexationRecord> &followUp : followUps)
         if (lParam == 1)
             RunIndexationFollowUp(*followUp);

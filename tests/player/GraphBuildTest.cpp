@@ -163,7 +163,7 @@ TEST_F(GraphBuildTest, ProjectAndUnplayableFile)
     ASSERT_EQ(hr, S_OK);
     const QString project = writeOneClipProject(media);
 
-    const std::vector<CMediaTypeChecker *> probes{&source};
+    const std::vector<const CMediaTypeChecker *> probes{&source};
     BuildPlayer player(&view);
     player.recordOptions = true;
     player.SetPath(project, QString(), &probes);

@@ -334,7 +334,7 @@ TEST_F(RenderTest, TimelineSourceReportsEachUnrenderedStreamInADialog)
             shown << line->GetText();
         return IDOK;
     }).persistent();
-    const std::vector<CMediaTypeChecker *> probes{&source};
+    const std::vector<const CMediaTypeChecker *> probes{&source};
     UndecodablePlayer player(&dialogs);
     player.SetPath(project, QString(), &probes);
     ASSERT_EQ(player.Init(), S_OK);

@@ -149,7 +149,7 @@ inline std::int32_t addProbedItem(CSheartailAppView &view, const QString &path)
     info.m_path = path;
     info.m_probe = probe;
     info.SetItemId(view.GetFreeMediaFileId());
-    view.GetMediaLibraryPanel().Items().push_back(info);
+    view.GetMediaLibraryPanel().AddUntiledItem(info);
     return info.GetItemId();
 }
 

@@ -43,7 +43,8 @@ protected:
         ASSERT_TRUE(m_view->CreateView(&m_frame));
     }
 
-    medialib::MediaFileList &items() { return m_view->GetMediaLibraryPanel().Items(); }
+    const medialib::MediaFileList &items() const { return m_view->GetMediaLibraryPanel().Items(); }
+    void addItem(const MediaLibraryItemInfo &item) { m_view->GetMediaLibraryPanel().AddUntiledItem(item); }
     // The tab's items go, as a drop of every library item starts it.
     void emptyTab(int tab)
     {
@@ -67,12 +68,11 @@ TEST_F(ViewMediaFilesTest, DefaultNamesCountOnlyForTabs)
 
 TEST_F(ViewMediaFilesTest, LookupsByPathAndIdAndTheFreeId)
 {
-    medialib::MediaFileList &items = this->items();
     for (int id : {0, 1, 3}) {
         MediaLibraryItemInfo item;
         item.m_path = q("/media/Clip%1.mp4").arg(id);
         item.SetItemId(id);
-        items.push_back(item);
+        addItem(item);
     }
     EXPECT_EQ(m_view->GetFreeMediaFileId(), 2);
     ASSERT_NE(m_view->FindMediaFileByPath(q("/MEDIA/clip3.MP4")), nullptr);
@@ -85,16 +85,14 @@ TEST_F(ViewMediaFilesTest, LookupsByPathAndIdAndTheFreeId)
 
 TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
 {
-    medialib::MediaFileList &items = this->items();
-    items.reserve(4); // partners point into the list
+    const medialib::MediaFileList &items = this->items();
     for (const char *path : {"/rec/rec_CAM1_0001.mp4", "/rec/rec_CAM2_0001.mp4", "/media/a.mp4", "/media/b.mp4"}) {
         MediaLibraryItemInfo item;
         item.m_path = q(path);
         item.SetItemId(m_view->GetFreeMediaFileId());
-        items.push_back(item);
+        addItem(item);
     }
-    items[0].m_partner = &items[1];
-    items[1].m_partner = &items[0];
+    m_view->GetMediaLibraryPanel().PairCameras(items[0].GetItemId(), items[1].GetItemId());
 
     EXPECT_EQ(m_view->FindTabWithSingleFile(), -1) << "no tab";
     const std::vector<int> tabs = m_view->AddItemsToTimelineTabs({{0, 2}, {1}, {3}});
@@ -128,13 +126,12 @@ TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
 // A timeline of the items the ids name, in their order; read back with the timelines reader.
 TEST_F(ViewMediaFilesTest, TimelineTextOfItems)
 {
-    medialib::MediaFileList &items = this->items();
     for (int id : {0, 1, 3}) {
         MediaLibraryItemInfo item;
         item.m_path = q("/media/clip%1.mp4").arg(id);
         item.SetIndexPath(q("/media/clip%1.idx").arg(id));
         item.SetItemId(id);
-        items.push_back(item);
+        addItem(item);
     }
     EXPECT_TRUE(m_view->BuildTimelineXmlForItems({}).isEmpty());
     EXPECT_TRUE(m_view->BuildTimelineXmlForItems({5, 0}).isEmpty()) << "the first id names no item";
@@ -169,14 +166,13 @@ TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
         {"mkv_vp8_vorbis_srt.mkv", {1, 1, 1}},
         {"mkv_srt_only.mkv", {0, 0, 1}},
     };
-    medialib::MediaFileList &items = this->items();
     for (const auto &row : rows) {
-        items.clear();
+        m_view->ClearMediaFiles();
         MediaLibraryItemInfo item;
         item.m_path = clipwright::test::TestEnv::fixture(QString::fromLatin1(row.file));
         item.SetItemId(0);
         ASSERT_EQ(probeFixture(item.m_probe, row.file, m_user, m_machine), S_OK) << row.file;
-        items.push_back(item);
+        addItem(item);
 
         CTimelinesXml reader;
         KVN_TimeLine timeline;
@@ -189,19 +185,18 @@ TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
         EXPECT_EQ(track.clips[1].stop, item.m_probe.GetDuration());
         EXPECT_GT(track.clips[1].stop, 0) << row.file;
     }
-    items.clear();
+    m_view->ClearMediaFiles();
 }
 
 // Each group goes to the first empty tab, or a new tab with a default name; every editing tab gets
 // its text and one undo action holding it.
 TEST_F(ViewMediaFilesTest, GroupsOfItemsFillTabs)
 {
-    medialib::MediaFileList &items = this->items();
     for (int id : {0, 1}) {
         MediaLibraryItemInfo item;
         item.m_path = q("/media/clip%1.mp4").arg(id);
         item.SetItemId(id);
-        items.push_back(item);
+        addItem(item);
     }
     const controls::CSkinProjectTab &tabs = *m_view->GetProjectTabs();
     const int before = tabs.GetTabCount();

@@ -156,7 +156,7 @@ protected:
         m_view.reset();
     }
 
-    medialib::MediaFileList &items() { return m_view->GetMediaLibraryPanel().Items(); }
+    const medialib::MediaFileList &items() const { return m_view->GetMediaLibraryPanel().Items(); }
     // An option of the Control page, set as the preferences set it.
     void setOption(std::int32_t prefs::ControlPreferences::*option, bool on)
     {
@@ -832,8 +832,7 @@ TEST_F(ViewMediaLibraryTest, RemovalTakesTheSelectedItemsWhateverTheFilterShowsA
     library->SetFilterText(QString());
     EXPECT_EQ(libraryNames(items()), (QStringList{QStringLiteral("alpha.mp4"), QStringLiteral("beta.mp4")}));
 
-    items()[0].m_partner = &items()[1];
-    items()[1].m_partner = &items()[0];
+    m_view->GetMediaLibraryPanel().PairCameras(items()[0].GetItemId(), items()[1].GetItemId());
     EXPECT_TRUE(m_view->RemoveMediaLibraryItems({1}));
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0].m_partner, nullptr) << "no partner left pointing at a removed item";
@@ -848,8 +847,7 @@ TEST_F(ViewMediaLibraryTest, UndoOfARemovalPairsTheCamerasAgain)
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"cam1.mp4", "cam2.mp4"});
     for (const QString &path : mp4)
         ASSERT_EQ(add({path}).size(), 1u);
-    items()[0].m_partner = &items()[1];
-    items()[1].m_partner = &items()[0];
+    m_view->GetMediaLibraryPanel().PairCameras(items()[0].GetItemId(), items()[1].GetItemId());
     m_view->DropAllMediaLibraryItemsToTimeline();
     ASSERT_TRUE(m_view->IsSourceLoaded());
 

@@ -143,12 +143,12 @@ TEST_F(ViewTasksTest, OutputFragmentsTakeKeptCutOrNeither)
 
 TEST_F(ViewTasksTest, TimelinesFromTheEditHoldKeptClipsListsStreamsAndOutput)
 {
-    auto &items = m_view->GetMediaLibraryPanel().Items();
+    shell::MediaLibraryPanel &panel = m_view->GetMediaLibraryPanel();
     for (const char *path : {"/media/mp4_h264_aac.mp4", "/media/other.mp4"}) {
         MediaLibraryItemInfo item;
         item.m_path = q(path);
         item.SetIndexPath(q(path) + q(".idx"));
-        items.push_back(item);
+        panel.AddUntiledItem(item);
     }
     loadSource(kTwoKept);
     m_view->SetEditingStreamChoices({std::vector<std::int32_t>{1}, std::vector<std::int32_t>{0}, {}});
@@ -218,7 +218,7 @@ TEST_F(ViewTasksTest, BatchTaskNeedsASourceANameAndAFragment)
 
 TEST_F(ViewTasksTest, IndexCheckWantsIndexesOfIndexedMpegFilesOnly)
 {
-    auto &items = m_view->GetMediaLibraryPanel().Items();
+    shell::MediaLibraryPanel &panel = m_view->GetMediaLibraryPanel();
     const struct
     {
         const char *path;
@@ -228,7 +228,7 @@ TEST_F(ViewTasksTest, IndexCheckWantsIndexesOfIndexedMpegFilesOnly)
         MediaLibraryItemInfo item;
         item.m_path = q(entry.path);
         item.m_indexWanted = entry.indexed;
-        items.push_back(item);
+        panel.AddUntiledItem(item);
     }
     const struct
     {
@@ -271,11 +271,11 @@ TEST_F(ViewTasksTest, KeptDurationSumsTheKeptClips)
 
 TEST_F(ViewTasksTest, WholeFileClipsOnlyForFilesOfTheLibrary)
 {
-    auto &items = m_view->GetMediaLibraryPanel().Items();
+    shell::MediaLibraryPanel &panel = m_view->GetMediaLibraryPanel();
     for (const char *path : {"/media/a.mp4", "/media/b.mkv"}) {
         MediaLibraryItemInfo item;
         item.m_path = q(path);
-        items.push_back(item);
+        panel.AddUntiledItem(item);
     }
     std::vector<KVN_TimeLineClip> clips;
     ASSERT_TRUE(m_view->AreFilesInMediaLibrary(clips, {{q("/MEDIA/B.mkv"), q("/idx/b.idx")}, {q("/media/a.mp4"), {}}}));

@@ -2,7 +2,7 @@
 
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ICamerasPanelHost.h"
-#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/ILibraryCameras.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/EditingTabs.h"
@@ -22,7 +22,6 @@
 #include "editing/SourceSwitch.h"
 #include "media/ProbeIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
-#include "medialib/MediaFileList.h"
 #include "medialib/MediaLibraryItemInfo.h"
 #include "player/CMpegPlayerAdv.h"
 #include "timeline/CTimelinesXml.h"
@@ -114,7 +113,7 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
         return;
     const QString chosen = dialog.GetPathName();
     // The dialog's loop may have changed the list: the item is looked up again by its id.
-    MediaLibraryItemInfo *item = m_library.FindById(itemId);
+    const MediaLibraryItemInfo *item = m_library.FindById(itemId);
     if (!item)
         return;
     HRESULT hr = S_OK;
@@ -126,22 +125,7 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
         m_library.ShowUnsupportedFileMessage(chosen);
         return;
     }
-    if (!item->m_partner) {
-        MediaLibraryItemInfo partner;
-        partner.SetItemId(m_library.GetFreeId());
-        partner.m_indexWanted = 0;
-        medialib::MediaFileList &files = m_library.Items();
-        const auto at = std::find_if(files.begin(), files.end(),
-                                     [item](const MediaLibraryItemInfo &other) { return &other == item; });
-        MediaLibraryItemInfo &added = *files.insert(at, partner);
-        item->m_partner = &added;
-        added.m_partner = item;
-    }
-    MediaLibraryItemInfo *partner = item->m_partner;
-    partner->m_flag = 0;
-    partner->m_path = chosen;
-    partner->m_probe = probe;
-    partner->m_fileSize = QFileInfo(chosen).size();
+    m_library.LinkCameraPartner(itemId, chosen, probe);
     m_source.NoteTwoCameraItem();
     if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
         library->UpdateCameraBadges(item->GetItemId());
@@ -154,7 +138,7 @@ void CamerasPanel::switchCamera(int camera)
         return;
     if (m_controls.m_cameraSwitch)
         m_controls.m_cameraSwitch->SetCurSel(camera);
-    if (MediaLibraryItemInfo *previewed = m_library.FindById(m_preview.ItemId());
+    if (const MediaLibraryItemInfo *previewed = m_library.FindById(m_preview.ItemId());
         previewed && !editing::PathNamesCamera(previewed->m_path, camera) && previewed->m_partner) {
         m_preview.SetItemId(previewed->m_partner->GetItemId());
         setPlayerTabText(QFileInfo(previewed->m_partner->m_path).fileName());

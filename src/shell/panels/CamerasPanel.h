@@ -8,7 +8,7 @@ namespace shell {
 
 class EditingTabsPanel;
 class ICamerasPanelHost;
-class MediaLibraryPanel;
+class ILibraryCameras;
 class PreviewPanel;
 class SourceLoaderPanel;
 struct VideoAreaControls;
@@ -26,7 +26,7 @@ public:
     // source and the source switch, the editing tabs, the previewed item and the library's files.
     CamerasPanel(ICamerasPanelHost &host, const WindowOptions &window, VideoAreaControls &controls,
                  SourceLoaderPanel &source, const EditingTabsPanel &tabs, PreviewPanel &preview,
-                 MediaLibraryPanel &library)
+                 ILibraryCameras &library)
         : m_host(host), m_window(window), m_controls(controls), m_source(source), m_tabs(tabs), m_preview(preview),
           m_library(library)
     {}
@@ -62,7 +62,7 @@ private:
     SourceLoaderPanel &m_source;
     const EditingTabsPanel &m_tabs;
     PreviewPanel &m_preview;
-    MediaLibraryPanel &m_library;
+    ILibraryCameras &m_library;
 };
 
 } // namespace shell

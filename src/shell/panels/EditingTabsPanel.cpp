@@ -1,7 +1,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/panels/IEditingTabsPanelHost.h"
-#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/ILibraryFiles.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/IEditTimelines.h"
 #include "shell/panels/SourceLoaderPanel.h"

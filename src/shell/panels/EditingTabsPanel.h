@@ -18,7 +18,7 @@ namespace shell {
 
 class IEditTimelines;
 class IEditingTabsPanelHost;
-class MediaLibraryPanel;
+class ILibraryFiles;
 class PreviewPanel;
 class SourceLoaderPanel;
 class StreamSelectionPanel;
@@ -34,7 +34,7 @@ public:
     // records a switch reads and changes.
     EditingTabsPanel(IEditingTabsPanelHost &host, const VideoAreaControls &video, SourceLoaderPanel &source,
                      IEditTimelines &save, StreamSelectionPanel &streams, PreviewPanel &preview,
-                     MediaLibraryPanel &library)
+                     ILibraryFiles &library)
         : m_host(host), m_video(video), m_source(source), m_save(save), m_streams(streams), m_preview(preview),
           m_library(library)
     {}
@@ -101,7 +101,7 @@ private:
     IEditTimelines &m_save;
     StreamSelectionPanel &m_streams;
     PreviewPanel &m_preview;
-    MediaLibraryPanel &m_library;
+    ILibraryFiles &m_library;
     // GUI thread.
     EditingTabs m_tabs;
     QString m_tempProjectPath;

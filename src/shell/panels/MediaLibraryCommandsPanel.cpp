@@ -5,9 +5,9 @@
 #include "shell/LoadedSource.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/ViewOptions.h"
+#include "shell/panels/ILibraryEditing.h"
 #include "shell/panels/ILibraryTabs.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
-#include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
 #include "core/CSettingsStore.h"
@@ -22,7 +22,6 @@
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/MPEG2Helper.h"
-#include "medialib/MLCThumbnailsItem.h"
 #include "medialib/MediaFileList.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
@@ -172,24 +171,9 @@ const MediaLibraryItemInfo *MediaLibraryCommandsPanel::itemWithMostStreams() con
 
 void MediaLibraryCommandsPanel::removeItemById(std::int32_t id, bool redraw)
 {
-    CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
-    medialib::MediaFileList &items = m_library.Items();
-    const auto it = std::find_if(items.begin(), items.end(),
-                                 [id](const MediaLibraryItemInfo &item) { return item.GetItemId() == id; });
-    if (it == items.end())
+    if (!m_library.RemoveItem(id, redraw))
         return;
-    if (control)
-        for (int i = 0; control->GetItem(i) != nullptr; ++i)
-            if (control->GetItemInfo(i) == &*it) {
-                (void)control->DeleteItem(i, redraw);
-                break;
-            }
-    // The other camera of a pair forgets its partner.
-    for (MediaLibraryItemInfo &other : items)
-        if (other.m_partner == &*it)
-            other.m_partner = nullptr;
     m_tabsPanel.forgetLibraryItem(id);
-    items.erase(it);
 }
 
 bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
@@ -319,34 +303,9 @@ void MediaLibraryCommandsPanel::giveBackItems(const IRemovedLibraryItems &remove
     CMediaLibraryCtrlThumbnails *control = m_library.GetControl();
     if (!taken || !control)
         return;
-    medialib::MediaFileList &items = m_library.Items();
-    for (const RemovedLibraryItems::Entry &entry : taken->entries) {
-        if (items.findByPath(entry.item.m_path))
-            continue;
-        const std::size_t at = std::min(entry.position, items.size());
-        MediaLibraryItemInfo &item = *items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), entry.item);
-        // Paired again with the other camera of its pair when that one is still here, unpaired.
-        item.m_partner = nullptr;
-        if (MediaLibraryItemInfo *partner = entry.partnerPath.isEmpty() ? nullptr : items.findByPath(entry.partnerPath);
-            partner && !partner->m_partner) {
-            item.m_partner = partner;
-            partner->m_partner = &item;
-        }
-        // An id taken meanwhile by another item gives way to a free one.
-        const std::int32_t id = item.GetItemId();
-        if (std::count_if(items.begin(), items.end(),
-                          [id](const MediaLibraryItemInfo &other) { return other.GetItemId() == id; }) > 1)
-            item.SetItemId(m_library.GetFreeId());
-        if (item.m_flag) {
-            MLCThumbnailsItem *tile = control->AddItem(item.m_path, false);
-            control->AttachItemInfo(tile, &item);
-            control->RequestThumbnails(tile);
-        }
-    }
-    std::vector<const MediaLibraryItemInfo *> order;
-    for (const MediaLibraryItemInfo &item : items)
-        order.push_back(&item);
-    control->SyncItemOrder(order);
+    for (const RemovedLibraryItems::Entry &entry : taken->entries)
+        m_library.RestoreItem(entry.item, entry.position, entry.partnerPath);
+    m_library.SyncTileOrder();
     m_library.HighlightActiveTabItems();
     control->update();
 }
@@ -366,25 +325,8 @@ void MediaLibraryCommandsPanel::takeItemsAgain(const IRemovedLibraryItems &remov
 
 void MediaLibraryCommandsPanel::moveItem(std::int32_t targetId, std::int32_t movedId, bool after)
 {
-    medialib::MediaFileList &items = m_library.Items();
-    int moved = -1, target = -1;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].GetItemId() == movedId && moved < 0)
-            moved = static_cast<int>(i);
-        if (items[i].GetItemId() == targetId && target < 0)
-            target = static_cast<int>(i);
-    }
-    if (moved < 0 || target < 0 || moved == target)
+    if (!m_library.MoveItem(targetId, movedId, after))
         return;
-    // The target's place once the moved item is out of the list.
-    const int place = (moved < target ? target - 1 : target) + (after ? 1 : 0);
-    items.move(static_cast<std::size_t>(moved), static_cast<std::size_t>(place));
-    if (CMediaLibraryCtrlThumbnails *control = m_library.GetControl()) {
-        std::vector<const MediaLibraryItemInfo *> order;
-        for (const MediaLibraryItemInfo &item : items)
-            order.push_back(&item);
-        control->SyncItemOrder(order);
-    }
     if (syncsWithTimeline())
         m_host.dropAllItemsToTimeline();
 }

@@ -25,10 +25,10 @@ struct DropRecord;
 
 namespace shell {
 
+class ILibraryEditing;
 class ILibraryTabs;
 class IMediaLibraryCommandsPanelHost;
 struct ControlOptions;
-class MediaLibraryPanel;
 class SavePanel;
 class SourceLoaderPanel;
 struct VideoAreaControls;
@@ -59,7 +59,7 @@ public:
     // for the edited source and its timeline's index files; the video area's tab strip and the
     // timeline's window are the controls a drop measures and focuses.
     MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host, const ControlOptions &controls,
-                              const WindowOptions &window, MediaLibraryPanel &library, ILibraryTabs &tabs,
+                              const WindowOptions &window, ILibraryEditing &library, ILibraryTabs &tabs,
                               const SourceLoaderPanel &source, const SavePanel &save,
                               const VideoAreaControls &videoArea, const CKVNSliderCtrlWrap &slider)
         : m_host(host), m_controls(controls), m_window(window), m_library(library), m_tabsPanel(tabs), m_source(source),
@@ -160,7 +160,7 @@ private:
     IMediaLibraryCommandsPanelHost &m_host;
     const ControlOptions &m_controls;
     const WindowOptions &m_window;
-    MediaLibraryPanel &m_library;
+    ILibraryEditing &m_library;
     ILibraryTabs &m_tabsPanel;
     const SourceLoaderPanel &m_source;
     const SavePanel &m_save;

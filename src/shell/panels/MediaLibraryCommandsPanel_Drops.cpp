@@ -6,6 +6,7 @@
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
+#include "shell/panels/ILibraryEditing.h"
 #include "shell/panels/ILibraryTabs.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"

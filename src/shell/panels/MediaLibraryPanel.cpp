@@ -43,10 +43,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 MediaLibIndexationWaiter::~MediaLibIndexationWaiter()
 {
@@ -119,9 +122,22 @@ MediaLibraryItemInfo *MediaLibraryPanel::FindByPath(const QString &path)
     return m_items.findByPath(path);
 }
 
+const MediaLibraryItemInfo *MediaLibraryPanel::FindByPath(const QString &path) const
+{
+    return m_items.findByPath(path);
+}
+
 MediaLibraryItemInfo *MediaLibraryPanel::FindById(std::int32_t id)
 {
     for (MediaLibraryItemInfo &item : m_items)
+        if (item.GetItemId() == id)
+            return &item;
+    return nullptr;
+}
+
+const MediaLibraryItemInfo *MediaLibraryPanel::FindById(std::int32_t id) const
+{
+    for (const MediaLibraryItemInfo &item : m_items)
         if (item.GetItemId() == id)
             return &item;
     return nullptr;
@@ -181,7 +197,7 @@ void MediaLibraryPanel::Clear()
     m_items.clear();
 }
 
-bool MediaLibraryPanel::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
+bool MediaLibraryPanel::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type) const
 {
     for (const KVN_TimeLineGroup &group : timeline.groups)
         for (const KVN_TimeLineTrack &track : group.tracks)
@@ -196,6 +212,109 @@ bool MediaLibraryPanel::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, pl
                     }
             }
     return false;
+}
+
+const MediaLibraryItemInfo &MediaLibraryPanel::AddUntiledItem(const MediaLibraryItemInfo &item)
+{
+    return m_items.push_back(item);
+}
+
+void MediaLibraryPanel::PairCameras(std::int32_t first, std::int32_t second)
+{
+    MediaLibraryItemInfo *a = FindById(first);
+    MediaLibraryItemInfo *b = FindById(second);
+    if (!a || !b || a == b)
+        return;
+    a->m_partner = b;
+    b->m_partner = a;
+}
+
+void MediaLibraryPanel::LinkCameraPartner(std::int32_t id, const QString &path, const CMediaTypeChecker &probe)
+{
+    MediaLibraryItemInfo *item = FindById(id);
+    if (!item)
+        return;
+    if (!item->m_partner) {
+        MediaLibraryItemInfo partner;
+        partner.SetItemId(GetFreeId());
+        partner.m_indexWanted = 0;
+        const auto at = std::find_if(m_items.begin(), m_items.end(),
+                                     [item](const MediaLibraryItemInfo &other) { return &other == item; });
+        MediaLibraryItemInfo &added = *m_items.insert(at, partner);
+        item->m_partner = &added;
+        added.m_partner = item;
+    }
+    MediaLibraryItemInfo *partner = item->m_partner;
+    partner->m_flag = 0;
+    partner->m_path = path;
+    partner->m_probe = probe;
+    partner->m_fileSize = QFileInfo(path).size();
+}
+
+bool MediaLibraryPanel::RemoveItem(std::int32_t id, bool redraw)
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    const auto it = std::find_if(m_items.begin(), m_items.end(),
+                                 [id](const MediaLibraryItemInfo &item) { return item.GetItemId() == id; });
+    if (it == m_items.end())
+        return false;
+    if (control)
+        for (int i = 0; control->GetItem(i) != nullptr; ++i)
+            if (control->GetItemInfo(i) == &*it) {
+                (void)control->DeleteItem(i, redraw);
+                break;
+            }
+    // The other camera of a pair forgets its partner.
+    for (MediaLibraryItemInfo &other : m_items)
+        if (other.m_partner == &*it)
+            other.m_partner = nullptr;
+    m_items.erase(it);
+    return true;
+}
+
+void MediaLibraryPanel::RestoreItem(const MediaLibraryItemInfo &restored, std::size_t position,
+                                    const QString &partnerPath)
+{
+    if (m_items.findByPath(restored.m_path))
+        return;
+    const std::size_t at = std::min(position, m_items.size());
+    MediaLibraryItemInfo &item = *m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), restored);
+    // Paired again with the other camera of its pair when that one is still here, unpaired.
+    item.m_partner = nullptr;
+    if (MediaLibraryItemInfo *partner = partnerPath.isEmpty() ? nullptr : m_items.findByPath(partnerPath);
+        partner && !partner->m_partner) {
+        item.m_partner = partner;
+        partner->m_partner = &item;
+    }
+    // An id taken meanwhile by another item gives way to a free one.
+    const std::int32_t id = item.GetItemId();
+    if (std::count_if(m_items.begin(), m_items.end(),
+                      [id](const MediaLibraryItemInfo &other) { return other.GetItemId() == id; }) > 1)
+        item.SetItemId(GetFreeId());
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    if (item.m_flag && control) {
+        MLCThumbnailsItem *tile = control->AddItem(item.m_path, false);
+        control->AttachItemInfo(tile, &item);
+        control->RequestThumbnails(tile);
+    }
+}
+
+bool MediaLibraryPanel::MoveItem(std::int32_t targetId, std::int32_t movedId, bool after)
+{
+    int moved = -1, target = -1;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].GetItemId() == movedId && moved < 0)
+            moved = static_cast<int>(i);
+        if (m_items[i].GetItemId() == targetId && target < 0)
+            target = static_cast<int>(i);
+    }
+    if (moved < 0 || target < 0 || moved == target)
+        return false;
+    // The target's place once the moved item is out of the list.
+    const int place = (moved < target ? target - 1 : target) + (after ? 1 : 0);
+    m_items.move(static_cast<std::size_t>(moved), static_cast<std::size_t>(place));
+    SyncTileOrder();
+    return true;
 }
 
 bool MediaLibraryPanel::IsSkippedDroppedFile(const QString &path)
@@ -360,6 +479,17 @@ void MediaLibraryPanel::RebuildTiles()
         control->RequestThumbnails(tile);
     }
     control->update();
+}
+
+void MediaLibraryPanel::SyncTileOrder()
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    if (!control)
+        return;
+    std::vector<const MediaLibraryItemInfo *> order;
+    for (const MediaLibraryItemInfo &item : m_items)
+        order.push_back(&item);
+    control->SyncItemOrder(order);
 }
 
 void MediaLibraryPanel::ApplyCameraFilter()
@@ -920,6 +1050,19 @@ void MediaLibraryPanel::IndexAll()
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
         all.push_back(i);
     IndexItems(all, IndexingMode::MatchTimelines, nullptr);
+}
+
+void MediaLibraryPanel::JoinIndexationWaiter()
+{
+    if (m_waiter.thread.joinable())
+        m_waiter.thread.join();
+}
+
+std::vector<std::shared_ptr<MediaLibIndexationRecord>> MediaLibraryPanel::TakeQueuedFollowUps()
+{
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> followUps = std::move(m_queuedFollowUps);
+    m_queuedFollowUps.clear();
+    return followUps;
 }
 
 void MediaLibraryPanel::StopIndexation()

@@ -2,6 +2,10 @@
 
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/OwnedWidget.h"
+#include "shell/panels/ILibraryCameras.h"
+#include "shell/panels/ILibraryEditing.h"
+#include "shell/panels/ILibraryFiles.h"
+#include "shell/panels/ILibrarySelection.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 #include "shell/panels/IProjectLibrary.h"
 
@@ -14,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -35,7 +40,12 @@ struct WindowOptions;
 
 // The media library pane: the media-file list the tiles show, adding files (probed on a worker),
 // background indexing with its waiter and follow-ups, the selection and the pane's menu.
-class MediaLibraryPanel final : public IProjectLibrary, private IMediaLibraryHost
+class MediaLibraryPanel final : public IProjectLibrary,
+                                public ILibraryFiles,
+                                public ILibrarySelection,
+                                public ILibraryCameras,
+                                public ILibraryEditing,
+                                private IMediaLibraryHost
 {
 public:
     // The options are the view's sections the panel follows (indexing, the timeline's sync, the
@@ -48,11 +58,12 @@ public:
     MediaLibraryPanel &operator=(const MediaLibraryPanel &) = delete;
 
     // ---- the list ----
-    medialib::MediaFileList &Items() { return m_items; }
-    const medialib::MediaFileList &Items() const { return m_items; }
+    const medialib::MediaFileList &Items() const override { return m_items; }
     bool IsEmpty() const override { return m_items.empty(); }
     MediaLibraryItemInfo *FindByPath(const QString &path);
+    const MediaLibraryItemInfo *FindByPath(const QString &path) const override;
     MediaLibraryItemInfo *FindById(std::int32_t id);
+    const MediaLibraryItemInfo *FindById(std::int32_t id) const override;
     // The smallest id from 0 that no item uses.
     std::int32_t GetFreeId() const;
     // Stops the library's work and deletes every item.
@@ -62,10 +73,18 @@ public:
     // The pairing by file names alone, for an item known to be a two-camera one.
     static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
     // The media type of the first GPS data stream of a listed file the timeline's clips use.
-    bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type);
+    bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type) const;
+    // An item joins the end of the list as it is, without a tile; the list's own copy.
+    const MediaLibraryItemInfo &AddUntiledItem(const MediaLibraryItemInfo &item);
+    // The two items become the two cameras of a pair.
+    void PairCameras(std::int32_t first, std::int32_t second);
+    void LinkCameraPartner(std::int32_t id, const QString &path, const CMediaTypeChecker &probe) override;
+    bool RemoveItem(std::int32_t id, bool redraw) override;
+    void RestoreItem(const MediaLibraryItemInfo &item, std::size_t position, const QString &partnerPath) override;
+    bool MoveItem(std::int32_t targetId, std::int32_t movedId, bool after) override;
 
     // ---- the control ----
-    CMediaLibraryCtrlThumbnails *GetControl() const { return m_control.get(); }
+    CMediaLibraryCtrlThumbnails *GetControl() const override { return m_control.get(); }
     const OwnedWidget<CMediaLibraryCtrlThumbnails> &ControlWidget() const { return m_control; }
     // Puts the control into the view's window and makes it talk to this panel.
     void CreatePane();
@@ -73,18 +92,19 @@ public:
     void SetControlInput(ILibraryControlInput *input) { m_input = input; }
     // The control's notifications: 0 its menu, 1 the selection changed, 3 its items changed.
     void OnControlMessage(int notification);
-    void OnSelChanged();
-    void PreviewSelected();
+    void OnSelChanged() override;
+    void PreviewSelected() override;
     // The item alone selected, and shown so.
-    void SelectItem(std::int32_t id);
+    void SelectItem(std::int32_t id) override;
     // With exactly one item selected and another after it, that next one is selected instead;
     // false otherwise.
-    bool SelectNextItem();
-    void UpdateButtons();
-    void RebuildTiles();
+    bool SelectNextItem() override;
+    void UpdateButtons() override;
+    void RebuildTiles() override;
+    void SyncTileOrder() override;
     // Items of the camera switch's camera, and those without a partner, are shown.
-    void ApplyCameraFilter();
-    void HighlightActiveTabItems();
+    void ApplyCameraFilter() override;
+    void HighlightActiveTabItems() override;
     bool IsActionEnabled() const { return m_actionEnabled; }
 
     // ---- adding files ----
@@ -103,7 +123,7 @@ public:
     static bool CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library);
     void ShowIgnoredFilesMessage();
     // "Source File is not supported or damaged" (or "is not found"), naming the file.
-    void ShowUnsupportedFileMessage(const QString &path);
+    void ShowUnsupportedFileMessage(const QString &path) override;
     // Files dropped on the view that the library does not take.
     static bool IsSkippedDroppedFile(const QString &path);
 
@@ -120,9 +140,11 @@ public:
     // Closing: the waiting thread only cancels the indexing and ends; then the control stops.
     void CloseIndexing();
     bool IsIndexing() const { return m_waiter.thread.joinable(); }
-    MediaLibIndexationWaiter &Waiter() { return m_waiter; }
-    // Follow-ups asked while a waiter ran; run by its handler once all the indexing ended.
-    std::vector<std::shared_ptr<MediaLibIndexationRecord>> &QueuedFollowUps() { return m_queuedFollowUps; }
+    // The waiter's thread, once it posted its record, joined before a new waiter starts.
+    void JoinIndexationWaiter();
+    // The follow-ups asked while a waiter ran, handed to its handler once all the indexing ended;
+    // none are left queued.
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> TakeQueuedFollowUps();
 
 private:
     // One file probed and checked on the adding worker; the lists are changed afterwards, on the

@@ -3,7 +3,7 @@
 #include "shell/panels/IPlaybackPanelHost.h"
 #include "shell/panels/IPlaybackTimeline.h"
 #include "shell/panels/LayoutPanel.h"
-#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/ILibrarySelection.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/TimeFieldsPanel.h"

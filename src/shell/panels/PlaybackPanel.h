@@ -11,9 +11,9 @@ class CMpegPlayerAdv;
 
 namespace shell {
 
+class ILibrarySelection;
 class IPlaybackPanelHost;
 class LayoutPanel;
-class MediaLibraryPanel;
 class PreviewPanel;
 class SourceLoaderPanel;
 class IPlaybackTimeline;
@@ -39,7 +39,7 @@ public:
                   const TransportControls &transport, const EditingPanelControls &editing,
                   const VideoAreaControls &video, const SourceLoaderPanel &source, PreviewPanel &preview,
                   IPlaybackTimeline &timeline, const TimeFieldsPanel &timeFields, const LayoutPanel &layout,
-                  MediaLibraryPanel &library)
+                  ILibrarySelection &library)
         : m_host(host), m_controls(controls), m_playback(playback), m_transport(transport), m_editing(editing),
           m_video(video), m_source(source), m_preview(preview), m_timeline(timeline), m_timeFields(timeFields),
           m_layout(layout), m_library(library)
@@ -108,7 +108,7 @@ private:
     IPlaybackTimeline &m_timeline;
     const TimeFieldsPanel &m_timeFields;
     const LayoutPanel &m_layout;
-    MediaLibraryPanel &m_library;
+    ILibrarySelection &m_library;
     // GUI thread.
     ViewPlayback m_state;
     // Written on the GUI thread; the positioning thread reads it to force its seeks while the edit plays.

@@ -48,7 +48,7 @@ void logFailure(const char *operation, HRESULT hr)
 
 PreviewPanel::PreviewPanel(IPreviewPanelHost &host, const ControlOptions &controls, const VideoAreaControls &video,
                            const TransportControls &transport, StreamSelectionPanel &streams,
-                           MediaLibraryPanel &library, IPlayerView *playerView, IMpegPlayerAdvCB *playerCallback)
+                           const MediaLibraryPanel &library, IPlayerView *playerView, IMpegPlayerAdvCB *playerCallback)
     : m_host(host), m_controls(controls), m_video(video), m_transport(transport), m_streams(streams),
       m_library(library), m_playerView(playerView), m_playerCallback(playerCallback)
 {}

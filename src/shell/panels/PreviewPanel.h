@@ -34,7 +34,7 @@ public:
     // the preview drives; streams the selection its streams come from; library the items it plays;
     // playerView and playerCallback what the player calls back.
     PreviewPanel(IPreviewPanelHost &host, const ControlOptions &controls, const VideoAreaControls &video,
-                 const TransportControls &transport, StreamSelectionPanel &streams, MediaLibraryPanel &library,
+                 const TransportControls &transport, StreamSelectionPanel &streams, const MediaLibraryPanel &library,
                  IPlayerView *playerView, IMpegPlayerAdvCB *playerCallback);
     ~PreviewPanel();
     PreviewPanel(const PreviewPanel &) = delete;
@@ -89,7 +89,7 @@ private:
     const VideoAreaControls &m_video;
     const TransportControls &m_transport;
     StreamSelectionPanel &m_streams;
-    MediaLibraryPanel &m_library;
+    const MediaLibraryPanel &m_library;
     IPlayerView *const m_playerView;
     IMpegPlayerAdvCB *const m_playerCallback;
     // GUI thread; m_playerExists is read by the players' threads.

@@ -63,7 +63,7 @@ void fadeStep()
 } // namespace
 
 SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView,
-                                     const ControlOptions &controls, medialib::MediaFileList &library)
+                                     const ControlOptions &controls, const medialib::MediaFileList &library)
     : m_host(host), m_playerView(playerView), m_controls(controls), m_library(library), m_positioningThread(playerView)
 {}
 

@@ -43,7 +43,7 @@ public:
     // view's section with the indexing and volume options; library the media library's files,
     // which a load and a reload look their probes up in and a project's editing player plays.
     SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView, const ControlOptions &controls,
-                      medialib::MediaFileList &library);
+                      const medialib::MediaFileList &library);
     ~SourceLoaderPanel();
     SourceLoaderPanel(const SourceLoaderPanel &) = delete;
     SourceLoaderPanel &operator=(const SourceLoaderPanel &) = delete;
@@ -216,7 +216,7 @@ private:
     ISourceLoaderPanelHost &m_host;
     IPlayerView *const m_playerView;
     const ControlOptions &m_controls;
-    medialib::MediaFileList &m_library;
+    const medialib::MediaFileList &m_library;
 
     // Declaration order is destruction order, reversed: the players' threads read the probe
     // answer, so it is declared before the editing player; the positioning thread seeks the

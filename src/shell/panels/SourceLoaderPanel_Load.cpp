@@ -128,14 +128,14 @@ HRESULT SourceLoaderPanel::OpenEditingPlayer()
     CMpegPlayerAdv &player = CreateEditingPlayer();
     g_Logger << u"InitVideoWindow: new Success\r\n";
 
-    std::vector<CMediaTypeChecker *> probes;
+    std::vector<const CMediaTypeChecker *> probes;
     if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
         CTimelinesXml reader;
         KVN_TimeLine timeline;
         if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
             !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
             for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
-                if (MediaLibraryItemInfo *item = m_library.findByPath(clip.src))
+                if (const MediaLibraryItemInfo *item = m_library.findByPath(clip.src))
                     probes.push_back(&item->m_probe);
         }
     }
