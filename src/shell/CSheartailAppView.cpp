@@ -68,8 +68,8 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
       m_playerCallback(std::make_unique<XPlayerCallback>(*this)),
       m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
       m_sourceLoaderHost(std::make_unique<SourceLoaderPanelHost>(*this)),
-      m_sourceLoader(
-          std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this, m_options, m_mediaLibrary->Items()))
+      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, *m_sourceLoaderHost, this,
+                                                                m_options, m_mediaLibrary->Items()))
 {
     m_streamSelectionPanel =
         std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this, *m_sourceLoader);

@@ -4,6 +4,7 @@
 #include "shell/panels/CamerasPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/TimeFieldsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "core/CLogger.h"
@@ -65,9 +66,10 @@ void CSheartailAppView::SwitchSourceFile(const QString &path, std::int64_t offse
     m_sourceLoader->ReloadEditingSource(path, offset, reloadExtras);
 }
 
-bool CSheartailAppView::SourceLoaderPanelHost::RebuildEditingPlayer(const QString &path)
+bool CSheartailAppView::SourceLoaderPanelHost::RebuildEditingPlayer()
 {
-    m_view.SetSourcePath(path);
+    // The loader has set the new path: the frame counts found for the old one go.
+    m_view.m_timeFields->ForgetFrameCounts();
     return m_view.InitVideoWindow();
 }
 

@@ -148,7 +148,7 @@ struct Projects
     // No source is loaded.
     SourceLoaderHostDouble sourceHost;
     medialib::MediaFileList sourceFiles;
-    shell::SourceLoaderPanel source{sourceHost, nullptr, control, sourceFiles};
+    shell::SourceLoaderPanel source{sourceHost, sourceHost, nullptr, control, sourceFiles};
     NoOutput output;
     NoLibrary library;
     shell::ProjectsPanel panel{host, host, window, control, source, host, output, library};

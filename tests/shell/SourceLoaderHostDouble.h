@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/panels/ISourceLoaderPanelHost.h"
+#include "shell/panels/ISourceLoaderSteps.h"
 
 #include <QString>
 
@@ -10,7 +11,7 @@
 
 // The source loader's host for tests that build the loader without the view: the editing set-up
 // fails unless told otherwise, and the load's steps are written down by name.
-class SourceLoaderHostDouble final : public shell::ISourceLoaderPanelHost
+class SourceLoaderHostDouble final : public shell::ISourceLoaderPanelHost, public shell::ISourceLoaderSteps
 {
 public:
     bool IsEditingPlayerStopped(CMpegPlayerAdv &) override { return true; }
@@ -28,7 +29,7 @@ public:
     void ShowSourceInWindows(const QString &) override { steps.emplace_back("windows"); }
     void InitFACapability() override {}
     void ShowLoadedSource(bool) override { steps.emplace_back("loaded"); }
-    bool RebuildEditingPlayer(const QString &) override { return false; }
+    bool RebuildEditingPlayer() override { return false; }
     void InitSourceLength() override {}
     void FollowReloadedSource(const QString &, std::int64_t, bool) override {}
     void RestoreVolume(bool) override {}

@@ -26,7 +26,7 @@ struct Loader
     SourceLoaderHostDouble host;
     shell::ControlOptions controls{};
     medialib::MediaFileList library;
-    shell::SourceLoaderPanel panel{host, nullptr, controls, library};
+    shell::SourceLoaderPanel panel{host, host, nullptr, controls, library};
 };
 
 using clipwright::test::q;

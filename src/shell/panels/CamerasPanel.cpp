@@ -2,9 +2,9 @@
 
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ICamerasPanelHost.h"
+#include "shell/panels/ICameraSource.h"
 #include "shell/panels/ILibraryCameras.h"
-#include "shell/panels/PreviewPanel.h"
-#include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/IPreviewedItem.h"
 #include "shell/EditingTabs.h"
 #include "shell/LoadedSource.h"
 #include "shell/ViewControls.h"

@@ -7,10 +7,10 @@
 namespace shell {
 
 class EditingTabsPanel;
+class ICameraSource;
 class ICamerasPanelHost;
 class ILibraryCameras;
-class PreviewPanel;
-class SourceLoaderPanel;
+class IPreviewedItem;
 struct VideoAreaControls;
 struct WindowOptions;
 
@@ -25,7 +25,7 @@ public:
     // drives; the panels are those whose records a camera change reads and changes: the loaded
     // source and the source switch, the editing tabs, the previewed item and the library's files.
     CamerasPanel(ICamerasPanelHost &host, const WindowOptions &window, VideoAreaControls &controls,
-                 SourceLoaderPanel &source, const EditingTabsPanel &tabs, PreviewPanel &preview,
+                 ICameraSource &source, const EditingTabsPanel &tabs, IPreviewedItem &preview,
                  ILibraryCameras &library)
         : m_host(host), m_window(window), m_controls(controls), m_source(source), m_tabs(tabs), m_preview(preview),
           m_library(library)
@@ -59,9 +59,9 @@ private:
     ICamerasPanelHost &m_host;
     const WindowOptions &m_window;
     VideoAreaControls &m_controls;
-    SourceLoaderPanel &m_source;
+    ICameraSource &m_source;
     const EditingTabsPanel &m_tabs;
-    PreviewPanel &m_preview;
+    IPreviewedItem &m_preview;
     ILibraryCameras &m_library;
 };
 

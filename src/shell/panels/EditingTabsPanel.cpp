@@ -1,11 +1,11 @@
 #include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/panels/IEditingTabsPanelHost.h"
-#include "shell/panels/ILibraryFiles.h"
-#include "shell/panels/PreviewPanel.h"
 #include "shell/panels/IEditTimelines.h"
-#include "shell/panels/SourceLoaderPanel.h"
-#include "shell/panels/StreamSelectionPanel.h"
+#include "shell/panels/ILibraryFiles.h"
+#include "shell/panels/IPreviewTabState.h"
+#include "shell/panels/ITabSource.h"
+#include "shell/panels/ITabStreams.h"
 #include "shell/LoadedSource.h"
 #include "shell/ViewControls.h"
 
@@ -15,7 +15,6 @@
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
 #include "core/InterfaceLanguage.h"
-#include "dialogs/CDialogStreamSelection.h"
 #include "medialib/MediaFileList.h"
 #include "medialib/MediaLibraryItemInfo.h"
 #include "timeline/CTimelinesXml.h"
@@ -238,11 +237,10 @@ void EditingTabsPanel::prepareStreamSelection(int tab, const KVN_TimeLine &timel
         return;
     }
     m_streams.Build(*first, false, m_tabs.ActiveTabId() != -1);
-    CDialogStreamSelection *selection = m_streams.GetDialog();
-    if (selection && timeline.view && timeline.view->previewStreams) {
+    if (timeline.view && timeline.view->previewStreams) {
         const KVN_TimeLinePreviewStreams &preview = *timeline.view->previewStreams;
-        selection->RestorePreviewStreams({preview.video, preview.audio, preview.text});
-        m_streams.RefreshPreviewStreamCache();
+        if (m_streams.RestorePreviewStreams({preview.video, preview.audio, preview.text}))
+            m_streams.RefreshPreviewStreamCache();
     }
 }
 

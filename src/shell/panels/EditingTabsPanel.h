@@ -19,9 +19,9 @@ namespace shell {
 class IEditTimelines;
 class IEditingTabsPanelHost;
 class ILibraryFiles;
-class PreviewPanel;
-class SourceLoaderPanel;
-class StreamSelectionPanel;
+class IPreviewTabState;
+class ITabSource;
+class ITabStreams;
 struct VideoAreaControls;
 
 // The editing tabs over the timeline and the player tab: what a switch saves and loads, each
@@ -32,9 +32,8 @@ public:
     // video: the area whose tab strip the panel drives; the source loader, the saving panel (the
     // edit as timelines), the stream selection, the preview and the library are the panels whose
     // records a switch reads and changes.
-    EditingTabsPanel(IEditingTabsPanelHost &host, const VideoAreaControls &video, SourceLoaderPanel &source,
-                     IEditTimelines &save, StreamSelectionPanel &streams, PreviewPanel &preview,
-                     ILibraryFiles &library)
+    EditingTabsPanel(IEditingTabsPanelHost &host, const VideoAreaControls &video, ITabSource &source,
+                     IEditTimelines &save, ITabStreams &streams, IPreviewTabState &preview, ILibraryFiles &library)
         : m_host(host), m_video(video), m_source(source), m_save(save), m_streams(streams), m_preview(preview),
           m_library(library)
     {}
@@ -97,10 +96,10 @@ public:
 private:
     IEditingTabsPanelHost &m_host;
     const VideoAreaControls &m_video;
-    SourceLoaderPanel &m_source;
+    ITabSource &m_source;
     IEditTimelines &m_save;
-    StreamSelectionPanel &m_streams;
-    PreviewPanel &m_preview;
+    ITabStreams &m_streams;
+    IPreviewTabState &m_preview;
     ILibraryFiles &m_library;
     // GUI thread.
     EditingTabs m_tabs;

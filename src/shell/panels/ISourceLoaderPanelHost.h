@@ -25,8 +25,6 @@ public:
     // ---- a load ----
     // A load begins: the output keeps all streams until the new source says otherwise.
     virtual void ResetOutputStreamMode() = 0;
-    // The source and its windows closed after a refused or failed load.
-    virtual void CloseCurrentSource() = 0;
     // The ASF checks, questions and repairs, asked again until settled (path may become the repaired
     // or remuxed file); false when the load is abandoned.
     virtual bool PrepareAsfSource(QString &path) = 0;
@@ -43,10 +41,6 @@ public:
     virtual void ShowLoadedSource(bool warnSingleFrame) = 0;
 
     // ---- rebuilding the source in place ----
-    // The source path set and the editing player built again over it, with its windows.
-    virtual bool RebuildEditingPlayer(const QString &path) = 0;
-    // The source's length and last key frame, from the timeline control or the engine.
-    virtual void InitSourceLength() = 0;
     // The timeline moves by offset; with extras the information, and unless the cameras are being
     // switched the GPS track and the map, follow the reloaded file.
     virtual void FollowReloadedSource(const QString &path, std::int64_t offset, bool reloadExtras) = 0;

@@ -2,7 +2,7 @@
 
 #include "shell/panels/IInputPanelHost.h"
 #include "shell/ViewOptions.h"
-#include "shell/panels/KeysPanel.h"
+#include "shell/panels/IHotkeys.h"
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/CommandIds.h"
 #include "shell/ViewControls.h"

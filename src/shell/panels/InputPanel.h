@@ -14,9 +14,9 @@ class Menu;
 
 namespace shell {
 
+class IHotkeys;
 class IInputPanelHost;
 struct ControlOptions;
-class KeysPanel;
 struct ViewMenus;
 
 // How the mouse reaches the view: the dispatch of its messages to the view's handlers, the video
@@ -27,7 +27,7 @@ public:
     // The options are the view's section of the kind new markers get; keys is the panel whose
     // hotkeys and focused fields the mouse and the menus defer to; form is the view, for which the
     // menus are shown and whose buttons are found by id, and menus its drop-down menus.
-    InputPanel(IInputPanelHost &host, const ControlOptions &controls, KeysPanel &keys, const platform::ui::Dialog &form,
+    InputPanel(IInputPanelHost &host, const ControlOptions &controls, IHotkeys &keys, const platform::ui::Dialog &form,
                const ViewMenus &menus)
         : m_host(host), m_controls(controls), m_keys(keys), m_form(form), m_menus(menus)
     {}
@@ -53,7 +53,7 @@ private:
     // GUI thread; the panel holds no state of its own.
     IInputPanelHost &m_host;
     const ControlOptions &m_controls;
-    KeysPanel &m_keys;
+    IHotkeys &m_keys;
     const platform::ui::Dialog &m_form;
     const ViewMenus &m_menus;
 };

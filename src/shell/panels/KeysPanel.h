@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/panels/IHotkeys.h"
+
 #include "platform/ui/Messages.h"
 
 namespace platform::ui {
@@ -18,7 +20,7 @@ struct ViewControls;
 // How keys reach the view: the key filter before the hotkey lookup, the hotkeys' actions, the keys
 // the view handles itself, and the focus and wheel routing of the mouse in the pre-translation.
 // GUI thread.
-class KeysPanel
+class KeysPanel : public IHotkeys
 {
 public:
     // window is the view, to which the commands of keys are sent; controls are its fields, search
@@ -32,8 +34,8 @@ public:
     KeysPanel(const KeysPanel &) = delete;
     KeysPanel &operator=(const KeysPanel &) = delete;
 
-    bool isTimeFieldFocused() const;
-    bool isSearchBoxFocused() const;
+    bool isTimeFieldFocused() const override;
+    bool isSearchBoxFocused() const override;
     bool isMediaLibraryFocused() const;
     // The key filter: true when the key was a hotkey (the lookup has then sent 0x401).
     bool translateHotkeys(platform::ui::Msg &msg);
@@ -42,7 +44,7 @@ public:
     // Leaving a field by a click commits it; the wheel goes to the view. True when taken.
     bool routeMouse(platform::ui::Msg &msg);
     // 0x401: runs a hotkey's action; 1 when the key belongs to another window.
-    LRESULT hotKey(UINT action, UINT virtualKey);
+    LRESULT hotKey(UINT action, UINT virtualKey) override;
     // A wheel message being handed on to a child: the pre-translation lets it through.
     bool isForwardingWheel() const { return m_forwardingWheel; }
     void setForwardingWheel(bool on) { m_forwardingWheel = on; }

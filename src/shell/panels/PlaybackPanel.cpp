@@ -4,7 +4,7 @@
 #include "shell/panels/IPlaybackTimeline.h"
 #include "shell/panels/LayoutPanel.h"
 #include "shell/panels/ILibrarySelection.h"
-#include "shell/panels/PreviewPanel.h"
+#include "shell/panels/IPreviewPlayback.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/TimeFieldsPanel.h"
 #include "shell/CommandIds.h"

@@ -13,8 +13,8 @@ namespace shell {
 
 class ILibrarySelection;
 class IPlaybackPanelHost;
+class IPreviewPlayback;
 class LayoutPanel;
-class PreviewPanel;
 class SourceLoaderPanel;
 class IPlaybackTimeline;
 class TimeFieldsPanel;
@@ -37,7 +37,7 @@ public:
     // steps, the layout's video window and the library's selection.
     PlaybackPanel(IPlaybackPanelHost &host, const ControlOptions &controls, const PlaybackOptions &playback,
                   const TransportControls &transport, const EditingPanelControls &editing,
-                  const VideoAreaControls &video, const SourceLoaderPanel &source, PreviewPanel &preview,
+                  const VideoAreaControls &video, const SourceLoaderPanel &source, IPreviewPlayback &preview,
                   IPlaybackTimeline &timeline, const TimeFieldsPanel &timeFields, const LayoutPanel &layout,
                   ILibrarySelection &library)
         : m_host(host), m_controls(controls), m_playback(playback), m_transport(transport), m_editing(editing),
@@ -104,7 +104,7 @@ private:
     const EditingPanelControls &m_editing;
     const VideoAreaControls &m_video;
     const SourceLoaderPanel &m_source;
-    PreviewPanel &m_preview;
+    IPreviewPlayback &m_preview;
     IPlaybackTimeline &m_timeline;
     const TimeFieldsPanel &m_timeFields;
     const LayoutPanel &m_layout;

@@ -2,7 +2,7 @@
 
 #include "shell/panels/IPreviewPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
-#include "shell/panels/StreamSelectionPanel.h"
+#include "shell/panels/IPreviewStreams.h"
 #include "shell/ViewControls.h"
 #include "shell/ViewOptions.h"
 
@@ -15,7 +15,6 @@
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
 #include "dialogs/CDialogCameraExtraView.h"
-#include "dialogs/CDialogStreamSelection.h"
 #include "medialib/MediaLibraryItemInfo.h"
 #include "player/CMpegPlayerAdv.h"
 #include "timeline/CTimelinesXml.h"
@@ -27,6 +26,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace shell {
 
@@ -47,7 +47,7 @@ void logFailure(const char *operation, HRESULT hr)
 } // namespace
 
 PreviewPanel::PreviewPanel(IPreviewPanelHost &host, const ControlOptions &controls, const VideoAreaControls &video,
-                           const TransportControls &transport, StreamSelectionPanel &streams,
+                           const TransportControls &transport, IPreviewStreams &streams,
                            const MediaLibraryPanel &library, IPlayerView *playerView, IMpegPlayerAdvCB *playerCallback)
     : m_host(host), m_controls(controls), m_video(video), m_transport(transport), m_streams(streams),
       m_library(library), m_playerView(playerView), m_playerCallback(playerCallback)
@@ -90,8 +90,7 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
     const MediaLibraryItemInfo *first = items.empty() ? nullptr : items.front();
     if (first) {
         m_host.buildStreamSelection(*first);
-        if (CDialogStreamSelection *selection = m_streams.GetDialog())
-            selection->RestorePreviewStreams(m_savedStreams);
+        (void)m_streams.RestorePreviewStreams(m_savedStreams);
         m_streams.RefreshPreviewStreamCache();
     }
     const std::int32_t previous = m_itemId;
@@ -114,9 +113,8 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
         sources.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
         m_tabItems.push_back(item->GetItemId());
     }
-    CDialogStreamSelection *selection = m_streams.GetDialog();
-    const PreviewStreamIndexes streams = selection && selection->HasData() ? selection->GetPreviewStreamIndexes()
-                                                                           : PreviewStreamIndexes{0, 0, -1};
+    const PreviewStreamIndexes streams =
+        m_streams.HasData() ? m_streams.GetDialogPreviewStreams().value() : PreviewStreamIndexes{0, 0, -1};
     KVN_TimeLines project;
     editing::BuildPreviewProject(sources, streams, project);
     m_itemId = first->GetItemId();
@@ -264,8 +262,8 @@ void PreviewPanel::saveTabState()
     CMpegPlayerAdv *player = m_player.get();
     if (player && player->IsInitialized())
         m_savedPosition = player->GetCurrentPosition();
-    if (CDialogStreamSelection *selection = m_streams.GetDialog())
-        m_savedStreams = selection->GetPreviewStreamIndexes();
+    if (const std::optional<PreviewStreamIndexes> streams = m_streams.GetDialogPreviewStreams())
+        m_savedStreams = *streams;
 }
 
 void PreviewPanel::changeStream(int kind, int oldIndex, int newIndex)

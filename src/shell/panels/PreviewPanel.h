@@ -1,5 +1,9 @@
 #pragma once
 
+#include "shell/panels/IPreviewPlayback.h"
+#include "shell/panels/IPreviewTabState.h"
+#include "shell/panels/IPreviewedItem.h"
+
 #include "dialogs/StreamSelectionTypes.h"
 #include "editing/PreviewProject.h"
 
@@ -18,8 +22,8 @@ class MediaLibraryItemInfo;
 namespace shell {
 
 class IPreviewPanelHost;
+class IPreviewStreams;
 class MediaLibraryPanel;
-class StreamSelectionPanel;
 struct ControlOptions;
 struct TransportControls;
 struct VideoAreaControls;
@@ -27,14 +31,14 @@ struct VideoAreaControls;
 // The Player tab's preview: its player, library items played back to back from a temporary
 // project, the stream changes that rebuild it, the two cameras it shows and the position kept
 // between its showings. GUI thread, except where a method says otherwise.
-class PreviewPanel
+class PreviewPanel : public IPreviewedItem, public IPreviewTabState, public IPreviewPlayback
 {
 public:
     // The options are the view's section of the sound's volume; video and transport the controls
     // the preview drives; streams the selection its streams come from; library the items it plays;
     // playerView and playerCallback what the player calls back.
     PreviewPanel(IPreviewPanelHost &host, const ControlOptions &controls, const VideoAreaControls &video,
-                 const TransportControls &transport, StreamSelectionPanel &streams, const MediaLibraryPanel &library,
+                 const TransportControls &transport, IPreviewStreams &streams, const MediaLibraryPanel &library,
                  IPlayerView *playerView, IMpegPlayerAdvCB *playerCallback);
     ~PreviewPanel();
     PreviewPanel(const PreviewPanel &) = delete;
@@ -57,15 +61,15 @@ public:
     // while one is applied (its waits serve the event loop) is applied after it.
     void changeStream(int kind, int oldIndex, int newIndex);
     // Leaving the Player tab: the position and streams are kept for its next showing.
-    void saveTabState();
+    void saveTabState() override;
     // The full-screen buttons: shown only when the preview has video.
-    void updateVideoPanelButtons();
+    void updateVideoPanelButtons() override;
     // Counts the players replaced or destroyed, for waits that outlive one.
     std::uint32_t playerGeneration() const { return m_generation; }
 
     // The previewed library item; -1 before the first preview.
-    std::int32_t ItemId() const { return m_itemId; }
-    void SetItemId(std::int32_t id) { m_itemId = id; }
+    std::int32_t ItemId() const override { return m_itemId; }
+    void SetItemId(std::int32_t id) override { m_itemId = id; }
     // The temporary project the preview plays; empty while there is none.
     const QString &ProjectPath() const { return m_projectPath; }
     void SetProjectPath(const QString &path) { m_projectPath = path; }
@@ -73,8 +77,8 @@ public:
     const PreviewStreamIndexes &SavedStreams() const { return m_savedStreams; }
     void SetSavedStreams(const PreviewStreamIndexes &streams) { m_savedStreams = streams; }
     // Whether the preview plays (the transport's state).
-    bool IsPlaying() const { return m_playing; }
-    void SetPlaying(bool playing) { m_playing = playing; }
+    bool IsPlaying() const override { return m_playing; }
+    void SetPlaying(bool playing) override { m_playing = playing; }
 
 private:
     void rebuild();
@@ -88,7 +92,7 @@ private:
     const ControlOptions &m_controls;
     const VideoAreaControls &m_video;
     const TransportControls &m_transport;
-    StreamSelectionPanel &m_streams;
+    IPreviewStreams &m_streams;
     const MediaLibraryPanel &m_library;
     IPlayerView *const m_playerView;
     IMpegPlayerAdvCB *const m_playerCallback;

@@ -81,7 +81,7 @@ QString dottedSuffix(const QString &path)
 
 SavePanel::SavePanel(ISavePanelHost &host, ISaveSteps &steps, const ControlOptions &controls, const GifOptions &gif,
                      const ToolOptions &tools, const InfoPanelControls &info, const EditingPanelControls &editing,
-                     SourceLoaderPanel &source, const MediaLibraryPanel &library, const IEditingStreams &streams,
+                     const SourceLoaderPanel &source, const MediaLibraryPanel &library, const IEditingStreams &streams,
                      IBatchManagerWindow &toolWindows, EditingRunSlot &runs,
                      editing::IBatchManager *const &batchManager)
     : m_host(host), m_steps(steps), m_controls(controls), m_gif(gif), m_tools(tools), m_info(info), m_editing(editing),

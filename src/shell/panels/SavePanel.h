@@ -49,7 +49,7 @@ public:
     // the tasks go to (null while there is none); steps the view's steps the saves go through.
     SavePanel(ISavePanelHost &host, ISaveSteps &steps, const ControlOptions &controls, const GifOptions &gif,
               const ToolOptions &tools, const InfoPanelControls &info, const EditingPanelControls &editing,
-              SourceLoaderPanel &source, const MediaLibraryPanel &library, const IEditingStreams &streams,
+              const SourceLoaderPanel &source, const MediaLibraryPanel &library, const IEditingStreams &streams,
               IBatchManagerWindow &toolWindows, EditingRunSlot &runs, editing::IBatchManager *const &batchManager);
 
     // ---- the save commands ----
@@ -185,7 +185,7 @@ private:
     const ToolOptions &m_tools;
     const InfoPanelControls &m_info;
     const EditingPanelControls &m_editing;
-    SourceLoaderPanel &m_source;
+    const SourceLoaderPanel &m_source;
     const MediaLibraryPanel &m_library;
     const IEditingStreams &m_streams;
     IBatchManagerWindow &m_toolWindows;

@@ -62,9 +62,10 @@ void fadeStep()
 
 } // namespace
 
-SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView,
+SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, ISourceLoaderSteps &steps, IPlayerView *playerView,
                                      const ControlOptions &controls, const medialib::MediaFileList &library)
-    : m_host(host), m_playerView(playerView), m_controls(controls), m_library(library), m_positioningThread(playerView)
+    : m_host(host), m_steps(steps), m_playerView(playerView), m_controls(controls), m_library(library),
+      m_positioningThread(playerView)
 {}
 
 SourceLoaderPanel::~SourceLoaderPanel() = default;
@@ -317,7 +318,7 @@ QString SourceLoaderPanel::GetProbeFilePath() const
     return m_probeAnswerPath;
 }
 
-bool SourceLoaderPanel::HasTwoCameraItem()
+bool SourceLoaderPanel::HasTwoCameraItem() const
 {
     // The players ask from their threads: they get the value the GUI thread last found.
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())

@@ -2,6 +2,8 @@
 
 #include "shell/LoadedSource.h"
 #include "shell/ViewSourceSwitch.h"
+#include "shell/panels/ICameraSource.h"
+#include "shell/panels/ITabSource.h"
 
 #include "player/CPositioningThread.h"
 #include "timeline/TimelineRecords.h"
@@ -30,34 +32,36 @@ class MediaFileList;
 namespace shell {
 
 class ISourceLoaderPanelHost;
+class ISourceLoaderSteps;
 struct ControlOptions;
 
 // The edited source's loader: the loaded source's record, the load's steps, the editing player and
 // the positioning thread of drags, the file type and path the players ask for, rebuilding the source
 // in place and changing its streams, the folders and slots of opening, and the settings captured
 // from one file for the next.
-class SourceLoaderPanel
+class SourceLoaderPanel : public ICameraSource, public ITabSource
 {
 public:
-    // playerView is what the editing player and the positioning thread call back; controls the
-    // view's section with the indexing and volume options; library the media library's files,
-    // which a load and a reload look their probes up in and a project's editing player plays.
-    SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView, const ControlOptions &controls,
-                      const medialib::MediaFileList &library);
+    // steps are the view's steps of a load and a rebuild that come back to the panel; playerView is
+    // what the editing player and the positioning thread call back; controls the view's section
+    // with the indexing and volume options; library the media library's files, which a load and a
+    // reload look their probes up in and a project's editing player plays.
+    SourceLoaderPanel(ISourceLoaderPanelHost &host, ISourceLoaderSteps &steps, IPlayerView *playerView,
+                      const ControlOptions &controls, const medialib::MediaFileList &library);
     ~SourceLoaderPanel();
     SourceLoaderPanel(const SourceLoaderPanel &) = delete;
     SourceLoaderPanel &operator=(const SourceLoaderPanel &) = delete;
 
     // ---- the loaded source ----
     // The record, for reading: it changes only through the panel's loading steps and the steps below.
-    const LoadedSource &Source() const { return m_source; }
+    const LoadedSource &Source() const override { return m_source; }
     // The path the source is named by while it loads and once loaded; empty when it goes.
     void SetPath(const QString &path) { m_source.path = path; }
-    void SetLoaded(bool loaded) { m_source.loaded = loaded; }
+    void SetLoaded(bool loaded) override { m_source.loaded = loaded; }
     // A probe of path made outside the load becomes the source's and is handed to the players' threads.
     void AdoptProbe(const CMediaTypeChecker &probe, const QString &path);
     // The streams a player rendered, or a camera switch chose; -1 none.
-    void SetVideoStream(std::int32_t index) { m_source.videoStream = index; }
+    void SetVideoStream(std::int32_t index) override { m_source.videoStream = index; }
     void SetAudioStream(std::int32_t index) { m_source.audioStream = index; }
     // A new length and the time of the last key frame, in 100 ns units; the file's size in bytes.
     void SetLength(std::int64_t length) { m_source.length = length; }
@@ -107,7 +111,7 @@ public:
     static bool ReadFirstTimeline(const QString &path, KVN_TimeLines &root);
 
     // ---- the editing player ----
-    CMpegPlayerAdv *GetEditingPlayer() const { return m_editingPlayer.get(); }
+    CMpegPlayerAdv *GetEditingPlayer() const override { return m_editingPlayer.get(); }
     // The owner itself, for reading only; null while no source is loaded.
     const std::unique_ptr<CMpegPlayerAdv> &EditingPlayerOwner() const { return m_editingPlayer; }
     // A new editing player over the source's path and index path (a project's over its files'
@@ -146,24 +150,24 @@ public:
     // The source's video (kind 0) or audio (kind 1) stream count.
     int GetProbeStreamCount(int kind) const;
     // Whether some media file has a partner camera file: found on the GUI thread, the value last
-    // found on others.
-    bool HasTwoCameraItem();
+    // found on others. Asking refreshes only the copy the players' threads read.
+    bool HasTwoCameraItem() const override;
 
     // ---- rebuilding the source in place ----
-    const ViewSourceSwitch &GetSourceSwitchState() const { return *m_sourceSwitch; }
+    const ViewSourceSwitch &GetSourceSwitchState() const override { return *m_sourceSwitch; }
     bool IsSourceChangeRunning() const { return m_sourceSwitch->changingSource; }
     // The source counts as changing while the returned scope lives.
     [[nodiscard]] SourceChangeScope MarkSourceChanging() { return SourceChangeScope(*m_sourceSwitch); }
     // Whether the layout keeps room for the camera switch.
-    void SetCameraSwitchVisible(bool visible) { m_sourceSwitch->cameraSwitchVisible = visible ? 1 : 0; }
+    void SetCameraSwitchVisible(bool visible) override { m_sourceSwitch->cameraSwitchVisible = visible ? 1 : 0; }
     // Set only while a camera switch runs.
-    void SetCameraSwitchInProgress(bool running) { m_sourceSwitch->cameraSwitchInProgress = running; }
+    void SetCameraSwitchInProgress(bool running) override { m_sourceSwitch->cameraSwitchInProgress = running; }
     // A media file has just been given a partner camera file.
-    void NoteTwoCameraItem() { m_sourceSwitch->hasTwoCameraItem = true; }
+    void NoteTwoCameraItem() override { m_sourceSwitch->hasTwoCameraItem = true; }
     // How long a stream change waits for the editing player to stop.
     void SetStreamChangeStopWait(std::uint32_t ms) { m_sourceSwitch->stopWaitMs = ms; }
     // True, after the log line, while the source is being changed.
-    bool RefuseWhileSourceChanges(const char *operation) const;
+    bool RefuseWhileSourceChanges(const char *operation) const override;
 
     // ---- opening ----
     // The folder of path becomes the input folder (kind 0) or the output folder (kind 1).
@@ -214,6 +218,7 @@ private:
     QWidget *dialogOwner() const;
 
     ISourceLoaderPanelHost &m_host;
+    ISourceLoaderSteps &m_steps;
     IPlayerView *const m_playerView;
     const ControlOptions &m_controls;
     const medialib::MediaFileList &m_library;

@@ -2,6 +2,7 @@
 
 #include "shell/ViewOptions.h"
 #include "shell/panels/ISourceLoaderPanelHost.h"
+#include "shell/panels/ISourceLoaderSteps.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -65,7 +66,7 @@ bool SourceLoaderPanel::ReLoadFile(const QString &givenPath, const QString &inde
         {
             if (loaded || (!loader.m_editingPlayer && loader.m_source.path.isEmpty()))
                 return;
-            loader.m_host.CloseCurrentSource();
+            loader.m_steps.CloseCurrentSource();
             loader.DestroyEditingPlayer();
         }
     } closeUnlessLoaded{*this, loaded};

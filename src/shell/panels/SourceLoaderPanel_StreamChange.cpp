@@ -2,6 +2,7 @@
 
 #include "shell/ViewOptions.h"
 #include "shell/panels/ISourceLoaderPanelHost.h"
+#include "shell/panels/ISourceLoaderSteps.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -43,11 +44,12 @@ void SourceLoaderPanel::ReloadEditingSource(const QString &path, std::int64_t of
     probe.ReleaseGraph();
     SetProbeAnswer(probe.GetFileType(), path, probe.GetVideoStreamCount(), probe.GetAudioStreamCount());
 
-    if (!m_host.RebuildEditingPlayer(path)) {
+    SetPath(path);
+    if (!m_steps.RebuildEditingPlayer()) {
         g_Logger << u"CSheartailAppView::SwitchSourceFile InitVideoWindow FAILED\r\n";
         return;
     }
-    m_host.InitSourceLength();
+    m_steps.InitSourceLength();
     m_editingPlayer->ClampStopPosition(m_source.length);
     (void)m_editingPlayer->SetPositionDirect(target, 0);
     (void)m_editingPlayer->Pause();

@@ -89,6 +89,21 @@ void StreamSelectionPanel::RefreshPreviewStreamCache()
             GetChosenPreviewStream(kind).value_or(kind == 2 ? -1 : 0);
 }
 
+std::optional<PreviewStreamIndexes> StreamSelectionPanel::GetDialogPreviewStreams() const
+{
+    if (!m_dialog)
+        return std::nullopt;
+    return m_dialog->GetPreviewStreamIndexes();
+}
+
+bool StreamSelectionPanel::RestorePreviewStreams(const PreviewStreamIndexes &indexes)
+{
+    if (!m_dialog)
+        return false;
+    m_dialog->RestorePreviewStreams(indexes);
+    return true;
+}
+
 // ---- the save dialog's calls ----
 
 void StreamSelectionPanel::SetItemId(int fileTypeIndex)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shell/panels/IEditingStreams.h"
+#include "shell/panels/IPreviewStreams.h"
+#include "shell/panels/ITabStreams.h"
 
 #include "editing/StreamEntries.h"
 
@@ -28,7 +30,7 @@ class SourceLoaderPanel;
 
 // The stream selection of the edited item: its dialog, made per item and closed with the source,
 // and the choices it answers, kind 0 video, 1 audio, 2 subtitles. GUI thread.
-class StreamSelectionPanel final : public IEditingStreams
+class StreamSelectionPanel final : public IEditingStreams, public ITabStreams, public IPreviewStreams
 {
 public:
     // dialogHost is told of the dialog's stream changes; source is the edited source the choices
@@ -41,7 +43,7 @@ public:
 
     CDialogStreamSelection *GetDialog() const { return m_dialog.get(); }
     // A selection exists and holds an item's streams.
-    bool HasData() const;
+    bool HasData() const override;
     // The kept 0-based indexes of the kind; none without data.
     std::optional<std::vector<std::int32_t>> GetChosenEditingStreams(int kind) const;
     // The preview stream of the kind (-1 none); none without data.
@@ -55,15 +57,21 @@ public:
     bool IsSideFileStream(int kind, int index) const override;
     // The preview stream of a kind as the players' threads read it (any thread), and its refresh
     // from the choices, which the panel does itself whenever the dialog comes, goes or is answered.
-    int CachedPreviewStream(int kind) const { return m_previewStreamCache[static_cast<std::size_t>(kind)].load(); }
-    void RefreshPreviewStreamCache();
+    int CachedPreviewStream(int kind) const override
+    {
+        return m_previewStreamCache[static_cast<std::size_t>(kind)].load();
+    }
+    void RefreshPreviewStreamCache() override;
+    // The dialog's preview streams, read and restored; without a dialog none, and nothing restored.
+    std::optional<PreviewStreamIndexes> GetDialogPreviewStreams() const override;
+    bool RestorePreviewStreams(const PreviewStreamIndexes &indexes) override;
     // Choices the edit keeps while a source is loaded without a dialog (tests and the tabs set and
     // forget them).
     void SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices)
     {
         m_streamChoices = std::move(choices);
     }
-    void ForgetEditingStreamChoices() { m_streamChoices.reset(); }
+    void ForgetEditingStreamChoices() override { m_streamChoices.reset(); }
 
     // The save dialog's calls.
     void SetItemId(int fileTypeIndex);
@@ -79,7 +87,7 @@ public:
 
     // A new selection of the item (none without a detected file type); editChecks enables the
     // edit column; show asks when the item has several streams of a kind and no partner.
-    void Build(const MediaLibraryItemInfo &item, bool show, bool editChecks);
+    void Build(const MediaLibraryItemInfo &item, bool show, bool editChecks) override;
     void Close();
     // Earlier choices the next selection starts from; its edit and preview defaults are then not
     // applied. Empty sources leave the defaults.
