@@ -89,8 +89,9 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_preview =
         std::make_unique<shell::PreviewPanel>(*m_previewHost, m_options, m_controls, m_controls,
                                               *m_streamSelectionPanel, *m_mediaLibrary, this, m_playerCallback.get());
-    m_tabsPanel = std::make_unique<shell::EditingTabsPanel>(*m_tabsHost, m_controls, *m_sourceLoader, *m_save,
-                                                            *m_streamSelectionPanel, *m_preview, *m_mediaLibrary);
+    m_tabsPanel =
+        std::make_unique<shell::EditingTabsPanel>(*m_tabsHost, *m_tabsHost, m_controls, *m_sourceLoader, *m_save,
+                                                  *m_streamSelectionPanel, *m_preview, *m_mediaLibrary);
     m_keysHost = std::make_unique<KeysHost>(*this);
     m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost, *this, m_controls, *m_tabsPanel, *m_sourceLoader,
                                                 *m_mediaLibrary);
@@ -116,8 +117,8 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
                                                        *m_sourceLoader, *m_save, *m_streamSelectionPanel, *m_tabsPanel);
     m_libraryCommandsHost = std::make_unique<MediaLibraryCommandsHost>(*this);
     m_libraryCommands = std::make_unique<shell::MediaLibraryCommandsPanel>(
-        *m_libraryCommandsHost, m_options, m_options, *m_mediaLibrary, *m_tabsPanel, *m_sourceLoader, *m_save,
-        m_controls, m_slider);
+        *m_libraryCommandsHost, *m_libraryCommandsHost, m_options, m_options, *m_mediaLibrary, *m_tabsPanel,
+        *m_sourceLoader, *m_save, m_controls, m_slider);
     m_mediaLibrary->SetControlInput(m_libraryCommands.get());
     RegisterMainViewResources();
     // The media library's item menu with its icons.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ILibraryCommandSteps.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 
 #include "editing/EditingRun.h"
@@ -9,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-// The media library commands panel's road into the view.
-class CSheartailAppView::MediaLibraryCommandsHost final : public shell::IMediaLibraryCommandsPanelHost
+// The media library commands panel's road into the view, and the view's step it takes.
+class CSheartailAppView::MediaLibraryCommandsHost final : public shell::IMediaLibraryCommandsPanelHost,
+                                                          public shell::ILibraryCommandSteps
 {
 public:
     explicit MediaLibraryCommandsHost(CSheartailAppView &view) : m_view(view) {}

@@ -2,14 +2,15 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/IEditingTabsPanelHost.h"
+#include "shell/panels/IEditingTabsSteps.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/StreamSelectionPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "editing/MarkerEditor.h"
 
-// The editing tabs panel's road into the view.
-class CSheartailAppView::TabsHost final : public shell::IEditingTabsPanelHost
+// The editing tabs panel's road into the view, and the view's steps a tab switch takes.
+class CSheartailAppView::TabsHost final : public shell::IEditingTabsPanelHost, public shell::IEditingTabsSteps
 {
 public:
     explicit TabsHost(CSheartailAppView &view) : m_view(view) {}

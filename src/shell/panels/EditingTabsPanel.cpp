@@ -2,6 +2,7 @@
 
 #include "shell/panels/IEditingTabsPanelHost.h"
 #include "shell/panels/IEditTimelines.h"
+#include "shell/panels/IEditingTabsSteps.h"
 #include "shell/panels/ILibraryFiles.h"
 #include "shell/panels/IPreviewTabState.h"
 #include "shell/panels/ITabSource.h"
@@ -110,9 +111,9 @@ void EditingTabsPanel::switchTab(int tab)
     if (m_source.RefuseWhileSourceChanges("SwitchEditingTab"))
         return;
     saveActiveTabState();
-    m_host.closeStreamSelection();
+    m_steps.closeStreamSelection();
     m_tabs.SetActiveTabId(tab);
-    m_host.activateEditingTab(tab);
+    m_steps.activateEditingTab(tab);
     m_host.showActiveTabHistory();
 }
 
@@ -121,7 +122,7 @@ void EditingTabsPanel::activateTab(int tab)
     if (tab == m_tabs.PlayerTabId()) {
         m_host.closeCurrentSource();
         activatePlayerTab();
-        m_host.recalcLayout();
+        m_steps.recalcLayout();
         undoManager(tab).Clear();
         m_host.invalidate();
         return;
@@ -195,7 +196,7 @@ void EditingTabsPanel::resetPlayerTab()
         m_host.eraseAllSettings();
         m_host.destroyCameraExtraView();
         m_source.SetLoaded(false);
-        m_host.recalcLayout();
+        m_steps.recalcLayout();
     }
     if (strip && m_tabs.PlayerTabId() != -1)
         strip->SetTabText(strip->FindTabById(m_tabs.PlayerTabId()), playerCaption());
@@ -233,7 +234,7 @@ void EditingTabsPanel::prepareStreamSelection(int tab, const KVN_TimeLine &timel
     const MediaLibraryItemInfo *first = !ids || ids->empty() ? nullptr : m_library.FindById(ids->front());
     m_streams.ForgetEditingStreamChoices();
     if (!first) {
-        m_host.closeStreamSelection();
+        m_steps.closeStreamSelection();
         return;
     }
     m_streams.Build(*first, false, m_tabs.ActiveTabId() != -1);

@@ -18,6 +18,7 @@ namespace shell {
 
 class IEditTimelines;
 class IEditingTabsPanelHost;
+class IEditingTabsSteps;
 class ILibraryFiles;
 class IPreviewTabState;
 class ITabSource;
@@ -32,10 +33,11 @@ public:
     // video: the area whose tab strip the panel drives; the source loader, the saving panel (the
     // edit as timelines), the stream selection, the preview and the library are the panels whose
     // records a switch reads and changes.
-    EditingTabsPanel(IEditingTabsPanelHost &host, const VideoAreaControls &video, ITabSource &source,
-                     IEditTimelines &save, ITabStreams &streams, IPreviewTabState &preview, ILibraryFiles &library)
-        : m_host(host), m_video(video), m_source(source), m_save(save), m_streams(streams), m_preview(preview),
-          m_library(library)
+    EditingTabsPanel(IEditingTabsPanelHost &host, IEditingTabsSteps &steps, const VideoAreaControls &video,
+                     ITabSource &source, IEditTimelines &save, ITabStreams &streams, IPreviewTabState &preview,
+                     ILibraryFiles &library)
+        : m_host(host), m_steps(steps), m_video(video), m_source(source), m_save(save), m_streams(streams),
+          m_preview(preview), m_library(library)
     {}
     EditingTabsPanel(const EditingTabsPanel &) = delete;
     EditingTabsPanel &operator=(const EditingTabsPanel &) = delete;
@@ -95,6 +97,7 @@ public:
 
 private:
     IEditingTabsPanelHost &m_host;
+    IEditingTabsSteps &m_steps;
     const VideoAreaControls &m_video;
     ITabSource &m_source;
     IEditTimelines &m_save;

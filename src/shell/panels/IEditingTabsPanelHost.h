@@ -12,17 +12,12 @@ class Menu;
 
 namespace shell {
 
-// What the editing tabs panel asks of the main view: the view's virtual steps, the edited source's
-// closing and loading, the preview player's making, the cameras and the stream choices; the tab
-// strip, the loaded source, the edit, the stream dialog, the preview and the library it is given
-// when made. GUI thread.
+// What the editing tabs panel asks of the main view: the edited source's closing and loading, the preview player's
+// making, the cameras and the stream choices; the tab strip, the loaded source, the edit, the stream dialog, the
+// preview and the library it is given when made. GUI thread.
 class IEditingTabsPanelHost
 {
 public:
-    // The view's steps (virtual there, so that tests see them).
-    virtual void activateEditingTab(int tab) = 0;
-    virtual void closeStreamSelection() = 0;
-    virtual void recalcLayout() = 0;
     // The frame's Edit menu, whose undo and redo items a tab's history drives; null while there is none.
     virtual platform::ui::Menu *editMenu() const = 0;
     // The history list shows the active tab's history (after a switch, or after the tabs' histories went).

@@ -5,6 +5,7 @@
 #include "shell/LoadedSource.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/ViewOptions.h"
+#include "shell/panels/ILibraryCommandSteps.h"
 #include "shell/panels/ILibraryEditing.h"
 #include "shell/panels/ILibraryTabs.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
@@ -328,7 +329,7 @@ void MediaLibraryCommandsPanel::moveItem(std::int32_t targetId, std::int32_t mov
     if (!m_library.MoveItem(targetId, movedId, after))
         return;
     if (syncsWithTimeline())
-        m_host.dropAllItemsToTimeline();
+        m_steps.dropAllItemsToTimeline();
 }
 
 bool MediaLibraryCommandsPanel::isOnSplitter(QPoint globalPoint) const

@@ -25,6 +25,7 @@ struct DropRecord;
 
 namespace shell {
 
+class ILibraryCommandSteps;
 class ILibraryEditing;
 class ILibraryTabs;
 class IMediaLibraryCommandsPanelHost;
@@ -58,12 +59,12 @@ public:
     // are the panels whose items and tabs the commands and drops change; source and save answer
     // for the edited source and its timeline's index files; the video area's tab strip and the
     // timeline's window are the controls a drop measures and focuses.
-    MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host, const ControlOptions &controls,
-                              const WindowOptions &window, ILibraryEditing &library, ILibraryTabs &tabs,
-                              const SourceLoaderPanel &source, const SavePanel &save,
+    MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host, ILibraryCommandSteps &steps,
+                              const ControlOptions &controls, const WindowOptions &window, ILibraryEditing &library,
+                              ILibraryTabs &tabs, const SourceLoaderPanel &source, const SavePanel &save,
                               const VideoAreaControls &videoArea, const CKVNSliderCtrlWrap &slider)
-        : m_host(host), m_controls(controls), m_window(window), m_library(library), m_tabsPanel(tabs), m_source(source),
-          m_save(save), m_videoArea(videoArea), m_slider(slider)
+        : m_host(host), m_steps(steps), m_controls(controls), m_window(window), m_library(library), m_tabsPanel(tabs),
+          m_source(source), m_save(save), m_videoArea(videoArea), m_slider(slider)
     {}
     MediaLibraryCommandsPanel(const MediaLibraryCommandsPanel &) = delete;
     MediaLibraryCommandsPanel &operator=(const MediaLibraryCommandsPanel &) = delete;
@@ -158,6 +159,7 @@ private:
     int projectTabsWidth() const;
 
     IMediaLibraryCommandsPanelHost &m_host;
+    ILibraryCommandSteps &m_steps;
     const ControlOptions &m_controls;
     const WindowOptions &m_window;
     ILibraryEditing &m_library;
