@@ -22,6 +22,12 @@ inline constexpr char16_t kProductName[] = u"Clipwright";              // "%1"
 inline constexpr char16_t kProductDisplayName[] = u"Clipwright";       // "%2"
 inline constexpr char16_t kProductNameWithoutBlanks[] = u"Clipwright"; // "%3"
 
+// The product's name as the caption of its windows and message boxes.
+inline QString ProductCaption()
+{
+    return QString::fromUtf16(kProductName);
+}
+
 // The interface language: the loaded table of the language file in use, its path, the upper-cased
 // language name and the list of language files in the language folder. Owned by the application
 // object. Texts may be looked up from any thread; choosing, loading and switching run on the user

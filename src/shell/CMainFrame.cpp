@@ -137,7 +137,7 @@ void CMainFrame::attachSystemMenu()
     platform::ui::Menu *systemMenu = GetSystemMenu();
     systemMenu->RemoveAll();
     m_systemMenuBase = systemMenu->GetMenuItemCount();
-    SetSystemMenuTitle(QStringLiteral("Clipwright"));
+    SetSystemMenuTitle(ProductCaption());
 }
 
 QString CMainFrame::GetDroppedFileName(int index) const
@@ -278,8 +278,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 QStringLiteral("spl_wr_joining_task_is_in_progress"),
                 QStringLiteral(
                     "The joining task is in progress.\r\n Would you like to terminate joining process and exit program?"));
-            if (platform::ui::MessageBox(this, question, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONEXCLAMATION) !=
-                IDYES) {
+            if (platform::ui::MessageBox(this, question, ProductCaption(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
                 if (!m_view->IsJoinManagerVisible())
                     postToRelay(WM_COMMAND, shell::kCmdShowJoinManager, 0);
                 return 0;

@@ -16,6 +16,7 @@
 #include "core/ComponentLoader.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 #include "core/SettingsImport.h"
 #include "core/VersionTexts.h"
 
@@ -326,7 +327,7 @@ void CSheartailAppApp::ShowMissingComponentsMessage(QWidget *owner)
     g_Logger << u"Components not found: " << m_missingComponents.join(QStringLiteral(", ")) << u"\r\n";
     text += u'\n' + GetLocalizedString(QStringLiteral("spl_reinstalling_fix_the_problem"),
                                        QStringLiteral("Reinstalling the application can fix the problem."));
-    platform::ui::MessageBox(owner, text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
+    platform::ui::MessageBox(owner, text, ProductCaption(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 int CSheartailAppApp::ExitInstance()
@@ -358,7 +359,7 @@ void CSheartailAppApp::OnClearHistory()
         GetLocalizedString(QStringLiteral("spl_clear_recent_history_question"),
                            QStringLiteral("Are you sure you would like to clear recent file list?"));
     QWidget *owner = m_view && m_view->GetMainViewWindow() ? m_view->GetMainViewWindow()->GetWidget() : nullptr;
-    if (platform::ui::MessageBox(owner, question, QStringLiteral("Clipwright"), MB_YESNO) != IDYES)
+    if (platform::ui::MessageBox(owner, question, ProductCaption(), MB_YESNO) != IDYES)
         return;
     while (m_recentFiles->GetFileCount() > 0)
         m_recentFiles->Remove(0);
@@ -388,7 +389,7 @@ bool CSheartailAppApp::PreTranslateMessage(platform::ui::Msg &msg)
 void CSheartailAppApp::UpdateMainWindowTitle(const QString &)
 {
     if (m_frame)
-        m_frame->setWindowTitle(QStringLiteral("Clipwright"));
+        m_frame->setWindowTitle(ProductCaption());
 }
 
 void CSheartailAppApp::ShowMenuIcons(bool on)

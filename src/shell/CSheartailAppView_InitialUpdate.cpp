@@ -463,7 +463,7 @@ HRESULT CSheartailAppView::LoadComps()
                                  ::GetLocalizedString("spl_wr_video_editing_engine_version",
                                                       "The Korvane Video Editing Engine doesn't support IModuleConfig "
                                                       "interface. \nThe version 1.2.3.13 or later is needed."),
-                                 q("Clipwright"), MB_OK | MB_ICONINFORMATION);
+                                 ProductCaption(), MB_OK | MB_ICONINFORMATION);
         return E_FAIL;
     }
     // The language file, the log folder and the progress window's engine.

@@ -94,7 +94,7 @@ bool CSheartailAppView::IsAudioSilenceSupported()
                                                   "Audio silence feature is not supported for current audio format!") +
                              u'\n' + ::GetLocalizedString("spl_warn_audio_format", "Audio format:") + u' ' +
                              stream.formatName;
-        platform::ui::MessageBox(GetWidget(), text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
+        platform::ui::MessageBox(GetWidget(), text, ProductCaption(), MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
 }

@@ -62,11 +62,6 @@
 
 namespace {
 
-QString clipwrightCaption()
-{
-    return QStringLiteral("Clipwright");
-}
-
 QString errorCaption()
 {
     return ::GetLocalizedString("spl_err_error", "Error");
@@ -179,7 +174,7 @@ bool CSheartailAppView::LoadTaskListAsked(const QString &path, bool ask)
     QString why;
     if (FAILED(m_batchManager->ReadTaskList(path, tasks, why))) {
         if (!why.isEmpty())
-            platform::ui::MessageBox(GetWidget(), tasks::ListFileRefusal(path, why), clipwrightCaption(),
+            platform::ui::MessageBox(GetWidget(), tasks::ListFileRefusal(path, why), ProductCaption(),
                                      MB_OK | MB_ICONINFORMATION);
         return false;
     }
@@ -201,7 +196,7 @@ bool CSheartailAppView::LoadJoinListAsked(const QString &path, bool ask)
         platform::ui::MessageBox(
             GetWidget(),
             tasks::ListFileRefusal(path, ::GetLocalizedString("spl_err_invalid_project_file", "Invalid project file.")),
-            clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+            ProductCaption(), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (!GiveEditWayToList(ask, &CSheartailAppView::AskSaveJoinListChanges))
@@ -526,7 +521,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         return false;
     const QString configureFailed = ::GetLocalizedString("spl_err_configure_failed", "Remux failed: Configure failed");
     if (FAILED(setParam(config, editengine::Param::Source, platform::Variant(sourcePath)))) {
-        platform::ui::MessageBox(GetWidget(), configureFailed, clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+        platform::ui::MessageBox(GetWidget(), configureFailed, ProductCaption(), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     const QString target = editing::RemuxTargetPath(sourcePath, folder);
@@ -537,7 +532,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         return false;
     if (FAILED(setParam(config, editengine::Param::JobText, platform::Variant(job))) ||
         FAILED(setParam(config, editengine::Param::FlagsSet, platform::Variant(std::uint32_t{0})))) {
-        platform::ui::MessageBox(GetWidget(), configureFailed, clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+        platform::ui::MessageBox(GetWidget(), configureFailed, ProductCaption(), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     (void)config->CommitChanges(nullptr);
@@ -591,7 +586,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         platform::ui::MessageBox(
             GetWidget(),
             ::GetLocalizedString("spl_err_remuxing_failed", "Remux failed because media file is corrupted"),
-            clipwrightCaption(), MB_OK | MB_ICONERROR);
+            ProductCaption(), MB_OK | MB_ICONERROR);
         return false;
     }
     return !cancelled;
@@ -672,7 +667,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         EraseAllSettings();
         platform::ui::MessageBox(GetWidget(),
                                  ::GetLocalizedString("spl_wr_src_file_not_set", "Source file has not been set"),
-                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+                                 ProductCaption(), MB_OK | MB_ICONERROR);
         g_Logger << u"}\r\n";
         return false;
     }
@@ -683,7 +678,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     } else {
         platform::ui::MessageBox(GetWidget(),
                                  ::GetLocalizedString("spl_err_cant_get_file_size", "Can't get the file size"),
-                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+                                 ProductCaption(), MB_OK | MB_ICONERROR);
     }
     g_Logger << u"InitClipwright - 5\r\n";
 
@@ -704,7 +699,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
                 GetWidget(),
                 ::GetLocalizedString("spl_source_file", "Source File") + u' ' +
                     ::GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
-                clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+                ProductCaption(), MB_OK | MB_ICONINFORMATION);
         g_Logger << u"InitVideoWindow FAILED\r\n";
         EraseAllSettings();
         DestroyEditingPlayer();
@@ -861,7 +856,7 @@ void CSheartailAppView::InitSourceLength()
         EraseAllSettings();
         platform::ui::MessageBox(GetWidget(),
                                  ::GetLocalizedString("spl_wr_src_file_not_set", "Source file has not been set"),
-                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+                                 ProductCaption(), MB_OK | MB_ICONERROR);
         return;
     }
     (void)SetEngineIndexFile();
@@ -872,7 +867,7 @@ void CSheartailAppView::InitSourceLength()
     if (!(seconds > 0.0))
         platform::ui::MessageBox(
             GetWidget(), ::GetLocalizedString("spl_err_cant_get_source_file_length", "Can't get source file length"),
-            clipwrightCaption(), MB_OK | MB_ICONWARNING);
+            ProductCaption(), MB_OK | MB_ICONWARNING);
     const auto length = static_cast<std::int64_t>(seconds * 10'000'000.0);
     m_sourceLoader->SetLastKeyFrameTime(length);
     m_sourceLoader->SetLength(length);

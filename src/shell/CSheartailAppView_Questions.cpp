@@ -135,7 +135,7 @@ bool CSheartailAppView::CheckFileIsSupported(const QString &path)
         platform::ui::MessageBox(GetWidget(),
                                  ::GetLocalizedString("spl_source_file", "Source File") + u' ' +
                                      ::GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
-                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+                                 ProductCaption(), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     const GUID &video = probe.GetVideoSubtype();

@@ -345,8 +345,7 @@ void CSheartailAppView::OnIgnoreTrimmingErrors()
             GetLocalizedString(QStringLiteral("spl_question_value_in_new_program"),
                                QStringLiteral("Would you like the value to be set in new program starts ?\n"
                                               "It is not recommended."));
-        if (platform::ui::MessageBox(GetWidget(), question, QStringLiteral("Clipwright"),
-                                     MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+        if (platform::ui::MessageBox(GetWidget(), question, ProductCaption(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
             m_persistIgnoreTrimmingErrors = true;
     }
     SaveSettings();

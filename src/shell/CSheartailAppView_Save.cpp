@@ -200,8 +200,8 @@ void CSheartailAppView::MinimizeToTray()
     if (!m_trayIcon)
         m_trayIcon = std::make_unique<platform::ui::TrayIcon>(m_viewHandle, WM_TRAYICON_NOTIFY,
                                                               static_cast<UINT>(QCoreApplication::applicationPid()));
-    m_trayIcon->Show(QGuiApplication::windowIcon(), QStringLiteral("Clipwright"));
-    m_trayIcon->ShowBalloon(QStringLiteral("Clipwright"),
+    m_trayIcon->Show(QGuiApplication::windowIcon(), ProductCaption());
+    m_trayIcon->ShowBalloon(ProductCaption(),
                             ::GetLocalizedString("spl_processing_here", "Processing here...").left(256));
     // Without a notification area there is no way back to a hidden window: it stays shown.
     if (!platform::ui::TrayIcon::IsAvailable())
@@ -233,8 +233,8 @@ void CSheartailAppView::OnShowProgress()
 {
     if (!m_trayIcon)
         return;
-    m_trayIcon->SetTip(QStringLiteral("Clipwright"));
-    m_trayIcon->ShowBalloon(QStringLiteral("Clipwright"), GetProgressText().left(256));
+    m_trayIcon->SetTip(ProductCaption());
+    m_trayIcon->ShowBalloon(ProductCaption(), GetProgressText().left(256));
 }
 
 // ---- forwarders to the saving panel ----

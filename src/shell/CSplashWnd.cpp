@@ -1,5 +1,7 @@
 #include "shell/CSplashWnd.h"
 
+#include "core/InterfaceLanguage.h"
+
 #include "platform/ui/Resources.h"
 
 #include <QGuiApplication>
@@ -20,7 +22,7 @@ public:
     SplashDlg() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     {
         setAttribute(Qt::WA_DeleteOnClose);
-        setWindowTitle(QStringLiteral("Clipwright"));
+        setWindowTitle(ProductCaption());
         setFixedSize(425, 159);
         QTimer::singleShot(kSplashDurationMs, this, &QWidget::close);
     }

@@ -100,8 +100,7 @@ QString FrameAccuracyWarningText(HRESULT verdict, const QString &formatName)
 bool ShowFrameAccuracyWarning(QWidget *owner, HRESULT verdict, const QString &formatName)
 {
     const bool ask = GetFrameAccuracyReason(verdict).offerPreferences;
-    const int answer = platform::ui::MessageBox(owner, FrameAccuracyWarningText(verdict, formatName),
-                                                QStringLiteral("Clipwright"),
+    const int answer = platform::ui::MessageBox(owner, FrameAccuracyWarningText(verdict, formatName), ProductCaption(),
                                                 (ask ? MB_YESNO : MB_OK) | MB_ICONWARNING);
     return ask && answer == IDYES;
 }

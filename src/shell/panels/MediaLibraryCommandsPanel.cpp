@@ -381,9 +381,9 @@ void MediaLibraryCommandsPanel::indexMpegFilesInFolder()
     QStringList needing;
     filterFilesNeedingIndex(files, needing);
     if (needing.isEmpty()) {
-        platform::ui::MessageBox(m_host.widget(),
-                                 ::GetLocalizedString("spl_no_file_for_index_found", "No new files for indexing found!"),
-                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+        platform::ui::MessageBox(
+            m_host.widget(), ::GetLocalizedString("spl_no_file_for_index_found", "No new files for indexing found!"),
+            ProductCaption(), MB_OK | MB_ICONINFORMATION);
         return;
     }
     const QString job = editing::GetTempJobFileName();
@@ -440,7 +440,7 @@ bool MediaLibraryCommandsPanel::buildIndexJob(const QString &jobPath, const QStr
                     QLatin1Char('\n') + failed + QLatin1Char('\n') +
                     ::GetLocalizedString("spl_diskfull", "May be the disk is full, write-protected, or damaged.") +
                     QLatin1Char('\n') + ::GetLocalizedString("spl_choosepath", "Please, choose other file path."),
-                QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+                ProductCaption(), MB_OK | MB_ICONINFORMATION);
             return false;
         }
         root.timelines.push_back(MakeIndexationTask(path, output));

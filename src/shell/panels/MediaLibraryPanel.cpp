@@ -104,7 +104,7 @@ bool documentsCanHold(const MediaFileEntry &entry, QWidget *owner)
                              QStringLiteral("The file cannot be opened for editing:\n\n") +
                                  QDir::toNativeSeparators(entry.path) + QStringLiteral("\n\n") + reason +
                                  QStringLiteral(" Rename it and open it again."),
-                             QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+                             ProductCaption(), MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -923,7 +923,7 @@ void MediaLibraryPanel::ShowUnsupportedFileMessage(const QString &path)
     platform::ui::MessageBox(m_host.GetWidget(),
                              ::GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
                                  QStringLiteral(" ") + reason + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
-                             QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+                             ProductCaption(), MB_OK | MB_ICONINFORMATION);
 }
 
 // ---- indexing ----

@@ -57,7 +57,7 @@ namespace {
 
 void projectBox(QWidget *owner, const QString &text)
 {
-    (void)platform::ui::MessageBox(owner, text, QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+    (void)platform::ui::MessageBox(owner, text, ProductCaption(), MB_OK | MB_ICONERROR);
 }
 
 void projectBox(QWidget *owner, const char *key, const char *defaultText)
@@ -118,8 +118,7 @@ public:
             GetLocalizedString("spl_wr_no_src_file", "Unable to find source media file") + QStringLiteral(":\r\n") +
             GetFileNamePart(missingPath, false) + QStringLiteral("\r\n\r\n") +
             GetLocalizedString("spl_question_choose_manually", "Would you like to choose it manually?");
-        if (platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) !=
-            IDYES)
+        if (platform::ui::MessageBox(m_boxOwner, text, ProductCaption(), MB_YESNO | MB_ICONWARNING) != IDYES)
             return QString();
         return chooseReplacement(missingPath);
     }
@@ -150,8 +149,7 @@ public:
             (several
                  ? GetLocalizedString("spl_question_choose_them_manually", "Would you like to choose them manually?")
                  : GetLocalizedString("spl_question_choose_manually", "Would you like to choose it manually?"));
-        if (platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) !=
-            IDYES)
+        if (platform::ui::MessageBox(m_boxOwner, text, ProductCaption(), MB_YESNO | MB_ICONWARNING) != IDYES)
             return decisions;
         for (qsizetype i = 0; i < missingPaths.size(); ++i) {
             const QString chosen = chooseReplacement(missingPaths[i]);
@@ -165,8 +163,7 @@ public:
                           : GetLocalizedString("spl_question_choose_the_rest_manually",
                                                "Would you like to choose the other %n missing files manually?")
                                 .replace(QStringLiteral("%n"), QString::number(left));
-            if (platform::ui::MessageBox(m_boxOwner, goOn, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONQUESTION) !=
-                IDYES)
+            if (platform::ui::MessageBox(m_boxOwner, goOn, ProductCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
                 break;
         }
         return decisions;
@@ -178,8 +175,7 @@ public:
                                                 "Unable to find the folder specified in current project.") +
                              QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
                              GetLocalizedString("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
-        return platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) ==
-               IDYES;
+        return platform::ui::MessageBox(m_boxOwner, text, ProductCaption(), MB_YESNO | MB_ICONWARNING) == IDYES;
     }
 
     void ShowFolderNotCreated(const QString &folder) override
@@ -188,7 +184,7 @@ public:
             m_boxOwner,
             GetLocalizedString("spl_err_cant_create_directory", "Unable to create directory") + QStringLiteral("\r\n") +
                 folder,
-            QStringLiteral("Clipwright"), MB_OK | MB_ICONWARNING);
+            ProductCaption(), MB_OK | MB_ICONWARNING);
     }
 
 private:
@@ -854,8 +850,7 @@ bool ProjectsPanel::AskUpdateTask(int row)
 {
     const QString question = GetLocalizedString("spl_question_update_task", "Would you like to update task #") +
                              QString::number(row + 1) + u'?';
-    if (platform::ui::MessageBox(m_host.GetWidget(), question, QStringLiteral("Clipwright"),
-                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (platform::ui::MessageBox(m_host.GetWidget(), question, ProductCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     return m_output.UpdateBatchTask(row) == 1;
 }
@@ -983,7 +978,7 @@ void ProjectsPanel::AddFilesToTaskList()
             (void)platform::ui::MessageBox(
                 m_host.GetWidget(),
                 path + u' ' + GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
-                QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+                ProductCaption(), MB_OK | MB_ICONINFORMATION);
             continue;
         }
         KVN_TimeLine task;

@@ -46,7 +46,7 @@ namespace {
 
 void informationBox(QWidget *owner, const QString &message)
 {
-    platform::ui::MessageBox(owner, message, QStringLiteral("Clipwright"), MB_ICONINFORMATION);
+    platform::ui::MessageBox(owner, message, ProductCaption(), MB_ICONINFORMATION);
 }
 
 void sourceNotSet(QWidget *owner)
@@ -135,7 +135,7 @@ HRESULT SavePanel::CheckIntervalsSelected()
             m_host.Widget(),
             GetLocalizedString("spl_err_no_intervals_selected1",
                                "No intervals selected.\r\n\r\nBoth Start and Stop markers are at the same position."),
-            QStringLiteral("Clipwright"), MB_ICONERROR);
+            ProductCaption(), MB_ICONERROR);
         return E_FAIL;
     }
     for (std::int32_t i = 1; i < count && count >= 2;) {
@@ -361,7 +361,7 @@ QString SavePanel::BuildJobText(KVN_TimeLines &root)
     QString error;
     const QString job = editing::BuildJobText(root, settings, m_jobHost, &error);
     if (job.isEmpty() && !error.isEmpty())
-        platform::ui::MessageBox(m_host.Widget(), error, QStringLiteral("Clipwright"), MB_ICONERROR);
+        platform::ui::MessageBox(m_host.Widget(), error, ProductCaption(), MB_ICONERROR);
     return job;
 }
 

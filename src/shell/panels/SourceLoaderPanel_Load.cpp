@@ -77,7 +77,7 @@ bool SourceLoaderPanel::ReLoadFile(const QString &givenPath, const QString &inde
     if (editing::IsMpeg2IndexPath(path)) {
         platform::ui::MessageBox(
             dialogOwner(), ::GetLocalizedString("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
-            QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+            ProductCaption(), MB_OK | MB_ICONERROR);
         return false;
     }
     SetIndexPath(indexPath);

@@ -180,12 +180,12 @@ void ToolsPanel::screenshot()
                                  QStringLiteral("The screenshot cannot be taken: no picture can be read at the "
                                                 "cursor from\n\n") +
                                      QDir::toNativeSeparators(from),
-                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+                                 ProductCaption(), MB_OK | MB_ICONERROR);
     } else if (!written && !m_state.lastScreenshotPath.isEmpty() && !declined) {
         platform::ui::MessageBox(owner,
                                  QStringLiteral("The screenshot cannot be saved to\n\n") +
                                      QDir::toNativeSeparators(m_state.lastScreenshotPath),
-                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+                                 ProductCaption(), MB_OK | MB_ICONERROR);
     }
     if (written) {
         if (QWidget *browse = m_transport.m_btnBrowseScreenshot.get())
@@ -379,7 +379,7 @@ void ToolsPanel::userGuide()
 
 void ToolsPanel::exitProgram()
 {
-    const QString caption = QStringLiteral("Clipwright");
+    const QString caption = ProductCaption();
     if (platform::ui::MessageBox(m_host.widget(),
                                  GetLocalizedString(QStringLiteral("spl_question_exit"),
                                                     QStringLiteral("Exit confirmation.\nAre you sure?")),
