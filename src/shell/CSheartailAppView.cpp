@@ -99,11 +99,12 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     m_controlTextsHost = std::make_unique<ControlTextsHost>(*this);
     m_timelineHost = std::make_unique<TimelineHost>(*this);
     m_markerEditorHost = std::make_unique<MarkerEditorHost>(*this);
-    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost, *m_markerEditorHost, m_options, m_options,
-                                                        m_controls, m_controls, m_controls, *m_timeFields,
-                                                        *m_mediaLibrary);
-    // Every tab's history reports its steps to the marker editor until the timeline goes.
-    m_tabsPanel->tabs().SetUndoStepObserver(&m_timeline->markerEditor());
+    m_markerEditor = std::make_unique<editing::MarkerEditor>(*m_markerEditorHost);
+    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost, *m_markerEditor, *m_markerEditorHost,
+                                                        m_options, m_options, m_controls, m_controls, m_controls,
+                                                        *m_timeFields, *m_mediaLibrary);
+    // Every tab's history reports its steps to the marker editor until the editor goes.
+    m_tabsPanel->tabs().SetUndoStepObserver(m_markerEditor.get());
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
     m_playbackPanel =
         std::make_unique<shell::PlaybackPanel>(*m_playbackHost, m_options, m_options, m_controls, m_controls,
@@ -177,7 +178,7 @@ shell::ControlTextsPanel &CSheartailAppView::controlTextsPanel()
 CSheartailAppView::~CSheartailAppView()
 {
     ReleaseOnDestruction();
-    // The timeline, and with it the marker editor, goes before the tabs' histories.
+    // The marker editor goes before the tabs' histories.
     m_tabsPanel->tabs().SetUndoStepObserver(nullptr);
     // The history list outlives the histories it could show.
     if (m_historyList)

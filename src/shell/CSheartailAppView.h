@@ -661,6 +661,9 @@ public:
     shell::KeysPanel &keysPanel() { return *m_keys; }
     // The timeline control's events go to it.
     shell::TimelinePanel &timelinePanel() { return *m_timeline; }
+    // The markers, intervals and their history on the timeline: the commands and the timeline
+    // panel's events drive it.
+    editing::MarkerEditor &markerEditor() { return *m_markerEditor; }
     const shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
@@ -1591,12 +1594,13 @@ private:
     std::unique_ptr<InputHost> m_inputHost;
     class ControlTextsHost;
     std::unique_ptr<ControlTextsHost> m_controlTextsHost;
-    // The timeline panel's road into the view (CSheartailAppView_TimelineHost.h), and the marker
-    // editor's (CSheartailAppView_MarkerEditorHost.h), which the panel is given for the editor it owns.
+    // The timeline panel's road into the view (CSheartailAppView_TimelineHost.h); the marker editor
+    // and its road into the view (CSheartailAppView_MarkerEditorHost.h), both lent to the panel.
     class TimelineHost;
     std::unique_ptr<TimelineHost> m_timelineHost;
     class MarkerEditorHost;
     std::unique_ptr<MarkerEditorHost> m_markerEditorHost;
+    std::unique_ptr<editing::MarkerEditor> m_markerEditor;
     std::unique_ptr<shell::TimelinePanel> m_timeline;
     // The cameras panel's road into the view (CSheartailAppView_CamerasHost.h).
     class CamerasHost;

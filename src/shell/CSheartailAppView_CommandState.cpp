@@ -53,7 +53,7 @@ void CSheartailAppView::EraseAllSettings()
 
     // The per-file values.
     m_sourceLoader->ForgetFileValues();
-    m_timeline->markerEditor().m_movedMarker = -1;
+    m_markerEditor->m_movedMarker = -1;
     ISliderControl *control = TimelineControl();
     if (control)
         control->SetPosition(0);

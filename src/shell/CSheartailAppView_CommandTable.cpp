@@ -142,7 +142,7 @@ void nothing(View &, UINT) {}
 template <auto method, auto... args>
 void onEditor(View &view, UINT)
 {
-    (view.timelinePanel().markerEditor().*method)(args...);
+    (view.markerEditor().*method)(args...);
 }
 constexpr std::int64_t kTwoMinutes = 1'200'000'000;
 using Editor = editing::MarkerEditor;

@@ -158,7 +158,7 @@ void CSheartailAppView::OnInitialUpdate()
         m_controls.m_mapTabs->AddTab(445, QString(), -1, -1);
     chooseStoredMapProvider();
     // The stored kind at start-up; without a source nothing is inverted.
-    m_timeline->markerEditor().SetMarkerKind(m_options.m_SwitchMarkersType);
+    m_markerEditor->SetMarkerKind(m_options.m_SwitchMarkersType);
     for (controls::CSkinStatic *label :
          {m_controls.m_lblMovieInfo1.get(), m_controls.m_lblMovieInfo2.get(), m_controls.m_lblMovieInfo3.get(),
           m_controls.m_lblDuration.get(), m_controls.m_lblOutputSize.get(), m_controls.m_lblSelectedFragment.get(),
@@ -327,7 +327,7 @@ void CSheartailAppView::ApplyControlColours()
     setButtonTextColor(*m_controls.m_btnSave, kButtonTextColor);
     setButtonTextColor(*m_controls.m_btnMarkerKind, kButtonTextColor);
     // The stored kind at start-up; without a source nothing is inverted.
-    m_timeline->markerEditor().SetMarkerKind(m_options.m_SwitchMarkersType);
+    m_markerEditor->SetMarkerKind(m_options.m_SwitchMarkersType);
     setButtonTextColor(*m_controls.m_btnInput, kWhite);
     m_controls.m_btnInput->SetTextAlign(TA_LEFT);
     m_controls.m_btnInput->SetWindowText(::GetLocalizedString("spl_input", "Input"));

@@ -129,7 +129,7 @@ void CSheartailAppView::LoadTimelineIntoSlider(const KVN_TimeLine &timeline, boo
 
 void CSheartailAppView::SaveTimelineState(TimelineState *state)
 {
-    m_timeline->markerEditor().SaveTimelineState(state);
+    m_markerEditor->SaveTimelineState(state);
 }
 
 void CSheartailAppView::ApplyTimelineFilesStep(CURActionAddFileToSlider &action)
@@ -165,44 +165,44 @@ void CSheartailAppView::applyTimelineTextStep(CURActionAddFileToSlider &action)
 
 void CSheartailAppView::AddBeginMarker()
 {
-    m_timeline->markerEditor().AddBeginMarker();
+    m_markerEditor->AddBeginMarker();
 }
 
 void CSheartailAppView::AddEndMarker()
 {
-    m_timeline->markerEditor().AddEndMarker();
+    m_markerEditor->AddEndMarker();
 }
 
 void CSheartailAppView::OnKeepSelectedFragment()
 {
-    m_timeline->markerEditor().KeepSelectedFragment();
+    m_markerEditor->KeepSelectedFragment();
 }
 
 void CSheartailAppView::OnCutOutSelectedFragment()
 {
-    m_timeline->markerEditor().CutOutSelectedFragment();
+    m_markerEditor->CutOutSelectedFragment();
 }
 
 void CSheartailAppView::OnCutOutPreviousFragment()
 {
-    m_timeline->markerEditor().CutOutPreviousFragment();
+    m_markerEditor->CutOutPreviousFragment();
 }
 
 void CSheartailAppView::OnRemoveMarkers()
 {
-    m_timeline->markerEditor().RemoveMarkers();
+    m_markerEditor->RemoveMarkers();
 }
 
 void CSheartailAppView::OnInvertFragments()
 {
-    m_timeline->markerEditor().InvertFragments();
+    m_markerEditor->InvertFragments();
 }
 
 void CSheartailAppView::OnSetAudioSilence()
 {
     if (source().path.isEmpty() || !IsAudioSilenceSupported())
         return;
-    m_timeline->markerEditor().SetAudioSilence();
+    m_markerEditor->SetAudioSilence();
 }
 
 void CSheartailAppView::OnClearAllMarkers()
@@ -215,37 +215,37 @@ void CSheartailAppView::OnClearAllMarkers()
             return;
         }
     }
-    m_timeline->markerEditor().ClearAllMarkers();
+    m_markerEditor->ClearAllMarkers();
 }
 
 void CSheartailAppView::OnEditUndo()
 {
-    m_timeline->markerEditor().Undo();
+    m_markerEditor->Undo();
 }
 
 void CSheartailAppView::OnEditRedo()
 {
-    m_timeline->markerEditor().Redo();
+    m_markerEditor->Redo();
 }
 
 void CSheartailAppView::SetMarkerKind(std::int32_t kind)
 {
-    m_timeline->markerEditor().SetMarkerKind(kind);
+    m_markerEditor->SetMarkerKind(kind);
 }
 
 void CSheartailAppView::PushKeyFrameCheckAction(UINT id, bool)
 {
-    m_timeline->markerEditor().SwitchKeyFramePositioning(id);
+    m_markerEditor->SwitchKeyFramePositioning(id);
 }
 
 IActionBase *CSheartailAppView::PushUndoAction(std::unique_ptr<IActionBase> action, int tab)
 {
-    return m_timeline->markerEditor().PushUndoAction(std::move(action), tab);
+    return m_markerEditor->PushUndoAction(std::move(action), tab);
 }
 
 void CSheartailAppView::ExecuteAction(IActionBase *action)
 {
-    m_timeline->markerEditor().ExecuteAction(action);
+    m_markerEditor->ExecuteAction(action);
 }
 
 // ---- time fields and the selection ----
@@ -358,8 +358,8 @@ void CSheartailAppView::UpdateMarkerTimeFields()
     ISliderControl *control = TimelineControl();
     if (source().path.isEmpty() || !control)
         return;
-    const std::int32_t first = m_timeline->markerEditor().m_pair[0];
-    const std::int32_t second = m_timeline->markerEditor().m_pair[1];
+    const std::int32_t first = m_markerEditor->m_pair[0];
+    const std::int32_t second = m_markerEditor->m_pair[1];
     const std::int32_t count = control->GetMarkerCount();
     if (first < -1 || second < -1 || first >= count || second >= count)
         return;
@@ -410,18 +410,18 @@ void CSheartailAppView::UpdateMarkerTimeFields()
 
 void CSheartailAppView::ResetMarkerSelection()
 {
-    m_timeline->markerEditor().ResetMarkerSelection();
+    m_markerEditor->ResetMarkerSelection();
 }
 
 void CSheartailAppView::UpdateCurrentPairFromPosition()
 {
-    m_timeline->markerEditor().UpdateCurrentPairFromPosition();
+    m_markerEditor->UpdateCurrentPairFromPosition();
 }
 
 void CSheartailAppView::UpdateRemoveMarkersState()
 {
     QWidget *widget = m_slider.GetWidget();
-    const bool enabled = (!widget || widget->isEnabled()) && m_timeline->markerEditor().CanRemoveMarkers();
+    const bool enabled = (!widget || widget->isEnabled()) && m_markerEditor->CanRemoveMarkers();
     if (controls::CSkinButton *button = m_controls.m_btnRemoveMarkers.get())
         button->EnableWindow(enabled);
     changeCommandState([enabled](shell::CommandContext &c) { c.markersRemovable = enabled; });
@@ -429,12 +429,12 @@ void CSheartailAppView::UpdateRemoveMarkersState()
 
 void CSheartailAppView::SetCursorPosition(std::int64_t time, bool quiet)
 {
-    m_timeline->markerEditor().SetCursorPosition(time, quiet);
+    m_markerEditor->SetCursorPosition(time, quiet);
 }
 
 void CSheartailAppView::MoveMarkerTo(std::int32_t marker, std::int64_t time)
 {
-    m_timeline->markerEditor().MoveMarkerTo(marker, time);
+    m_markerEditor->MoveMarkerTo(marker, time);
 }
 
 QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
@@ -458,13 +458,13 @@ QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
 
 void CSheartailAppView::SetTimelineLength()
 {
-    m_timeline->markerEditor().SetTimelineLength(source().length);
+    m_markerEditor->SetTimelineLength(source().length);
     UpdateDurationInfo();
 }
 
 std::int64_t CSheartailAppView::GetMovieLength()
 {
-    return m_timeline->markerEditor().GetMovieLength();
+    return m_markerEditor->GetMovieLength();
 }
 
 bool CSheartailAppView::IsTimelineRemapped() const
@@ -486,7 +486,7 @@ void CSheartailAppView::ClearClipIndexPaths(KVN_TimeLines &root)
 
 void CSheartailAppView::RemoveTimeRanges(const std::vector<editing::TimeRange> &ranges)
 {
-    m_timeline->markerEditor().RemoveTimeRanges(ranges);
+    m_markerEditor->RemoveTimeRanges(ranges);
 }
 
 std::int64_t CSheartailAppView::MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges)
@@ -496,7 +496,7 @@ std::int64_t CSheartailAppView::MapTimeThroughRanges(std::int64_t time, const st
 
 bool CSheartailAppView::IsMarkerStateSetAt(std::int64_t time) const
 {
-    return m_timeline->markerEditor().IsMarkerStateSetAt(time);
+    return m_markerEditor->IsMarkerStateSetAt(time);
 }
 
 void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document)

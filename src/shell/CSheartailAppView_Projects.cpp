@@ -158,5 +158,5 @@ QWidget *CSheartailAppView::ProjectsHost::GetMainFrameWindow() const
 
 std::int32_t CSheartailAppView::ProjectsHost::GetMarkerKind()
 {
-    return m_view.m_timeline->markerEditor().GetMarkerKind();
+    return m_view.m_markerEditor->GetMarkerKind();
 }

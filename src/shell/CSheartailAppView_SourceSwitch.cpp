@@ -383,7 +383,7 @@ void CSheartailAppView::restoreSnapshotMarkers(const TimelineState &snapshot)
         control->SetPosition(snapshot.position);
         SeekEditingPlayer(control->ToSourceTime(snapshot.position));
         // The load before put the field at the start: it names the cursor's time again.
-        m_timeline->markerEditor().m_currentPosition = snapshot.position;
+        m_markerEditor->m_currentPosition = snapshot.position;
         SetPositionTimeField(snapshot.position, true);
     }
     control->Refresh();

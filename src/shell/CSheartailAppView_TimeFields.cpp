@@ -186,18 +186,18 @@ controls::CSkinEditFramesEx *CSheartailAppView::TimeFieldsHost::EndField() const
 
 std::pair<std::int32_t, std::int32_t> CSheartailAppView::TimeFieldsHost::CurrentMarkerPair()
 {
-    const editing::MarkerEditor &editor = m_view.m_timeline->markerEditor();
+    const editing::MarkerEditor &editor = *m_view.m_markerEditor;
     return {editor.m_pair[0], editor.m_pair[1]};
 }
 
 void CSheartailAppView::TimeFieldsHost::SetCurrentMarkerPair(std::int32_t begin, std::int32_t end)
 {
-    m_view.m_timeline->markerEditor().SetCurrentPair(begin, end);
+    m_view.m_markerEditor->SetCurrentPair(begin, end);
 }
 
 void CSheartailAppView::TimeFieldsHost::SetMovedMarker(std::int32_t marker)
 {
-    m_view.m_timeline->markerEditor().m_movedMarker = marker;
+    m_view.m_markerEditor->m_movedMarker = marker;
 }
 
 void CSheartailAppView::TimeFieldsHost::ResetMarkerSelection()

@@ -31,10 +31,10 @@ void CSheartailAppView::mapTimelineCommands()
     MapCommand(shell::kCtlInvert, [this] { OnInvertFragments(); });
     MapCommand(shell::kCtlAudioSilence, [this] { OnSetAudioSilence(); });
     // Navigation.
-    MapCommand(shell::kCtlNextFrame, [this] { m_timeline->markerEditor().StepForward(false); });
-    MapCommand(shell::kCtlPrevFrame, [this] { m_timeline->markerEditor().StepBackward(false); });
-    MapCommand(shell::kCtlNextKeyFrame, [this] { m_timeline->markerEditor().StepForward(true); });
-    MapCommand(shell::kCtlPrevKeyFrame, [this] { m_timeline->markerEditor().StepBackward(true); });
+    MapCommand(shell::kCtlNextFrame, [this] { m_markerEditor->StepForward(false); });
+    MapCommand(shell::kCtlPrevFrame, [this] { m_markerEditor->StepBackward(false); });
+    MapCommand(shell::kCtlNextKeyFrame, [this] { m_markerEditor->StepForward(true); });
+    MapCommand(shell::kCtlPrevKeyFrame, [this] { m_markerEditor->StepBackward(true); });
     MapCommand(shell::kCtlZoom, [this] {
         ISliderControl *control = TimelineControl();
         if (control && m_controls.m_btnZoom.get()) {

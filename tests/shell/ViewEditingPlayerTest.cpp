@@ -191,7 +191,7 @@ TEST_F(ViewEditingPlayerTest, NextKeyFrameFromTheStartShowsFrameTwelve)
         return mediatest::lumaPsnr(luma(shown()), decoded.frames[frame].luma);
     };
     m_view->control.SetPosition(0);
-    m_view->timelinePanel().markerEditor().StepForward(true);
+    m_view->markerEditor().StepForward(true);
     EXPECT_EQ(m_view->control.GetPosition(), 12 * kFrame);
     // The still of the paused player is frame 12, told apart from its neighbours.
     EXPECT_TRUE(waitFor([&] { return similarity(12) > 30.0; }, kWaitBound, "the picture of frame 12"))

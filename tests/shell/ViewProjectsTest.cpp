@@ -280,7 +280,7 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
     m_view->control.GetViewState(restored);
     EXPECT_NEAR(restored.visibleStart, shown.visibleStart, 1.0);
     EXPECT_EQ(m_view->control.GetPosition(), 8 * kSecond / 10);
-    EXPECT_EQ(m_view->timelinePanel().markerEditor().GetMarkerKind(), 1);
+    EXPECT_EQ(m_view->markerEditor().GetMarkerKind(), 1);
 }
 
 // A project opened again hands its timeline to the control as it was saved: saving it again
@@ -338,7 +338,7 @@ TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
     timeline.view->presentation.mode = timeline::PresentationMode::None;
     m_view->ApplyProjectTimeline(timeline);
     EXPECT_EQ(m_view->control.GetZoom(), loadedZoom);
-    EXPECT_EQ(m_view->timelinePanel().markerEditor().GetMarkerKind(), 1);
+    EXPECT_EQ(m_view->markerEditor().GetMarkerKind(), 1);
 
     const double zoom = std::min(loadedZoom * 2, m_view->control.GetMaxZoom());
     ASSERT_GT(zoom, loadedZoom + 0.001);
@@ -350,7 +350,7 @@ TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
     SliderViewState state;
     m_view->control.GetViewState(state);
     EXPECT_NEAR(state.visibleStart, kSecond / 2, 1.0);
-    EXPECT_EQ(m_view->timelinePanel().markerEditor().GetMarkerKind(), 0);
+    EXPECT_EQ(m_view->markerEditor().GetMarkerKind(), 0);
 }
 
 // Each box is an error box with the program's caption; the last one names the file, and a file that

@@ -92,34 +92,26 @@ void registerContextMenu()
 
 TimelinePanel::~TimelinePanel() = default;
 
-editing::MarkerEditor &TimelinePanel::markerEditor()
-{
-    if (!m_markerEditor)
-        m_markerEditor = std::make_unique<editing::MarkerEditor>(m_markers);
-    return *m_markerEditor;
-}
-
 std::int64_t TimelinePanel::movieLength()
 {
-    return markerEditor().GetMovieLength();
+    return m_editor.GetMovieLength();
 }
 
 void TimelinePanel::forgetMovieLength()
 {
-    markerEditor().ForgetMovieLength();
+    m_editor.ForgetMovieLength();
 }
 
 void TimelinePanel::forgetMovedMarker()
 {
-    markerEditor().m_movedMarker = -1;
+    m_editor.m_movedMarker = -1;
 }
 
 bool TimelinePanel::updateCurrentPairFromPosition()
 {
-    editing::MarkerEditor &editor = markerEditor();
-    const std::pair<std::int32_t, std::int32_t> before{editor.m_pair[0], editor.m_pair[1]};
-    editor.UpdateCurrentPairFromPosition();
-    return before != std::pair<std::int32_t, std::int32_t>{editor.m_pair[0], editor.m_pair[1]};
+    const std::pair<std::int32_t, std::int32_t> before{m_editor.m_pair[0], m_editor.m_pair[1]};
+    m_editor.UpdateCurrentPairFromPosition();
+    return before != std::pair<std::int32_t, std::int32_t>{m_editor.m_pair[0], m_editor.m_pair[1]};
 }
 
 std::int64_t TimelinePanel::snapToKeyFrame(std::int64_t position) const
@@ -174,18 +166,17 @@ void TimelinePanel::OnCursorPressed()
         if (m_host.canPreviewFromTimeline())
             m_host.previewSelectedLibraryItem();
     } else if (control && m_markers.HasSource()) {
-        editing::MarkerEditor &editor = markerEditor();
         if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
             library->ClearSelection(true);
         m_cursor.pressed = true;
-        markerEditor().ResetMarkerSelection();
+        m_editor.ResetMarkerSelection();
         enableTimeEditSpinRepeat(false);
         m_cursor.playingAtPress = m_markers.IsEditingPlaybackRunning();
         const std::int64_t p = control->GetPosition();
-        editor.m_currentPosition = p;
+        m_editor.m_currentPosition = p;
         m_host.positionEditingPlayer(m_cursor.playingAtPress ? control->ToSourceTime(p) : p);
         m_host.setPositionTimeField(p);
-        editor.TakeCurrentPair();
+        m_editor.TakeCurrentPair();
         m_markers.UpdateSelectionFields(false);
         enableTimeEditSpinRepeat(true);
     }
@@ -197,16 +188,15 @@ void TimelinePanel::OnCursorMoving()
     g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl begin\r\n";
     ISliderControl *control = m_markers.Slider();
     if (control && m_markers.HasSource()) {
-        editing::MarkerEditor &editor = markerEditor();
         if (!m_cursor.dragStarted) {
             m_cursor.dragStarted = true;
             if (m_cursor.playingAtPress)
                 m_markers.PausePlayer();
         }
-        markerEditor().ResetMarkerSelection();
-        const std::int64_t p = std::min(control->GetPosition(), editor.GetMovieLength());
-        if (p != editor.m_currentPosition) {
-            editor.m_currentPosition = p;
+        m_editor.ResetMarkerSelection();
+        const std::int64_t p = std::min(control->GetPosition(), m_editor.GetMovieLength());
+        if (p != m_editor.m_currentPosition) {
+            m_editor.m_currentPosition = p;
             if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get()) {
                 field->EnableFrameNumbers(false);
                 m_host.setPositionTimeField(p);
@@ -224,9 +214,8 @@ void TimelinePanel::OnCursorReleased()
     g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl begin\r\n";
     ISliderControl *control = m_markers.Slider();
     if (control && m_markers.HasSource()) {
-        editing::MarkerEditor &editor = markerEditor();
-        markerEditor().ResetMarkerSelection();
-        const std::int64_t length = editor.GetMovieLength();
+        m_editor.ResetMarkerSelection();
+        const std::int64_t length = m_editor.GetMovieLength();
         std::int64_t p = std::min(control->GetPosition(), length);
         m_host.stopPositioning();
         if (m_markers.IsEditingPlaybackRunning())
@@ -234,8 +223,8 @@ void TimelinePanel::OnCursorReleased()
         const auto seek = [&](std::int64_t time) {
             m_host.seekEditingPlayerNow(m_markers.IsEditingPlaybackRunning() ? control->ToSourceTime(time) : time);
         };
-        if (p != editor.m_currentPosition) {
-            editor.m_currentPosition = p;
+        if (p != m_editor.m_currentPosition) {
+            m_editor.m_currentPosition = p;
             control->SetPosition(p);
             seek(p);
         } else if (m_cursor.dragStarted) {
@@ -250,7 +239,7 @@ void TimelinePanel::OnCursorReleased()
         } else if (m_controls.m_UseKeyFramesOnSlider != 0) {
             m_host.setKeyFrameSnap(1);
             p = snapToKeyFrame(p);
-            editor.m_currentPosition = p;
+            m_editor.m_currentPosition = p;
             control->SetPosition(p);
             seek(p);
             m_host.setPositionTimeField(p);
@@ -260,7 +249,7 @@ void TimelinePanel::OnCursorReleased()
             // The cursor goes back to the start of the frame it stands in; the player, sought to the
             // time pressed, shows the picture at or after it, which is the next one unless the press
             // met a frame's start: it is put on the frame the field names.
-            editor.m_currentPosition = p;
+            m_editor.m_currentPosition = p;
             control->SetPosition(p);
             if (p != pressed)
                 seek(p);
@@ -268,13 +257,13 @@ void TimelinePanel::OnCursorReleased()
         } else {
             m_host.setPositionTimeField(p);
         }
-        editor.TakeCurrentPair();
-        if (editor.m_pair[0] != editor.m_previousPair[0] || editor.m_pair[1] != editor.m_previousPair[1]) {
-            editor.m_previousPair[0] = editor.m_pair[0];
-            editor.m_previousPair[1] = editor.m_pair[1];
+        m_editor.TakeCurrentPair();
+        if (m_editor.m_pair[0] != m_editor.m_previousPair[0] || m_editor.m_pair[1] != m_editor.m_previousPair[1]) {
+            m_editor.m_previousPair[0] = m_editor.m_pair[0];
+            m_editor.m_previousPair[1] = m_editor.m_pair[1];
             m_markers.UpdateSelectionFields(true);
         }
-        editor.m_movedMarker = -1;
+        m_editor.m_movedMarker = -1;
         if (m_cursor.dragStarted) {
             m_cursor.dragStarted = false;
             if (m_cursor.playingAtPress)
@@ -295,10 +284,9 @@ void TimelinePanel::OnMarkerClicked(std::int32_t marker)
     SliderMarkerInfo info;
     if (!control || !m_markers.HasSource() || FAILED(control->GetMarker(marker, info)))
         return;
-    editing::MarkerEditor &editor = markerEditor();
-    editor.m_currentPosition = info.sourceTime;
+    m_editor.m_currentPosition = info.sourceTime;
     m_host.positionEditingPlayer(info.sourceTime);
-    editor.m_beginMarker = marker != editor.m_pair[1];
+    m_editor.m_beginMarker = marker != m_editor.m_pair[1];
 }
 
 void TimelinePanel::OnMarkerDragging(std::int32_t marker)
@@ -307,14 +295,13 @@ void TimelinePanel::OnMarkerDragging(std::int32_t marker)
     SliderMarkerInfo info;
     if (!control || !m_markers.HasSource() || FAILED(control->GetMarker(marker, info)))
         return;
-    editing::MarkerEditor &editor = markerEditor();
     const std::int64_t t = std::min(info.sourceTime, m_markers.SourceLength());
     m_host.positionEditingPlayer(t);
-    if (t == editor.m_currentPosition)
+    if (t == m_editor.m_currentPosition)
         return;
     controls::CSkinEditFramesEx *begin = m_editing.m_editBegin.get();
     controls::CSkinEditFramesEx *end = m_editing.m_editEnd.get();
-    if (editor.m_pair[0] < 0 || editor.m_pair[1] < 0) {
+    if (m_editor.m_pair[0] < 0 || m_editor.m_pair[1] < 0) {
         if (end && !end->IsReadOnly())
             end->SetReadOnly(true);
         if (begin)
@@ -325,13 +312,13 @@ void TimelinePanel::OnMarkerDragging(std::int32_t marker)
             end->ChangeBackgroundBitmap(m_fields.MarkerBitmapId(marker, false));
         m_markers.ShowMarkerField(true, t, kKeepReadOnly);
         m_markers.ShowMarkerField(false, t, kKeepReadOnly);
-    } else if (editor.m_beginMarker) {
+    } else if (m_editor.m_beginMarker) {
         m_markers.ShowMarkerField(true, t, kKeepReadOnly);
     } else {
         m_markers.ShowMarkerField(false, t, kKeepReadOnly);
     }
     m_markers.UpdateSelectionLabel();
-    editor.m_currentPosition = t;
+    m_editor.m_currentPosition = t;
 }
 
 void TimelinePanel::OnMarkerMoved(std::int32_t marker)
@@ -344,7 +331,6 @@ void TimelinePanel::dropMarker(std::int32_t marker)
     ISliderControl *control = m_markers.Slider();
     if (!control || !m_markers.HasSource())
         return;
-    editing::MarkerEditor &editor = markerEditor();
     m_host.stopPositioning();
     std::int32_t first = -1;
     std::int32_t second = -1;
@@ -356,25 +342,25 @@ void TimelinePanel::dropMarker(std::int32_t marker)
         enableTimeEditSpinRepeat(false);
     const std::int64_t oldTime = info.previousTime;
     const bool fieldShowsFrames = m_transport.m_editPosition.get() && m_transport.m_editPosition->GetTimeMode() == 1;
-    if (fieldShowsFrames && editor.m_currentPosition < m_markers.SourceLength()) {
+    if (fieldShowsFrames && m_editor.m_currentPosition < m_markers.SourceLength()) {
         m_host.setKeyFrameSnap(m_controls.m_UseKeyFramesOnMarkers != 0 ? 1 : 0);
-        editor.m_currentPosition = snapToKeyFrame(editor.m_currentPosition);
+        m_editor.m_currentPosition = snapToKeyFrame(m_editor.m_currentPosition);
     }
-    const std::int64_t position = editor.m_currentPosition;
+    const std::int64_t position = m_editor.m_currentPosition;
     m_host.seekEditingPlayerNow(position);
     std::int32_t n = marker;
     (void)control->MoveMarker(n, position);
-    editor.m_movedMarker = n;
+    m_editor.m_movedMarker = n;
     if (position != oldTime) {
         SliderMarkerInfo moved;
         const std::int64_t lookup = SUCCEEDED(control->GetMarker(n, moved)) ? moved.timelineTime : position;
-        (void)editor.PushUndoAction(std::make_unique<CURActionMarkerMove>(control, lookup, oldTime, position));
+        (void)m_editor.PushUndoAction(std::make_unique<CURActionMarkerMove>(control, lookup, oldTime, position));
     }
-    if (editor.m_beginMarker)
+    if (m_editor.m_beginMarker)
         m_markers.ShowMarkerField(true, position, kKeepReadOnly);
     else
         m_markers.ShowMarkerField(false, position, kKeepReadOnly);
-    editor.SetCurrentPair(first < 0 ? second : first, first < 0 ? -1 : second);
+    m_editor.SetCurrentPair(first < 0 ? second : first, first < 0 ? -1 : second);
     controls::CSkinEditFramesEx *begin = m_editing.m_editBegin.get();
     controls::CSkinEditFramesEx *end = m_editing.m_editEnd.get();
     const bool collapsed = (info.flags & slider::MarkerBit::Collapsed) != 0;
@@ -407,7 +393,7 @@ void TimelinePanel::OnMarkerDoubleClicked(std::int32_t marker)
     m_markers.SeekPlayer(info.sourceTime);
     m_host.setPositionTimeField(info.sourceTime);
     m_markers.UpdateSelectionFields(false);
-    markerEditor().TakeCurrentPair();
+    m_editor.TakeCurrentPair();
     m_markers.UpdateMarkerTimeFields();
 }
 

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 
 namespace editing {
 class IMarkerEditorHost;
@@ -31,25 +30,24 @@ struct WindowOptions;
 class TimelinePanel final : public ISliderEvents, public IPlaybackTimeline
 {
 public:
-    // markers is the view's side of the marker editor the panel owns, which its events follow too
-    // (the time fields, the selection and the editing player); the options are the view's sections
+    // editor is the view's marker editor, which the control's events drive beside the view's
+    // commands; markers is the view's side of it, which the events follow too (the time fields,
+    // the selection and the editing player); the options are the view's sections
     // that the context menu, the key-frame snaps and the time-format switch read; the control
     // records are the view's time fields, zoom strip and menus its events drive; fields is the
     // panel of the time fields' frame and key-frame lookups and marker glyphs, and library the
     // panel whose selection a press of the cursor clears.
-    TimelinePanel(ITimelinePanelHost &host, editing::IMarkerEditorHost &markers, const WindowOptions &window,
-                  const ControlOptions &controls, const TransportControls &transport,
+    TimelinePanel(ITimelinePanelHost &host, editing::MarkerEditor &editor, editing::IMarkerEditorHost &markers,
+                  const WindowOptions &window, const ControlOptions &controls, const TransportControls &transport,
                   const EditingPanelControls &editing, const ViewMenus &menus, const TimeFieldsPanel &fields,
                   const MediaLibraryPanel &library)
-        : m_host(host), m_markers(markers), m_window(window), m_controls(controls), m_transport(transport),
-          m_editing(editing), m_menus(menus), m_fields(fields), m_library(library)
+        : m_host(host), m_editor(editor), m_markers(markers), m_window(window), m_controls(controls),
+          m_transport(transport), m_editing(editing), m_menus(menus), m_fields(fields), m_library(library)
     {}
     TimelinePanel(const TimelinePanel &) = delete;
     TimelinePanel &operator=(const TimelinePanel &) = delete;
     ~TimelinePanel() override;
 
-    // The markers, intervals and their history on the timeline; made on first use.
-    editing::MarkerEditor &markerEditor();
     // ---- the playback's calls, each on the marker editor ----
     std::int64_t movieLength() override;
     void forgetMovieLength() override;
@@ -103,6 +101,7 @@ private:
 
     // GUI thread.
     ITimelinePanelHost &m_host;
+    editing::MarkerEditor &m_editor;
     editing::IMarkerEditorHost &m_markers;
     const WindowOptions &m_window;
     const ControlOptions &m_controls;
@@ -111,7 +110,6 @@ private:
     const ViewMenus &m_menus;
     const TimeFieldsPanel &m_fields;
     const MediaLibraryPanel &m_library;
-    std::unique_ptr<editing::MarkerEditor> m_markerEditor;
     CursorState m_cursor;
     bool m_timeFormatWarningOpen = false;
 };
