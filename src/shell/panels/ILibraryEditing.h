@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/panels/ILibraryFiles.h"
+
 #include "medialib/MediaFileEntry.h"
 
 #include <QString>
@@ -11,20 +13,15 @@
 
 class CMediaLibraryCtrlThumbnails;
 class MediaLibraryItemInfo;
-namespace medialib {
-class MediaFileList;
-}
 
 namespace shell {
 
-// What the library's commands and drops ask of the media library: its files and tiles, read;
-// files added and indexed; items removed, given back and moved; the selection's follow-ups and the
-// tiles of the shown tab's files marked. GUI thread.
-class ILibraryEditing
+// What the library's commands and drops ask of the media library beyond what the editing tabs ask:
+// its items by path and its tiles, read; files added and indexed; items removed, given back and
+// moved; the selection's follow-ups. GUI thread.
+class ILibraryEditing : public ILibraryFiles
 {
 public:
-    virtual const medialib::MediaFileList &Items() const = 0;
-    virtual const MediaLibraryItemInfo *FindById(std::int32_t id) const = 0;
     virtual const MediaLibraryItemInfo *FindByPath(const QString &path) const = 0;
     virtual CMediaLibraryCtrlThumbnails *GetControl() const = 0;
     // The ids of the items that got a tile.
@@ -45,7 +42,6 @@ public:
     virtual bool MoveItem(std::int32_t targetId, std::int32_t movedId, bool after) = 0;
     virtual void OnSelChanged() = 0;
     virtual void UpdateButtons() = 0;
-    virtual void HighlightActiveTabItems() = 0;
 
 protected:
     ~ILibraryEditing() = default;

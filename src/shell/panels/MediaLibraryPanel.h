@@ -4,7 +4,6 @@
 #include "shell/OwnedWidget.h"
 #include "shell/panels/ILibraryCameras.h"
 #include "shell/panels/ILibraryEditing.h"
-#include "shell/panels/ILibraryFiles.h"
 #include "shell/panels/ILibrarySelection.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 #include "shell/panels/IProjectLibrary.h"
@@ -41,7 +40,6 @@ struct WindowOptions;
 // The media library pane: the media-file list the tiles show, adding files (probed on a worker),
 // background indexing with its waiter and follow-ups, the selection and the pane's menu.
 class MediaLibraryPanel final : public IProjectLibrary,
-                                public ILibraryFiles,
                                 public ILibrarySelection,
                                 public ILibraryCameras,
                                 public ILibraryEditing,
