@@ -1065,7 +1065,8 @@ public:
     // Timer 3: an idle cursor off the strip is hidden with the strip.
     void OnIdleCursorTimer();
     CFullscreenWnd *GetFullScreenWindow() const;
-    shell::LayoutPanel &GetLayoutPanel() const { return *m_layoutPanel; }
+    const shell::LayoutPanel &GetLayoutPanel() const { return *m_layoutPanel; }
+    shell::LayoutPanel &GetLayoutPanel() { return *m_layoutPanel; }
     // The media library column's width in the layout (0 while a preview project is loaded, the
     // hide button's width while the library is hidden); the panels' width rules may answer it.
     virtual int GetLayoutMediaLibraryWidth() const;
