@@ -1,10 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 // The view's state while the edited source is rebuilt in place and around the two cameras of a
-// recording. GUI thread, except `hasTwoCameraItem`, which the players read from theirs.
+// recording. GUI thread.
 struct ViewSourceSwitch
 {
     // A stream change or camera switch is rebuilding the edited source; commands that would change
@@ -14,8 +13,6 @@ struct ViewSourceSwitch
     bool cameraSwitchInProgress = false;
     // The layout keeps room for the camera switch while set.
     std::int32_t cameraSwitchVisible = 0;
-    // Some media file of the view's list has a partner; kept for the players' threads.
-    std::atomic<bool> hasTwoCameraItem{false};
     // How long a stream change waits for the editing player to stop.
     std::uint32_t stopWaitMs = 5000;
 };

@@ -322,10 +322,10 @@ bool SourceLoaderPanel::HasTwoCameraItem() const
 {
     // The players ask from their threads: they get the value the GUI thread last found.
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
-        return m_sourceSwitch->hasTwoCameraItem.load();
+        return m_hasTwoCameraItem.load();
     const bool found = std::any_of(m_library.begin(), m_library.end(),
                                    [](const MediaLibraryItemInfo &item) { return item.m_partner != nullptr; });
-    m_sourceSwitch->hasTwoCameraItem = found;
+    m_hasTwoCameraItem = found;
     return found;
 }
 

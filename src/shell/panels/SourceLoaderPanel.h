@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -163,7 +164,7 @@ public:
     // Set only while a camera switch runs.
     void SetCameraSwitchInProgress(bool running) override { m_sourceSwitch->cameraSwitchInProgress = running; }
     // A media file has just been given a partner camera file.
-    void NoteTwoCameraItem() override { m_sourceSwitch->hasTwoCameraItem = true; }
+    void NoteTwoCameraItem() override { m_hasTwoCameraItem = true; }
     // How long a stream change waits for the editing player to stop.
     void SetStreamChangeStopWait(std::uint32_t ms) { m_sourceSwitch->stopWaitMs = ms; }
     // True, after the log line, while the source is being changed.
@@ -224,8 +225,8 @@ private:
     const medialib::MediaFileList &m_library;
 
     // Declaration order is destruction order, reversed: the players' threads read the probe
-    // answer, so it is declared before the editing player; the positioning thread seeks the
-    // editing player, so it is declared after it and ends first.
+    // answer and the two-camera flag, so they are declared before the editing player; the
+    // positioning thread seeks the editing player, so it is declared after it and ends first.
     // The loaded source, whose probe the editing player is built from: GUI thread.
     LoadedSource m_source;
     // The probe answer: written on the GUI thread, read by the players' threads under the lock.
@@ -233,12 +234,15 @@ private:
     std::int32_t m_probeAnswerType = 0;
     QString m_probeAnswerPath;
     int m_probeAnswerStreams[2] = {0, 0};
+    // Whether some media file has a partner camera file, as the GUI thread last found it: written
+    // there, by the const HasTwoCameraItem too, and read by the players' threads.
+    mutable std::atomic<bool> m_hasTwoCameraItem{false};
     // GUI thread.
     std::unique_ptr<CMpegPlayerAdv> m_editingPlayer;
     std::uint32_t m_editingPlayerGeneration = 0;
     CPositioningThread m_positioningThread;
 
-    // GUI thread, except the two-camera flag the players read.
+    // GUI thread.
     std::unique_ptr<ViewSourceSwitch> m_sourceSwitch = std::make_unique<ViewSourceSwitch>();
 
     // GUI thread.
