@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRect>
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QWidget>
@@ -103,6 +104,12 @@ QString minutesSeconds(std::int64_t ms)
     return QStringLiteral("%1:%2")
         .arg(seconds / 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The status line's band across the window's top; a batch line sits on its upper part.
+QRect statusBand(int width)
+{
+    return QRect(2, 2, width - 4, 69);
 }
 
 std::uint32_t steadyMs()
@@ -626,10 +633,11 @@ void CDialogProgress::RecalcLayout()
     m_batchCaption->setGeometry(pairLeft, 18, captionWidth, 14);
     m_batchTitle->setGeometry(pairLeft + captionWidth, 18, width - 29 - (pairLeft + captionWidth), 14);
 
-    // The status text is centred in its band; with a batch line at the top it is centred in the part
-    // below that line, which it would otherwise overprint.
-    const int statusTop = title.isEmpty() ? 2 : 34;
-    m_status->setGeometry(2, statusTop, width - 4, 71 - statusTop);
+    // The status text is centred in its band; with a batch line on the band it is centred in the
+    // part below that line, which it would otherwise overprint, and the window paints the band's
+    // upper part behind the batch line.
+    const QRect band = statusBand(width);
+    m_status->setGeometry(title.isEmpty() ? band : band.adjusted(0, 32, 0, 0));
     const int barHeight = m_overall->height();
     m_overall->setGeometry(52, 94, width - 147, barHeight);
     m_percent->setGeometry(2, 87, 45, barHeight + 8);
@@ -682,12 +690,15 @@ void CDialogProgress::OnPaint(QPainter &painter)
     dc.fillRect(QRect(2, client.height() - 53, client.width() - 4, 1), separator);
     if (m_bDetailsPresent && !m_nMinimized)
         dc.fillRect(QRect(2, 121, client.width() - 4, 1), separator);
-    // The frame last: the separators' ends reach into it.
+    // The frame after the separators: their ends reach into it.
     QPen pen(ColorFromRef(kFrameColor), 2);
     pen.setJoinStyle(Qt::MiterJoin);
     dc.setPen(pen);
     dc.setBrush(Qt::NoBrush);
     dc.drawRect(QRectF(client).adjusted(2, 2, -2, -2));
+    // The band over the frame's inner edge, as the status line covers it: where a batch line takes
+    // the band's upper part, the status line covers only the part below.
+    dc.fillRect(statusBand(client.width()), ColorFromRef(kBandColor));
 }
 
 LRESULT CDialogProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -33,6 +33,8 @@ constexpr int kInputBar = 1030;
 constexpr int kOutputCaption = 1285;
 constexpr int kOutputBar = 1270;
 constexpr int kDetails = 1286;
+constexpr int kBatchCaption = 1325;
+constexpr int kBatchTitle = 1324;
 const QString kMinimized = QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\Progress\\Minimized");
 
 // An engine whose Stop succeeds or fails as told, counting the calls.
@@ -396,6 +398,45 @@ TEST(Progress, MovingDragsTheOwnerUntilFinish)
     w->move(w->pos() + QPoint(30, 20));
     QCoreApplication::processEvents();
     EXPECT_EQ(f.owner.pos(), ownerAfter);
+}
+
+TEST(Progress, BatchLineSitsOnTheStatusBand)
+{
+    const QRgb band = qRgb(49, 49, 49);
+    const QRect bandRect(2, 2, 459, 69);
+    struct Row
+    {
+        int minimized;
+        const char *title;
+    } rows[] = {
+        {1, "Evening news"},
+        {0, "Evening news, all fragments without the advertising blocks in between"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.title);
+        Fixture f(row.minimized);
+        f.dialog.SetOperation(4);
+        f.dialog.SetBatchTitle(QString::fromLatin1(row.title));
+        f.tick();
+        QWidget *status = f.dialog.GetDlgItem(kStatus);
+        for (const int id : {kBatchCaption, kBatchTitle}) {
+            QWidget *label = f.dialog.GetDlgItem(id);
+            ASSERT_TRUE(label && label->isVisibleTo(f.dialog.GetWidget())) << id;
+            EXPECT_TRUE(bandRect.contains(label->geometry())) << id;
+            EXPECT_FALSE(label->geometry().intersects(status->geometry())) << id;
+        }
+        // The band runs from the top edge down to the bar's row: above the batch line and down
+        // both sides it is the band's colour, never the window's background.
+        const QImage shot = f.dialog.GetWidget()->grab().toImage();
+        int off = 0;
+        for (int y = 3; y < 18; ++y)
+            for (int x = 3; x < shot.width() - 3; ++x)
+                off += shot.pixel(x, y) == band ? 0 : 1;
+        for (int y = 18; y < 71; ++y)
+            for (const int x : {3, 4, shot.width() - 5, shot.width() - 4})
+                off += shot.pixel(x, y) == band ? 0 : 1;
+        EXPECT_EQ(off, 0);
+    }
 }
 
 TEST(Progress, ReviewImages)
