@@ -104,7 +104,7 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
                                                         m_options, m_options, m_controls, m_controls, m_controls,
                                                         *m_timeFields, *m_mediaLibrary);
     // Every tab's history reports its steps to the marker editor until the editor goes.
-    m_tabsPanel->tabs().SetUndoStepObserver(m_markerEditor.get());
+    m_tabsPanel->setUndoStepObserver(m_markerEditor.get());
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
     m_playbackPanel =
         std::make_unique<shell::PlaybackPanel>(*m_playbackHost, m_options, m_options, m_controls, m_controls,
@@ -179,7 +179,7 @@ CSheartailAppView::~CSheartailAppView()
 {
     ReleaseOnDestruction();
     // The marker editor goes before the tabs' histories.
-    m_tabsPanel->tabs().SetUndoStepObserver(nullptr);
+    m_tabsPanel->setUndoStepObserver(nullptr);
     // The history list outlives the histories it could show.
     if (m_historyList)
         m_historyList->SetHistory(nullptr);

@@ -96,8 +96,7 @@ void CSheartailAppView::StartEmptyTimelineForCurrentTab()
 {
     if (m_tabsPanel->tabs().ActiveTabId() == -1 || m_tabsPanel->tabs().IsPlayerTabActive())
         return;
-    m_tabsPanel->tabs().ItemIds(m_tabsPanel->tabs().ActiveTabId()).clear();
-    m_tabsPanel->tabs().EraseTimelineText(m_tabsPanel->tabs().ActiveTabId());
+    m_tabsPanel->emptyActiveTab();
     if (source().loaded)
         CloseCurrentSource();
     ResetTimeline();

@@ -4,9 +4,6 @@
 #include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/SavePanel.h"
 
-#include "shell/EditingTabs.h"
-#include "timelineedit/CUndoRedoManager.h"
-
 #include "platform/ui/Shell.h"
 
 // The view's side of the library item menu's commands, the library control's input and folder
@@ -78,7 +75,7 @@ void CSheartailAppView::MediaLibraryCommandsHost::closeEditForEmptyLibrary()
     m_view.CloseCurrentSource();
     m_view.CloseStreamSelection();
     m_view.m_save->ClearSaveModes();
-    m_view.m_tabsPanel->tabs().ForEachUndoManager([](CUndoRedoManager &manager) { manager.Clear(); });
+    m_view.m_tabsPanel->clearAllHistories();
     m_view.ResetProjectTabs();
     m_view.ResetTimeline();
     m_view.m_app.UpdateMainWindowTitle(QString());

@@ -155,7 +155,7 @@ void CSheartailAppView::applyTimelineTextStep(CURActionAddFileToSlider &action)
         RemoveFilesFromTimeline(true, false);
         return;
     }
-    m_tabsPanel->tabs().SetTimelineText(m_tabsPanel->tabs().ActiveTabId(), text);
+    m_tabsPanel->SetTabTimelineText(m_tabsPanel->tabs().ActiveTabId(), text);
     ActivateEditingTab(m_tabsPanel->tabs().ActiveTabId());
     if (action.m_direction == 0 && action.m_hasAfterState != 0)
         restoreSnapshotMarkers(*action.m_pAfter);

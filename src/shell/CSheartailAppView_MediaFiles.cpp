@@ -40,7 +40,7 @@ QString CSheartailAppView::FormatDefaultName(int counter) const
 
 QString CSheartailAppView::GetDefaultTabName()
 {
-    return FormatDefaultName(m_tabsPanel->tabs().TakeDefaultNameNumber());
+    return FormatDefaultName(m_tabsPanel->takeDefaultNameNumber());
 }
 
 QString CSheartailAppView::GetDefaultProjectFileName() const
@@ -149,12 +149,12 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
                 continue;
             const QString name = GetDefaultTabName();
             tabId = m_controls.m_projectTabs->AddTab(609, 612, name, -1, -1);
-            m_tabsPanel->tabs().SetProjectName(tabId, name);
+            m_tabsPanel->setTabProjectName(tabId, name);
         }
         CUndoRedoManager &undo = m_tabsPanel->undoManager(tabId);
-        m_tabsPanel->tabs().ItemIds(tabId) = group;
+        m_tabsPanel->setTabItems(tabId, group);
         const QString text = BuildTimelineXmlForItems(group);
-        m_tabsPanel->tabs().SetTimelineText(tabId, text);
+        m_tabsPanel->SetTabTimelineText(tabId, text);
         if (tabId != m_tabsPanel->tabs().PlayerTabId()) {
             auto action = std::make_unique<CURActionAddFileToSlider>(0);
             action->m_textAfter = text;

@@ -101,7 +101,7 @@ void CSheartailAppView::ShowPreviewTab(const QString &path)
     const int totalBefore = m_controls.m_projectTabs->GetTotalWidth();
     if (m_tabsPanel->tabs().PlayerTabId() < 0 ||
         m_controls.m_projectTabs->FindTabById(m_tabsPanel->tabs().PlayerTabId()) < 0)
-        m_tabsPanel->tabs().SetPlayerTabId(m_controls.m_projectTabs->AddTab(613, 612, name, -1, -1));
+        m_tabsPanel->setPlayerTabId(m_controls.m_projectTabs->AddTab(613, 612, name, -1, -1));
     else
         m_controls.m_projectTabs->SetTabText(m_controls.m_projectTabs->FindTabById(m_tabsPanel->tabs().PlayerTabId()),
                                              name);

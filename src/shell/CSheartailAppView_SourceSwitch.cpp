@@ -260,17 +260,10 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
     RemoveClipsFromTimeline(numbers, root);
     // The tab's files lose the removed ones before the after-state is taken, so that a redo
     // removes them again.
-    if (std::vector<std::int32_t> *tab = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId())) {
-        for (const editing::TimelineClipRef &clip : clips) {
-            std::vector<std::int32_t> &ids = *tab;
-            const auto it = std::find_if(ids.begin(), ids.end(), [this, &clip](std::int32_t id) {
-                const MediaLibraryItemInfo *item = FindMediaFileById(id);
-                return item && item->m_path == clip.path;
-            });
-            if (it != ids.end())
-                ids.erase(it);
-        }
-    }
+    QStringList removedPaths;
+    for (const editing::TimelineClipRef &clip : clips)
+        removedPaths.push_back(clip.path);
+    m_tabsPanel->removeClipFilesFromActiveTab(removedPaths);
     if (action) {
         SaveTimelineState(action->m_pAfter.get());
         action->m_hasAfterState = 1;
@@ -354,7 +347,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         track.clips.push_back(clip);
     }
     if (m_tabsPanel->tabs().ActiveTabId() != m_tabsPanel->tabs().PlayerTabId())
-        m_tabsPanel->tabs().ItemIds(m_tabsPanel->tabs().ActiveTabId()) = ids;
+        m_tabsPanel->setTabItems(m_tabsPanel->tabs().ActiveTabId(), ids);
     if (!TimelineHasAllIndexes(timeline))
         ClearClipIndexPaths(root);
     QString text;

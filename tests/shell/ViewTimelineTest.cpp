@@ -33,7 +33,7 @@ public:
     static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.setSourceLength(length); }
     static void setPlayback(CSheartailAppView &view, bool on) { view.setEditingPlaybackRunning(on); }
     static void setSync(CSheartailAppView &view, bool on) { view.options().m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
-    static void setActiveTab(CSheartailAppView &view, int tab) { view.editingTabsPanel().tabs().SetActiveTabId(tab); }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.editingTabsPanel().setActiveTab(tab); }
     static QString tabText(CSheartailAppView &view, int tab)
     {
         const QString *text = view.editingTabsPanel().tabs().FindTimelineText(tab);

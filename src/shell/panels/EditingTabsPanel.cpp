@@ -76,6 +76,32 @@ CUndoRedoManager &EditingTabsPanel::undoManager(int tab)
     return manager;
 }
 
+void EditingTabsPanel::clearAllHistories()
+{
+    m_tabs.ForEachUndoManager([](CUndoRedoManager &manager) { manager.Clear(); });
+}
+
+void EditingTabsPanel::emptyActiveTab()
+{
+    m_tabs.ItemIds(m_tabs.ActiveTabId()).clear();
+    m_tabs.EraseTimelineText(m_tabs.ActiveTabId());
+}
+
+void EditingTabsPanel::removeClipFilesFromActiveTab(const QStringList &paths)
+{
+    std::vector<std::int32_t> *ids = m_tabs.FindItemIds(m_tabs.ActiveTabId());
+    if (!ids)
+        return;
+    for (const QString &path : paths) {
+        const auto it = std::find_if(ids->begin(), ids->end(), [this, &path](std::int32_t id) {
+            const MediaLibraryItemInfo *item = m_library.FindById(id);
+            return item && item->m_path == path;
+        });
+        if (it != ids->end())
+            ids->erase(it);
+    }
+}
+
 void EditingTabsPanel::ensurePlayerTab()
 {
     controls::CSkinProjectTab *strip = m_video.m_projectTabs.get();

@@ -6,6 +6,7 @@
 #include "shell/panels/ITabHistory.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,6 @@ public:
     EditingTabsPanel(const EditingTabsPanel &) = delete;
     EditingTabsPanel &operator=(const EditingTabsPanel &) = delete;
 
-    EditingTabs &tabs() { return m_tabs; }
     const EditingTabs &tabs() const override { return m_tabs; }
     // The temporary project; empty until a tab first needs it.
     const QString &tempProjectPath() const override { return m_tempProjectPath; }
@@ -56,6 +56,8 @@ public:
     // Keeps the active tab's timeline text (the preview's state on the Player tab).
     void saveActiveTabState();
     void switchTab(int tab) override;
+    // The tab counts as the active one, with nothing saved or loaded (switchTab does both).
+    void setActiveTab(int tab) { m_tabs.SetActiveTabId(tab); }
     // Loads the tab's timeline into the editing player, or the preview on the Player tab; a
     // failure leaves no source.
     void activateTab(int tab);
@@ -73,6 +75,24 @@ public:
 
     // A tab's history (-1: the active tab's), bound to the frame's Edit menu.
     CUndoRedoManager &undoManager(int tab) override;
+    // Every history made forgets its steps.
+    void clearAllHistories();
+    // Whom every history tells of its steps (not owned; null tells no one).
+    void setUndoStepObserver(IUndoStepObserver *observer) { m_tabs.SetUndoStepObserver(observer); }
+
+    // ---- the view's calls ----
+    // The number for the next default project name, taken (the first is 1).
+    int takeDefaultNameNumber() { return m_tabs.TakeDefaultNameNumber(); }
+    void setTabProjectName(int tab, const QString &name) { m_tabs.SetProjectName(tab, name); }
+    // The tab holds exactly these library items (its entry made when missing).
+    void setTabItems(int tab, const std::vector<std::int32_t> &ids) { m_tabs.ItemIds(tab) = ids; }
+    // The strip's tab that shows the preview.
+    void setPlayerTabId(int tab) { m_tabs.SetPlayerTabId(tab); }
+    // The active tab keeps its entry but holds no items and no stored timeline.
+    void emptyActiveTab();
+    // Each path takes one item off the active tab: the first whose library file has that path; a
+    // tab with no items stored stays without.
+    void removeClipFilesFromActiveTab(const QStringList &paths);
 
     // ---- the library's calls ----
     void addTabItems(int tab, const std::vector<std::int32_t> &ids) override;
