@@ -316,8 +316,8 @@ public:
     virtual int GetAudioStreamCount();
 
     // ---- media files and tabs (CSheartailAppView_MediaFiles.cpp) ----
-    MediaLibraryItemInfo *FindMediaFileByPath(const QString &path);
-    MediaLibraryItemInfo *FindMediaFileById(std::int32_t id);
+    const MediaLibraryItemInfo *FindMediaFileByPath(const QString &path) const;
+    const MediaLibraryItemInfo *FindMediaFileById(std::int32_t id) const;
     // The smallest id from 0 that no item uses.
     std::int32_t GetFreeMediaFileId() const;
     // "Project-<n>.cwp" (localised); the tab name advances the run's counter, the project name not.
@@ -329,7 +329,7 @@ public:
     static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
 
     // Finds the item among the active editing tab's items, or the partner it pairs with.
-    MediaLibraryItemInfo *FindTimelineFileByPath(const QString &path);
+    const MediaLibraryItemInfo *FindTimelineFileByPath(const QString &path) const;
     // The first tab, by id, with no items; -1 when none.
     int FindTabWithSingleFile() const;
     // Stops the media library's work and deletes every item.

@@ -13,17 +13,19 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 // The media-file list's lookups (the library panel's list), the default names of tabs and
 // projects, and the timelines of media files in their tabs.
 
-MediaLibraryItemInfo *CSheartailAppView::FindMediaFileByPath(const QString &path)
+const MediaLibraryItemInfo *CSheartailAppView::FindMediaFileByPath(const QString &path) const
 {
-    return m_mediaLibrary->FindByPath(path);
+    return std::as_const(*m_mediaLibrary).FindByPath(path);
 }
 
-MediaLibraryItemInfo *CSheartailAppView::FindMediaFileById(std::int32_t id)
+const MediaLibraryItemInfo *CSheartailAppView::FindMediaFileById(std::int32_t id) const
 {
-    return m_mediaLibrary->FindById(id);
+    return std::as_const(*m_mediaLibrary).FindById(id);
 }
 
 std::int32_t CSheartailAppView::GetFreeMediaFileId() const
@@ -67,13 +69,13 @@ const MediaLibraryItemInfo *CSheartailAppView::FindCameraPairItem(const MediaLib
     return m_mediaLibrary->FindCameraPairItem(item, which);
 }
 
-MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &path)
+const MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &path) const
 {
     const std::vector<std::int32_t> *ids = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());
     if (!ids)
         return nullptr;
     for (const std::int32_t id : *ids) {
-        MediaLibraryItemInfo *item = FindMediaFileById(id);
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
         if (!item)
             continue;
         if (item->m_path.compare(path, Qt::CaseInsensitive) == 0)

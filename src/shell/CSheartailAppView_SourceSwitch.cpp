@@ -118,7 +118,7 @@ bool CSheartailAppView::IsTwoCameraEdit() const
     const std::vector<std::int32_t> *ids = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());
     if (!ids || ids->empty())
         return false;
-    const MediaLibraryItemInfo *first = const_cast<CSheartailAppView *>(this)->FindMediaFileById(ids->front());
+    const MediaLibraryItemInfo *first = FindMediaFileById(ids->front());
     return first && first->m_partner != nullptr;
 }
 

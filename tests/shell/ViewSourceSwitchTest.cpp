@@ -2,6 +2,7 @@
 #include "shell/CommandIds.h"
 #include "shell/panels/CamerasPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/CMainFrame.h"
@@ -386,7 +387,7 @@ TEST_F(ViewSourceSwitchTest, LinkingASecondCameraFileMakesOrReplacesThePartner)
 
     script.answerFileDialog({rear});
     access.linkSecondCameraFileTo(id);
-    MediaLibraryItemInfo *item = m_view->FindMediaFileById(id);
+    const MediaLibraryItemInfo *item = m_view->FindMediaFileById(id);
     ASSERT_NE(item, nullptr);
     ASSERT_NE(item->m_partner, nullptr);
     EXPECT_EQ(item->m_partner->m_partner, item);
@@ -432,10 +433,9 @@ TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksA
     const std::int32_t front = access.addItem(TestEnv::fixture(q("rec_CAM1_0001.mp4")));
     const std::int32_t rear = access.addItem(TestEnv::fixture(q("rec_CAM2_0001.mp4")));
     const std::int32_t lone = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
-    MediaLibraryItemInfo *a = m_view->FindMediaFileById(front);
-    MediaLibraryItemInfo *b = m_view->FindMediaFileById(rear);
-    a->m_partner = b;
-    b->m_partner = a;
+    m_view->GetMediaLibraryPanel().PairCameras(front, rear);
+    const MediaLibraryItemInfo *a = m_view->FindMediaFileById(front);
+    const MediaLibraryItemInfo *b = m_view->FindMediaFileById(rear);
     access.setPreviewItem(front);
 
     m_view->SwitchCamera(1);
