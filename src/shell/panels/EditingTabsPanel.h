@@ -88,7 +88,7 @@ public:
     void setTabItems(int tab, const std::vector<std::int32_t> &ids) { m_tabs.ItemIds(tab) = ids; }
     // The strip's tab that shows the preview.
     void setPlayerTabId(int tab) { m_tabs.SetPlayerTabId(tab); }
-    // The active tab keeps its entry but holds no items and no stored timeline.
+    // The active tab holds no items (its entry kept, or made) and no stored timeline.
     void emptyActiveTab();
     // Each path takes one item off the active tab: the first whose library file has that path; a
     // tab with no items stored stays without.
