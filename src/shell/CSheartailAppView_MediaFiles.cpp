@@ -20,12 +20,12 @@
 
 const MediaLibraryItemInfo *CSheartailAppView::FindMediaFileByPath(const QString &path) const
 {
-    return std::as_const(*m_mediaLibrary).FindByPath(path);
+    return m_mediaLibrary->FindByPath(path);
 }
 
 const MediaLibraryItemInfo *CSheartailAppView::FindMediaFileById(std::int32_t id) const
 {
-    return std::as_const(*m_mediaLibrary).FindById(id);
+    return m_mediaLibrary->FindById(id);
 }
 
 std::int32_t CSheartailAppView::GetFreeMediaFileId() const

@@ -117,17 +117,12 @@ MediaLibraryPanel::MediaLibraryPanel(IMediaLibraryPanelHost &host, const Control
 
 MediaLibraryPanel::~MediaLibraryPanel() = default;
 
-MediaLibraryItemInfo *MediaLibraryPanel::FindByPath(const QString &path)
-{
-    return m_items.findByPath(path);
-}
-
 const MediaLibraryItemInfo *MediaLibraryPanel::FindByPath(const QString &path) const
 {
     return m_items.findByPath(path);
 }
 
-MediaLibraryItemInfo *MediaLibraryPanel::FindById(std::int32_t id)
+MediaLibraryItemInfo *MediaLibraryPanel::itemById(std::int32_t id)
 {
     for (MediaLibraryItemInfo &item : m_items)
         if (item.GetItemId() == id)
@@ -221,8 +216,8 @@ const MediaLibraryItemInfo &MediaLibraryPanel::AddUntiledItem(const MediaLibrary
 
 void MediaLibraryPanel::PairCameras(std::int32_t first, std::int32_t second)
 {
-    MediaLibraryItemInfo *a = FindById(first);
-    MediaLibraryItemInfo *b = FindById(second);
+    MediaLibraryItemInfo *a = itemById(first);
+    MediaLibraryItemInfo *b = itemById(second);
     if (!a || !b || a == b)
         return;
     a->m_partner = b;
@@ -231,7 +226,7 @@ void MediaLibraryPanel::PairCameras(std::int32_t first, std::int32_t second)
 
 void MediaLibraryPanel::LinkCameraPartner(std::int32_t id, const QString &path, const CMediaTypeChecker &probe)
 {
-    MediaLibraryItemInfo *item = FindById(id);
+    MediaLibraryItemInfo *item = itemById(id);
     if (!item)
         return;
     if (!item->m_partner) {

@@ -58,9 +58,7 @@ public:
     // ---- the list ----
     const medialib::MediaFileList &Items() const override { return m_items; }
     bool IsEmpty() const override { return m_items.empty(); }
-    MediaLibraryItemInfo *FindByPath(const QString &path);
     const MediaLibraryItemInfo *FindByPath(const QString &path) const override;
-    MediaLibraryItemInfo *FindById(std::int32_t id);
     const MediaLibraryItemInfo *FindById(std::int32_t id) const override;
     // The smallest id from 0 that no item uses.
     std::int32_t GetFreeId() const;
@@ -145,6 +143,9 @@ public:
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> TakeQueuedFollowUps();
 
 private:
+    // The item itself, for the panel's own steps; null when missing.
+    MediaLibraryItemInfo *itemByPath(const QString &path) { return m_items.findByPath(path); }
+    MediaLibraryItemInfo *itemById(std::int32_t id);
     // One file probed and checked on the adding worker; the lists are changed afterwards, on the
     // GUI thread, from what it answers.
     struct PreparedFile
