@@ -124,10 +124,7 @@ const MediaLibraryItemInfo *MediaLibraryPanel::FindByPath(const QString &path) c
 
 MediaLibraryItemInfo *MediaLibraryPanel::itemById(std::int32_t id)
 {
-    for (MediaLibraryItemInfo &item : m_items)
-        if (item.GetItemId() == id)
-            return &item;
-    return nullptr;
+    return const_cast<MediaLibraryItemInfo *>(std::as_const(*this).FindById(id));
 }
 
 const MediaLibraryItemInfo *MediaLibraryPanel::FindById(std::int32_t id) const
