@@ -5,6 +5,7 @@
 
 #include "platform/base/Time.h"
 #include "timeline/TimelineCodes.h"
+#include "timeline/TimelineRecords.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -382,16 +383,20 @@ void MarkerEditor::RemoveTimeRangesFromMarkers(std::vector<KVN_TimeLineMarker> &
             continue;
         std::stable_sort(markers.begin(), markers.end(), byTime);
         std::optional<std::uint32_t> lastInsideFlags;
+        std::optional<std::uint32_t> beforeFlags;
         bool markerAtEnd = false;
         for (const KVN_TimeLineMarker &marker : markers) {
             if (atEnd(marker))
                 continue;
-            if (marker.time >= range.start && marker.time < range.end)
+            if (marker.time < range.start)
+                beforeFlags = marker.flags;
+            else if (marker.time < range.end)
                 lastInsideFlags = marker.flags;
             markerAtEnd = markerAtEnd || marker.time == range.end;
         }
-        // The interval that runs on past the range begins where the range began.
-        if (lastInsideFlags && !markerAtEnd)
+        // The interval that runs on past the range begins where the range began, marked there
+        // unless the interval before the range is already in its state.
+        if (lastInsideFlags && !markerAtEnd && beforeFlags != lastInsideFlags)
             markers.push_back({range.end, *lastInsideFlags, 0});
         std::erase_if(markers, [&](const KVN_TimeLineMarker &marker) {
             return !atEnd(marker) && marker.time >= range.start && marker.time < range.end;
@@ -416,75 +421,20 @@ bool MarkerEditor::IsMarkerStateSetAt(std::int64_t time) const
 
 void MarkerEditor::RemoveTimeRanges(const std::vector<TimeRange> &ranges)
 {
+    // The same rule as a stored timeline's: each interval keeps its state over the times that stay.
     ISliderControl *control = slider();
-    if (!control || ranges.empty())
+    KVN_TimeLineView view;
+    if (!control || ranges.empty() || FAILED(control->GetMarkerList(view)))
         return;
-    const auto markerAtSource = [&](std::int64_t sourceTime, SliderMarkerInfo &info) {
-        return readMarker(control->FindMarker(control->ToTimelineTime(sourceTime)), info);
-    };
+    RemoveTimeRangesFromMarkers(view.markers, ranges);
+    // The timeline is as much shorter, its end marker where the last range took it.
+    const std::int64_t length = control->GetLength();
+    std::int64_t removed = 0;
+    for (const TimeRange &range : ranges)
+        removed += std::max<std::int64_t>(std::min(range.end, length) - std::max<std::int64_t>(range.start, 0), 0);
     control->LockRedraw(true);
-    for (const TimeRange &range : ranges) {
-        SliderTimeRange inRange;
-        inRange.start = range.start;
-        inRange.end = range.end;
-        if (FAILED(control->GetMarkersInRange(inRange)) || inRange.times.empty())
-            continue;
-        SliderMarkerInfo first;
-        SliderMarkerInfo last;
-        if (!markerAtSource(inRange.times.front(), first) || !markerAtSource(inRange.times.back(), last))
-            continue;
-        // A cut start moves to the range's start, a kept start to its end; the rest go.
-        std::int64_t firstKept = first.sourceTime;
-        std::int64_t lastKept = last.sourceTime;
-        std::int64_t firstAt = first.timelineTime;
-        std::int64_t lastAt = last.timelineTime;
-        if (first.state == 0) {
-            std::int32_t n = control->FindMarker(first.timelineTime);
-            if (n >= 0 && SUCCEEDED(control->MoveMarker(n, control->ToTimelineTime(range.start)))) {
-                firstKept = range.start;
-                firstAt = control->ToTimelineTime(range.start);
-                if (last.timelineTime == first.timelineTime)
-                    lastAt = firstAt;
-            }
-        }
-        if (last.state != 0) {
-            std::int32_t n = control->FindMarker(lastAt);
-            if (n >= 0 && SUCCEEDED(control->MoveMarker(n, control->ToTimelineTime(range.end)))) {
-                lastKept = range.end;
-                lastAt = control->ToTimelineTime(range.end);
-            }
-        }
-        SliderTimeRange again;
-        again.start = range.start;
-        again.end = range.end;
-        if (SUCCEEDED(control->GetMarkersInRange(again))) {
-            for (const std::int64_t time : again.times) {
-                if (time != firstKept)
-                    (void)control->RemoveMarker(control->ToTimelineTime(time));
-            }
-        }
-        // A cut that began and ended inside the range leaves nothing to mark.
-        if (first.timelineTime != last.timelineTime && firstKept == range.start && lastKept == range.end) {
-            for (const std::int64_t time : {firstAt, lastAt}) {
-                if (control->GetMarkerCount() > 2)
-                    (void)control->RemoveMarker(time);
-            }
-        }
-    }
-    std::int64_t removedLength = 0;
-    for (const TimeRange &range : ranges) {
-        SliderTimeRange later;
-        later.start = range.end - removedLength;
-        later.end = std::numeric_limits<std::int64_t>::max();
-        if (SUCCEEDED(control->GetMarkersInRange(later))) {
-            for (const std::int64_t time : later.times) {
-                std::int32_t n = control->FindMarker(control->ToTimelineTime(time));
-                if (n >= 0)
-                    (void)control->MoveMarker(n, control->ToTimelineTime(time - (range.end - range.start)));
-            }
-        }
-        removedLength += range.end - range.start;
-    }
+    control->SetLength(std::max<std::int64_t>(length - removed, 0));
+    (void)control->SetMarkerList(view);
     control->LockRedraw(false);
 }
 

@@ -130,6 +130,9 @@ void CSheartailAppView::LoadTimelineIntoSlider(const KVN_TimeLine &timeline, boo
 void CSheartailAppView::SaveTimelineState(TimelineState *state)
 {
     m_markerEditor->SaveTimelineState(state);
+    if (state)
+        for (int kind = 0; kind < 3; ++kind)
+            state->streams[static_cast<std::size_t>(kind)] = GetEditingStreams(kind);
 }
 
 void CSheartailAppView::ApplyTimelineFilesStep(CURActionAddFileToSlider &action)

@@ -25,6 +25,7 @@ public:
     // The view's own steps (those a test view overrides among them).
     void dropAllItemsToTimeline() override { m_view.DropAllMediaLibraryItemsToTimeline(); }
     void showFileInExplorer(const QString &path) override { m_view.ShowFileInExplorer(path); }
+    bool askSaveEditBeforeClosing() override { return m_view.AskSaveProjectChanges(); }
     void closeEditForEmptyLibrary() override;
     void removeFilesFromTabTimelines(const QStringList &paths) override { m_view.RemoveFilesFromTabTimelines(paths); }
     bool removeLibraryFilesFromTab(int tab, const QStringList &paths,

@@ -297,6 +297,9 @@ bool CSheartailAppView::RemoveLibraryFilesFromTab(int tab, const QStringList &pa
     if (!PushUndoAction(std::move(made)))
         action = nullptr;
     RemoveClipsFromTimeline(numbers, root);
+    // The tab's files lose the removed ones before the after-state is taken, so that a redo
+    // removes them again.
+    m_tabsPanel->removeClipFilesFromActiveTab(paths);
     if (action) {
         SaveTimelineState(action->m_pAfter.get());
         action->m_hasAfterState = 1;
@@ -325,8 +328,12 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
     timeline.SetGroupCount(1);
     timeline.groups[0].tracks.resize(1);
     KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    const auto firstEditing = [this](int kind) {
-        const std::vector<std::int32_t> streams = GetEditingStreams(kind);
+    // With the edit closed (its last file deleted) the stream selection went with it: it is made
+    // again for the files that come back, which are edited with the streams they had.
+    const bool reopening = !source().loaded;
+    const auto firstEditing = [&](int kind) {
+        const std::vector<std::int32_t> streams =
+            reopening ? snapshot->streams[static_cast<std::size_t>(kind)] : GetEditingStreams(kind);
         return streams.empty() ? 0 : streams.front() + 1;
     };
     track.video = firstEditing(0);
@@ -338,6 +345,8 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         const MediaLibraryItemInfo *found = mediaLibraryItems().findByPath(path);
         if (!found)
             continue;
+        if (reopening && ids.empty())
+            BuildStreamSelection(*found, false);
         ids.push_back(found->GetItemId());
         KVN_TimeLineClip clip;
         clip.start = 0;

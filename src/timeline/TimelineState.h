@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -14,11 +15,15 @@ struct TimelineState
     std::vector<SliderMarkerInfo> markers; // every marker, in the control's order
     QStringList clips;                     // the media-file path of each clip, in timeline order
     std::int64_t position = 0;             // the control's position, 100-ns units
+    // The edited streams of each kind (video, sound, text) when the snapshot was taken; empty
+    // when no file was loaded.
+    std::array<std::vector<std::int32_t>, 3> streams;
 
     void Clear()
     {
         markers.clear();
         clips.clear();
         position = 0;
+        streams = {};
     }
 };

@@ -655,6 +655,8 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
         User user;
         user.click(library, tile);
         script.answerPopupMenu(controls::commands::kCmdLibraryRemove);
+        // The last tile takes the changed edit with it: the project's save question comes first.
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
         QContextMenuEvent event(QContextMenuEvent::Mouse, tile, library->mapToGlobal(tile));
         QApplication::sendEvent(library, &event);
         ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == 0 && p.idle(); }, kWait, "the tile removed"))

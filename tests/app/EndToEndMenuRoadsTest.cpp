@@ -1,4 +1,5 @@
 #include "AppDriver.h"
+#include "EditRoads.h"
 
 #include "about/CTutorialWizardDlg.h"
 #include "controls/CNewMenuBarEx.h"
@@ -9,14 +10,11 @@
 #include "dialogs/CDialogFilterInformation.h"
 #include "dialogs/CDialogSaveFile.h"
 #include "dialogs/DialogIds.h"
-#include "editing/PreviewProject.h"
 #include "media/CDSPlayer.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "player/CMpegPlayerAdv.h"
 #include "shell/CommandIds.h"
 #include "shell/ViewControls.h"
-#include "timeline/CTimelinesXml.h"
-#include "timeline/TimelineRecords.h"
 #include "tasks/CJointDialog.h"
 #include "tasks/CTaskListDialog.h"
 
@@ -24,18 +22,15 @@
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 
-#include "core/CSettingsStore.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Window.h"
 
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -51,7 +46,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -334,39 +328,6 @@ TEST(EndToEndMenuRoads, JoinManagerOpensOnTheScreen)
         << screen.height();
 }
 
-// What the timeline shows: its files, its length, its markers and its fragments.
-std::string shownTimeline(Program &program)
-{
-    CSheartailAppView *view = program.view();
-    ISliderControl *timeline = program.timeline();
-    if (!view->IsSourceLoaded() || !timeline)
-        return "nothing loaded";
-    QStringList parts;
-    KVN_TimeLine shown;
-    // A file held in pieces that continue each other shows as one clip.
-    QString last;
-    std::int64_t lastStop = -1;
-    if (SUCCEEDED(timeline->GetTimeline(shown)) && !shown.groups.empty() && !shown.groups[0].tracks.empty())
-        for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips) {
-            if (clip.src != last || clip.start != lastStop)
-                parts << QFileInfo(clip.src).fileName();
-            last = clip.src;
-            lastStop = clip.stop;
-        }
-    parts << q("length %1").arg(timeline->GetLength());
-    for (std::int32_t i = 0; i < timeline->GetMarkerCount(); ++i) {
-        SliderMarkerInfo marker{};
-        if (SUCCEEDED(timeline->GetMarker(i, marker)))
-            parts << q("marker %1").arg(marker.timelineTime);
-    }
-    for (std::int32_t i = 0; i < timeline->GetIntervalCount(); ++i) {
-        SliderIntervalInfo interval{};
-        if (SUCCEEDED(timeline->GetInterval(i, interval)))
-            parts << q("%1 %2-%3").arg(interval.kept ? q("kept") : q("cut")).arg(interval.start).arg(interval.end);
-    }
-    return parts.join(q("; ")).toStdString();
-}
-
 // What the user can tell of an edit: the timeline, the Undo and Redo items and the modified mark.
 std::string shownEdit(Program &program)
 {
@@ -401,28 +362,6 @@ QString stepNamed(Program &program, UINT id)
     const auto open = text.indexOf(u'(');
     const auto close = text.lastIndexOf(u')');
     return open < 0 || close < open ? QString() : text.mid(open + 1, close - open - 1);
-}
-
-// A right click on the timeline; the context menu as it showed, answered with `choice`.
-std::vector<platform::ui::ModalRequest::MenuItem> timelineMenu(Program &program, platform::ui::ModalScript &script,
-                                                               UINT choice)
-{
-    script.answerPopupMenu(choice);
-    const std::size_t before = script.asked().size();
-    QWidget *timeline = program.view()->GetSlider().GetWidget();
-    press(timeline, timeline->rect().center(), false, Qt::RightButton);
-    EXPECT_EQ(script.asked().size(), before + 1) << "the timeline's menu did not show";
-    return script.asked().size() > before ? script.asked().back().menuItems
-                                          : std::vector<platform::ui::ModalRequest::MenuItem>{};
-}
-
-bool greyed(const std::vector<platform::ui::ModalRequest::MenuItem> &items, UINT id)
-{
-    for (const platform::ui::ModalRequest::MenuItem &item : items)
-        if (item.id == id)
-            return (item.flags & MF_GRAYED) != 0;
-    ADD_FAILURE() << "no item " << id << " in the menu";
-    return true;
 }
 
 // Tools > History List over three marker edits, one undone: its rows name the steps and star the
@@ -521,328 +460,5 @@ TEST(EndToEndMenuRoads, HistoryListFollowsAndMovesTheEdit)
     EXPECT_EQ(historyRows(*history), QStringList{q("History Begin*")});
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
-
-// A stored option of the Controls section as an earlier run left it, for one test.
-class StoredControlOption
-{
-public:
-    StoredControlOption(const char *name, std::uint32_t value, std::uint32_t usual)
-        : m_path(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Controls\\") + QString::fromLatin1(name)), m_before(usual)
-    {
-        EXPECT_TRUE(globalSettingsStore().Open());
-        (void)globalSettingsStore().GetDWORD(m_path, &m_before); // the usual value when none is stored
-        EXPECT_TRUE(globalSettingsStore().SetDWORD(m_path, value));
-    }
-    ~StoredControlOption() { globalSettingsStore().SetDWORD(m_path, m_before); }
-    StoredControlOption(const StoredControlOption &) = delete;
-    StoredControlOption &operator=(const StoredControlOption &) = delete;
-
-private:
-    QString m_path;
-    std::uint32_t m_before;
-};
-
-// A project whose one timeline holds the files end to end, each `length` long, with their first
-// video and sound streams.
-QString writeProject(const QString &path, const QStringList &files, std::int64_t length)
-{
-    std::vector<editing::PreviewClipSource> clips;
-    for (const QString &file : files)
-        clips.push_back({file, QString(), length});
-    KVN_TimeLines root;
-    editing::BuildPreviewProject(clips, {0, 0, -1}, root);
-    CTimelinesXml writer;
-    return SUCCEEDED(writer.Save(path, root, nullptr, true)) ? path : QString();
-}
-
-// With the library and the timeline kept apart, the timeline's context menu deletes the file under
-// the cursor, or every file; Edit > Undo brings them back with their markers and Redo takes them
-// again; what is left saves at once.
-TEST(EndToEndMenuRoads, TimelineMenuDeletesFilesWithUndo)
-{
-    const StoredControlOption apart("SyncMedialibraryAndTimeline", 0, 1);
-    const QString folder = TestEnv::makeTempDir(q("e2e-delete"));
-    // Three files of one kind, each with pictures of its own.
-    QStringList files;
-    std::vector<std::set<std::uint64_t>> pictures;
-    for (const auto &[name, fixture] :
-         {std::pair{"/a.mp4", "mp4_h264_aac.mp4"}, std::pair{"/b.mp4", "mp4_h264_aac_mirror.mp4"},
-          std::pair{"/c.mp4", "mp4_h264_aac_negative.mp4"}}) {
-        files << folder + QString::fromLatin1(name);
-        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(fixture)), files.back()));
-        pictures.emplace_back();
-        for (const mediatest::Frame &frame : mediatest::decodeFile(files.back()).frames)
-            pictures.back().insert(frame.hash);
-    }
-    const mediatest::Decoded clip = mediatest::decodeFile(files[0]);
-    const QString project = writeProject(folder + q("/three.cwp"), files, clip.duration);
-    ASSERT_FALSE(project.isEmpty());
-
-    platform::ui::ModalScript script;
-    Program program({q("clipwright")});
-    ASSERT_TRUE(program.started());
-    script.answerFileDialog({project});
-    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject)); // Load Project...
-    CSheartailAppView *view = program.view();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return view->IsSourceLoaded() && program.timeline() && program.idle() &&
-                   std::llabs(program.timeline()->GetLength() - 3 * clip.duration) <= 400'000;
-        },
-        kWait, "the three files on the timeline"))
-        << askedText(script);
-
-    // A fragment marked on the second file: 2.48 s, then a key frame on.
-    ASSERT_TRUE(program.type(1011, q("00000212"))) << "the position field";
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddBeginMarker));
-    ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdNextKFrame));
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddEndMarker));
-    ASSERT_GT(program.timeline()->GetMarkerCount(), 0);
-    const std::int64_t cursor = program.timeline()->GetPosition();
-    ASSERT_GT(cursor, clip.duration);
-    ASSERT_LT(cursor, 2 * clip.duration);
-    const std::string three = shownTimeline(program);
-
-    auto items = timelineMenu(program, script, shell::kCmdContextDeleteCurrentVideo);
-    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteCurrentVideo));
-    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteAllFiles));
-    ASSERT_TRUE(waitIdle(program));
-    const std::string two = shownTimeline(program);
-    EXPECT_TRUE(QString::fromStdString(two).startsWith(q("a.mp4; c.mp4; length "))) << two;
-    EXPECT_EQ(two, q("a.mp4; c.mp4; length %1; marker 0; marker %1; kept 0-%1")
-                       .arg(program.timeline()->GetLength())
-                       .toStdString())
-        << "the second file goes with its fragment";
-    EXPECT_LE(std::llabs(program.timeline()->GetLength() - 2 * clip.duration), 400'000);
-
-    // What is left saves: both files, whole.
-    const QString output = folder + q("/left.mp4");
-    script.answerFileDialog({output});
-    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveMediaFileAs)); // Save Media File As...
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
-                                     view->IsSourceLoaded() && program.idle(); },
-                        kWait, "the saving to end"))
-        << askedText(script);
-    const mediatest::Decoded saved = mediatest::decodeFile(output);
-    EXPECT_EQ(saved.frames.size(), 2 * clip.frames.size());
-    for (const mediatest::Frame &frame : saved.frames)
-        EXPECT_EQ(pictures[1].count(frame.hash), 0u) << "a picture of the deleted b.mp4 at " << frame.time;
-    EXPECT_EQ(shownTimeline(program), two) << "the save leaves the timeline as it was";
-
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
-    ASSERT_TRUE(waitIdle(program));
-    EXPECT_EQ(shownTimeline(program), three) << "Undo brings the file back with its markers";
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
-    ASSERT_TRUE(waitIdle(program));
-    EXPECT_EQ(shownTimeline(program), two) << "Redo deletes it again";
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
-    ASSERT_TRUE(waitIdle(program));
-    ASSERT_EQ(shownTimeline(program), three);
-
-    items = timelineMenu(program, script, shell::kCmdContextDeleteAllFiles);
-    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteAllFiles));
-    ASSERT_TRUE(waitIdle(program));
-    EXPECT_EQ(shownTimeline(program), "nothing loaded") << "an empty timeline";
-    EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 3) << "the library keeps its files";
-    EXPECT_TRUE(program.enabled(shell::kCmdUndo));
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
-    ASSERT_TRUE(waitIdle(program));
-    EXPECT_EQ(shownTimeline(program), three) << "Undo brings every file back with the markers";
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
-    ASSERT_TRUE(waitIdle(program));
-    EXPECT_EQ(shownTimeline(program), "nothing loaded") << "Redo deletes them again";
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-}
-
-// ---- removing library items ----
-
-// A right click on the tile of item `index`, its menu answered with `choice`.
-void libraryMenu(Program &program, platform::ui::ModalScript &script, int index, UINT choice)
-{
-    CMediaLibraryCtrlThumbnails *library = program.view()->GetMediaLibraryControl();
-    const QPoint tile = tileAt(*library, index);
-    ASSERT_GE(tile.x(), 0) << "tile " << index << " is not shown";
-    script.answerPopupMenu(choice);
-    const std::size_t before = script.asked().size();
-    press(library, tile, false, Qt::RightButton);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, tile, library->mapToGlobal(tile));
-    QApplication::sendEvent(library, &event);
-    ASSERT_TRUE(waitFor([&] { return script.asked().size() > before && program.idle(); }, kWait, "the tile's menu"))
-        << askedText(script);
-}
-
-QStringList libraryNames(CMediaLibraryCtrlThumbnails &library)
-{
-    QStringList names;
-    for (int i = 0; i < library.GetItemCount(); ++i)
-        names << QFileInfo(library.GetItemInfo(i)->m_path).fileName();
-    return names;
-}
-
-struct RemovalRow
-{
-    const char *name;
-    bool inStep;      // the library and the timeline kept in step
-    bool onPlayerTab; // removed while the Player tab is the current tab
-    std::vector<int> removed;
-};
-
-const RemovalRow kRemovalRows[] = {
-    {"FirstFromThePlayerTab", true, true, {0}},       {"MiddleFromThePlayerTab", true, true, {1}},
-    {"LastFromThePlayerTab", true, true, {2}},        {"MiddleFromTheProjectTab", true, false, {1}},
-    {"AllFromThePlayerTab", true, true, {0, 1, 2}},   {"MiddleApart", false, false, {1}},
-    {"FirstApartFromThePlayerTab", false, true, {0}},
-};
-
-class LibraryRemoval : public ::testing::TestWithParam<RemovalRow>
-{};
-
-// Three files on the timeline, a fragment marked on the last one; Remove from the library's tile
-// menu: the library and the timeline hold the remaining files, in order, the fragment where it
-// was; Undo brings the removed file back to both and Redo takes it again. Kept in step, removing
-// every item closes the edit.
-TEST_P(LibraryRemoval, LeavesTheRemainingFilesWithTheirMarkers)
-{
-    const RemovalRow &row = GetParam();
-    const StoredControlOption inStep("SyncMedialibraryAndTimeline", row.inStep ? 1 : 0, 1);
-    const QString folder = TestEnv::makeTempDir(q("e2e-remove"));
-    // Three files of one kind, each with pictures of its own.
-    QStringList files;
-    std::vector<std::set<std::uint64_t>> pictures;
-    for (const auto &[name, fixture] :
-         {std::pair{"/a.mp4", "mp4_h264_aac.mp4"}, std::pair{"/b.mp4", "mp4_h264_aac_mirror.mp4"},
-          std::pair{"/c.mp4", "mp4_h264_aac_negative.mp4"}}) {
-        files << folder + QString::fromLatin1(name);
-        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(fixture)), files.back()));
-        pictures.emplace_back();
-        for (const mediatest::Frame &frame : mediatest::decodeFile(files.back()).frames)
-            pictures.back().insert(frame.hash);
-    }
-    const mediatest::Decoded clip = mediatest::decodeFile(files[0]);
-    platform::ui::ModalScript script;
-    Program program({q("clipwright")});
-    ASSERT_TRUE(program.started());
-    if (row.inStep) {
-        script.answerFileDialog(files);
-        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
-    } else {
-        const QString project = writeProject(folder + q("/three.cwp"), files, clip.duration);
-        ASSERT_FALSE(project.isEmpty());
-        script.answerFileDialog({project});
-        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject)); // Load Project...
-    }
-    CSheartailAppView *view = program.view();
-    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return view->IsSourceLoaded() && program.timeline() && program.idle() && library->GetItemCount() == 3 &&
-                   std::llabs(program.timeline()->GetLength() - 3 * clip.duration) <= 400'000;
-        },
-        kWait, "the three files on the timeline"))
-        << askedText(script);
-    const std::int64_t clipLength = program.timeline()->GetLength() / 3;
-
-    // A fragment on the last file: 2.12 s into it, to the next key frame.
-    const QString time = q("%1").arg(2 * clipLength / 10'000'000 * 100 + 212, 8, 10, QLatin1Char('0'));
-    ASSERT_TRUE(program.type(1011, time)) << "the position field";
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddBeginMarker));
-    ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdNextKFrame));
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddEndMarker));
-    ASSERT_TRUE(waitIdle(program));
-    SliderIntervalInfo fragment{};
-    for (std::int32_t i = 0; i < program.timeline()->GetIntervalCount(); ++i)
-        if (SliderIntervalInfo interval{}; SUCCEEDED(program.timeline()->GetInterval(i, interval)) && interval.kept)
-            fragment = interval;
-    ASSERT_GT(fragment.start, 2 * clipLength) << shownTimeline(program);
-    const std::string three = shownTimeline(program);
-
-    const int projectTab = view->GetActiveTabId();
-    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
-    if (row.onPlayerTab) {
-        controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
-        ASSERT_NE(playerTab, nullptr);
-        press(playerTab, playerTab->rect().center());
-        ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && program.idle(); }, kWait,
-                            "the Player tab shown"));
-    }
-    if (row.removed.size() == 3)
-        ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, 0, controls::kCmdLibrarySelectAll));
-    else
-        press(library, tileAt(*library, row.removed.front()));
-    if (!row.inStep)
-        script.answerDialog(dialogs::mediaLibraryDelete::kTemplate, 1);
-    ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, row.removed.front(), controls::kCmdLibraryRemove));
-    ASSERT_TRUE(waitIdle(program));
-
-    QStringList left;
-    for (int i = 0; i < 3; ++i)
-        if (std::find(row.removed.begin(), row.removed.end(), i) == row.removed.end())
-            left << QFileInfo(files[i]).fileName();
-    EXPECT_EQ(libraryNames(*library), left);
-    if (left.isEmpty()) {
-        EXPECT_EQ(shownTimeline(program), "nothing loaded");
-        EXPECT_FALSE(program.enabled(shell::kCmdUndo)) << "the edit and its history are gone";
-        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-        return;
-    }
-    const bool storedTimeline = !row.inStep && row.onPlayerTab;
-    if (storedTimeline) {
-        // Kept apart, the Player tab stays; the project's tab holds the rest when shown again.
-        EXPECT_EQ(view->GetActiveTabId(), view->GetPlayerTabId());
-        controls::CSkinClosableTab *tab = strip->Tab(strip->FindTabById(projectTab));
-        ASSERT_NE(tab, nullptr);
-        press(tab, tab->rect().center());
-        ASSERT_TRUE(
-            waitFor([&] { return view->GetActiveTabId() == projectTab && view->IsSourceLoaded() && program.idle(); },
-                    kWait, "the project's tab shown"));
-    }
-    QStringList expected = left;
-    expected << q("length %1").arg((3 - static_cast<std::int64_t>(row.removed.size())) * clipLength);
-    const std::string two = shownTimeline(program);
-    EXPECT_TRUE(QString::fromStdString(two).startsWith(expected.join(q("; ")))) << two << "\nwas " << three;
-    const bool lastKept = row.removed.front() != 2;
-    const std::int64_t shift = lastKept ? clipLength : 0;
-    EXPECT_EQ(
-        QString::fromStdString(two).contains(q("kept %1-%2").arg(fragment.start - shift).arg(fragment.end - shift)),
-        lastKept)
-        << "the fragment stays on its file, and goes with it: " << two;
-    EXPECT_NE(view->GetActiveTabId(), view->GetPlayerTabId()) << "the edited tab shows";
-
-    // A save writes the remaining files' pictures only.
-    const QString output = folder + q("/left.mp4");
-    script.answerFileDialog({output});
-    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveMediaFileAs)); // Save Media File As...
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
-                   view->IsSourceLoaded() && program.idle();
-        },
-        kWait, "the saving to end"))
-        << askedText(script);
-    const mediatest::Decoded saved = mediatest::decodeFile(output);
-    EXPECT_FALSE(saved.frames.empty());
-    for (const mediatest::Frame &frame : saved.frames)
-        for (int i = 0; i < 3; ++i)
-            if (pictures[static_cast<std::size_t>(i)].count(frame.hash) != 0) {
-                EXPECT_TRUE(left.contains(QFileInfo(files[i]).fileName()))
-                    << "a picture of the removed " << files[i].toStdString() << " at " << frame.time;
-            }
-    EXPECT_EQ(shownTimeline(program), two) << "the save leaves the timeline as it was";
-    if (storedTimeline)
-        return;
-
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
-    ASSERT_TRUE(waitIdle(program));
-    EXPECT_EQ(shownTimeline(program), three) << "Undo brings the file back with the markers";
-    EXPECT_EQ(libraryNames(*library), (QStringList{q("a.mp4"), q("b.mp4"), q("c.mp4")}));
-    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
-    ASSERT_TRUE(waitIdle(program));
-    EXPECT_EQ(shownTimeline(program), two) << "Redo removes it again";
-    EXPECT_EQ(libraryNames(*library), left);
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, LibraryRemoval, ::testing::ValuesIn(kRemovalRows),
-                         [](const ::testing::TestParamInfo<RemovalRow> &info) { return std::string(info.param.name); });
 
 } // namespace

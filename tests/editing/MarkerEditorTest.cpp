@@ -635,8 +635,9 @@ TEST_F(MarkerEditorTest, RemovalStateFollowsTheSelection)
 TEST_F(MarkerEditorTest, TimeRangesShiftAndMapLaterTimes)
 {
     setMarkers(kThree);
-    // No marker in 1-2 s: the later markers move back by a second.
+    // No marker in 1-2 s: the later markers move back by a second, the timeline is a second shorter.
     editor.RemoveTimeRanges({{1 * kSecond, 2 * kSecond}});
+    EXPECT_EQ(control.GetLength(), kLength - kSecond);
     std::vector<std::int64_t> times;
     for (const Mark &m : marks())
         times.push_back(m.time);
@@ -651,7 +652,9 @@ TEST_F(MarkerEditorTest, TimeRangesShiftAndMapLaterTimes)
     for (const auto &row : rows)
         EXPECT_EQ(MarkerEditor::MapTimeThroughRanges(row.time, ranges), row.mapped) << row.time;
 
-    // Edge markers of a range: a cut start moves to the range's start, a kept one stays.
+    // A range over a cut and a kept start: what follows the range keeps its state (kept, as before
+    // the range), so no marker is left between them.
+    control.SetLength(kLength);
     setMarkers({{0, 0x2, 1}, {4 * kSecond, 0, 0}, {5 * kSecond, 0x2, 1}, {kLength, 0, 0}});
     editor.RemoveTimeRanges({{3 * kSecond, 6 * kSecond}});
     times.clear();
@@ -661,6 +664,7 @@ TEST_F(MarkerEditorTest, TimeRangesShiftAndMapLaterTimes)
     EXPECT_EQ(pattern(), "K");
 
     EXPECT_TRUE(editor.IsMarkerStateSetAt(kSecond));
+    control.SetLength(kLength);
     setMarkers(kThree);
     EXPECT_FALSE(editor.IsMarkerStateSetAt(4 * kSecond));
 
@@ -698,6 +702,9 @@ TEST(StoredMarkers, RangesTakenOutKeepEachStateWhereItsTimesGo)
         {"a state begun inside runs on", {{0, 0, 0}, {12, K, 0}, {30, 0, 0}}, {{10, 20}}, "0C 10K 20C"},
         {"a marker at the range's end", {{0, K, 0}, {10, 0, 0}, {20, K, 0}}, {{10, 20}}, "0K 10K"},
         {"the first file", {{0, K, 0}, {25, 0, 0}}, {{0, 10}}, "0K 15C"},
+        {"a state carried into its like leaves no marker", {{0, K, 0}, {12, 0, 0}, {15, K, 0}, {30, 0, 0}}, {{10, 20}},
+         "0K 20C"},
+        {"a cut begun in the first file runs on", {{0, K, 0}, {5, 0, 0}, {14, K, 0}}, {{0, 10}}, "0C 4K"},
         {"two ranges, the later first",
          {{0, 0, 0}, {5, K, 0}, {15, 0, 0}, {35, K, 0}},
          {{30, 40}, {0, 10}},

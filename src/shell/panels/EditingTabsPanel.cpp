@@ -37,6 +37,37 @@ QString playerCaption()
 constexpr int kTabBitmap = 609;
 constexpr int kTabCloseBitmap = 612;
 
+// A tab's text is kept as a project is: its track holds the kept clips, its view the files the
+// timeline lays out, whole. The timeline is laid out from those files again, so that the cut-out
+// parts come back under the markers, which are timed on the whole timeline. False (the text as it
+// is) when the text names no files or one of them is not in the library.
+bool layOutTimelineFiles(KVN_TimeLine &timeline, const medialib::MediaFileList &library)
+{
+    const KVN_TimeLineFileList *files = timeline.view ? timeline.view->timelineFiles.get() : nullptr;
+    if (!files || files->entries.empty() || timeline.groups.empty())
+        return false;
+    std::vector<KVN_TimeLineClip> clips;
+    for (const KVN_TimeLineFileEntry &entry : files->entries) {
+        const MediaLibraryItemInfo *item = library.findByPath(entry.src);
+        const std::int64_t length = item ? item->m_probe.GetDuration() : 0;
+        if (length <= 0)
+            return false;
+        KVN_TimeLineClip &clip = clips.emplace_back();
+        clip.start = 0;
+        clip.stop = length;
+        clip.src = entry.src;
+        clip.index = entry.index;
+    }
+    for (KVN_TimeLineGroup &group : timeline.groups) {
+        if (group.tracks.empty())
+            continue;
+        group.tracks[0].clips.clear();
+        for (const KVN_TimeLineClip &clip : clips)
+            group.tracks[0].clips.emplace_back().CopyFrom(clip);
+    }
+    return true;
+}
+
 } // namespace
 
 const QString &EditingTabsPanel::ensureTempProjectPath()
@@ -160,20 +191,29 @@ void EditingTabsPanel::activateTab(int tab)
             m_host.closeCurrentSource();
         m_host.resetTimeline();
     };
-    const QString text = GetTabTimelineText(tab);
+    QString text = GetTabTimelineText(tab);
     if (text.isEmpty()) {
         fail();
         return;
     }
     if (controls::CSkinProjectTab *strip = m_video.m_projectTabs.get())
         strip->SelectTabById(tab);
-    if (!writeTempProject(text)) {
-        fail();
-        return;
-    }
     CTimelinesXml reader;
     KVN_TimeLine timeline;
     if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(timeline))) {
+        fail();
+        return;
+    }
+    if (layOutTimelineFiles(timeline, m_library.Items())) {
+        KVN_TimeLines root;
+        root.SetCount(1);
+        root.timelines[0].Assign(timeline);
+        if (!WriteTimelinesText(root, text)) {
+            fail();
+            return;
+        }
+    }
+    if (!writeTempProject(text)) {
         fail();
         return;
     }

@@ -24,6 +24,9 @@ public:
     // The user asked not to be asked again before removing a file the timeline uses: the option is
     // cleared and saved.
     virtual void stopConfirmingRemovingUsedFiles() = 0;
+    // Before the library is emptied in step with the timeline: the edit's save question, as File >
+    // Close asks it; false when the user cancelled (or a save wrote nothing).
+    virtual bool askSaveEditBeforeClosing() = 0;
     // The library was emptied in step with the timeline: the edit, its history and the tabs go.
     virtual void closeEditForEmptyLibrary() = 0;
     // Takes the files' clips out of the editing tabs' stored timelines.

@@ -187,6 +187,9 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     const std::vector<std::int32_t> ids = idsAt(*control, indices);
     if (syncsWithTimeline()) {
         if (control->GetItemCount() <= static_cast<int>(ids.size())) {
+            // Every tile goes and the edit with it: its changes are asked about first.
+            if (!m_host.askSaveEditBeforeClosing())
+                return false;
             for (std::size_t i = ids.size(); i-- > 0;)
                 removeItemById(ids[i], i == 0);
             m_host.closeEditForEmptyLibrary();

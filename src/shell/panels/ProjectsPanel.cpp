@@ -50,6 +50,8 @@
 #include <map>
 #include <optional>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -592,14 +594,23 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
         KVN_TimeLine timeline;
         if (reader.LoadString(stored) != S_OK || FAILED(reader.ReadTimeline(timeline)))
             continue;
-        // The removed clips' places on the timeline, for the markers (clips timed in frames or
-        // other units leave the markers as they are).
+        // The removed files' places on the timeline, for the markers (clips timed in frames or
+        // other units leave the markers as they are). A text kept as a project holds the kept
+        // clips in its track: the markers are timed on its files laid out whole.
+        std::vector<KVN_TimeLineClip> whole;
+        if (const KVN_TimeLineFileList *files = timeline.view ? timeline.view->timelineFiles.get() : nullptr) {
+            std::vector<std::pair<QString, QString>> pairs;
+            for (const KVN_TimeLineFileEntry &entry : files->entries)
+                pairs.emplace_back(entry.src, entry.index);
+            if (!m_output.AreFilesInMediaLibrary(whole, pairs))
+                whole.clear();
+        }
         std::vector<editing::TimeRange> ranges;
         for (const KVN_TimeLineGroup &group : timeline.groups) {
             if (group.tracks.empty() || group.tracks[0].clips.empty())
                 continue;
             std::int64_t at = 0;
-            for (const KVN_TimeLineClip &clip : group.tracks[0].clips) {
+            for (const KVN_TimeLineClip &clip : whole.empty() ? group.tracks[0].clips : whole) {
                 if (clip.timeFormat != timeline::TimeUnit::Units100ns) {
                     ranges.clear();
                     break;

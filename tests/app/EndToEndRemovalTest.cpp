@@ -1,0 +1,489 @@
+#include "AppDriver.h"
+#include "EditRoads.h"
+
+#include "controls/ControlIds.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinClosableTab.h"
+#include "controls/CSkinProjectTab.h"
+#include "dialogs/CDialogMediaLibraryDeleteFiles.h"
+#include "dialogs/DialogIds.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "shell/CommandIds.h"
+#include "timeline/TimelineRecords.h"
+
+#include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "common/Wait.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// Files taken off an edit of three, from the library's tile menu and from the timeline's context
+// menu: what stays keeps every kept second and every marker, Undo gives back the edit before to the
+// frame and Redo the edit after, and every one of those states saves what it shows.
+
+namespace {
+
+using namespace apptest;
+using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
+
+// Where each file lies on the timeline: [start, end) in timeline times.
+using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+Ranges fileRanges(Program &program)
+{
+    Ranges ranges;
+    KVN_TimeLine shown;
+    if (FAILED(program.timeline()->GetTimeline(shown)) || shown.groups.empty() || shown.groups[0].tracks.empty())
+        return ranges;
+    std::int64_t at = 0;
+    for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips) {
+        ranges.emplace_back(at, at + clip.stop - clip.start);
+        at += clip.stop - clip.start;
+    }
+    return ranges;
+}
+
+std::vector<std::int64_t> markerTimes(Program &program)
+{
+    std::vector<std::int64_t> times;
+    for (std::int32_t i = 0; i < program.timeline()->GetMarkerCount(); ++i)
+        if (SliderMarkerInfo marker{}; SUCCEEDED(program.timeline()->GetMarker(i, marker)))
+            times.push_back(marker.timelineTime);
+    return times;
+}
+
+// The kept intervals with neighbours joined.
+Intervals joined(Intervals intervals)
+{
+    Intervals out;
+    for (const auto &interval : intervals) {
+        if (interval.first >= interval.second)
+            continue;
+        if (!out.empty() && out.back().second == interval.first)
+            out.back().second = interval.second;
+        else
+            out.push_back(interval);
+    }
+    return out;
+}
+
+// A time of the timeline before a removal, where it lies after it: every removed range before it
+// is taken out.
+std::int64_t afterRemoval(std::int64_t time, const Ranges &removed)
+{
+    std::int64_t shift = 0;
+    for (const auto &[start, end] : removed)
+        if (end <= time)
+            shift += end - start;
+        else if (start < time)
+            shift += time - start;
+    return time - shift;
+}
+
+// The kept intervals once the removed ranges are gone.
+Intervals keptAfterRemoval(const Intervals &kept, const Ranges &removed)
+{
+    Intervals out;
+    for (const auto &[start, end] : kept) {
+        std::int64_t from = start;
+        for (const auto &[rs, re] : removed) {
+            if (re <= from || rs >= end)
+                continue;
+            if (rs > from)
+                out.emplace_back(afterRemoval(from, removed), afterRemoval(rs, removed));
+            from = std::max(from, re);
+        }
+        if (from < end)
+            out.emplace_back(afterRemoval(from, removed), afterRemoval(end, removed));
+    }
+    return joined(out);
+}
+
+// The pictures a save of `kept` writes: per file on the timeline (`files[i]` at `ranges[i]`), its
+// share of the kept intervals as a key-frame cut keeps it.
+std::vector<std::pair<int, int>> savedPictures(const DistinctFiles &distinct, const std::vector<int> &files,
+                                               const Ranges &ranges, const Intervals &kept)
+{
+    std::vector<std::pair<int, int>> pictures;
+    for (const auto &[start, end] : kept)
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::int64_t from = std::max(start, ranges[i].first);
+            const std::int64_t to = std::min(end, ranges[i].second);
+            if (from >= to)
+                continue;
+            const mediatest::Decoded &source = distinct.decoded[static_cast<std::size_t>(files[i])];
+            for (const int frame : keptFrames(source, mediatest::fileStartTime(distinct.paths[files[i]]),
+                                              {{from - ranges[i].first, to - ranges[i].first}}, Accuracy::Gop))
+                pictures.emplace_back(files[i], frame);
+        }
+    return pictures;
+}
+
+std::string picturesText(const std::vector<std::pair<int, int>> &pictures)
+{
+    std::string text;
+    for (const auto &[file, frame] : pictures)
+        text += std::string(1, file < 0 ? '?' : static_cast<char>('a' + file)) + std::to_string(frame) + ' ';
+    return text;
+}
+
+// What the user has before a removal: the files on the timeline, where they lie, the kept intervals.
+struct Edit
+{
+    std::string shown;
+    std::vector<int> files; // indices into the distinct files, in timeline order
+    Ranges ranges;
+    Intervals kept;
+    std::vector<std::int64_t> markers;
+};
+
+Edit editOf(Program &program, const DistinctFiles &distinct)
+{
+    Edit edit;
+    edit.shown = shownTimeline(program);
+    KVN_TimeLine shown;
+    if (SUCCEEDED(program.timeline()->GetTimeline(shown)) && !shown.groups.empty() && !shown.groups[0].tracks.empty())
+        for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips)
+            edit.files.push_back(static_cast<int>(distinct.paths.indexOf(clip.src)));
+    edit.ranges = fileRanges(program);
+    edit.kept = joined(keptIntervals(*program.timeline()));
+    edit.markers = markerTimes(program);
+    return edit;
+}
+
+// A save of the edit shown writes the pictures its kept intervals hold, of the files they lie on.
+void savesWhatItShows(Program &program, platform::ui::ModalScript &script, const DistinctFiles &distinct,
+                      const QString &output, const char *when)
+{
+    SCOPED_TRACE(when);
+    const Edit edit = editOf(program, distinct);
+    ASSERT_TRUE(saveMedia(program, script, output));
+    const mediatest::Decoded saved = mediatest::decodeFile(output);
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(picturesText(distinct.sourcesOf(saved)),
+              picturesText(savedPictures(distinct, edit.files, edit.ranges, edit.kept)))
+        << "the timeline: " << edit.shown;
+    EXPECT_EQ(shownTimeline(program), edit.shown) << "the save leaves the timeline as it was";
+}
+
+// A time typed into the position field, clicked first as a user clicks it (the main window, left
+// inactive by a menu, active again).
+::testing::AssertionResult typePosition(Program &program, const char *digits)
+{
+    QLineEdit *edit = program.view()->GetDlgItem(controls::kCtlPositionField)->findChild<QLineEdit *>();
+    if (!edit)
+        return ::testing::AssertionFailure() << "no position field";
+    edit->window()->activateWindow();
+    press(edit, edit->rect().center());
+    if (!program.type(controls::kCtlPositionField, q(digits)))
+        return ::testing::AssertionFailure() << "the position field takes no typing";
+    return ::testing::AssertionSuccess();
+}
+
+// Three files opened (kept in step) or loaded as a project (kept apart), then two cuts marked with
+// the Cut kind: one from the middle of the first file to the middle of the second, one inside the
+// third.
+void editThreeFiles(Program &program, platform::ui::ModalScript &script, const DistinctFiles &distinct, bool inStep,
+                    const QString &folder)
+{
+    if (inStep) {
+        script.answerFileDialog(distinct.paths);
+        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
+    } else {
+        const QString project = writeProject(folder + q("/three.cwp"), distinct.paths, distinct.duration);
+        ASSERT_FALSE(project.isEmpty());
+        script.answerFileDialog({project});
+        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject)); // Load Project...
+    }
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return view->IsSourceLoaded() && program.timeline() && program.idle() && library->GetItemCount() == 3 &&
+                   std::llabs(program.timeline()->GetLength() - 3 * distinct.duration) <= 400'000;
+        },
+        kWait, "the three files on the timeline"))
+        << askedText(script);
+
+    // The Cut kind, from the marker-kind button's drop-down.
+    auto *kind = dynamic_cast<controls::CSkinButton *>(view->GetDlgItem(controls::kCtlMarkerKind));
+    ASSERT_NE(kind, nullptr);
+    script.answerPopupMenu(shell::kCmdMarkerKindCut);
+    press(kind, kind->rect().center());
+    ASSERT_TRUE(waitFor([&] { return kind->GetWindowText() == q("Cut") && program.idle(); }, kWait, "the Cut kind"));
+    // 0.96 s into the first file to 0.96 s into the second; 0.48 s to 1.44 s into the third (the
+    // files are two seconds long, 25 pictures a second).
+    for (const auto &[typed, command] :
+         {std::pair{"00000024", shell::kCmdAddBeginMarker}, std::pair{"00000224", shell::kCmdAddEndMarker},
+          std::pair{"00000412", shell::kCmdAddBeginMarker}, std::pair{"00000511", shell::kCmdAddEndMarker}}) {
+        ASSERT_TRUE(typePosition(program, typed));
+        ASSERT_TRUE(choose(program, kEditMenu, command)) << typed;
+    }
+    ASSERT_TRUE(waitIdle(program));
+    const Intervals kept = joined(keptIntervals(*program.timeline()));
+    ASSERT_EQ(kept.size(), 3u) << shownTimeline(program);
+    const Ranges files = fileRanges(program);
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_LT(kept[0].second, files[0].second) << "the first cut begins in the first file";
+    ASSERT_GT(kept[1].first, files[1].first) << "and ends in the second";
+    ASSERT_GT(kept[1].second, files[2].first) << "the second cut lies in the third file";
+}
+
+void clickTab(Program &program, int tabId)
+{
+    const controls::CSkinProjectTab *strip = program.view()->GetProjectTabs();
+    controls::CSkinClosableTab *tab = strip->Tab(strip->FindTabById(tabId));
+    ASSERT_NE(tab, nullptr);
+    press(tab, tab->rect().center());
+    ASSERT_TRUE(waitFor([&] { return program.view()->GetActiveTabId() == tabId && program.idle(); }, kWait,
+                        "the tab shown"));
+}
+
+struct RemovalRow
+{
+    const char *name;
+    bool inStep;      // the library and the timeline kept in step
+    bool onPlayerTab; // removed while the Player tab is the current tab
+    std::vector<int> removed;
+};
+
+const RemovalRow kRemovalRows[] = {
+    {"FirstFromThePlayerTab", true, true, {0}},
+    {"MiddleFromThePlayerTab", true, true, {1}},
+    {"LastFromThePlayerTab", true, true, {2}},
+    {"FirstFromTheProjectTab", true, false, {0}},
+    {"MiddleFromTheProjectTab", true, false, {1}},
+    {"LastFromTheProjectTab", true, false, {2}},
+    {"FirstAndLastFromTheProjectTab", true, false, {0, 2}},
+    {"AllFromThePlayerTab", true, true, {0, 1, 2}},
+    {"AllFromTheProjectTab", true, false, {0, 1, 2}},
+    {"FirstApart", false, false, {0}},
+    {"MiddleApart", false, false, {1}},
+    {"LastApart", false, false, {2}},
+    {"MiddleApartFromThePlayerTab", false, true, {1}},
+    {"AllApart", false, false, {0, 1, 2}},
+};
+
+class EndToEndRemoval : public ::testing::TestWithParam<RemovalRow>
+{};
+
+// Remove from a tile's menu (after Select All for every tile). What stays holds exactly the
+// remaining files, each with its kept intervals and markers where they were; Undo gives back the
+// edit before and Redo the edit after, to the frame; each of the three saves what it shows. In
+// step, removing every tile closes the edit, after the project's save question (Cancel keeps it).
+TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
+{
+    const RemovalRow &row = GetParam();
+    const StoredControlOption inStep("SyncMedialibraryAndTimeline", row.inStep ? 1 : 0, 1);
+    const QString folder = TestEnv::makeTempDir(q("e2e-removal"));
+    const DistinctFiles distinct = DistinctFiles::make(folder);
+    ASSERT_EQ(distinct.paths.size(), 3);
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(editThreeFiles(program, script, distinct, row.inStep, folder));
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    const Edit before = editOf(program, distinct);
+    ASSERT_EQ(before.files, (std::vector<int>{0, 1, 2})) << before.shown;
+
+    const int projectTab = view->GetActiveTabId();
+    if (row.onPlayerTab) {
+        ASSERT_NO_FATAL_FAILURE(clickTab(program, view->GetPlayerTabId()));
+    }
+    const bool all = row.removed.size() == 3;
+    const auto selectRemoved = [&] {
+        if (all) {
+            libraryMenu(program, script, 0, controls::kCmdLibrarySelectAll);
+            return;
+        }
+        press(library, tileAt(*library, row.removed.front()));
+        for (std::size_t i = 1; i < row.removed.size(); ++i) {
+            // A Ctrl+click adds a tile to the selection.
+            const QPoint tile = tileAt(*library, row.removed[i]);
+            QMouseEvent down(QEvent::MouseButtonPress, tile, library->mapToGlobal(tile), Qt::LeftButton,
+                             Qt::LeftButton, Qt::ControlModifier);
+            QMouseEvent up(QEvent::MouseButtonRelease, tile, library->mapToGlobal(tile), Qt::LeftButton,
+                           Qt::NoButton, Qt::ControlModifier);
+            QApplication::sendEvent(library, &down);
+            QApplication::sendEvent(library, &up);
+            Program::served();
+        }
+    };
+    if (all && row.inStep) {
+        // Every tile over unsaved markers: the project's save question first; Cancel keeps it all.
+        ASSERT_NO_FATAL_FAILURE(selectRemoved());
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDCANCEL);
+        const std::size_t asked = script.asked().size();
+        ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, 0, controls::kCmdLibraryRemove));
+        ASSERT_TRUE(waitIdle(program));
+        ASSERT_GE(script.asked().size(), asked + 2) << "no save question: " << askedText(script);
+        EXPECT_EQ(script.asked()[asked + 1].dialogId, dialogs::kYesNoCancelTemplate) << askedText(script);
+        EXPECT_EQ(libraryNames(*library), (QStringList{q("a.mp4"), q("b.mp4"), q("c.mp4")})) << "Cancel keeps the tiles";
+        if (row.onPlayerTab) {
+            ASSERT_NO_FATAL_FAILURE(clickTab(program, projectTab));
+        }
+        EXPECT_EQ(shownTimeline(program), before.shown) << "and the edit";
+        if (row.onPlayerTab) {
+            ASSERT_NO_FATAL_FAILURE(clickTab(program, view->GetPlayerTabId()));
+        }
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO); // Don't Save
+    }
+    ASSERT_NO_FATAL_FAILURE(selectRemoved());
+    if (!row.inStep)
+        script.answerDialog(dialogs::mediaLibraryDelete::kTemplate, 1).persistent(); // Yes
+    ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, row.removed.front(), controls::kCmdLibraryRemove));
+    ASSERT_TRUE(waitIdle(program));
+
+    QStringList left;
+    std::vector<int> leftFiles;
+    Ranges removed;
+    for (int i = 0; i < 3; ++i)
+        if (std::find(row.removed.begin(), row.removed.end(), i) == row.removed.end()) {
+            left << QFileInfo(distinct.paths[i]).fileName();
+            leftFiles.push_back(i);
+        } else {
+            removed.push_back(before.ranges[static_cast<std::size_t>(i)]);
+        }
+    EXPECT_EQ(libraryNames(*library), left);
+    if (left.isEmpty() && row.inStep) {
+        EXPECT_EQ(shownTimeline(program), "nothing loaded");
+        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        return;
+    }
+    const bool storedTimeline = !row.inStep && row.onPlayerTab;
+    if (storedTimeline) {
+        // Kept apart, the Player tab stays; the project's tab holds the rest when shown again.
+        EXPECT_EQ(view->GetActiveTabId(), view->GetPlayerTabId());
+        ASSERT_NO_FATAL_FAILURE(clickTab(program, projectTab));
+        ASSERT_TRUE(waitFor([&] { return view->IsSourceLoaded() && program.idle(); }, kWait, "the project's tab"));
+    } else {
+        EXPECT_NE(view->GetActiveTabId(), view->GetPlayerTabId()) << "the edited tab shows";
+    }
+
+    if (left.isEmpty()) {
+        EXPECT_EQ(shownTimeline(program), "nothing loaded");
+    } else {
+        const Edit after = editOf(program, distinct);
+        EXPECT_EQ(after.files, leftFiles) << after.shown;
+        std::int64_t length = 0;
+        for (const int file : leftFiles)
+            length += before.ranges[static_cast<std::size_t>(file)].second -
+                      before.ranges[static_cast<std::size_t>(file)].first;
+        EXPECT_EQ(program.timeline()->GetLength(), length) << after.shown << "\nwas " << before.shown;
+        EXPECT_EQ(after.kept, keptAfterRemoval(before.kept, removed)) << after.shown << "\nwas " << before.shown;
+        for (const std::int64_t marker : before.markers) {
+            const bool onRemainingFile = std::any_of(leftFiles.begin(), leftFiles.end(), [&](int file) {
+                const auto &[start, end] = before.ranges[static_cast<std::size_t>(file)];
+                return marker > start && marker < end;
+            });
+            if (onRemainingFile) {
+                EXPECT_NE(std::find(after.markers.begin(), after.markers.end(), afterRemoval(marker, removed)),
+                          after.markers.end())
+                    << "the marker at " << marker << " left its place: " << after.shown;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/after.mp4"), "after"));
+    }
+    if (storedTimeline) {
+        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        return;
+    }
+    const std::string shownAfter = shownTimeline(program);
+    const QStringList namesAfter = libraryNames(*library);
+
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), before.shown) << "Undo gives back the edit before";
+    EXPECT_EQ(libraryNames(*library), (QStringList{q("a.mp4"), q("b.mp4"), q("c.mp4")}));
+    ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/undone.mp4"), "after Undo"));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), shownAfter) << "Redo gives back the edit after";
+    EXPECT_EQ(libraryNames(*library), namesAfter);
+    if (!left.isEmpty()) {
+        ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/redone.mp4"), "after Redo"));
+    }
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndToEndRemoval, ::testing::ValuesIn(kRemovalRows),
+                         [](const ::testing::TestParamInfo<RemovalRow> &info) { return std::string(info.param.name); });
+
+// With the library and the timeline kept apart, the timeline's context menu deletes the file under
+// the cursor, or every file; Edit > Undo brings them back with their markers and Redo takes them
+// again; every state saves what it shows.
+TEST(EndToEndTimelineDelete, DeletedFilesComeBackByUndoAndEveryStateSaves)
+{
+    const StoredControlOption apart("SyncMedialibraryAndTimeline", 0, 1);
+    const QString folder = TestEnv::makeTempDir(q("e2e-delete"));
+    const DistinctFiles distinct = DistinctFiles::make(folder);
+    ASSERT_EQ(distinct.paths.size(), 3);
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(editThreeFiles(program, script, distinct, false, folder));
+    CSheartailAppView *view = program.view();
+    const Edit three = editOf(program, distinct);
+
+    // The cursor on the second file.
+    ASSERT_TRUE(typePosition(program, "00000300"));
+    auto items = timelineMenu(program, script, shell::kCmdContextDeleteCurrentVideo);
+    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteCurrentVideo));
+    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteAllFiles));
+    ASSERT_TRUE(waitIdle(program));
+    const Edit two = editOf(program, distinct);
+    EXPECT_EQ(two.files, (std::vector<int>{0, 2})) << two.shown;
+    EXPECT_EQ(two.kept, keptAfterRemoval(three.kept, {three.ranges[1]})) << two.shown << "\nwas " << three.shown;
+    ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/two.mp4"), "Delete Current"));
+
+    for (const auto &[command, shown, when] :
+         {std::tuple{shell::kCmdUndo, three.shown, "Undo of Delete Current"},
+          std::tuple{shell::kCmdRedo, two.shown, "Redo of Delete Current"},
+          std::tuple{shell::kCmdUndo, three.shown, "Undo of Delete Current again"}}) {
+        ASSERT_TRUE(choose(program, kEditMenu, command)) << when;
+        ASSERT_TRUE(waitIdle(program));
+        EXPECT_EQ(shownTimeline(program), shown) << when;
+        ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/step.mp4"), when));
+    }
+
+    items = timelineMenu(program, script, shell::kCmdContextDeleteAllFiles);
+    EXPECT_FALSE(greyed(items, shell::kCmdContextDeleteAllFiles));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), "nothing loaded") << "an empty timeline";
+    EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 3) << "the library keeps its files";
+    for (const auto &[command, shown, when] :
+         {std::tuple{shell::kCmdUndo, three.shown, "Undo of Delete All"},
+          std::tuple{shell::kCmdRedo, std::string("nothing loaded"), "Redo of Delete All"},
+          std::tuple{shell::kCmdUndo, three.shown, "Undo of Delete All again"}}) {
+        ASSERT_TRUE(choose(program, kEditMenu, command)) << when;
+        ASSERT_TRUE(waitIdle(program));
+        EXPECT_EQ(shownTimeline(program), shown) << when;
+        if (shown != "nothing loaded") {
+            EXPECT_TRUE(program.enabled(shell::kCmdStreamSelection)) << "Control > Select Streams... " << when;
+            ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/step.mp4"), when));
+        }
+    }
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+} // namespace
