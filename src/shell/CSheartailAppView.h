@@ -1585,6 +1585,9 @@ private:
     void applyTimelineTextStep(CURActionAddFileToSlider &action);
     // The snapshot's markers (with their fragments' states) and position on the loaded timeline.
     void restoreSnapshotMarkers(const TimelineState &snapshot);
+    // After the timeline's files changed: the cursor at `position` (clamped to the timeline), the
+    // picture, the time fields, the selection and the duration say what the timeline now holds.
+    void followChangedFiles(std::int64_t position);
     // The keys panel's road into the view (CSheartailAppView_KeysHost.h).
     class KeysHost;
     std::unique_ptr<KeysHost> m_keysHost;

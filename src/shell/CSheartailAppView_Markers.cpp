@@ -109,9 +109,16 @@ void CSheartailAppView::LoadTimelineIntoSlider(const KVN_TimeLine &timeline, boo
     m_sliderConfig.reset();
     control->MakeActive(false);
     const std::int64_t before = control->GetLength();
+    // A timeline shown whole stays shown whole, whatever its new length.
+    const bool wholeShown =
+        state.zoom <= 1.0 || (state.visibleStart <= 0.0 && state.visibleEnd >= static_cast<double>(before));
     (void)control->SetTimeline(timeline, load);
-    if (keepSpan)
+    if (wholeShown) {
+        state.visibleStart = 0.0;
+        state.visibleEnd = static_cast<double>(control->GetLength());
+    } else if (keepSpan) {
         state.visibleEnd += static_cast<double>(control->GetLength() - before);
+    }
     control->SetViewState(state);
     control->Refresh();
     if (controls::CFixedTicksSlider *zoom = m_controls.m_scaleSlider.get()) {
@@ -563,9 +570,8 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     // The editing player moves to the rewritten project, at the same place.
     if (GetPlayingPlayer() == 1 && !m_tabsPanel->tempProjectPath().isEmpty()) {
         CTimelinesXml file;
-        if (SUCCEEDED(file.Save(m_tabsPanel->tempProjectPath(), root, nullptr, true)) && editingPlayerOwner()) {
+        if (SUCCEEDED(file.Save(m_tabsPanel->tempProjectPath(), root, nullptr, true)) && editingPlayerOwner())
             m_sourceLoader->ReloadEditingSource(m_tabsPanel->tempProjectPath(), 0, true);
-            SeekEditingPlayer(control ? control->ToSourceTime(position) : 0);
-        }
     }
+    followChangedFiles(position);
 }

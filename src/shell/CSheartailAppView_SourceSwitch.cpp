@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -381,15 +382,27 @@ void CSheartailAppView::restoreSnapshotMarkers(const TimelineState &snapshot)
     control->RemoveAllMarkers();
     for (const SliderMarkerInfo &marker : snapshot.markers)
         (void)control->AddMarkerRecord(marker);
-    if (snapshot.position < control->GetLength()) {
-        control->SetPosition(snapshot.position);
-        SeekEditingPlayer(control->ToSourceTime(snapshot.position));
-        // The load before put the field at the start: it names the cursor's time again.
-        m_markerEditor->m_currentPosition = snapshot.position;
-        SetPositionTimeField(snapshot.position, true);
-    }
-    control->Refresh();
+    // The load before put the cursor and the fields at the start.
+    followChangedFiles(snapshot.position < control->GetLength() ? snapshot.position : 0);
+}
+
+void CSheartailAppView::followChangedFiles(std::int64_t position)
+{
+    ISliderControl *control = TimelineControl();
+    if (!control)
+        return;
+    position = std::clamp<std::int64_t>(position, 0, control->GetLength());
+    control->SetPosition(position);
+    SeekEditingPlayer(control->ToSourceTime(position));
+    m_markerEditor->m_currentPosition = position;
+    SetPositionTimeField(position, true);
+    // The fragment under the cursor is the current pair; no fragment stays selected.
+    m_markerEditor->UpdateCurrentPairFromPosition();
+    UpdateSelectionFields(true);
+    UpdateMarkerTimeFields();
     UpdateSelectionLabel();
+    UpdateDurationInfo();
+    control->Refresh();
 }
 
 // ---- the kind of the edited video ----

@@ -22,6 +22,11 @@ public:
     void closeCurrentSource() override { m_view.CloseCurrentSource(); }
     void resetTimeline() override { m_view.ResetTimeline(); }
     int loadMediaFile(const QString &path) override { return m_view.LoadMediaFile(path, QString()); }
+    void followLoadedTimeline() override
+    {
+        if (const ISliderControl *control = m_view.TimelineControl())
+            m_view.followChangedFiles(control->GetPosition());
+    }
     std::vector<int> addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups) override
     {
         return m_view.AddItemsToTimelineTabs(groups);

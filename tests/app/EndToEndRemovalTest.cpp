@@ -2,6 +2,7 @@
 #include "EditRoads.h"
 
 #include "controls/ControlIds.h"
+#include "controls/CSkinEditFramesEx.h"
 #include "controls/CSkinButton.h"
 #include "controls/CSkinClosableTab.h"
 #include "controls/CSkinProjectTab.h"
@@ -170,6 +171,35 @@ Edit editOf(Program &program, const DistinctFiles &distinct)
     return edit;
 }
 
+// The fields and the view say what the timeline holds: the position field names the cursor, the
+// begin and end fields name markers of this timeline, the whole timeline shows when it did before,
+// and the Player tab names no file that left the library.
+void fieldsFollow(Program &program, const QStringList &removedNames, const char *when)
+{
+    SCOPED_TRACE(when);
+    CSheartailAppView *view = program.view();
+    ISliderControl *timeline = program.timeline();
+    const auto field = [&](int id) {
+        auto *edit = dynamic_cast<controls::CSkinEditFramesEx *>(view->GetDlgItem(id));
+        return edit ? edit->GetTime() : -1;
+    };
+    EXPECT_EQ(field(controls::kCtlPositionField), timeline->GetPosition()) << shownTimeline(program);
+    const std::vector<std::int64_t> markers = markerTimes(program);
+    for (const int id : {controls::kCtlBeginField, controls::kCtlEndField}) {
+        const std::int64_t time = field(id);
+        EXPECT_TRUE(time == 0 || std::find(markers.begin(), markers.end(), time) != markers.end())
+            << "field " << id << " reads " << time << ", no marker's time: " << shownTimeline(program);
+    }
+    SliderViewState shown;
+    timeline->GetViewState(shown);
+    EXPECT_GE(shown.visibleEnd - shown.visibleStart, static_cast<double>(timeline->GetLength()))
+        << "the whole timeline shows";
+    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
+    const QString player = strip->GetTabText(strip->FindTabById(view->GetPlayerTabId()));
+    for (const QString &name : removedNames)
+        EXPECT_FALSE(player.contains(name)) << "the Player tab reads " << player.toStdString();
+}
+
 // A save of the edit shown writes the pictures its kept intervals hold, of the files they lie on.
 void savesWhatItShows(Program &program, platform::ui::ModalScript &script, const DistinctFiles &distinct,
                       const QString &output, const char *when)
@@ -308,7 +338,14 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
 
     const int projectTab = view->GetActiveTabId();
     if (row.onPlayerTab) {
+        // The Player tab previews the first file removed: its tile, then a press on the timeline.
         ASSERT_NO_FATAL_FAILURE(clickTab(program, view->GetPlayerTabId()));
+        press(library, tileAt(*library, row.removed.front()));
+        QWidget *area = view->GetSlider().GetWidget();
+        press(area, area->rect().center());
+        const std::int32_t previewed = library->GetItemInfo(row.removed.front())->GetItemId();
+        ASSERT_TRUE(waitFor([&] { return view->GetPreviewItemId() == previewed && program.idle(); }, kWait,
+                            "the file previewed"));
     }
     const bool all = row.removed.size() == 3;
     const auto selectRemoved = [&] {
@@ -355,6 +392,7 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
     ASSERT_TRUE(waitIdle(program));
 
     QStringList left;
+    QStringList removedNames;
     std::vector<int> leftFiles;
     Ranges removed;
     for (int i = 0; i < 3; ++i)
@@ -362,6 +400,7 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
             left << QFileInfo(distinct.paths[i]).fileName();
             leftFiles.push_back(i);
         } else {
+            removedNames << QFileInfo(distinct.paths[i]).fileName();
             removed.push_back(before.ranges[static_cast<std::size_t>(i)]);
         }
     EXPECT_EQ(libraryNames(*library), left);
@@ -402,6 +441,7 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
                     << "the marker at " << marker << " left its place: " << after.shown;
             }
         }
+        ASSERT_NO_FATAL_FAILURE(fieldsFollow(program, removedNames, "after"));
         ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/after.mp4"), "after"));
     }
     if (storedTimeline) {
@@ -415,12 +455,14 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), before.shown) << "Undo gives back the edit before";
     EXPECT_EQ(libraryNames(*library), (QStringList{q("a.mp4"), q("b.mp4"), q("c.mp4")}));
+    ASSERT_NO_FATAL_FAILURE(fieldsFollow(program, {}, "after Undo"));
     ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/undone.mp4"), "after Undo"));
     ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
     ASSERT_TRUE(waitIdle(program));
     EXPECT_EQ(shownTimeline(program), shownAfter) << "Redo gives back the edit after";
     EXPECT_EQ(libraryNames(*library), namesAfter);
     if (!left.isEmpty()) {
+        ASSERT_NO_FATAL_FAILURE(fieldsFollow(program, removedNames, "after Redo"));
         ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/redone.mp4"), "after Redo"));
     }
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
@@ -454,6 +496,7 @@ TEST(EndToEndTimelineDelete, DeletedFilesComeBackByUndoAndEveryStateSaves)
     const Edit two = editOf(program, distinct);
     EXPECT_EQ(two.files, (std::vector<int>{0, 2})) << two.shown;
     EXPECT_EQ(two.kept, keptAfterRemoval(three.kept, {three.ranges[1]})) << two.shown << "\nwas " << three.shown;
+    ASSERT_NO_FATAL_FAILURE(fieldsFollow(program, {}, "Delete Current"));
     ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/two.mp4"), "Delete Current"));
 
     for (const auto &[command, shown, when] :
@@ -463,6 +506,7 @@ TEST(EndToEndTimelineDelete, DeletedFilesComeBackByUndoAndEveryStateSaves)
         ASSERT_TRUE(choose(program, kEditMenu, command)) << when;
         ASSERT_TRUE(waitIdle(program));
         EXPECT_EQ(shownTimeline(program), shown) << when;
+        ASSERT_NO_FATAL_FAILURE(fieldsFollow(program, {}, when));
         ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/step.mp4"), when));
     }
 
@@ -480,6 +524,7 @@ TEST(EndToEndTimelineDelete, DeletedFilesComeBackByUndoAndEveryStateSaves)
         EXPECT_EQ(shownTimeline(program), shown) << when;
         if (shown != "nothing loaded") {
             EXPECT_TRUE(program.enabled(shell::kCmdStreamSelection)) << "Control > Select Streams... " << when;
+            ASSERT_NO_FATAL_FAILURE(fieldsFollow(program, {}, when));
             ASSERT_NO_FATAL_FAILURE(savesWhatItShows(program, script, distinct, folder + q("/step.mp4"), when));
         }
     }

@@ -618,11 +618,12 @@ TEST_F(ViewMediaLibraryTest, AddingWhileATabIsEditedKeepsItsTimelineAndTheLibrar
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_EQ(kept.filter(QStringLiteral("a.mp4")), kept);
 
-    // The new item dropped then joins that tab, which loads again with its marker.
+    // The new item dropped then joins that tab, which loads again with its marker: the timeline
+    // is laid out from its files, whole, not from the kept pieces of its text.
     ASSERT_TRUE(m_view->DropFilesToTimeline({b}, QPoint(0, 0)));
     EXPECT_EQ(m_view->GetActiveTabId(), tab);
     ASSERT_TRUE(m_view->IsSourceLoaded());
-    EXPECT_EQ(editedClips(), kept + QStringList{QStringLiteral("b.mp4")});
+    EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
     EXPECT_GE(m_view->control.FindMarker(marker), 0);
 }
 

@@ -97,6 +97,9 @@ void EditingTabsPanel::forgetLibraryItem(std::int32_t id)
     for (const auto &entry : m_tabs.AllItemIds())
         if (std::vector<std::int32_t> *tabIds = m_tabs.FindItemIds(entry.first))
             std::erase(*tabIds, id);
+    // The Player tab no longer names (nor, when it shows, plays) a file that left the library.
+    if (m_preview.ItemId() == id)
+        resetPlayerTab();
 }
 
 CUndoRedoManager &EditingTabsPanel::undoManager(int tab)
@@ -235,6 +238,7 @@ void EditingTabsPanel::activateTab(int tab)
         if (!m_host.loadMediaFile(m_tempProjectPath)) {
             g_Logger << u"ActivateEditingTab LoadMediaFile FAILED \r\n";
         } else {
+            m_host.followLoadedTimeline();
             const std::vector<KVN_TimeLineTrack> &tracks = timeline.groups[0].tracks;
             const QString source = tracks.empty() || tracks[0].clips.empty() ? QString() : tracks[0].clips[0].src;
             g_Logger << u"Editing tab ready: " << source << u"\r\n";

@@ -28,6 +28,8 @@ public:
     virtual void resetTimeline() = 0;
     // Loads a media file or project into the editing player; 0 on failure.
     virtual int loadMediaFile(const QString &path) = 0;
+    // A tab's timeline was loaded: the fields and the picture follow the cursor it brought.
+    virtual void followLoadedTimeline() = 0;
     // Puts each group of item ids into the first empty tab, or a new one; the tab ids in order.
     virtual std::vector<int> addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups) = 0;
     virtual void invalidate() = 0;

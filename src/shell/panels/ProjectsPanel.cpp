@@ -638,8 +638,10 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
         m_tabs.ForgetTabFiles(tab, removed);
         if (emptied)
             timeline.groups.clear();
-        else if (timeline.view)
+        else if (timeline.view) {
             editing::MarkerEditor::RemoveTimeRangesFromMarkers(timeline.view->markers, ranges);
+            timeline.view->sliderTime = editing::MarkerEditor::MapTimeThroughRanges(timeline.view->sliderTime, ranges);
+        }
         if (timeline.view && timeline.view->timelineFiles)
             std::erase_if(timeline.view->timelineFiles->entries,
                           [&paths](const KVN_TimeLineFileEntry &entry) { return paths.contains(entry.src); });
