@@ -1151,9 +1151,6 @@ protected:
     // The output-name step as building or updating a batch task calls it.
     virtual bool SetOutputFileName(QString &name) { return SetOutputFileName(name, false, nullptr, QString(), 0); }
     virtual std::uint32_t GetTrackFlagsFromOptions() const;
-    // The files under the control's timeline and the per-file clips of tasks.
-    virtual void GetTimelineClips(std::vector<editing::TimelineFile> &files);
-    virtual void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files);
     virtual void AddCompanionOutputs(KVN_TimeLine &timeline);
     // Pauses playback before a run; true.
     virtual bool PauseBeforeRun();

@@ -47,11 +47,6 @@ public:
     void SetCurrentPosition(std::int64_t time) override { m_view.SetCurrentPosition(time); }
     void ShowFrameThumbnails(bool on) override { m_view.ShowFrameThumbnails(on); }
     void ShowAudioWaveform(bool on) override { m_view.ShowAudioWaveform(on); }
-    void GetTimelineClips(std::vector<editing::TimelineFile> &files) override { m_view.GetTimelineClips(files); }
-    void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) override
-    {
-        m_view.ExpandClipsOfTasks(root, files);
-    }
 
     editing::IBatchManager *GetBatchManager() const override { return m_view.m_batchManager; }
 

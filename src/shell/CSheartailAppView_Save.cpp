@@ -379,16 +379,6 @@ std::uint32_t CSheartailAppView::GetTrackFlagsFromOptions() const
     return m_save->GetTrackFlagsFromOptions();
 }
 
-void CSheartailAppView::GetTimelineClips(std::vector<editing::TimelineFile> &files)
-{
-    m_save->GetTimelineClips(files);
-}
-
-void CSheartailAppView::ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files)
-{
-    m_save->ExpandClipsOfTasks(root, files);
-}
-
 void CSheartailAppView::AddCompanionOutputs(KVN_TimeLine &timeline)
 {
     m_save->AddCompanionOutputs(timeline);

@@ -23,11 +23,6 @@ public:
     int screenshotVideoStream() override;
     void writeProjectBackup() override { m_view.WriteProjectBackup(); }
     void finishOperation() override { m_view.OnFinishOperation(m_view.GetWidget(), true); }
-    void getTimelineClips(std::vector<editing::TimelineFile> &files) override { m_view.GetTimelineClips(files); }
-    void expandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) override
-    {
-        m_view.ExpandClipsOfTasks(root, files);
-    }
     void applyLoggingToComponents() override { m_view.ApplyLoggingToComponents(); }
     dialogs::CDialogCalc *calculator(bool create) override;
     dialogs::CDialogHistoryList *historyList() const override { return m_view.m_historyList.get(); }

@@ -1,6 +1,8 @@
 #include "EditRoads.h"
 
 #include "shell/CommandIds.h"
+#include "controls/ControlIds.h"
+#include "controls/CSkinButton.h"
 #include "editing/PreviewProject.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "timeline/CTimelinesXml.h"
@@ -15,10 +17,12 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPoint>
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace apptest {
 
@@ -168,6 +172,108 @@ QString writeProject(const QString &path, const QStringList &files, std::int64_t
                kWait, "the saving to end")
            << "\n"
            << askedText(script);
+}
+
+// Where each file lies on the timeline: [start, end) in timeline times.
+Ranges fileRanges(Program &program)
+{
+    Ranges ranges;
+    KVN_TimeLine shown;
+    if (FAILED(program.timeline()->GetTimeline(shown)) || shown.groups.empty() || shown.groups[0].tracks.empty())
+        return ranges;
+    std::int64_t at = 0;
+    for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips) {
+        ranges.emplace_back(at, at + clip.stop - clip.start);
+        at += clip.stop - clip.start;
+    }
+    return ranges;
+}
+
+std::vector<std::int64_t> markerTimes(Program &program)
+{
+    std::vector<std::int64_t> times;
+    for (std::int32_t i = 0; i < program.timeline()->GetMarkerCount(); ++i)
+        if (SliderMarkerInfo marker{}; SUCCEEDED(program.timeline()->GetMarker(i, marker)))
+            times.push_back(marker.timelineTime);
+    return times;
+}
+
+// The kept intervals with neighbours joined.
+Intervals joined(Intervals intervals)
+{
+    Intervals out;
+    for (const auto &interval : intervals) {
+        if (interval.first >= interval.second)
+            continue;
+        if (!out.empty() && out.back().second == interval.first)
+            out.back().second = interval.second;
+        else
+            out.push_back(interval);
+    }
+    return out;
+}
+
+// A time typed into the position field, clicked first as a user clicks it (the main window, left
+// inactive by a menu, active again).
+::testing::AssertionResult typePosition(Program &program, const char *digits)
+{
+    QLineEdit *edit = program.view()->GetDlgItem(controls::kCtlPositionField)->findChild<QLineEdit *>();
+    if (!edit)
+        return ::testing::AssertionFailure() << "no position field";
+    edit->window()->activateWindow();
+    press(edit, edit->rect().center());
+    if (!program.type(controls::kCtlPositionField, q(digits)))
+        return ::testing::AssertionFailure() << "the position field takes no typing";
+    return ::testing::AssertionSuccess();
+}
+
+// Three files opened (kept in step) or loaded as a project (kept apart), then two cuts marked with
+// the Cut kind: one from the middle of the first file to the middle of the second, one inside the
+// third.
+void editThreeFiles(Program &program, platform::ui::ModalScript &script, const DistinctFiles &distinct, bool inStep,
+                    const QString &folder)
+{
+    if (inStep) {
+        script.answerFileDialog(distinct.paths);
+        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
+    } else {
+        const QString project = writeProject(folder + q("/three.cwp"), distinct.paths, distinct.duration);
+        ASSERT_FALSE(project.isEmpty());
+        script.answerFileDialog({project});
+        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject)); // Load Project...
+    }
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return view->IsSourceLoaded() && program.timeline() && program.idle() && library->GetItemCount() == 3 &&
+                   std::llabs(program.timeline()->GetLength() - 3 * distinct.duration) <= 400'000;
+        },
+        kWait, "the three files on the timeline"))
+        << askedText(script);
+
+    // The Cut kind, from the marker-kind button's drop-down.
+    auto *kind = dynamic_cast<controls::CSkinButton *>(view->GetDlgItem(controls::kCtlMarkerKind));
+    ASSERT_NE(kind, nullptr);
+    script.answerPopupMenu(shell::kCmdMarkerKindCut);
+    press(kind, kind->rect().center());
+    ASSERT_TRUE(waitFor([&] { return kind->GetWindowText() == q("Cut") && program.idle(); }, kWait, "the Cut kind"));
+    // 0.96 s into the first file to 0.96 s into the second; 0.48 s to 1.44 s into the third (the
+    // files are two seconds long, 25 pictures a second).
+    for (const auto &[typed, command] :
+         {std::pair{"00000024", shell::kCmdAddBeginMarker}, std::pair{"00000224", shell::kCmdAddEndMarker},
+          std::pair{"00000412", shell::kCmdAddBeginMarker}, std::pair{"00000511", shell::kCmdAddEndMarker}}) {
+        ASSERT_TRUE(typePosition(program, typed));
+        ASSERT_TRUE(choose(program, kEditMenu, command)) << typed;
+    }
+    ASSERT_TRUE(waitIdle(program));
+    const Intervals kept = joined(keptIntervals(*program.timeline()));
+    ASSERT_EQ(kept.size(), 3u) << shownTimeline(program);
+    const Ranges files = fileRanges(program);
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_LT(kept[0].second, files[0].second) << "the first cut begins in the first file";
+    ASSERT_GT(kept[1].first, files[1].first) << "and ends in the second";
+    ASSERT_GT(kept[1].second, files[2].first) << "the second cut lies in the third file";
 }
 
 } // namespace apptest

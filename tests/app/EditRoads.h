@@ -70,6 +70,23 @@ QStringList libraryNames(CMediaLibraryCtrlThumbnails &library);
 // video and sound streams; empty when it could not be written.
 QString writeProject(const QString &path, const QStringList &files, std::int64_t length);
 
+// Where each file lies on the timeline: [start, end) in timeline times.
+using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+Ranges fileRanges(Program &program);
+std::vector<std::int64_t> markerTimes(Program &program);
+// The intervals with neighbours joined (empty ones left out).
+Intervals joined(Intervals intervals);
+
+// A time typed into the position field, clicked first as a user clicks it (the main window, left
+// inactive by a menu, active again).
+::testing::AssertionResult typePosition(Program &program, const char *digits);
+
+// Three files opened (kept in step) or loaded as a project (kept apart), then two cuts marked with
+// the Cut kind: one from the middle of the first file to the middle of the second, one inside the
+// third.
+void editThreeFiles(Program &program, platform::ui::ModalScript &script, const DistinctFiles &distinct, bool inStep,
+                    const QString &folder);
+
 // File > Save Media File As... into `output`, waited for until the progress window closed.
 ::testing::AssertionResult saveMedia(Program &program, platform::ui::ModalScript &script, const QString &output);
 

@@ -69,8 +69,6 @@ public:
     void SetCurrentPosition(std::int64_t) override {}
     void ShowFrameThumbnails(bool) override {}
     void ShowAudioWaveform(bool) override {}
-    void GetTimelineClips(std::vector<editing::TimelineFile> &) override {}
-    void ExpandClipsOfTasks(KVN_TimeLines &, const std::vector<editing::TimelineFile> &) override {}
     int GetActiveTabId() const override { return activeTab; }
     int GetPlayerTabId() const override { return playerTab; }
     const std::map<int, QString> &GetTabProjectNames() const override { return names; }

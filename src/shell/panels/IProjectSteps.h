@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editing/JobBuilder.h"
 #include "timeline/TimelineRecords.h"
 
 #include <QString>
@@ -22,8 +21,6 @@ public:
     virtual int LoadProjectSource(const QString &path) = 0;
     virtual void UpdateMediaLibraryPanel() = 0;
     virtual ISliderControl *TimelineControl() const = 0;
-    virtual void GetTimelineClips(std::vector<editing::TimelineFile> &files) = 0;
-    virtual void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) = 0;
     virtual void ApplyProjectTimeline(const KVN_TimeLine &timeline) = 0;
     virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory) = 0;
     virtual void WriteProjectBackup() = 0;

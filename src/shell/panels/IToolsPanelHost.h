@@ -10,14 +10,10 @@
 class CPlayerAdvBase;
 class ISliderControl;
 class QWidget;
-struct KVN_TimeLines;
 namespace dialogs {
 class CDialogCalc;
 class CDialogHistoryList;
 } // namespace dialogs
-namespace editing {
-struct TimelineFile;
-}
 
 namespace shell {
 
@@ -43,10 +39,6 @@ public:
     virtual int screenshotVideoStream() = 0;
     virtual void writeProjectBackup() = 0;
     virtual void finishOperation() = 0;
-
-    // The clips of each file of the edit, expanded into its timelines (the view's steps).
-    virtual void getTimelineClips(std::vector<editing::TimelineFile> &files) = 0;
-    virtual void expandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) = 0;
 
     virtual void applyLoggingToComponents() = 0;
     // The calculator, made on first use (null when it cannot be made), and the history list.

@@ -506,11 +506,9 @@ QString ProjectsPanel::SaveProjectFile(const QString &path, bool ask, bool &save
         return target;
     }
 
+    // The edited timeline's kept clips each name their own file, at that file's times.
     KVN_TimeLines root;
     (void)m_output.BuildTimelinesFromEditor(root);
-    std::vector<editing::TimelineFile> files;
-    m_steps.GetTimelineClips(files);
-    m_steps.ExpandClipsOfTasks(root, files);
     CTimelinesXml writer;
     if (FAILED(writer.Save(target, root, memory, true))) {
         if (!memory)

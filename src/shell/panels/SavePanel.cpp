@@ -996,11 +996,9 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
 
 bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages)
 {
+    // The edited timeline's kept clips each name their own file, at that file's times.
     KVN_TimeLines root;
     BuildTimelinesFromEditor(root);
-    std::vector<editing::TimelineFile> files;
-    GetTimelineClips(files);
-    ExpandClipsOfTasks(root, files);
     task.Assign(root.timelines[0]);
 
     if (m_source.Source().path.isEmpty())

@@ -237,11 +237,9 @@ bool ToolsPanel::startSecondInstance(const QString &file)
 void ToolsPanel::openInNewInstance()
 {
     KVN_TimeLines root;
+    // The edited timeline's kept clips each name their own file, at that file's times.
     if (!m_save.BuildTimelinesFromEditor(root))
         return;
-    std::vector<editing::TimelineFile> files;
-    m_host.getTimelineClips(files);
-    m_host.expandClipsOfTasks(root, files);
     const QString path = MakeTempFileName(QStringLiteral(".pp"));
     CTimelinesXml writer;
     if (path.isEmpty() || FAILED(writer.Save(path, root, nullptr, true))) {
