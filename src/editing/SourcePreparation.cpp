@@ -202,9 +202,9 @@ bool ProbesHaveSameFormat(const CMediaTypeChecker &a, const CMediaTypeChecker &b
             const bool readB = readFormat(tb, wb);
             if (readA != readB)
                 return false;
+            // The average byte rate is measured per file for variable-rate sound: not compared.
             if (readA && (wa.wFormatTag != wb.wFormatTag || wa.nChannels != wb.nChannels ||
-                          wa.nSamplesPerSec != wb.nSamplesPerSec || wa.nAvgBytesPerSec != wb.nAvgBytesPerSec ||
-                          wa.wBitsPerSample != wb.wBitsPerSample))
+                          wa.nSamplesPerSec != wb.nSamplesPerSec || wa.wBitsPerSample != wb.wBitsPerSample))
                 return false;
         }
     }

@@ -1578,6 +1578,8 @@ private:
     void changeTimelineVideoStream(int newIndex, bool twoCameraEdit, const std::function<void()> &reload);
     void showChangedStream(int kind, int newIndex);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
+    // File > Open of a file the library holds: the file alone on a timeline, as first opened.
+    void reopenLibraryItem(std::int32_t id);
     // A step of an inactive tab's edit: the tab's stored text for the direction, loaded.
     void applyTimelineTextStep(CURActionAddFileToSlider &action);
     // The snapshot's markers (with their fragments' states) and position on the loaded timeline.

@@ -34,6 +34,7 @@ public:
     }
     // The editing road's steps are the view's virtuals, which test views override.
     void CloseFileBeforeAdding() override { m_view.CloseFileBeforeAdding(); }
+    void ReopenLibraryItem(std::int32_t id) override { m_view.reopenLibraryItem(id); }
     bool PrepareAsfForLibrary(QString &path, bool &changed) override
     {
         return m_view.PrepareAsfForLibrary(path, changed);

@@ -9,6 +9,7 @@
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
+#include "shell/EditingTabs.h"
 #include "prefs/CAudioCurveSettingsDlg.h"
 #include "prefs/CSmartTrimmingDlg.h"
 #include "shell/FrameAccuracyCheck.h"
@@ -30,6 +31,7 @@
 #include "medialib/MediaLibSupport.h"
 #include "media/CMPAIndexer.h"
 #include "media/ProbeIds.h"
+#include "timelineedit/CUndoRedoManager.h"
 #include "tasks/CTaskListDialog.h"
 #include "tasks/JoinListFile.h"
 #include "timeline/CTimelinesXml.h"
@@ -129,8 +131,10 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         }
         // The library adds the file (or says why not), closing the edited source only then; in
         // step with the timeline it opens in an editing tab of its own at once, or again in the
-        // tab that holds it.
-        const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, false);
+        // tab that holds it. A file the library holds already is not taken a second time.
+        const bool held = FindMediaFileByPath(path) != nullptr;
+        const std::vector<std::int32_t> added =
+            held ? std::vector<std::int32_t>{} : AppendFilesToMediaLibrary({{path, QString(), 2, false}}, false);
         if (added.empty() && !FindMediaFileByPath(path))
             return;
         DiscardReplacedProject();
@@ -140,16 +144,11 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
             control->GetRequiredIndexationItems(required);
             (void)IndexMediaLibraryItems(required, IndexingMode::None, nullptr);
         }
-        if (m_options.m_SyncMedialibraryAndTimeline != 0) {
-            if (!added.empty()) {
-                m_tabsPanel->addItemsToNewTab(added);
-            } else if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path)) {
-                const int holder = m_tabsPanel->tabs().FindTabHoldingItem(item->GetItemId());
-                if (holder == -1)
-                    m_tabsPanel->addItemsToNewTab({item->GetItemId()});
-                else if (holder != m_tabsPanel->tabs().ActiveTabId() || !source().loaded)
-                    SwitchEditingTab(holder);
-            }
+        if (held) {
+            if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path))
+                reopenLibraryItem(item->GetItemId());
+        } else if (m_options.m_SyncMedialibraryAndTimeline != 0 && !added.empty()) {
+            m_tabsPanel->addItemsToNewTab(added);
         }
         if (m_sourceLoader->GetKeepSettings())
             (void)RestoreSliderState();
@@ -163,6 +162,29 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
     else if (addToRecentFiles)
         m_app.AddToRecentFileList(path);
+}
+
+void CSheartailAppView::reopenLibraryItem(std::int32_t id)
+{
+    // The file opens as it opens the first time: alone on a timeline, its edit (already asked
+    // about) and that edit's history gone. The tab that holds it alone takes it; else a tab of its own.
+    const int holder = m_tabsPanel->tabs().FindTabHoldingItem(id);
+    const std::vector<std::int32_t> *ids = holder == -1 ? nullptr : m_tabsPanel->tabs().FindItemIds(holder);
+    if (!ids || ids->size() != 1) {
+        m_tabsPanel->addItemsToNewTab({id});
+        return;
+    }
+    const QString text = BuildTimelineXmlForItems({id});
+    if (text.isEmpty())
+        return;
+    m_tabsPanel->SetTabTimelineText(holder, text);
+    m_tabsPanel->undoManager(holder).Clear();
+    // The active tab's edit is not kept: it is loaded again from the new text.
+    if (holder == m_tabsPanel->tabs().ActiveTabId())
+        ActivateEditingTab(holder);
+    else
+        SwitchEditingTab(holder);
+    setProjectModified(false);
 }
 
 bool CSheartailAppView::LoadTaskListAsked(const QString &path, bool ask)

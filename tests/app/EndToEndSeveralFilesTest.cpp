@@ -7,6 +7,7 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
 
+#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,6 +90,69 @@ TEST(EndToEndSeveralFiles, TheProjectNamesEachClipsOwnFile)
                         "the project loaded as edited"))
         << shownTimeline(program) << "\nwas " << edited << "\n"
         << askedText(script);
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+// File > Open Media File... of the file being edited, its changes not saved: the editor holds the
+// file once, as opened, without the dropped markers; the library holds one tile of it.
+TEST(EndToEndSeveralFiles, OpeningTheEditedFileAgainGivesOneCopyOfIt)
+{
+    const StoredControlOption inStep("SyncMedialibraryAndTimeline", 1, 1);
+    const QString folder = TestEnv::makeTempDir(q("e2e-reopen"));
+    const DistinctFiles distinct = DistinctFiles::make(folder);
+    ASSERT_EQ(distinct.paths.size(), 3);
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    CSheartailAppView *view = program.view();
+    script.answerFileDialog({distinct.paths[0]});
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile));
+    ASSERT_TRUE(onTimeline(program, distinct.duration)) << askedText(script);
+    const std::string opened = shownTimeline(program);
+    ASSERT_TRUE(typePosition(program, "00000100"));
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddBeginMarker));
+    ASSERT_NE(shownTimeline(program), opened);
+
+    script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO); // Don't Save
+    script.answerFileDialog({distinct.paths[0]});
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile));
+    ASSERT_TRUE(waitFor([&] { return view->IsSourceLoaded() && program.idle(); }, kWait, "the file opened again"))
+        << askedText(script);
+    EXPECT_EQ(libraryNames(*view->GetMediaLibraryControl()), QStringList{q("a.mp4")});
+    EXPECT_EQ(shownTimeline(program), opened) << "the file once, as opened";
+    EXPECT_FALSE(view->IsProjectModified());
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+// Files of one command that differ only in length (their sound's measured average rates differ)
+// are taken together, and lie on the timeline one after the other.
+TEST(EndToEndSeveralFiles, FilesOfOneKindAreTakenTogether)
+{
+    const StoredControlOption inStep("SyncMedialibraryAndTimeline", 1, 1);
+    QStringList files;
+    std::int64_t length = 0;
+    for (const char *name : {"mp4_h264_aac_10s.mp4", "mp4_h264_aac_6s.mp4", "mp4_h264_aac_8s.mp4"}) {
+        files << TestEnv::fixture(QString::fromLatin1(name));
+        length += mediatest::decodeFile(files.back()).duration;
+    }
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    CSheartailAppView *view = program.view();
+    script.answerFileDialog(files);
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return view->IsSourceLoaded() && program.idle() && view->GetMediaLibraryControl()->GetItemCount() == 3 &&
+                   std::llabs(program.timeline()->GetLength() - length) <= 400'000;
+        },
+        kWait, "the three files on the timeline"))
+        << "tiles " << view->GetMediaLibraryControl()->GetItemCount() << " " << shownTimeline(program) << " want " << length << "\n"
+        << askedText(script);
+    EXPECT_EQ(libraryNames(*view->GetMediaLibraryControl()),
+              (QStringList{q("mp4_h264_aac_10s.mp4"), q("mp4_h264_aac_6s.mp4"), q("mp4_h264_aac_8s.mp4")}));
+    for (const platform::ui::ModalRequest &request : script.asked())
+        EXPECT_FALSE(request.text.contains(q("ignored"))) << request.text.toStdString();
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 

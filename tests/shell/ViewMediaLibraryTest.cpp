@@ -104,6 +104,7 @@ public:
     void DiscardReplacedProject() override {}
     bool IsHistoryOn() const override { return false; }
     void CloseFileBeforeAdding() override {}
+    void ReopenLibraryItem(std::int32_t) override {}
     bool PrepareAsfForLibrary(QString &, bool &changed) override
     {
         changed = false;

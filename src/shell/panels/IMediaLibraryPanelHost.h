@@ -41,6 +41,9 @@ public:
 
     // Steps of the editing road the library calls.
     virtual void CloseFileBeforeAdding() = 0;
+    // A file the library holds, opened again with the library and the timeline kept apart: the
+    // file alone on a timeline, as first opened.
+    virtual void ReopenLibraryItem(std::int32_t id) = 0;
     virtual bool PrepareAsfForLibrary(QString &path, bool &changed) = 0;
     virtual void CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item) = 0;
     virtual void PausePreviewForSelection() = 0;

@@ -535,10 +535,28 @@ bool MediaLibraryPanel::AddChosenFiles(const QString &start)
     if (m_host.IsSourceLoaded() && !m_host.AskSaveBeforeReplacing())
         return false;
     const auto forgetAnswer = qScopeGuard([this] { m_host.ForgetReplacingAnswer(); });
+    // A file the library holds is not taken a second time. Chosen alone, such files open again as
+    // first opened: in step with the timeline, the library's files laid out afresh.
     MediaFileEntries entries;
-    for (const QString &path : dialog.GetPathNames())
-        entries.push_back({path, QString(), 2, false});
-    if (!AppendFiles(entries, true).empty()) {
+    std::vector<std::int32_t> held;
+    for (const QString &path : dialog.GetPathNames()) {
+        if (const MediaLibraryItemInfo *item = m_items.findByPath(path))
+            held.push_back(item->GetItemId());
+        else
+            entries.push_back({path, QString(), 2, false});
+    }
+    bool layOut = !entries.empty() && !AppendFiles(entries, true).empty();
+    if (entries.empty() && !held.empty()) {
+        if (m_controls.m_SyncMedialibraryAndTimeline != 0) {
+            m_host.DiscardReplacedProject();
+            if (m_host.IsSourceLoaded())
+                m_host.CloseFileBeforeAdding();
+            layOut = true;
+        } else {
+            m_host.ReopenLibraryItem(held.front());
+        }
+    }
+    if (layOut) {
         std::vector<int> required;
         {
             ProfiledStep step("OnMediaLibraryAddFiles_GetRequiredIndexationItems");
@@ -861,8 +879,11 @@ bool MediaLibraryPanel::CompareStreamLayout(const CMediaTypeChecker &a, const CM
         WAVEFORMATEX wa{}, wb{};
         if (!platform::graph::readFormat(aa[i], wa) || !platform::graph::readFormat(ab[i], wb))
             return false;
+        // What a copy without re-encoding must keep: the codec, the rate, the channels and the sample
+        // size. The average byte rate is measured per file for variable-rate sound (AAC among them),
+        // so files of one recorder differ in it by their length alone.
         if (wa.wFormatTag != wb.wFormatTag || wa.nChannels != wb.nChannels || wa.nSamplesPerSec != wb.nSamplesPerSec ||
-            wa.nAvgBytesPerSec != wb.nAvgBytesPerSec || wa.wBitsPerSample != wb.wBitsPerSample)
+            wa.wBitsPerSample != wb.wBitsPerSample)
             return false;
     }
     const std::uint32_t fourCC = a.GetVideoFourCC();
