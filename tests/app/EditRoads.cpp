@@ -55,7 +55,8 @@ DistinctFiles DistinctFiles::make(const QString &folder)
         made.decoded.push_back(mediatest::decodeFile(path));
         const std::vector<mediatest::Frame> &frames = made.decoded.back().frames;
         for (std::size_t i = 0; i < frames.size(); ++i)
-            made.m_byHash.emplace(frames[i].hash, std::pair{static_cast<int>(made.paths.size()) - 1, static_cast<int>(i)});
+            made.m_byHash.emplace(frames[i].hash,
+                                  std::pair{static_cast<int>(made.paths.size()) - 1, static_cast<int>(i)});
     }
     made.duration = made.decoded.front().duration;
     return made;

@@ -180,8 +180,8 @@ void clickTab(Program &program, int tabId)
     controls::CSkinClosableTab *tab = strip->Tab(strip->FindTabById(tabId));
     ASSERT_NE(tab, nullptr);
     press(tab, tab->rect().center());
-    ASSERT_TRUE(waitFor([&] { return program.view()->GetActiveTabId() == tabId && program.idle(); }, kWait,
-                        "the tab shown"));
+    ASSERT_TRUE(
+        waitFor([&] { return program.view()->GetActiveTabId() == tabId && program.idle(); }, kWait, "the tab shown"));
 }
 
 struct RemovalRow
@@ -253,10 +253,10 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
         for (std::size_t i = 1; i < row.removed.size(); ++i) {
             // A Ctrl+click adds a tile to the selection.
             const QPoint tile = tileAt(*library, row.removed[i]);
-            QMouseEvent down(QEvent::MouseButtonPress, tile, library->mapToGlobal(tile), Qt::LeftButton,
-                             Qt::LeftButton, Qt::ControlModifier);
-            QMouseEvent up(QEvent::MouseButtonRelease, tile, library->mapToGlobal(tile), Qt::LeftButton,
-                           Qt::NoButton, Qt::ControlModifier);
+            QMouseEvent down(QEvent::MouseButtonPress, tile, library->mapToGlobal(tile), Qt::LeftButton, Qt::LeftButton,
+                             Qt::ControlModifier);
+            QMouseEvent up(QEvent::MouseButtonRelease, tile, library->mapToGlobal(tile), Qt::LeftButton, Qt::NoButton,
+                           Qt::ControlModifier);
             QApplication::sendEvent(library, &down);
             QApplication::sendEvent(library, &up);
             Program::served();
@@ -271,7 +271,8 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
         ASSERT_TRUE(waitIdle(program));
         ASSERT_GE(script.asked().size(), asked + 2) << "no save question: " << askedText(script);
         EXPECT_EQ(script.asked()[asked + 1].dialogId, dialogs::kYesNoCancelTemplate) << askedText(script);
-        EXPECT_EQ(libraryNames(*library), (QStringList{q("a.mp4"), q("b.mp4"), q("c.mp4")})) << "Cancel keeps the tiles";
+        EXPECT_EQ(libraryNames(*library), (QStringList{q("a.mp4"), q("b.mp4"), q("c.mp4")}))
+            << "Cancel keeps the tiles";
         if (row.onPlayerTab) {
             ASSERT_NO_FATAL_FAILURE(clickTab(program, projectTab));
         }

@@ -147,7 +147,8 @@ TEST(EndToEndSeveralFiles, FilesOfOneKindAreTakenTogether)
                    std::llabs(program.timeline()->GetLength() - length) <= 400'000;
         },
         kWait, "the three files on the timeline"))
-        << "tiles " << view->GetMediaLibraryControl()->GetItemCount() << " " << shownTimeline(program) << " want " << length << "\n"
+        << "tiles " << view->GetMediaLibraryControl()->GetItemCount() << " " << shownTimeline(program) << " want "
+        << length << "\n"
         << askedText(script);
     EXPECT_EQ(libraryNames(*view->GetMediaLibraryControl()),
               (QStringList{q("mp4_h264_aac_10s.mp4"), q("mp4_h264_aac_6s.mp4"), q("mp4_h264_aac_8s.mp4")}));
