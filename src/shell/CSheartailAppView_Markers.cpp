@@ -513,6 +513,14 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
 {
     if (document.timelines.empty())
         return;
+    ISliderControl *control = TimelineControl();
+    // The edited playback plays the kept parts through a time map, and the markers move on the
+    // whole timeline: the playback ends first, the cursor where it was.
+    if (control && m_playbackPanel->isEditingPlayback()) {
+        const std::int64_t at = control->GetPosition();
+        StopEditingPlayback();
+        control->SetPosition(at);
+    }
     KVN_TimeLines root;
     root.version = 2;
     root.SetCount(1);
@@ -553,7 +561,6 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
         }
         group.tracks[0].clips = std::move(kept);
     }
-    ISliderControl *control = TimelineControl();
     const std::int64_t position = control ? MapTimeThroughRanges(control->GetPosition(), ranges) : 0;
     // The control keeps its markers, moved for the removed ranges, across the reload.
     RemoveTimeRanges(ranges);

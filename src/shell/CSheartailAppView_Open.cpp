@@ -168,9 +168,11 @@ void CSheartailAppView::reopenLibraryItem(std::int32_t id)
 {
     // The file opens as it opens the first time: alone on a timeline, its edit (already asked
     // about) and that edit's history gone. The tab that holds it alone takes it; else a tab of its own.
-    const int holder = m_tabsPanel->tabs().FindTabHoldingItem(id);
-    const std::vector<std::int32_t> *ids = holder == -1 ? nullptr : m_tabsPanel->tabs().FindItemIds(holder);
-    if (!ids || ids->size() != 1) {
+    int holder = -1;
+    for (const auto &[tab, ids] : m_tabsPanel->tabs().AllItemIds())
+        if (ids.size() == 1 && ids.front() == id && tab != m_tabsPanel->tabs().PlayerTabId())
+            holder = tab;
+    if (holder == -1) {
         m_tabsPanel->addItemsToNewTab({id});
         return;
     }

@@ -368,6 +368,68 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
 INSTANTIATE_TEST_SUITE_P(Rows, EndToEndRemoval, ::testing::ValuesIn(kRemovalRows),
                          [](const ::testing::TestParamInfo<RemovalRow> &info) { return std::string(info.param.name); });
 
+// Kept apart, with the Player tab shown: a stored timeline whose second file is cut out whole loses
+// its first and last files and keeps the second, still cut out.
+TEST(EndToEndRemovalStored, AFileCutOutWholeStaysWhenAnotherGoes)
+{
+    const StoredControlOption apart("SyncMedialibraryAndTimeline", 0, 1);
+    const QString folder = TestEnv::makeTempDir(q("e2e-removal-stored"));
+    const DistinctFiles distinct = DistinctFiles::make(folder);
+    ASSERT_EQ(distinct.paths.size(), 3);
+    const QString project = writeProject(folder + q("/three.cwp"), distinct.paths, distinct.duration);
+    ASSERT_FALSE(project.isEmpty());
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    script.answerFileDialog({project});
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject));
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    ASSERT_TRUE(waitFor([&] { return view->IsSourceLoaded() && program.idle() && library->GetItemCount() == 3; }, kWait,
+                        "the three files on the timeline"));
+    const Ranges files = fileRanges(program);
+    ASSERT_EQ(files.size(), 3u);
+    // The Cut kind over the whole second file: from its first picture to the third file's.
+    auto *kind = dynamic_cast<controls::CSkinButton *>(view->GetDlgItem(controls::kCtlMarkerKind));
+    ASSERT_NE(kind, nullptr);
+    script.answerPopupMenu(shell::kCmdMarkerKindCut);
+    press(kind, kind->rect().center());
+    ASSERT_TRUE(waitFor([&] { return kind->GetWindowText() == q("Cut") && program.idle(); }, kWait, "the Cut kind"));
+    for (const auto &[typed, command] :
+         {std::pair{"00000200", shell::kCmdAddBeginMarker}, std::pair{"00000400", shell::kCmdAddEndMarker}}) {
+        ASSERT_TRUE(typePosition(program, typed));
+        ASSERT_TRUE(choose(program, kEditMenu, command)) << typed;
+    }
+    ASSERT_TRUE(waitIdle(program));
+    ASSERT_EQ(joined(keptIntervals(*program.timeline())),
+              (Intervals{{0, files[0].second}, {files[1].second, files[2].second}}))
+        << shownTimeline(program);
+
+    const int projectTab = view->GetActiveTabId();
+    ASSERT_NO_FATAL_FAILURE(clickTab(program, view->GetPlayerTabId()));
+    // The first and the last tiles (a Ctrl+click adds the last to the selection).
+    press(library, tileAt(*library, 0));
+    const QPoint last = tileAt(*library, 2);
+    QMouseEvent down(QEvent::MouseButtonPress, last, library->mapToGlobal(last), Qt::LeftButton, Qt::LeftButton,
+                     Qt::ControlModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, last, library->mapToGlobal(last), Qt::LeftButton, Qt::NoButton,
+                   Qt::ControlModifier);
+    QApplication::sendEvent(library, &down);
+    QApplication::sendEvent(library, &up);
+    Program::served();
+    script.answerDialog(dialogs::mediaLibraryDelete::kTemplate, 1).persistent(); // Yes
+    ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, 0, controls::kCmdLibraryRemove));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(libraryNames(*library), QStringList{q("b.mp4")});
+    ASSERT_NO_FATAL_FAILURE(clickTab(program, projectTab));
+    ASSERT_TRUE(waitFor([&] { return view->IsSourceLoaded() && program.idle(); }, kWait, "the project's tab"));
+    const Edit after = editOf(program, distinct);
+    EXPECT_EQ(after.files, std::vector<int>{1}) << after.shown;
+    EXPECT_EQ(program.timeline()->GetLength(), files[1].second - files[1].first) << after.shown;
+    EXPECT_TRUE(after.kept.empty()) << "the second file stays cut out: " << after.shown;
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
 // With the library and the timeline kept apart, the timeline's context menu deletes the file under
 // the cursor, or every file; Edit > Undo brings them back with their markers and Redo takes them
 // again; every state saves what it shows.

@@ -603,22 +603,29 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
             if (!m_output.AreFilesInMediaLibrary(whole, pairs))
                 whole.clear();
         }
-        std::vector<editing::TimeRange> ranges;
-        for (const KVN_TimeLineGroup &group : timeline.groups) {
-            if (group.tracks.empty() || group.tracks[0].clips.empty())
-                continue;
+        // The clips laid out in timeline order: the whole files, else the track's own.
+        const auto rangesOf = [&paths](const std::vector<KVN_TimeLineClip> &clips) {
+            std::vector<editing::TimeRange> ranges;
             std::int64_t at = 0;
-            for (const KVN_TimeLineClip &clip : whole.empty() ? group.tracks[0].clips : whole) {
-                if (clip.timeFormat != timeline::TimeUnit::Units100ns) {
-                    ranges.clear();
-                    break;
-                }
+            for (const KVN_TimeLineClip &clip : clips) {
+                if (clip.timeFormat != timeline::TimeUnit::Units100ns)
+                    return std::vector<editing::TimeRange>{};
                 const std::int64_t length = std::max<std::int64_t>(clip.stop - clip.start, 0);
                 if (paths.contains(clip.src))
                     ranges.push_back({at, at + length});
                 at += length;
             }
-            break;
+            return ranges;
+        };
+        std::vector<editing::TimeRange> ranges;
+        if (!whole.empty()) {
+            ranges = rangesOf(whole);
+        } else {
+            for (const KVN_TimeLineGroup &group : timeline.groups)
+                if (!group.tracks.empty() && !group.tracks[0].clips.empty()) {
+                    ranges = rangesOf(group.tracks[0].clips);
+                    break;
+                }
         }
         QStringList removed;
         bool emptied = false;
@@ -632,6 +639,15 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
                 return true;
             });
             emptied = emptied || group.tracks[0].clips.empty();
+        }
+        // A file whose every part is cut out has no kept clip: the files laid out whole say which
+        // go and whether any stays.
+        if (!whole.empty()) {
+            removed.clear();
+            for (const KVN_TimeLineClip &clip : whole)
+                if (paths.contains(clip.src))
+                    removed.append(clip.src);
+            emptied = removed.size() == static_cast<qsizetype>(whole.size());
         }
         m_tabs.ForgetTabFiles(tab, removed);
         if (emptied)
