@@ -15,7 +15,6 @@
 #include "media/MediaSubtypes.h"
 #include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
-#include "editing/StreamEntries.h"
 #include "timelineedit/CURActionAddFileToSlider.h"
 
 #include "platform/graph/MediaType.h"
@@ -347,15 +346,8 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         const MediaLibraryItemInfo *found = mediaLibraryItems().findByPath(path);
         if (!found)
             continue;
-        if (reopening && ids.empty()) {
-            // The selection is built with the snapshot's streams checked.
-            editing::CapturedStreamChoices chosen;
-            for (std::size_t kind = 0; kind < chosen.editing.size(); ++kind)
-                chosen.editing[kind].assign(snapshot->streams[kind].begin(), snapshot->streams[kind].end());
-            SetStreamChoicesToRestore({&chosen, {}});
+        if (reopening && ids.empty())
             BuildStreamSelection(*found, false);
-            SetStreamChoicesToRestore({});
-        }
         ids.push_back(found->GetItemId());
         KVN_TimeLineClip clip;
         clip.start = 0;
