@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPoint>
 #include <QWidget>
 
@@ -231,6 +232,27 @@ Intervals joined(Intervals intervals)
 // Three files opened (kept in step) or loaded as a project (kept apart), then two cuts marked with
 // the Cut kind: one from the middle of the first file to the middle of the second, one inside the
 // third.
+void chooseCutKind(Program &program, platform::ui::ModalScript &script)
+{
+    auto *kind = dynamic_cast<controls::CSkinButton *>(program.view()->GetDlgItem(controls::kCtlMarkerKind));
+    ASSERT_NE(kind, nullptr);
+    script.answerPopupMenu(shell::kCmdMarkerKindCut);
+    press(kind, kind->rect().center());
+    ASSERT_TRUE(waitFor([&] { return kind->GetWindowText() == q("Cut") && program.idle(); }, kWait, "the Cut kind"));
+}
+
+void addTileToSelection(CMediaLibraryCtrlThumbnails &library, int index)
+{
+    const QPoint tile = tileAt(library, index);
+    QMouseEvent down(QEvent::MouseButtonPress, tile, library.mapToGlobal(tile), Qt::LeftButton, Qt::LeftButton,
+                     Qt::ControlModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, tile, library.mapToGlobal(tile), Qt::LeftButton, Qt::NoButton,
+                   Qt::ControlModifier);
+    QApplication::sendEvent(&library, &down);
+    QApplication::sendEvent(&library, &up);
+    Program::served();
+}
+
 void editThreeFiles(Program &program, platform::ui::ModalScript &script, const DistinctFiles &distinct, bool inStep,
                     const QString &folder)
 {
@@ -253,12 +275,7 @@ void editThreeFiles(Program &program, platform::ui::ModalScript &script, const D
         kWait, "the three files on the timeline"))
         << askedText(script);
 
-    // The Cut kind, from the marker-kind button's drop-down.
-    auto *kind = dynamic_cast<controls::CSkinButton *>(view->GetDlgItem(controls::kCtlMarkerKind));
-    ASSERT_NE(kind, nullptr);
-    script.answerPopupMenu(shell::kCmdMarkerKindCut);
-    press(kind, kind->rect().center());
-    ASSERT_TRUE(waitFor([&] { return kind->GetWindowText() == q("Cut") && program.idle(); }, kWait, "the Cut kind"));
+    ASSERT_NO_FATAL_FAILURE(chooseCutKind(program, script));
     // 0.96 s into the first file to 0.96 s into the second; 0.48 s to 1.44 s into the third (the
     // files are two seconds long, 25 pictures a second).
     for (const auto &[typed, command] :

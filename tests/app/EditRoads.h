@@ -81,6 +81,11 @@ Intervals joined(Intervals intervals);
 // inactive by a menu, active again).
 ::testing::AssertionResult typePosition(Program &program, const char *digits);
 
+// The Cut kind, chosen from the marker-kind button's drop-down.
+void chooseCutKind(Program &program, platform::ui::ModalScript &script);
+// A Ctrl+click on the tile of item `index`: it joins the library's selection.
+void addTileToSelection(CMediaLibraryCtrlThumbnails &library, int index);
+
 // Three files opened (kept in step) or loaded as a project (kept apart), then two cuts marked with
 // the Cut kind: one from the middle of the first file to the middle of the second, one inside the
 // third.

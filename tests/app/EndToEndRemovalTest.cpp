@@ -3,7 +3,6 @@
 
 #include "controls/ControlIds.h"
 #include "controls/CSkinEditFramesEx.h"
-#include "controls/CSkinButton.h"
 #include "controls/CSkinClosableTab.h"
 #include "controls/CSkinProjectTab.h"
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
@@ -17,10 +16,8 @@
 #include "common/Wait.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -250,17 +247,8 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
             return;
         }
         press(library, tileAt(*library, row.removed.front()));
-        for (std::size_t i = 1; i < row.removed.size(); ++i) {
-            // A Ctrl+click adds a tile to the selection.
-            const QPoint tile = tileAt(*library, row.removed[i]);
-            QMouseEvent down(QEvent::MouseButtonPress, tile, library->mapToGlobal(tile), Qt::LeftButton, Qt::LeftButton,
-                             Qt::ControlModifier);
-            QMouseEvent up(QEvent::MouseButtonRelease, tile, library->mapToGlobal(tile), Qt::LeftButton, Qt::NoButton,
-                           Qt::ControlModifier);
-            QApplication::sendEvent(library, &down);
-            QApplication::sendEvent(library, &up);
-            Program::served();
-        }
+        for (std::size_t i = 1; i < row.removed.size(); ++i)
+            addTileToSelection(*library, row.removed[i]);
     };
     if (all && row.inStep) {
         // Every tile over unsaved markers: the project's save question first; Cancel keeps it all.
@@ -390,11 +378,7 @@ TEST(EndToEndRemovalStored, AFileCutOutWholeStaysWhenAnotherGoes)
     const Ranges files = fileRanges(program);
     ASSERT_EQ(files.size(), 3u);
     // The Cut kind over the whole second file: from its first picture to the third file's.
-    auto *kind = dynamic_cast<controls::CSkinButton *>(view->GetDlgItem(controls::kCtlMarkerKind));
-    ASSERT_NE(kind, nullptr);
-    script.answerPopupMenu(shell::kCmdMarkerKindCut);
-    press(kind, kind->rect().center());
-    ASSERT_TRUE(waitFor([&] { return kind->GetWindowText() == q("Cut") && program.idle(); }, kWait, "the Cut kind"));
+    ASSERT_NO_FATAL_FAILURE(chooseCutKind(program, script));
     for (const auto &[typed, command] :
          {std::pair{"00000200", shell::kCmdAddBeginMarker}, std::pair{"00000400", shell::kCmdAddEndMarker}}) {
         ASSERT_TRUE(typePosition(program, typed));
@@ -407,16 +391,9 @@ TEST(EndToEndRemovalStored, AFileCutOutWholeStaysWhenAnotherGoes)
 
     const int projectTab = view->GetActiveTabId();
     ASSERT_NO_FATAL_FAILURE(clickTab(program, view->GetPlayerTabId()));
-    // The first and the last tiles (a Ctrl+click adds the last to the selection).
+    // The first and the last tiles.
     press(library, tileAt(*library, 0));
-    const QPoint last = tileAt(*library, 2);
-    QMouseEvent down(QEvent::MouseButtonPress, last, library->mapToGlobal(last), Qt::LeftButton, Qt::LeftButton,
-                     Qt::ControlModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, last, library->mapToGlobal(last), Qt::LeftButton, Qt::NoButton,
-                   Qt::ControlModifier);
-    QApplication::sendEvent(library, &down);
-    QApplication::sendEvent(library, &up);
-    Program::served();
+    addTileToSelection(*library, 2);
     script.answerDialog(dialogs::mediaLibraryDelete::kTemplate, 1).persistent(); // Yes
     ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, 0, controls::kCmdLibraryRemove));
     ASSERT_TRUE(waitIdle(program));
