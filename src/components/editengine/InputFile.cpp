@@ -62,7 +62,6 @@ bool holdsIdrPicture(const std::uint8_t *p, int size)
     return false;
 }
 
-
 // The count step (one or two per frame) and the reorder delay of a raw H.264 stream, read ahead from
 // its first pictures with a parser of its own, numbered as InputFile::numberPicture numbers them.
 void scanPictureOrder(int fd, const AVCodecParameters *par, int &pocStep, std::int64_t &delay)
@@ -386,6 +385,29 @@ void InputFile::findStreamOrigins()
     }
     if (first.size() != m_ctx->nb_streams)
         return;
+    // A stream the first packets did not show may begin far into the file.
+    struct stat st
+    {};
+    if (found < first.size() && ::fstat(m_fd, &st) == 0) {
+        const int fd = m_fd;
+        (void)mediaindex::findLateAsfOrigins(
+            first, *m_ctx,
+            [fd](std::uint64_t offset, void *data, std::size_t size) {
+                auto *to = static_cast<char *>(data);
+                while (size > 0) {
+                    const ssize_t n = ::pread(fd, to, size, static_cast<off_t>(offset));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        return false;
+                    to += n;
+                    offset += static_cast<std::uint64_t>(n);
+                    size -= static_cast<std::size_t>(n);
+                }
+                return true;
+            },
+            static_cast<std::uint64_t>(st.st_size));
+    }
     const std::vector<std::int64_t> shifts = mediaindex::farOriginShifts(first);
     m_originShift.assign(shifts.size(), 0);
     for (std::size_t i = 0; i < shifts.size(); ++i)
@@ -418,8 +440,8 @@ void InputFile::timePicture(GroupClock &clock, const AVStream *stream, AVPacket 
     else if (clock.groupBase != AV_NOPTS_VALUE)
         packet->pts = clock.groupBase + reference * frame;
     if (packet->pts != AV_NOPTS_VALUE)
-        clock.shownEnd = clock.shownEnd == AV_NOPTS_VALUE ? packet->pts + frame
-                                                          : std::max(clock.shownEnd, packet->pts + frame);
+        clock.shownEnd =
+            clock.shownEnd == AV_NOPTS_VALUE ? packet->pts + frame : std::max(clock.shownEnd, packet->pts + frame);
 }
 
 void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)

@@ -340,6 +340,21 @@ void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
         }
         lookahead.push_back(std::move(p));
     }
+    if (std::find(first.begin(), first.end(), AV_NOPTS_VALUE) != first.end()) {
+        // A stream the first packets did not show may begin far into the file.
+        const auto readAt = [this](std::uint64_t offset, void *data, std::size_t size) {
+            std::size_t got = 0;
+            return bytes->read(static_cast<std::int64_t>(offset), data, size, got) == S_OK && got == size;
+        };
+        const std::vector<std::vector<std::int64_t>> late = mediaindex::findLateAsfOrigins(
+            first, *ctx, readAt, static_cast<std::uint64_t>(std::max<std::int64_t>(bytes->length(), 0)));
+        for (std::size_t i = 0; i < late.size(); ++i) {
+            if (late[i].empty() || !times[i].empty())
+                continue;
+            for (std::size_t k = 0; k < late[i].size() && k < wanted[i]; ++k)
+                times[i].push_back(platform::unitsToAv(late[i][k], ctx->streams[i]->time_base));
+        }
+    }
     const std::vector<std::int64_t> shifts = mediaindex::farOriginShifts(first);
     originShift.assign(shifts.size(), 0);
     for (std::size_t i = 0; i < shifts.size(); ++i)

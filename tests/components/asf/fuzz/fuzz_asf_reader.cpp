@@ -1,11 +1,14 @@
-// The ASF reader's header and packet walk, the tape's rewrite and the in-place indexer over arbitrary
-// file contents. Any answer is fine; a crash, a hang or a sanitizer report is the failure.
+// The ASF reader's header and packet walk, the search for the streams' first packets, the tape's
+// rewrite and the in-place indexer over arbitrary file contents. Any answer is fine; a crash, a hang or a sanitizer
+// report is the failure.
 #include "common/fuzz/FuzzInput.h"
 #include "components/asf/CAsfIndexer.h"
 #include "components/asf/CAsfReader.h"
+#include "components/asf/AsfStreamStarts.h"
 #include "components/asf/CAsfTape.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     (void)index->GetMediaObjNum(index->GetCount() - 1);
         DeleteAsfReader(reader);
     }
+    (void)asf::findStreamStarts(
+        [&](std::uint64_t offset, void *to, std::size_t count) {
+            if (offset > size || count > size - offset)
+                return false;
+            std::memcpy(to, data + offset, count);
+            return true;
+        },
+        size);
     CAsfTape *tape = CreateAsfTape();
     if (tape->Open(path, 0, 0xFFFFFFFFu) == 0)
         (void)tape->SaveAs(path + QStringLiteral(".out.wmv"));
