@@ -61,9 +61,13 @@ TEST(EndToEndWindowsMedia, ALongFileOfAnotherMuxerKeepsItsLength)
         const QString opened = library->GetItem(0)->GetPath();
         EXPECT_EQ(opened != source, repaired) << opened.toStdString();
         // The demultiplexer refuses a last packet whose padding runs past the length it states: the
-        // file lasts as long as the pictures read before it, within a second of four minutes.
+        // file lasts as long as the pictures read before it, within a second of four minutes. The
+        // repair writes that packet again, and its output has every picture.
         const std::int64_t length = static_cast<std::int64_t>(mediatest::readVideoPackets(opened).size()) * kFrame;
         ASSERT_NEAR(static_cast<double>(length) / kSecond, 240.0, 1.0);
+        if (repaired) {
+            EXPECT_EQ(length, 240 * kSecond);
+        }
         ASSERT_TRUE(onTimeline(program, length)) << "length " << program.timeline()->GetLength() << "\n"
                                                  << askedText(script);
         auto *duration = dynamic_cast<controls::CSkinStatic *>(view->GetDlgItem(controls::kCtlDuration2Label));
