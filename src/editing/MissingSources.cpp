@@ -138,15 +138,14 @@ void ResolveMissingSources(KVN_TimeLine &timeline, IMissingSourceAsker &asker)
         folder.chop(1);
     if (folder.isEmpty() || FolderExists(folder))
         return;
-    if (!asker.AskCreateFolder(folder)) {
-        first.output.clear();
+    // The output stays as the user named it, whatever the answer: emptied, it would send the run's
+    // output beside the source, where nobody asked for it. A folder that cannot be made fails the
+    // run instead, which says so.
+    if (!asker.AskCreateFolder(folder))
         return;
-    }
     CreateFolderPath(folder);
-    if (!FolderExists(folder)) {
+    if (!FolderExists(folder))
         asker.ShowFolderNotCreated(folder);
-        first.output.clear();
-    }
 }
 
 QStringList FindMissingSources(const std::vector<KVN_TimeLine> &timelines)

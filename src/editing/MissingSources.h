@@ -27,8 +27,8 @@ public:
 
 // Repairs a project, preview project or task list in place: every file that cannot be read is
 // asked for once (per track for timelines without a media-library list), declined files leave the
-// clips and file lists, and a missing output folder of the first group is created or the output
-// emptied.
+// clips and file lists, and a missing output folder of the first group is offered to be created
+// (the output is kept either way).
 void ResolveMissingSources(KVN_TimeLine &timeline, IMissingSourceAsker &asker);
 
 // The source files of the timelines' clips and file lists that cannot be read, each once, in the

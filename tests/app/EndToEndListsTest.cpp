@@ -11,6 +11,7 @@
 #include "timeline/CTimelinesXml.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "common/Wait.h"
 #include "controls/CMultilineList.h"
 #include "controls/CNewMenuBarEx.h"
@@ -41,6 +42,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -909,6 +911,115 @@ TEST(EndToEndListAtStart, ManyMissingFilesAskOneQuestionThatFitsTheScreen)
         fileDialogs += request.kind == platform::ui::ModalRequest::Kind::FileDialog;
     EXPECT_EQ(fileDialogs, 1) << "No stops the choosing";
     EXPECT_EQ(batch->GetTaskCount(), 0) << logText(*batch).toStdString();
+}
+
+
+// ---- a task whose output folder cannot be made ----
+
+// A task's output folder that is a file cannot be made, whatever the answer to the question: the
+// task keeps its output, fails in the run with its reason logged and its error box shown at the
+// run's end, is counted out of the finished ones, and nothing is written beside its source.
+TEST(EndToEndBatchListLoad, ATaskWhoseFolderCannotBeMadeFails)
+{
+    struct Row
+    {
+        const char *name;
+        int createAnswer; // to "Do you want to create it?"
+        int failing;      // the task whose folder is a file, from 0
+    };
+    const Row rows[] = {{"Yes, the second task", IDYES, 1}, {"No, the last task", IDNO, 2}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        emptyBackupFolder();
+        const QString folder = TestEnv::makeTempDir(q("uncreatable-folder"));
+        const QString sources = folder + q("/sources");
+        const QString outputs = folder + q("/outputs");
+        ASSERT_TRUE(QDir().mkpath(sources) && QDir().mkpath(outputs));
+        const QString source = sources + q("/clip.mp4");
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), source));
+        const QString blocker = folder + q("/blocker");
+        clipwright::test::writeFile(blocker, "not a folder");
+        QString planned[] = {outputs + q("/one.mp4"), outputs + q("/two.mp4"), outputs + q("/three.mp4")};
+        planned[row.failing] = blocker + u'/' + QFileInfo(planned[row.failing]).fileName();
+        const QString list = folder + q("/three.xtl");
+        {
+            KVN_TimeLines root;
+            root.version = 2;
+            root.SetCount(3);
+            for (int i = 0; i < 3; ++i)
+                root.timelines[i].Assign(listTimeline(planned[i], {source}));
+            CTimelinesXml writer;
+            ASSERT_TRUE(SUCCEEDED(writer.Save(list, root, nullptr, true)));
+        }
+
+        platform::ui::ModalScript script;
+        Program program({q("clipwright")});
+        ASSERT_TRUE(program.started());
+        tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+        ASSERT_NE(batch, nullptr);
+        script.answerFileDialog({list});
+        script.answerMessageBox(row.createAnswer, q("Do you want to create it?"));
+        if (row.createAnswer == IDYES)
+            script.answerMessageBox(IDOK, q("Unable to create directory"));
+        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
+        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 3 && program.idle(); }, kWait, "the list"))
+            << askedText(script);
+        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        KVN_TimeLine failing;
+        ASSERT_TRUE(batch->GetTask(row.failing, failing));
+        EXPECT_EQ(failing.groups[0].output, planned[row.failing]) << "the task keeps its output";
+
+        const std::size_t before = script.asked().size();
+        QString told;
+        script.answerDialog(dialogs::kOkBoxTemplate, [&](platform::ui::Dialog &dialog) {
+            if (auto *box = dynamic_cast<CDlgSmallWnd *>(&dialog))
+                told = box->m_strMessage;
+            return IDOK;
+        });
+        script.answerMessageBox(IDOK, q("Video Editing Engine error"));
+        program.view()->OnShowBatchManager();
+        ASSERT_NE(batch->GetMenuBar(), nullptr);
+        ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
+        ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !told.isEmpty() && program.idle(); }, kWait,
+                            "the batch run to end"))
+            << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+        const QString log = logText(*batch);
+        EXPECT_TRUE(told.startsWith(q("Batch processing has been finished. Tasks finished: 2 / 3\n")))
+            << told.toStdString();
+        // The failed task's reason follows its start, and it is the only one.
+        const QStringList lines = log.split(u'\n');
+        const QString started =
+            q("Started task #%1 (Result file name : %2)").arg(row.failing + 1).arg(planned[row.failing]);
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.endsWith(started); });
+        ASSERT_TRUE(at != lines.end() && at + 1 != lines.end()) << log.toStdString();
+        EXPECT_TRUE((at + 1)->contains(q("Task failed:"))) << log.toStdString();
+        EXPECT_EQ(log.count(q("Task failed:")), 1) << log.toStdString();
+        std::vector<platform::ui::ModalRequest::Kind> kinds;
+        for (std::size_t i = before; i < script.asked().size(); ++i)
+            kinds.push_back(script.asked()[i].kind);
+        EXPECT_EQ(kinds, (std::vector{platform::ui::ModalRequest::Kind::Dialog,
+                                      platform::ui::ModalRequest::Kind::MessageBox}))
+            << "the result box, then the failed task's error box: " << askedText(script);
+        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        EXPECT_EQ(QDir(sources).entryList(QDir::Files), QStringList{q("clip.mp4")}) << "nothing beside the source";
+        QStringList written;
+        for (int i = 0; i < 3; ++i)
+            if (i != row.failing)
+                written << QFileInfo(planned[i]).fileName();
+        written.sort();
+        EXPECT_EQ(QDir(outputs).entryList(QDir::Files, QDir::Name), written);
+        EXPECT_TRUE(QFileInfo(blocker).isFile());
+
+        // The grid takes double-clicks after the run: the first task opens.
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
+        controls::CMultilineList *grid = batch->GetGrid();
+        ASSERT_NE(grid, nullptr);
+        press(grid, grid->GetCellRect(0, 0).center(), true);
+        EXPECT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait,
+                            "the first task opened"))
+            << askedText(script);
+        EXPECT_EQ(batch->GetCurrentTaskIndex(), 0);
+    }
 }
 
 } // namespace

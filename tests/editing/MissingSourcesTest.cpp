@@ -154,7 +154,7 @@ TEST(MissingSources, TaskListsAskPerTrackAndTakeIndexesBesideTheChosenFile)
     EXPECT_TRUE(declined.groups[0].tracks[0].clips.empty());
 }
 
-TEST(MissingSources, AMissingOutputFolderIsCreatedOrTheOutputEmptied)
+TEST(MissingSources, AMissingOutputFolderIsOfferedAndTheOutputKept)
 {
     const QString dir = TestEnv::makeTempDir();
     const QString blocker = createEmptyFile(dir + QStringLiteral("/file"));
@@ -179,7 +179,7 @@ TEST(MissingSources, AMissingOutputFolderIsCreatedOrTheOutputEmptied)
         editing::ResolveMissingSources(timeline, asker);
         EXPECT_EQ(asker.folderQuestions.size(), 1);
         EXPECT_EQ(QDir(row.folder).exists(), row.created);
-        EXPECT_EQ(timeline.groups[0].output.isEmpty(), !row.created);
+        EXPECT_EQ(timeline.groups[0].output, row.folder + QStringLiteral("/out.mp4"));
         EXPECT_EQ(asker.failures.size(), row.failed ? 1 : 0);
     }
 }
