@@ -3,11 +3,14 @@
 #include "platform/ui/Keyboard.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace controls {
 
@@ -23,7 +26,7 @@ public:
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool selected = index.row() == m_list->currentRow();
+        const bool selected = index.row() == m_list->m_highlight;
         const COLORREF bk = selected ? m_list->m_selectedBackground : m_list->m_background;
         const QRect r = option.rect.adjusted(0, 0, 0, 1);
         p->save();
@@ -53,6 +56,11 @@ CSkinASPopupListBox::CSkinASPopupListBox(QWidget *parent) : QListWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
     SetColors(m_textColor, m_selectedTextColor, m_selectedBackground, m_background, m_frameColor);
+    // Moves without a button pressed reach the list: the entry under the mouse is highlighted.
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    // Every change of the selection (by the owner, a press, a search) highlights the new entry.
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) { SetHighlight(row); });
     Attach(this);
 }
 
@@ -114,6 +122,15 @@ int CSkinASPopupListBox::SetCurSel(int index)
     }
     setCurrentRow(index);
     return index;
+}
+
+void CSkinASPopupListBox::SetHighlight(int index)
+{
+    const int row = index >= 0 && index < count() ? index : -1;
+    if (row == m_highlight)
+        return;
+    m_highlight = row;
+    viewport()->update();
 }
 
 QString CSkinASPopupListBox::GetText(int index) const
@@ -183,6 +200,14 @@ void CSkinASPopupListBox::mouseMoveEvent(QMouseEvent *event)
     mouseMessage(event, WM_MOUSEMOVE);
 }
 
+void CSkinASPopupListBox::focusInEvent(QFocusEvent *event)
+{
+    const int selected = currentRow();
+    QListWidget::focusInEvent(event);
+    if (currentRow() != selected)
+        setCurrentRow(selected);
+}
+
 LRESULT CSkinASPopupListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -196,7 +221,12 @@ LRESULT CSkinASPopupListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         }
         return 0;
     }
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+        const QModelIndex at = indexAt(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        if (at.isValid())
+            SetHighlight(at.row());
+        return 0;
+    }
     case WM_LBUTTONUP:
         return 0;
     case WM_KILLFOCUS:
@@ -228,6 +258,8 @@ void CSkinASPopupList::ShowAt(QPoint screen, int width, int height)
 {
     setGeometry(QRect(screen, QSize(width, height)));
     setEnabled(true);
+    // A highlight the mouse left at the last showing goes back to the owner's selection.
+    m_list.SetHighlight(m_list.GetCurSel());
     show();
     m_list.setFocus(Qt::PopupFocusReason);
     // Shown without the activation, the list would not learn of a click elsewhere from a focus
@@ -304,11 +336,11 @@ bool CSkinASPopupList::eventFilter(QObject *watched, QEvent *event)
             closeList();
             return true;
         }
-        if (inside && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            if (m_list.GetCurSel() >= 0)
-                choose();
+        // Shown without the activation, the list leaves the keyboard on the window that opened it:
+        // the list's keys are taken from there too.
+        const QWidget *owner = parentWidget();
+        if ((inside || (owner && widget->window() == owner->window())) && listKey(*key))
             return true;
-        }
         const QString text = key->text();
         if (!inside || !m_typingTarget || text.isEmpty() || !text.at(0).isPrint())
             return false;
@@ -321,6 +353,38 @@ bool CSkinASPopupList::eventFilter(QObject *watched, QEvent *event)
         QApplication::sendEvent(field, &typed);
         return true;
     }
+    default:
+        return false;
+    }
+}
+
+bool CSkinASPopupList::listKey(const QKeyEvent &key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const int count = m_list.GetCount();
+    const int highlight = m_list.GetHighlight();
+    switch (key.key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        if (count == 0)
+            return true;
+        const bool down = key.key() == Qt::Key_Down;
+        const int next = highlight < 0 ? (down ? 0 : count - 1)
+                                       : std::clamp(highlight + (down ? 1 : -1), 0, count - 1);
+        m_list.SetHighlight(next);
+        m_list.scrollToItem(m_list.item(next));
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (highlight < 0) {
+            closeList();
+            return true;
+        }
+        m_list.SetCurSel(highlight);
+        choose();
+        return true;
     default:
         return false;
     }

@@ -5,6 +5,8 @@
 #include "platform/ui/Painting.h"
 #include "platform/ui/Window.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +18,8 @@ constexpr std::uint16_t LBN_KILLFOCUS = 5;
 // The owner-drawn list of a popup list: fixed item height, a text inset, an optional frame per
 // item, and its own colours and font. A press on an entry other than the selected one selects it
 // and tells the popup; the mouse reaches the list's window procedure from the area its entries are
-// drawn in. GUI thread only.
+// drawn in. The highlighted entry (drawn as selected) follows the selection, the mouse over the
+// entries and the popup's arrow keys. GUI thread only.
 class CSkinASPopupListBox : public QListWidget, public platform::ui::Window
 {
 public:
@@ -42,6 +45,9 @@ public:
     // The first entry from start on (wrapping) whose text begins with the prefix, any case, selected;
     // LB_ERR when none.
     int SelectString(int start, const QString &prefix);
+    // The entry drawn highlighted, -1 for none; setting it leaves the selection as it is.
+    int GetHighlight() const { return m_highlight; }
+    void SetHighlight(int index);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -50,12 +56,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    // The keyboard arriving keeps the selection as it is (none when the owner's value has no entry).
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     friend class PopupListDelegate;
     // The mouse over the entries as a window message; Qt's own handling only when the window
     // procedure leaves it to the default.
     void mouseMessage(QMouseEvent *event, UINT message);
+    int m_highlight = -1;
     int m_itemHeight = 28;
     int m_textInset = 12;
     bool m_itemFrame = true;
@@ -93,8 +102,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    // While the list shows: Esc and a press anywhere else close it; Enter chooses the highlighted
-    // entry.
+    // While the list shows: Esc and a press anywhere else close it; the arrow keys move the
+    // highlight and Enter chooses the highlighted entry, whether the keyboard is on the list or on
+    // the window that opened it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -102,6 +112,8 @@ private:
     void closeList();
     // Tells the owner the selected entry was chosen, then hides the list.
     void choose();
+    // A key of the list's own while it shows; true when it was taken.
+    bool listKey(const QKeyEvent &key);
 
     CSkinASPopupListBox m_list;
     platform::ui::Window *m_owner = nullptr;

@@ -38,18 +38,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -59,9 +63,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The windows around the editor as a user drives them: menus chosen on the menu bar, keys given to
 // the widget that has the keyboard, clicks on the controls; what the user keeps is looked at after
@@ -970,6 +976,8 @@ TEST(EndToEndDialogRoads, TheSplitWindowsListsTakeTheChoice)
     size->Field().InnerEdit().setCursorPosition(2);
     press(Qt::Key_A, Qt::ControlModifier, q("\x01"));
     EXPECT_EQ(size->Field().InnerEdit().selectedText(), q("15")) << "Ctrl+A selects the number";
+    // An earlier run may have left KB stored: the list opens on another unit.
+    size->SetUnit(controls::kUnitMB);
     click(&size->UnitButton());
     ASSERT_TRUE(size->UnitList() && size->UnitList()->isVisible());
     controls::CSkinASPopupListBox &units = size->UnitList()->ListBox();
@@ -998,6 +1006,110 @@ TEST(EndToEndDialogRoads, TheSplitWindowsListsTakeTheChoice)
     EXPECT_GE(parts.size(), whole / (15 * 1024)) << sizes;
     for (const QFileInfo &part : parts)
         EXPECT_LE(part.size(), 15 * 1024) << sizes;
+    click(controlOf(dialog->GetWidget(), IDCANCEL));
+}
+
+// The split window's open lists take the keys while the keyboard stays on the field the user
+// clicked: the arrows move the highlight, Enter chooses the highlighted entry and closes the list,
+// Esc closes it as it was; the field behind it keeps its value until then.
+TEST(EndToEndDialogRoads, TheSplitWindowsOpenListsTakeTheKeys)
+{
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdToolsSlicing));
+    tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
+    ASSERT_TRUE(waitFor([&] { return dialog->IsWindowVisible(); }, kWait, "the split window"));
+    dialog->GetWidget()->activateWindow();
+    auto *duration = dynamic_cast<controls::CSkinASButtonDuration *>(dialog->GetDlgItem(tasks::split_ids::kByDuration));
+    auto *size = dynamic_cast<controls::CSkinASButtonSize *>(dialog->GetDlgItem(tasks::split_ids::kBySize));
+    ASSERT_NE(duration, nullptr);
+    ASSERT_NE(size, nullptr);
+    controls::CSkinASEditDuration &field = duration->Field();
+
+    constexpr std::int64_t kMinute = 60 * 10'000'000LL;
+    struct Row
+    {
+        const char *name;
+        bool units;              // the size's unit list, else the duration presets
+        std::vector<int> keys;   // pressed while the list shows
+        bool stillOpen;          // the list shows after the keys
+        std::int64_t duration;   // the duration field's value after them
+        int unit;                // the size's unit after them
+    };
+    const std::int64_t start = 90 * 10'000'000LL; // 00:01:30, no preset: nothing highlighted
+    const Row rows[] = {
+        {"presets: Down moves, the field stays", false, {Qt::Key_Down}, true, start, controls::kUnitMB},
+        {"presets: Down, Enter", false, {Qt::Key_Down, Qt::Key_Return}, false, kMinute, controls::kUnitMB},
+        {"presets: Down, Down, Up, Down, Enter", false,
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_Enter}, false, 5 * kMinute, controls::kUnitMB},
+        {"presets: Up from none, Enter", false, {Qt::Key_Up, Qt::Key_Return}, false, 60 * kMinute, controls::kUnitMB},
+        {"presets: Down stops at the last", false, std::vector<int>(7, Qt::Key_Down), true, start, controls::kUnitMB},
+        {"presets: Down, Esc", false, {Qt::Key_Down, Qt::Key_Escape}, false, start, controls::kUnitMB},
+        {"presets: Enter with nothing highlighted", false, {Qt::Key_Return}, false, start, controls::kUnitMB},
+        {"units: Up, Enter", true, {Qt::Key_Up, Qt::Key_Return}, false, start, controls::kUnitGB},
+        {"units: Down, Down, Enter", true, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, false, start,
+         controls::kUnitBytes},
+        {"units: Down, Esc", true, {Qt::Key_Down, Qt::Key_Escape}, false, start, controls::kUnitMB},
+        {"units: Up past the start", true, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}, true, start, controls::kUnitMB},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        field.Edit().SetValue(start, true);
+        size->SetUnit(controls::kUnitMB);
+        controls::CSkinASPopupList *list = nullptr;
+        if (row.units) {
+            click(size, QPoint(8, 8)); // the kind chosen, the keyboard on its number
+            click(&size->Field().InnerEdit());
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == &size->Field().InnerEdit(); },
+                                kReaction, "the keyboard on the size"));
+            click(&size->UnitButton());
+            list = size->UnitList();
+        } else {
+            click(duration, QPoint(8, 8));
+            click(&field.Edit());
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == &field.Edit(); }, kReaction,
+                                "the keyboard on the duration"));
+            click(&field.DropDown());
+            list = field.PopupList();
+        }
+        ASSERT_TRUE(list && list->isVisible()) << "the list shows";
+        for (int key : row.keys)
+            press(key, Qt::NoModifier, key == Qt::Key_Return || key == Qt::Key_Enter ? q("\r") : QString());
+        EXPECT_EQ(list->isVisible(), row.stillOpen);
+        EXPECT_EQ(field.Edit().GetValue(), row.duration) << field.Edit().text().toStdString();
+        EXPECT_EQ(size->GetUnit(), row.unit);
+        if (list->isVisible())
+            press(Qt::Key_Escape);
+        ASSERT_FALSE(list->isVisible());
+    }
+
+    // The mouse over an entry highlights it, alone; a click there chooses it.
+    click(duration, QPoint(8, 8));
+    field.Edit().SetValue(5 * kMinute, true);
+    click(&field.DropDown());
+    controls::CSkinASPopupList *presets = field.PopupList();
+    ASSERT_TRUE(presets && presets->isVisible());
+    controls::CSkinASPopupListBox &box = presets->ListBox();
+    const QRect third = box.visualItemRect(box.item(2));
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(third.center()), QPointF(box.viewport()->mapToGlobal(third.center())),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&move);
+        QApplication::instance()->notify(box.viewport(), &move);
+        Program::served();
+    }
+    const QImage shown = box.viewport()->grab().toImage();
+    const auto colourAt = [&](int row) {
+        const QRect r = box.visualItemRect(box.item(row));
+        return shown.pixelColor(r.right() - 4, r.center().y());
+    };
+    const QColor highlighted(52, 94, 190);
+    EXPECT_EQ(colourAt(2), highlighted) << "the entry under the mouse";
+    EXPECT_NE(colourAt(1), highlighted) << "the selected entry no longer";
+    click(box.viewport(), third.center());
+    EXPECT_FALSE(presets->isVisible());
+    EXPECT_EQ(field.Edit().GetValue(), 10 * kMinute);
     click(controlOf(dialog->GetWidget(), IDCANCEL));
 }
 
