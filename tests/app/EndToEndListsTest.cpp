@@ -406,6 +406,70 @@ INSTANTIATE_TEST_SUITE_P(Roads, EndToEndEditTask, ::testing::ValuesIn(kEditTaskR
                              return std::string(info.param.name);
                          });
 
+// Two tasks added from an edit and saved as a list, the list opened in a new run, its first task
+// opened from the manager and left as it is, then the second: a task left unchanged is never
+// offered the edit, whatever the file's format.
+// Disabled until the comparison of the edit with its task survives the list's save and load.
+TEST(EndToEndEditTask, DISABLED_AnUnchangedTaskIsNotOfferedTheEdit)
+{
+    const char *const sources[] = {"split_audio.mp3", "audio_vbr.mp3", "mkv_h264_aac.mkv"};
+    for (const char *name : sources) {
+        SCOPED_TRACE(name);
+        emptyBackupFolder();
+        const QString folder = TestEnv::makeTempDir(q("unchanged-task"));
+        const QString source = TestEnv::fixture(QString::fromLatin1(name));
+        const QString suffix = QFileInfo(source).suffix();
+        const QString list = folder + q("/tasks.xtl");
+        {
+            platform::ui::ModalScript script;
+            Program program({q("clipwright"), source});
+            ASSERT_TRUE(program.started());
+            ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait,
+                                "the source"))
+                << askedText(script);
+            keepTwoFragments(program, script);
+            tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+            ASSERT_NE(batch, nullptr);
+            for (int i = 0; i < 2; ++i) {
+                script.answerFileDialog({folder + q("/task%1.").arg(i + 1) + suffix});
+                program.command(shell::kCmdAddTaskToBatchQueue);
+                ASSERT_TRUE(
+                    waitFor([&] { return batch->GetTaskCount() == i + 1 && program.idle(); }, kWait, "the task"))
+                    << askedText(script);
+            }
+            script.answerFileDialog({list});
+            ASSERT_TRUE(clickMenu(program, shell::kCmdSaveBatchListAs));
+            ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(list) && program.idle(); }, kWait, "the list saved"))
+                << askedText(script);
+            script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
+        }
+
+        platform::ui::ModalScript script;
+        Program program({q("clipwright")});
+        ASSERT_TRUE(program.started());
+        tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+        ASSERT_NE(batch, nullptr);
+        script.answerFileDialog({list});
+        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
+        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
+            << askedText(script);
+        program.view()->OnShowBatchManager();
+        ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
+        controls::CMultilineList *grid = batch->GetGrid();
+        ASSERT_NE(grid, nullptr);
+        for (int row : {0, 1}) {
+            press(grid, grid->GetCellRect(0, row).center(), true);
+            ASSERT_TRUE(waitFor([&] { return batch->GetCurrentTaskIndex() == row && program.view()->IsSourceLoaded() &&
+                                             program.idle(); },
+                                kWait, "the task opened"))
+                << askedText(script);
+        }
+        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        for (const platform::ui::ModalRequest &request : script.asked())
+            EXPECT_FALSE(request.text.contains(q("update task"))) << askedText(script);
+    }
+}
+
 // ---- starting a batch run ----
 
 struct BatchStartRow
