@@ -409,8 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, EndToEndEditTask, ::testing::ValuesIn(kEditTaskR
 // Two tasks added from an edit and saved as a list, the list opened in a new run, its first task
 // opened from the manager and left as it is, then the second: a task left unchanged is never
 // offered the edit, whatever the file's format.
-// Disabled until the comparison of the edit with its task survives the list's save and load.
-TEST(EndToEndEditTask, DISABLED_AnUnchangedTaskIsNotOfferedTheEdit)
+TEST(EndToEndEditTask, AnUnchangedTaskIsNotOfferedTheEdit)
 {
     const char *const sources[] = {"split_audio.mp3", "audio_vbr.mp3", "mkv_h264_aac.mkv"};
     for (const char *name : sources) {

@@ -713,9 +713,15 @@ int SavePanel::ChangedEditOriginRow()
     if (row < 0)
         return -1;
     KVN_TimeLine built;
-    if (!BuildBatchTask(built, false, false) || built.IsEqual(listed))
+    if (!BuildBatchTask(built, false, false))
         return -1;
-    return row;
+    // A task read from a list has its tracks completed (each clip with the streams, flags and
+    // accuracy it takes from its track): both are compared in that form.
+    for (KVN_TimeLine *timeline : {&built, &listed})
+        for (KVN_TimeLineGroup &group : timeline->groups)
+            for (KVN_TimeLineTrack &track : group.tracks)
+                track.CompleteAsRead();
+    return built.IsEqual(listed) ? -1 : row;
 }
 
 void SavePanel::OnSaveMenuCommand(UINT id)
