@@ -329,20 +329,25 @@ TEST(MediaDemuxerTest, SeekStartsAtTheKeyFrameBeforeTheTarget)
 
 // ASF files whose video is stamped hours after their sound (1000 hours by FFmpeg's muxer, given an
 // offset; 3,600,000 s by GStreamer's, several payloads a packet and an index object) play both from
-// the start, for their ten seconds, before and after a seek.
+// the start, for their length, before and after a seek; also where GStreamer's muxer wrote four
+// minutes of sound before the first picture (its last packet, whose padding runs past the length it
+// states, is refused: the pictures before it last 239.32 s).
 TEST(MediaDemuxerTest, AsfStreamsStampedHoursApartStartTogether)
 {
     const struct
     {
         const char *file;
         RefTime gop;
-    } rows[] = {{"wmv_far_video.wmv", 12 * 400'000}, {"wmv_gst_wmv2_wmav2.wmv", 50 * 400'000}};
+        double seconds;
+    } rows[] = {{"wmv_far_video.wmv", 12 * 400'000, 10.0},
+                {"wmv_gst_wmv2_wmav2.wmv", 50 * 400'000, 10.0},
+                {"wmv_gst_long.wmv", 250 * 400'000, 239.32}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.file);
         const QString path = TestEnv::fixture(QString::fromLatin1(row.file));
         MediaDemuxer demuxer;
         ASSERT_EQ(demuxer.open(openBytes(path), ContainerKind::Asf), S_OK);
-        EXPECT_NEAR(platform::unitsToSeconds(demuxer.duration()), 10.0, 0.2);
+        EXPECT_NEAR(platform::unitsToSeconds(demuxer.duration()), row.seconds, 0.2);
         {
             // Every packet once, though the file was read ahead and measured at the open.
             const ProbeReport probe = ffprobe(path);
