@@ -14,6 +14,7 @@
 #include "dialogs/IMainView.h"
 #include "platform/base/PostCall.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WindowServices.h"
 
 #include <QApplication>
@@ -285,6 +286,7 @@ void CDialogProgress::Finish(int result)
     KillTimer(kTickTimer);
     m_ownerOffset = QPoint();
     m_ownerAskedTo.reset();
+    m_bUserMoving = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_strInputFileName.clear();
@@ -597,6 +599,9 @@ void CDialogProgress::RecalcLayout()
     const bool move = m_bMoveParent;
     m_bMoveParent = false;
     CenterWindow(m_owner);
+    // Centred on its owner within the owner's screen: never off the work area.
+    const QRect centred = w->frameGeometry();
+    w->move(w->pos() + (OnWorkArea(centred) - centred.topLeft()));
     m_bMoveParent = move;
     const QPoint pos = w->frameGeometry().topLeft();
     const QWidget *owner = ownerWindow();
@@ -720,6 +725,12 @@ LRESULT CDialogProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOVE:
         OnMove();
         break;
+    case WM_ENTERSIZEMOVE:
+        m_bUserMoving = true;
+        break;
+    case WM_EXITSIZEMOVE:
+        OnExitSizeMove();
+        break;
     case WM_NCHITTEST: {
         const LRESULT hit = Dialog::WindowProc(message, wParam, lParam);
         return hit == HTCLIENT ? HTCAPTION : hit;
@@ -785,7 +796,7 @@ void CDialogProgress::OnMove()
     if (g_pMainView && g_pMainView->IsFullScreen())
         return;
     QWidget *owner = ownerWindow();
-    if (!m_bMoveParent || m_bMovingOwner || !owner || !IsWindow())
+    if (!m_bMoveParent || m_bMovingOwner || !m_bUserMoving || !owner || !IsWindow())
         return;
     g_Logger << u"CDialogProgress::OnMove x " << m_ownerOffset.x() << u"y " << m_ownerOffset.y() << u"\r\n";
     const QPoint pos = GetWidget()->frameGeometry().topLeft();
@@ -794,13 +805,37 @@ void CDialogProgress::OnMove()
         m_ownerOffset = pos - owner->frameGeometry().topLeft();
         return;
     }
-    const QPoint target = pos - m_ownerOffset;
+    const QPoint target = ownerPlaceFor(m_ownerOffset);
     if (owner->frameGeometry().topLeft() == target)
         return;
     // The owner's move comes back through KeepBesideOwner, which leaves this window where it is.
-    m_ownerAskedTo = target;
+    const QPoint asked = target - m_ownerSkew;
+    m_ownerAskedTo = asked;
     const QScopedValueRollback movingOwner(m_bMovingOwner, true);
-    owner->move(target);
+    owner->move(owner->pos() + (asked - owner->frameGeometry().topLeft()));
+}
+
+void CDialogProgress::OnExitSizeMove()
+{
+    m_bUserMoving = false;
+    const QWidget *owner = ownerWindow();
+    if (!m_ownerAskedTo || !owner || !IsWindow())
+        return;
+    const QPoint ownerPos = owner->frameGeometry().topLeft();
+    if (ownerPos != *m_ownerAskedTo)
+        return; // the window system's answer is still to come
+    // The owner stands where it was asked: the window system takes the program's places as given.
+    m_ownerAskedTo.reset();
+    m_ownerSkew = QPoint();
+    m_ownerOffset = GetWidget()->frameGeometry().topLeft() - ownerPos;
+}
+
+QPoint CDialogProgress::ownerPlaceFor(const QPoint &offset) const
+{
+    const QWidget *owner = ownerWindow();
+    QRect frame = owner->frameGeometry();
+    frame.moveTopLeft(GetWidget()->frameGeometry().topLeft() - offset);
+    return OnWorkArea(frame);
 }
 
 void CDialogProgress::KeepBesideOwner()
@@ -811,21 +846,28 @@ void CDialogProgress::KeepBesideOwner()
         return;
     const QPoint ownerPos = owner->frameGeometry().topLeft();
     if (m_ownerAskedTo) {
-        // The owner's answer to this window's request.
+        // Where asked: the echo of this window's request, which the window system may still answer.
         if (ownerPos == *m_ownerAskedTo)
             return;
-        // The window system put it elsewhere than asked (its own placement rules, its decorations):
-        // this window stays where the user put it, and keeps its new offset from there on.
+        // The window system put it elsewhere than asked (its decorations, its placement rules): this
+        // window stays where the user put it and keeps its new offset from there on; the next request
+        // allows for the difference.
+        m_ownerSkew = ownerPos - *m_ownerAskedTo;
         m_ownerAskedTo.reset();
         m_ownerOffset = w->frameGeometry().topLeft() - ownerPos;
         return;
     }
-    const QPoint target = ownerPos + m_ownerOffset;
+    // While the user drags this window, the owner's moves answer it.
+    if (m_bUserMoving)
+        return;
+    QRect frame = w->frameGeometry();
+    frame.moveTopLeft(ownerPos + m_ownerOffset);
+    const QPoint target = OnWorkArea(frame);
     if (w->frameGeometry().topLeft() == target)
         return;
     // Placed by its owner: this move is not handed back to the owner.
     const QScopedValueRollback moveParent(m_bMoveParent, false);
-    w->move(target);
+    w->move(w->pos() + (target - w->frameGeometry().topLeft()));
 }
 
 bool CDialogProgress::RouteCommand(UINT id, std::uint16_t code)

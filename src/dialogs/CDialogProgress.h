@@ -77,9 +77,10 @@ public:
     void SetOutputFileName(const QString &name);
     void SetBatchTitle(const QString &title);
     void SetMoveParent(bool move) { m_bMoveParent = move; }
-    // Puts the shown window back at its offset from its owner's window after the owner moved; the
-    // owner is not moved in turn. A move that answers this window's own move of the owner leaves it
-    // where it is. Both positions are those of the windows' frames.
+    // Puts the shown window back at its offset from its owner's window after the owner moved, on the
+    // work area; the owner is not moved in turn. A move that answers this window's own move of the
+    // owner, and any move of the owner while the user drags this window, leaves it where it is. Both
+    // positions are those of the windows' frames.
     void KeepBesideOwner();
     void SetMinimized(int minimized);
     // The Cancel, Hide and details buttons in the interface language.
@@ -128,6 +129,9 @@ private:
     void UpdateDetailsButtonText();
     QWidget *ownerWindow() const;
     void OnMove();
+    void OnExitSizeMove();
+    // Where the owner's frame goes when it is to stand at `offset` from this window's: on the work area.
+    QPoint ownerPlaceFor(const QPoint &offset) const;
     void OnShowWindow(bool show);
     void requestRefresh();
     static void raiseTo(std::atomic<int> &value, int percent);
@@ -160,9 +164,17 @@ private:
     int m_nMinimized = 1;
     bool m_bMoveParent = true;
     bool m_bMovingOwner = false; // set while this window moves its owner
-    QPoint m_ownerOffset;        // from the owner window's frame to this window's frame
-    // Where this window last asked its owner to go, until the owner is seen elsewhere.
+    // Set from the user's grab of this window to its release: only the moves made meanwhile are the
+    // user's. Others are the window system's (its first report before it places a shown window,
+    // placing it later than asked) and leave the owner where it is.
+    bool m_bUserMoving = false;
+    QPoint m_ownerOffset; // from the owner window's frame to this window's frame
+    // Where this window last asked the window system to put its owner, until the owner is seen
+    // elsewhere (the window system's answer) or the drag ends with the owner there.
     std::optional<QPoint> m_ownerAskedTo;
+    // How far the window system last put the owner from where it was asked (a frame it adds), taken
+    // off the next request so that the owner lands where meant.
+    QPoint m_ownerSkew;
     std::uint32_t m_nStart = 0;
     std::uint32_t m_nElapsed = 0;
     int m_nLastEstimate = -1;

@@ -106,7 +106,8 @@ protected:
 private:
     Signature m_preTranslated;
     Signature m_delivered;
-    QPointer<QWidget> m_dragWindow;
+    QPointer<QWidget> m_dragWindow;       // dragged by the program (no system move)
+    QPointer<QWidget> m_systemDragWindow; // dragged by the window system
     QPoint m_dragOffset;
 
     // Runs the window procedure; true when it asked for the default (Qt's own) handling.
@@ -138,9 +139,13 @@ private:
             return true;
         }
         if (m_dragWindow && e->type() == QEvent::MouseButtonRelease) {
-            m_dragWindow.clear();
+            endDrag();
             return true;
         }
+        // The window system moved the window; the first mouse event without the button held after
+        // it tells that the user let go.
+        if (m_systemDragWindow && (e->type() == QEvent::MouseButtonRelease || !(e->buttons() & Qt::LeftButton)))
+            endDrag();
         if (MessageTarget::IsInputBlocked(w))
             return true;
         const QPoint g = e->globalPosition().toPoint();
@@ -165,10 +170,27 @@ private:
 
     void startDrag(QWidget *top, QPoint global)
     {
-        if (QWindow *handle = top->windowHandle(); handle && handle->startSystemMove())
+        endDrag();
+        if (MessageTarget *target = WindowHandle::of(top).target())
+            target->WindowProc(WM_ENTERSIZEMOVE, 0, 0);
+        if (QWindow *handle = top->windowHandle(); handle && handle->startSystemMove()) {
+            m_systemDragWindow = top;
             return;
+        }
         m_dragWindow = top;
         m_dragOffset = global - top->pos();
+    }
+
+    // Tells the dragged window that the user let it go.
+    void endDrag()
+    {
+        QPointer<QWidget> top = m_dragWindow ? m_dragWindow : m_systemDragWindow;
+        m_dragWindow.clear();
+        m_systemDragWindow.clear();
+        if (!top)
+            return;
+        if (MessageTarget *target = WindowHandle::of(top).target())
+            target->WindowProc(WM_EXITSIZEMOVE, 0, 0);
     }
 
     bool wheel(QWidget *w, QWheelEvent *e)

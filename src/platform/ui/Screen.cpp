@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 QRect PrimaryScreenRect()
@@ -31,6 +33,18 @@ QRect WorkArea()
 {
     const QScreen *s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect();
+}
+
+QPoint OnWorkArea(const QRect &frame)
+{
+    const QRect area = WorkArea(frame.center());
+    if (area.isEmpty())
+        return frame.topLeft();
+    const auto along = [](int at, int size, int first, int last) {
+        return std::clamp(at, first, size <= last + 1 - first ? last + 1 - size : last);
+    };
+    return {along(frame.left(), frame.width(), area.left(), area.right()),
+            along(frame.top(), frame.height(), area.top(), area.bottom())};
 }
 
 int MonitorCount()
