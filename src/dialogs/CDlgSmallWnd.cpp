@@ -30,9 +30,12 @@ constexpr COLORREF kDisabledCaptionColor = RGB(128, 128, 128);
 // The frame of the 579/580 strips, the size a button keeps when its art is missing.
 constexpr QSize kButtonSize(120, 34);
 constexpr int kBandHeight = 50;
-// The message label's place: its left and top, and what the box keeps beside and below it.
-constexpr QPoint kLabelOrigin(2, 22);
-constexpr int kLabelWidthLess = 6;
+// The message label's place: its left and top, and what the box keeps beside and below it. The
+// label keeps a margin inside the frame on both sides, so that a text that is not centred does not
+// touch the frame.
+constexpr int kTextMargin = 10;
+constexpr QPoint kLabelOrigin(2 + kTextMargin, 22);
+constexpr int kLabelWidthLess = 6 + 2 * kTextMargin;
 constexpr int kLabelHeightLess = 96;
 
 LOGFONTW messageFont()
@@ -64,11 +67,7 @@ bool CDlgSmallWnd::OnInitDialog()
     if (w->isWindow()) {
         CenterWindow(w->parentWidget());
         const QRect frame = w->frameGeometry();
-        const QRect area = WorkArea(frame.center());
-        const QPoint inside(
-            std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
-            std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
-        w->move(w->pos() + (inside - frame.topLeft()));
+        w->move(w->pos() + (OnWorkArea(frame) - frame.topLeft()));
     }
 
     m_label = new CSkinStatic(w);

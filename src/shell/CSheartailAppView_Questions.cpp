@@ -52,6 +52,7 @@ shell::SaveChangesQuestion CSheartailAppView::projectQuestion()
     question.key = QStringLiteral("spl_save_changes_to_project_question");
     question.defaultText = QStringLiteral("Do you want to save changes you made to current project?");
     question.defaultAnswer = IDYES;
+    question.owner = GetWidget();
     question.changed = IsProjectModified();
     question.save = [this] { return SaveProjectForQuestion(); };
     return question;

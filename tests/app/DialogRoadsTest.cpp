@@ -580,6 +580,57 @@ TEST(EndToEndDialogRoads, QuestionBoxesHoldTheirMessageCentredOnTheirOwner)
     }
 }
 
+// How far from the box's left edge its message starts: the leftmost column of the label's rows
+// where the text's light colour shows; -1 when no text shows.
+int textLeft(CDlgSmallWnd &box)
+{
+    const QImage image = box.GetWidget()->grab().toImage();
+    const QRect label = box.GetMessageLabel()->geometry();
+    int left = -1;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = 0; x < image.width() && (left < 0 || x < left); ++x)
+            if (qGray(image.pixel(x, y)) > 180) {
+                left = x;
+                break;
+            }
+    return left;
+}
+
+// The project's save question on File > Close opens centred over the main window's view, as the
+// other questions do, and its text keeps a margin from the box's edge.
+TEST(EndToEndDialogRoads, TheProjectsSaveQuestionOpensOverItsOwner)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    (void)keepTwoFragments(program, script);
+    ASSERT_TRUE(program.view()->IsProjectModified());
+    // Off the screen's centre, so that a box centred on the screen is told apart.
+    const QRect area = program.frame()->screen()->availableGeometry();
+    program.frame()->move(area.topLeft() + QPoint(0, 100));
+    Program::served();
+    QWidget *view = program.view()->GetWidget();
+    bool asked = false;
+    script.answerDialog(dialogs::kYesNoCancelTemplate, [&](platform::ui::Dialog &dialog) {
+        asked = true;
+        QWidget *w = dialog.GetWidget();
+        const QPoint offset = w->frameGeometry().center() - QRect(view->mapToGlobal(QPoint(0, 0)), view->size()).center();
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+        auto *box = dynamic_cast<CDlgSmallWnd *>(&dialog);
+        EXPECT_NE(box, nullptr);
+        if (box) {
+            EXPECT_GE(textLeft(*box), 8) << "the text keeps a margin from the edge";
+        }
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(choose(program, kFileMenu, controls::kCmdClose));
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_TRUE(asked) << askedText(script);
+    EXPECT_TRUE(program.view()->IsProjectModified()) << "Cancel keeps the edit";
+}
+
 // A split that gives other parts than asked says so in its finish box, whose text shows whole.
 TEST(EndToEndDialogRoads, TheSplitFinishBoxSaysWhenThePartsDifferFromTheAsked)
 {
