@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -256,8 +257,18 @@ std::uint32_t CASFFileRepairier::onRepairProgress(void *context, const std::uint
     auto *self = static_cast<CASFFileRepairier *>(context);
     if (self->m_playDuration == 0 || size < asf::kTapeProgressTimeAt + 4)
         return 0;
-    const std::uint64_t position = readLe32(data + asf::kTapeProgressTimeAt);
-    const int percent = static_cast<int>(position * 100 / self->m_playDuration);
+    int percent = 0;
+    const std::uint64_t total =
+        size >= asf::kTapeProgressWorkTotalAt + 8 ? readLe(data + asf::kTapeProgressWorkTotalAt, 8) : 0;
+    if (total != 0) {
+        // By the work done: the time reached runs ahead of it, and past 100 %, where the header's
+        // duration falls short of the data.
+        const std::uint64_t done = std::min(readLe(data + asf::kTapeProgressWorkDoneAt, 8), total);
+        percent = static_cast<int>(done * 100 / total);
+    } else {
+        const std::uint64_t position = readLe32(data + asf::kTapeProgressTimeAt);
+        percent = static_cast<int>(position * 100 / self->m_playDuration);
+    }
     if (percent == self->m_lastPercent)
         return 0;
     int cancel = 0;

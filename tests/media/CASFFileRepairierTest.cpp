@@ -478,6 +478,49 @@ TEST(CASFFileRepairier, RepairWritesUnderThePartialName)
     EXPECT_TRUE(partials().isEmpty());
 }
 
+// A header whose play duration is a tenth of what the file holds: the repair's progress follows the
+// work done, from start to end, and never reads past 100 %.
+TEST(CASFFileRepairier, RepairProgressFollowsTheWorkDone)
+{
+    const QString source = TestEnv::makeTempDir() + QStringLiteral("/short-header.wmv");
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2.wmv")), source));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    std::uint64_t at = 0;
+    {
+        std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(source), &DeleteAsfReader);
+        ASSERT_NE(reader, nullptr);
+        at = reader->FilePropertiesOffset() + 24 + 40; // play duration (100 ns), the preroll (ms) 16 bytes on
+    }
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(static_cast<qint64>(at)));
+    const QByteArray fields = file.read(24);
+    ASSERT_EQ(fields.size(), 24);
+    const std::uint64_t duration = readLe(reinterpret_cast<const std::uint8_t *>(fields.constData()), 8);
+    const std::uint64_t preroll = readLe(reinterpret_cast<const std::uint8_t *>(fields.constData()) + 16, 8) * 10'000;
+    ASSERT_GT(duration, preroll);
+    QByteArray shorter(8, '\0');
+    const std::uint64_t tenth = preroll + (duration - preroll) / 10;
+    for (int i = 0; i < 8; ++i)
+        shorter[i] = static_cast<char>((tenth >> (8 * i)) & 0xFF);
+    ASSERT_TRUE(file.seek(static_cast<qint64>(at)));
+    ASSERT_EQ(file.write(shorter), 8);
+    file.close();
+
+    const QString target = TestEnv::makeTempDir() + QStringLiteral("/repaired.wmv");
+    CASFFileRepairier repairier;
+    ProgressLog progress;
+    ASSERT_TRUE(repairier.Open(source, &progress));
+    ASSERT_TRUE(repairier.Repair(target, false)) << repairier.GetRepairResult();
+    const auto seen = progress.seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), 100);
+    EXPECT_GE(seen.back(), 99) << "the end reads as the end";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int percent) { return percent >= 40 && percent <= 60; }))
+        << "the middle of the work reads as the middle";
+}
+
 // A header that gives no play duration (a recording never finished): the repair keeps every readable
 // picture and reports no progress.
 TEST(CASFFileRepairier, ZeroPlayDurationRepairsWithoutProgress)

@@ -27,6 +27,10 @@ inline constexpr std::uint32_t kAsfEventIndexProgress = 2;  // 64-bit file posit
 inline constexpr std::uint32_t kAsfEventTapeProgress = 25;  // 32-bit time reached (ms) at byte 17
 inline constexpr std::size_t kIndexProgressPositionAt = 29;
 inline constexpr std::size_t kTapeProgressTimeAt = 17;
+// The tape's event also tells the work done and the whole work (64-bit each, in packets read over
+// the tape's passes): the time reached says little of it when the header's duration is wrong.
+inline constexpr std::size_t kTapeProgressWorkDoneAt = 21;
+inline constexpr std::size_t kTapeProgressWorkTotalAt = 29;
 
 // A handler gets its context and the event's data; an answer other than 0 stops the operation.
 using AsfEventHandler = std::uint32_t (*)(void *context, const std::uint8_t *data, std::size_t size);

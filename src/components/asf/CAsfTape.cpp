@@ -18,7 +18,7 @@ using namespace asf;
 
 namespace {
 
-constexpr std::size_t kTapeEventSize = kTapeProgressTimeAt + 4;
+constexpr std::size_t kTapeEventSize = kTapeProgressWorkTotalAt + 8;
 
 // Media object numbers wrap at the width of their field.
 std::uint32_t objectNumberMask(std::uint8_t propertyFlags)
@@ -123,10 +123,13 @@ void CAsfTape::UnhookAllHandlers()
     m_handlers.clear();
 }
 
-std::uint32_t CAsfTape::progress(std::uint32_t timeMs)
+std::uint32_t CAsfTape::progress(std::uint32_t timeMs, std::uint64_t packetsDone)
 {
     std::uint8_t event[kTapeEventSize] = {};
     storeLe(event + kTapeProgressTimeAt, timeMs, 4);
+    // Every packet is read twice: once to plan, once to write.
+    storeLe(event + kTapeProgressWorkDoneAt, packetsDone, 8);
+    storeLe(event + kTapeProgressWorkTotalAt, 2 * packetCount(), 8);
     for (const auto &[handler, context] : m_handlers)
         if (const std::uint32_t answer = handler(context, event, sizeof event))
             return answer;
@@ -254,6 +257,8 @@ std::uint32_t CAsfTape::plan(Plan &plan)
                 }
             }
         }
+        if (const std::uint32_t answer = progress(0, first + count))
+            return answer;
     }
     for (auto &[number, state] : streams)
         close(state);
@@ -361,7 +366,7 @@ std::uint32_t CAsfTape::write(const QString &target, const Plan &plan, bool &cre
             written[n] = outPackets++;
             sendEndMs = std::max<std::uint64_t>(sendEndMs, std::uint64_t{packet.sendTimeMs} + packet.durationMs);
             reachedMs = std::max(reachedMs, timeMs > preroll ? timeMs - preroll : 0);
-            if (const std::uint32_t answer = progress(reachedMs))
+            if (const std::uint32_t answer = progress(reachedMs, packets + n + 1))
                 return answer;
         }
     }

@@ -42,7 +42,8 @@ private:
     struct Plan;
     std::uint32_t plan(Plan &plan);
     std::uint32_t write(const QString &target, const Plan &plan, bool &created);
-    std::uint32_t progress(std::uint32_t timeMs);
+    // Tells the handlers the time reached and the packets read so far over both passes.
+    std::uint32_t progress(std::uint32_t timeMs, std::uint64_t packetsDone);
     // The packets read: the whole ones, then the one the file's end cuts, zero-filled.
     std::uint64_t packetCount() const;
     bool readPackets(std::uint64_t first, std::uint64_t count, std::vector<std::uint8_t> &out);
