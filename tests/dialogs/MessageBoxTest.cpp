@@ -131,7 +131,8 @@ TEST(MessageBoxes, LayoutFollowsTheSizeAndTheArt)
         EXPECT_EQ(yes->geometry().right() + 1, 463 / 2 - 1);
         EXPECT_EQ(no->x(), 463 / 2 + 1);
         EXPECT_EQ(no->geometry().bottom() + 1, 165 - 10);
-        EXPECT_EQ(d.GetDlgItem(1116)->geometry(), QRect(2, 22, 463 - 6, 165 - 96));
+        // Inside the frame, with a margin on either side for a text that is not centred.
+        EXPECT_EQ(d.GetDlgItem(1116)->geometry(), QRect(12, 22, 463 - 26, 165 - 96));
         return IDNO;
     });
     box.DoModal();

@@ -389,14 +389,24 @@ TEST(Progress, MovingDragsTheOwnerUntilFinish)
     const QPoint offset = w->frameGeometry().topLeft() - f.owner.frameGeometry().topLeft();
     ASSERT_GE(offset.x(), 1);
     ASSERT_GE(offset.y(), 1);
-    w->move(w->pos() + QPoint(30, 20));
-    QCoreApplication::processEvents();
+    // Moved by the user: the window system tells the window the drag's start and end.
+    const auto userMoves = [&](QPoint by) {
+        f.dialog.SendMessage(WM_ENTERSIZEMOVE, 0, 0);
+        w->move(w->pos() + by);
+        f.dialog.SendMessage(WM_EXITSIZEMOVE, 0, 0);
+        QCoreApplication::processEvents();
+    };
+    userMoves(QPoint(30, 20));
     EXPECT_EQ(w->frameGeometry().topLeft() - f.owner.frameGeometry().topLeft(), offset);
+    // Placed by the window system, not by the user: the owner stays.
+    const QPoint ownerBefore = f.owner.pos();
+    w->move(w->pos() + QPoint(-30, -20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.owner.pos(), ownerBefore);
 
     f.dialog.Finish(0);
     const QPoint ownerAfter = f.owner.pos();
-    w->move(w->pos() + QPoint(30, 20));
-    QCoreApplication::processEvents();
+    userMoves(QPoint(30, 20));
     EXPECT_EQ(f.owner.pos(), ownerAfter);
 }
 
