@@ -337,7 +337,9 @@ void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
 void CSheartailAppView::LoadSecondFileToGraph(const QString &path)
 {
     g_Logger << u"LoadSecondFileToGraph BEGIN\r\n";
-    if (!editingPlayerOwner() || !QFileInfo(path).isFile())
+    // The second camera's file is probed as the first was: one without video, or that cannot be
+    // read, is said and not loaded.
+    if (!editingPlayerOwner() || !QFileInfo(path).isFile() || !CheckFileIsSupported(path))
         return;
     m_app.AddToRecentFileList(path);
     const int slot = m_sourceLoader->GetLoadedSlot();
