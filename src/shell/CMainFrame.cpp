@@ -263,6 +263,13 @@ bool CMainFrame::PreTranslateMessage(platform::ui::Msg &msg)
     return CNewFrameExWnd::PreTranslateMessage(msg);
 }
 
+bool CMainFrame::TranslateOwnedWindowKey(platform::ui::Msg &msg)
+{
+    // The view's hotkeys decide, as for keys that passed no widget of the view; a busy frame
+    // leaves the tool windows their keys.
+    return !m_busy && m_view && m_view->TranslateFrameKey(msg);
+}
+
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {

@@ -111,6 +111,7 @@ public:
     void ApplyMinTrackSize();
 
     bool PreTranslateMessage(platform::ui::Msg &msg) override;
+    bool TranslateOwnedWindowKey(platform::ui::Msg &msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -458,6 +459,42 @@ TEST(EndToEndMenuRoads, HistoryListFollowsAndMovesTheEdit)
     ASSERT_NE(refresh, nullptr);
     press(refresh, refresh->rect().center());
     EXPECT_EQ(historyRows(*history), QStringList{q("History Begin*")});
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+// Ctrl+Z typed while the history list has the focus (after a click on one of its rows) undoes the
+// last edit, as Edit > Undo does.
+TEST(EndToEndMenuRoads, UndoKeyWorksFromTheHistoryList)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.timeline() && program.idle(); },
+                        kWait, "the file on the timeline"))
+        << askedText(script);
+    std::vector<std::string> edits{shownTimeline(program)};
+    for (const UINT marker : {shell::kCmdAddBeginMarker, shell::kCmdAddEndMarker}) {
+        ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdNextKFrame));
+        ASSERT_TRUE(choose(program, kEditMenu, marker));
+        edits.push_back(shownTimeline(program));
+    }
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdHistoryList));
+    dialogs::CDialogHistoryList *history = program.view()->GetHistoryList();
+    ASSERT_TRUE(history && history->GetWidget() && history->GetWidget()->isVisible()) << "the history list shows";
+    QListWidget *list = history->List();
+    clickRow(*history, list->count() - 1);
+    for (int undone = 1; undone <= 2; ++undone) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && history->GetWidget()->isAncestorOf(focus)) << "the list keeps the focus";
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, q("\x1a"));
+        QApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier, q("\x1a"));
+        QApplication::sendEvent(focus, &release);
+        Program::served();
+        ASSERT_TRUE(waitIdle(program));
+        EXPECT_EQ(shownTimeline(program), edits[edits.size() - 1 - static_cast<std::size_t>(undone)]) << undone;
+    }
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 

@@ -1,6 +1,12 @@
 #include "platform/ui/ApplicationBase.h"
 
+#include "platform/ui/FrameWindow.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowHandle.h"
+
+#include <QApplication>
+#include <QWidget>
 
 namespace platform::ui {
 
@@ -12,12 +18,14 @@ ApplicationBase::ApplicationBase()
 {
     g_instance = this;
     m_token = MessageLoop::AddPreTranslator([this](Msg &msg) { return PreTranslateMessage(msg); });
+    MessageLoop::SetLastChanceTranslator([this](Msg &msg) { return TranslateOwnedWindowKey(msg); });
     SetApplicationCommandTarget(this);
 }
 
 ApplicationBase::~ApplicationBase()
 {
     MessageLoop::RemovePreTranslator(m_token);
+    MessageLoop::SetLastChanceTranslator({});
     if (ApplicationCommandTarget() == this)
         SetApplicationCommandTarget(nullptr);
     if (g_instance == this)
@@ -26,6 +34,23 @@ ApplicationBase::~ApplicationBase()
 
 bool ApplicationBase::PreTranslateMessage(Msg &)
 {
+    return false;
+}
+
+bool ApplicationBase::TranslateOwnedWindowKey(Msg &msg)
+{
+    if (!m_mainWindow || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN))
+        return false;
+    const QWidget *main = m_mainWindow->GetWidget();
+    const QWidget *target = msg.hwnd.widget();
+    if (!main || !target || target->window() == main || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return false;
+    // Up the owners: a tool window's parent is a widget of the main window, or of a window it owns.
+    for (const QWidget *owner = target->window()->parentWidget(); owner; owner = owner->window()->parentWidget()) {
+        if (owner->window() == main)
+            return m_mainWindow->TranslateOwnedWindowKey(msg);
+    }
     return false;
 }
 

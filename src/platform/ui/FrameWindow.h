@@ -33,6 +33,9 @@ public:
     bool RouteCommand(UINT id, std::uint16_t code) override;
     bool RouteUpdate(CommandUI &ui) override;
     bool PreTranslateMessage(Msg &msg) override;
+    // A key typed in a modeless window this frame owns, which that window let pass; true consumes
+    // it. The frame's own keys (menus, accelerators) stay with the frame's window.
+    virtual bool TranslateOwnedWindowKey(Msg &) { return false; }
 
 private:
     void addSystemPopup(QMenuBar *bar);

@@ -248,6 +248,7 @@ struct PreTranslators
 {
     int next = 1;
     std::vector<std::pair<int, MessageLoop::PreTranslator>> list;
+    MessageLoop::PreTranslator lastChance;
 };
 
 PreTranslators &preTranslators()
@@ -443,7 +444,9 @@ bool MessageLoop::PreTranslate(Msg &msg)
             break;
         w = w->parentWidget();
     }
-    return false;
+    // A copy, so that it may replace itself.
+    const PreTranslator lastChance = preTranslators().lastChance;
+    return lastChance && lastChance(msg);
 }
 
 void MessageLoop::Dispatch(Msg &msg)
@@ -461,6 +464,11 @@ int MessageLoop::AddPreTranslator(PreTranslator fn)
     const int token = p.next++;
     p.list.emplace_back(token, std::move(fn));
     return token;
+}
+
+void MessageLoop::SetLastChanceTranslator(PreTranslator fn)
+{
+    preTranslators().lastChance = std::move(fn);
 }
 
 void MessageLoop::RemovePreTranslator(int token)

@@ -69,6 +69,9 @@ public:
     // Application-level pre-translators run first, in the order added. Returns a token for removal.
     static int AddPreTranslator(PreTranslator fn);
     static void RemovePreTranslator(int token);
+    // The last chance, after the target's windows let the message pass: the application's route
+    // of keys from the windows its main window owns. One at a time; an empty function removes it.
+    static void SetLastChanceTranslator(PreTranslator fn);
 
     // Same id for the same name (compared without case), ids from 0xC000 upwards. Any thread.
     static UINT RegisterWindowMessage(const QString &name);
