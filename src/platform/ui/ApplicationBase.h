@@ -22,8 +22,9 @@ public:
     virtual bool PreTranslateMessage(Msg &msg);
 
     void SetMainWindow(FrameWindow *frame) { m_mainWindow = frame; }
-    // The main window's keys reach it from the modeless windows it owns (a key those windows let
-    // pass goes to FrameWindow::TranslateOwnedWindowKey); never while a modal window or a popup is up.
+    // The main window's command keys (with Ctrl or Alt, function keys) reach it from the modeless
+    // windows it owns (FrameWindow::TranslateOwnedWindowKey), unless a field that takes text has the
+    // focus; never while a modal window or a popup is up.
     bool TranslateOwnedWindowKey(Msg &msg);
     FrameWindow *GetMainWnd() const { return m_mainWindow; }
     static ApplicationBase *Instance();
