@@ -6,6 +6,7 @@
 #include "controls/ControlIds.h"
 
 #include "common/MediaDecode.h"
+#include "common/PictureLuma.h"
 #include "common/Wait.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
@@ -15,18 +16,22 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QWidget>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace apptest {
 
@@ -290,6 +295,42 @@ std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediates
         shown.push_back(best);
     }
     return shown;
+}
+
+int shownFrame(CSheartailAppView &view, const mediatest::Decoded &source, int around)
+{
+    QWidget *window = view.GetDlgItem(controls::kCtlVideoWindow);
+    if (!window || !window->isVisible())
+        return -1;
+    QWidget *video = window;
+    for (QWidget *child : window->findChildren<QWidget *>())
+        if (child->isVisible() && child->width() * child->height() > video->width() * video->height() / 4)
+            video = child;
+    const QImage shot = video->grab().toImage();
+    if (shot.isNull() || shot.width() < 8 || shot.height() < 8)
+        return -1;
+    const double aspect = double(source.width) / source.height;
+    QRect picture = shot.rect();
+    if (double(shot.width()) / shot.height() > aspect) {
+        const int w = static_cast<int>(shot.height() * aspect);
+        picture = QRect((shot.width() - w) / 2, 0, w, shot.height());
+    } else {
+        const int h = static_cast<int>(shot.width() / aspect);
+        picture = QRect(0, (shot.height() - h) / 2, shot.width(), h);
+    }
+    const std::vector<std::uint8_t> seen = mediatest::luma(
+        shot.copy(picture).scaled(source.width, source.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    int best = -1;
+    double bestPsnr = 20.0; // a black or foreign picture matches none
+    const int count = static_cast<int>(source.frames.size());
+    for (int i = std::max(around - 50, 0); i < std::min(around + 50, count); ++i) {
+        const double psnr = mediatest::lumaPsnr(seen, source.frames[static_cast<std::size_t>(i)].luma);
+        if (psnr > bestPsnr) {
+            bestPsnr = psnr;
+            best = i;
+        }
+    }
+    return best;
 }
 
 // The source frames a cut keeps: those whose times from the file's start (origin) lie in the kept

@@ -145,6 +145,10 @@ enum class Accuracy { Gop, Frame };
 // Which source frame each output frame shows: by hash when copied, else by the best PSNR.
 std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediatest::Decoded &source);
 
+// The source frame the video window shows: its picture, letterboxed at the source's shape, brought
+// back to the source's size and matched against the decoded frames near `around`; -1 without one.
+int shownFrame(CSheartailAppView &view, const mediatest::Decoded &source, int around);
+
 // The source frames a cut keeps: those whose times from the file's start (origin) lie in the kept
 // intervals. A key-frame cut starts each fragment at the key frame at or before its start; every
 // fragment ends before the picture at its end, and without the B-pictures stored after that

@@ -65,6 +65,7 @@ using mediatest::luma;
 
 using apptest::kWait;
 using apptest::q;
+using apptest::shownFrame;
 
 using clipwright::test::kFrame;
 using clipwright::test::kSecond;
@@ -159,44 +160,6 @@ public:
             kWait, "the file on the timeline");
     }
 };
-
-// The source frame the video window shows: its picture, letterboxed at the source's shape, brought
-// back to the source's size and matched against the decoded frames near `around`; -1 without one.
-int shownFrame(CSheartailAppView &view, const mediatest::Decoded &source, int around)
-{
-    QWidget *window = view.GetDlgItem(controls::kCtlVideoWindow);
-    if (!window || !window->isVisible())
-        return -1;
-    QWidget *video = window;
-    for (QWidget *child : window->findChildren<QWidget *>())
-        if (child->isVisible() && child->width() * child->height() > video->width() * video->height() / 4)
-            video = child;
-    const QImage shot = video->grab().toImage();
-    if (shot.isNull() || shot.width() < 8 || shot.height() < 8)
-        return -1;
-    const double aspect = double(source.width) / source.height;
-    QRect picture = shot.rect();
-    if (double(shot.width()) / shot.height() > aspect) {
-        const int w = static_cast<int>(shot.height() * aspect);
-        picture = QRect((shot.width() - w) / 2, 0, w, shot.height());
-    } else {
-        const int h = static_cast<int>(shot.width() / aspect);
-        picture = QRect(0, (shot.height() - h) / 2, shot.width(), h);
-    }
-    const std::vector<std::uint8_t> seen =
-        luma(shot.copy(picture).scaled(source.width, source.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    int best = -1;
-    double bestPsnr = 20.0; // a black or foreign picture matches none
-    const int count = static_cast<int>(source.frames.size());
-    for (int i = std::max(around - 50, 0); i < std::min(around + 50, count); ++i) {
-        const double psnr = mediatest::lumaPsnr(seen, source.frames[static_cast<std::size_t>(i)].luma);
-        if (psnr > bestPsnr) {
-            bestPsnr = psnr;
-            best = i;
-        }
-    }
-    return best;
-}
 
 // The frame of the source shown at a timeline time (the file's own time).
 int frameAt(const mediatest::Decoded &source, std::int64_t time)
