@@ -13,9 +13,14 @@ public:
     void temporaryDestroyGraphs() override { m_view.TemporaryDestroyGraphs(); }
     void recalcLayout() override { m_view.RecalcLayout(); }
     void restoreVolume() override { m_view.RestoreVolume(false); }
+    void updateDurationInfo() override { m_view.UpdateDurationInfo(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     void rememberPreviewSliderPosition(std::int64_t position) override;
     QWidget *cameraVideoWindow(int camera) const override;
+    void attachVideoWindow(CPlayerAdvBase &player) override
+    {
+        (void)m_view.AttachVideoWindow(&player, m_view.GetCameraTabIndex());
+    }
     int cameraTabIndex() const override { return m_view.GetCameraTabIndex(); }
     bool isFirstCameraSelected() const override { return m_view.IsFirstCameraSelected(); }
     void createCameraExtraView(CPlayerAdvBase &player) override { m_view.CreateCameraExtraView(&player); }

@@ -4,8 +4,11 @@
 #include "about/CTutorialWizardDlg.h"
 #include "controls/CNewMenuBarEx.h"
 #include "controls/ControlIds.h"
+#include "controls/CSimpleSlider.h"
 #include "controls/CSkinClosableTab.h"
 #include "controls/CSkinProjectTab.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinStatic.h"
 #include "dialogs/CDialogCalc.h"
 #include "dialogs/CDialogFilterInformation.h"
 #include "dialogs/CDialogSaveFile.h"
@@ -195,6 +198,84 @@ TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
     std::vector<int> selected;
     library->GetSelectedIndices(selected);
     EXPECT_EQ(selected, std::vector<int>{1}) << "the library shows the item that plays";
+}
+
+// The preview a tile and a press on the timeline start shows the item as the editing player shows a
+// file: its pictures in the video window, its length after the position field, and a position that
+// runs while it plays, in the field and the slider over the pictures; then the next item's pictures.
+TEST(EndToEndMenuRoads, ThePreviewShowsTheItemsPicturesLengthAndPosition)
+{
+    const QString folder = TestEnv::makeTempDir(q("e2e-preview-pictures"));
+    const DistinctFiles distinct = DistinctFiles::make(folder);
+    ASSERT_EQ(distinct.paths.size(), 3);
+    std::vector<mediatest::Decoded> pictures;
+    for (const QString &path : distinct.paths) {
+        pictures.push_back(mediatest::decodeFile(path, {.keepPictures = true}));
+        ASSERT_EQ(pictures.back().frames.size(), 50u) << path.toStdString();
+    }
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    script.answerFileDialog(distinct.paths);
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == 3 && program.idle(); }, kWait, "three tiles"))
+        << askedText(script);
+    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
+    ASSERT_NE(strip, nullptr);
+    controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
+    ASSERT_NE(playerTab, nullptr);
+    press(playerTab, playerTab->rect().center());
+    ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && !view->IsSourceLoaded(); },
+                        kWait, "the Player tab shown"));
+    press(library, tileAt(*library, 0));
+    QWidget *timeline = view->GetSlider().GetWidget();
+    ASSERT_NE(timeline, nullptr);
+    press(timeline, timeline->rect().center());
+    const std::int32_t first = library->GetItemInfo(0)->GetItemId();
+    ASSERT_TRUE(waitFor([&] { return view->GetPreviewItemId() == first && program.idle(); }, kWait,
+                        "the first item previewed"));
+
+    // Which item's pictures the video window shows: -1 for none, or for pictures of several.
+    const auto shownItem = [&] {
+        int item = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (shownFrame(*view, pictures[static_cast<std::size_t>(i)], 25) < 0)
+                continue;
+            if (item >= 0)
+                return -1;
+            item = i;
+        }
+        return item;
+    };
+    EXPECT_TRUE(waitFor([&] { return shownItem() == 0; }, kWait, "the first item's picture before Play"));
+    auto *duration = dynamic_cast<controls::CSkinStatic *>(view->GetDlgItem(controls::kCtlDuration2Label));
+    ASSERT_NE(duration, nullptr);
+    EXPECT_EQ(duration->GetText(), q("/ 00:00:02;00")) << duration->GetText().toStdString();
+
+    ASSERT_TRUE(program.click(controls::kCtlPlay)) << "the play button";
+    auto *position = dynamic_cast<controls::CSkinEditFramesEx *>(view->GetDlgItem(controls::kCtlPositionField));
+    ASSERT_NE(position, nullptr);
+    controls::CSimpleSliderMediaLibraryPlayer *slider = view->GetMediaLibraryPlayerSlider();
+    ASSERT_NE(slider, nullptr);
+    std::int64_t shownAt = -1;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (view->GetPreviewItemId() != first || shownItem() != 0)
+                return false;
+            if (shownAt < 0)
+                shownAt = position->GetTime();
+            return position->GetTime() > shownAt + 200'000 && slider->GetPos() > shownAt;
+        },
+        kWait, "the first item's pictures playing, the position and the slider running"))
+        << "shown " << shownItem() << " position " << position->GetTime() << " slider " << slider->GetPos();
+    const std::int32_t second = library->GetItemInfo(1)->GetItemId();
+    EXPECT_TRUE(waitFor([&] { return view->GetPreviewItemId() == second && shownItem() == 1; }, kWait,
+                        "the second item's pictures"))
+        << "previewed " << view->GetPreviewItemId() << " shown " << shownItem();
+    EXPECT_EQ(duration->GetText(), q("/ 00:00:02;00")) << "the second item's: " << duration->GetText().toStdString();
 }
 
 // Info... of the system menu shows the components the program found, one block each.

@@ -26,12 +26,16 @@ public:
     virtual void temporaryDestroyGraphs() = 0;
     virtual void recalcLayout() = 0;
     virtual void restoreVolume() = 0;
+    // The duration labels, from the preview player's length.
+    virtual void updateDurationInfo() = 0;
     virtual ISliderControl *timelineControl() const = 0;
     // The preview slider moved by the program; the playback keeps the position it was put at.
     virtual void rememberPreviewSliderPosition(std::int64_t position) = 0;
 
     // Video windows and the camera controls.
     virtual QWidget *cameraVideoWindow(int camera) const = 0;
+    // The player renders the selected camera into the main (or full-screen) video window.
+    virtual void attachVideoWindow(CPlayerAdvBase &player) = 0;
     virtual int cameraTabIndex() const = 0;
     virtual bool isFirstCameraSelected() const = 0;
     virtual void createCameraExtraView(CPlayerAdvBase &player) = 0;

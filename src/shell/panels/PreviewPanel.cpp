@@ -9,6 +9,7 @@
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
 #include "controls/CSkinButton.h"
+#include "controls/CSkinEditFramesEx.h"
 #include "controls/CSkinMapTab.h"
 #include "controls/CSkinStatic.h"
 #include "core/CLogger.h"
@@ -127,7 +128,6 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
     CTimelinesXml writer;
     HRESULT hr = projectPath.isEmpty() ? E_FAIL : writer.Save(projectPath, project, nullptr, true);
     if (SUCCEEDED(hr)) {
-        player.SetVideoWindow(m_host.cameraVideoWindow(0), 0);
         player.SetPath(projectPath, QString(), nullptr);
         hr = player.Init();
     }
@@ -177,9 +177,12 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
     if (slider)
         slider->SetPos(start);
     m_host.rememberPreviewSliderPosition(start);
+    if (controls::CSkinEditFramesEx *position = m_transport.m_editPosition.get())
+        position->SetTime(start);
     if (ISliderControl *control = m_host.timelineControl())
         m_timelinePosition = control->GetPosition();
     m_host.restoreVolume();
+    m_host.updateDurationInfo();
     enableTransport();
     m_host.recalcLayout();
 }
@@ -203,7 +206,8 @@ void PreviewPanel::attachVideo()
         player->SetVideoWindow(extra->GetVideoArea(), m_host.isFirstCameraSelected() ? 1 : 0);
         extra->GetWidget()->show();
     } else {
-        (void)player->AttachVideoWindow(0, window);
+        // The renderer's own window is set up and placed in the main video window.
+        m_host.attachVideoWindow(*player);
     }
     window->show();
 }
