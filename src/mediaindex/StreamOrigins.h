@@ -1,11 +1,7 @@
 #pragma once
 
-#include "components/asf/AsfFormat.h"
-
 #include <cstdint>
 #include <vector>
-
-struct AVFormatContext;
 
 // ASF files whose streams are stamped on different clocks (the headers say every stream starts at
 // 0, the packets of one are stamped hours after the others') are read as players read them: each
@@ -22,14 +18,5 @@ inline constexpr std::int64_t kFarOrigin = std::int64_t{3600} * 10'000'000;
 // INT64_MIN when none was found): a stream more than an hour from the earliest starts with it.
 // Empty when no stream moves.
 std::vector<std::int64_t> farOriginShifts(const std::vector<std::int64_t> &first);
-
-// Fills in the first times (100-ns) of the streams a scan of an ASF file's first packets did not
-// find (INT64_MIN in `first`), from the file's own packets: some muxers write one stream whole
-// before another. `input` is the demultiplexer reading it; nothing is filled in when its streams
-// are not the header's. Answers, by stream, the times (100-ns) of the first objects of each stream
-// filled in, empty for the others.
-std::vector<std::vector<std::int64_t>> findLateAsfOrigins(std::vector<std::int64_t> &first,
-                                                          const AVFormatContext &input, const asf::ReadAt &read,
-                                                          std::uint64_t fileSize);
 
 } // namespace mediaindex

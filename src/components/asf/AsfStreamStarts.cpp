@@ -4,7 +4,12 @@
 
 #include "platform/base/ByteOrder.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 
 namespace asf {
@@ -193,6 +198,31 @@ std::vector<StreamStart> findStreamStarts(const ReadAt &read, std::uint64_t file
             search.follow(from, stream.number);
     }
     return streams;
+}
+
+std::vector<std::vector<std::int64_t>> findLateOrigins(std::vector<std::int64_t> &first, const AVFormatContext &input,
+                                                       const ReadAt &read, std::uint64_t fileSize)
+{
+    std::vector<std::vector<std::int64_t>> times(first.size());
+    if (input.nb_streams != first.size() || std::find(first.begin(), first.end(), INT64_MIN) == first.end())
+        return times;
+    const std::vector<StreamStart> starts = findStreamStarts(read, fileSize);
+    if (starts.size() != first.size())
+        return times;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const AVMediaType type = input.streams[i]->codecpar->codec_type;
+        if (starts[i].video != (type == AVMEDIA_TYPE_VIDEO) || starts[i].audio != (type == AVMEDIA_TYPE_AUDIO))
+            return times;
+    }
+    constexpr auto kUnits = static_cast<std::int64_t>(kUnitsPerMs);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (first[i] != INT64_MIN || starts[i].firstMs == INT64_MIN)
+            continue;
+        first[i] = starts[i].firstMs * kUnits;
+        for (std::int64_t ms : starts[i].timesMs)
+            times[i].push_back(ms * kUnits);
+    }
+    return times;
 }
 
 } // namespace asf

@@ -4,6 +4,7 @@
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
+#include "components/asf/AsfStreamStarts.h"
 #include "mediaindex/StreamOrigins.h"
 #include "platform/av/AvPointers.h"
 
@@ -390,7 +391,7 @@ void InputFile::findStreamOrigins()
     {};
     if (found < first.size() && ::fstat(m_fd, &st) == 0) {
         const int fd = m_fd;
-        (void)mediaindex::findLateAsfOrigins(
+        (void)asf::findLateOrigins(
             first, *m_ctx,
             [fd](std::uint64_t offset, void *data, std::size_t size) {
                 auto *to = static_cast<char *>(data);

@@ -5,6 +5,7 @@
 #include "mediaindex/MediaIndex.h"
 #include "platform/av/AvPointers.h"
 #include "platform/av/PictureTurn.h"
+#include "components/asf/AsfStreamStarts.h"
 #include "mediaindex/StreamOrigins.h"
 
 #include "platform/base/AvTime.h"
@@ -346,7 +347,7 @@ void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
             std::size_t got = 0;
             return bytes->read(static_cast<std::int64_t>(offset), data, size, got) == S_OK && got == size;
         };
-        const std::vector<std::vector<std::int64_t>> late = mediaindex::findLateAsfOrigins(
+        const std::vector<std::vector<std::int64_t>> late = asf::findLateOrigins(
             first, *ctx, readAt, static_cast<std::uint64_t>(std::max<std::int64_t>(bytes->length(), 0)));
         for (std::size_t i = 0; i < late.size(); ++i) {
             if (late[i].empty() || !times[i].empty())
