@@ -904,7 +904,7 @@ TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
             told = box->m_strMessage;
         return IDOK;
     });
-    program.view()->OnShowBatchManager();
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
     ASSERT_NE(batch->GetMenuBar(), nullptr);
     ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
     ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !told.isEmpty() && program.idle(); }, kWait,
@@ -1040,7 +1040,7 @@ TEST(EndToEndBatchListLoad, ATaskWhoseFolderCannotBeMadeFails)
             return IDOK;
         });
         script.answerMessageBox(IDOK, q("Video Editing Engine error"));
-        program.view()->OnShowBatchManager();
+        ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
         ASSERT_NE(batch->GetMenuBar(), nullptr);
         ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
         ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !told.isEmpty() && program.idle(); }, kWait,
