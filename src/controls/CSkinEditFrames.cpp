@@ -42,7 +42,8 @@ void CSkinEditFrames::SetTime(std::int64_t time, bool force)
 void CSkinEditFrames::SetTimeWithFrame(std::int64_t time, int frame)
 {
     m_value = time;
-    QString text = FormatFieldTime(time, kTimeFrames, nullptr, false);
+    // The clock of the second the frame is counted in.
+    QString text = FormatFieldTime(time, kTimeFrames, m_converter, m_frameNumbers);
     text.chop(2);
     showText(text + QStringLiteral("%1").arg(std::max(frame, 0), 2, 10, QLatin1Char('0')));
 }

@@ -94,13 +94,16 @@ QString FormatFieldTime(std::int64_t time, int mode, IFrameInSecCB *converter, b
     if (mode != kTimeMilliseconds && mode != kTimeFrames)
         return QString();
     const std::int64_t ms = std::max<std::int64_t>(time / kUnitsPerMs, 0);
-    const std::int64_t seconds = ms / 1000;
+    const bool counted = mode == kTimeFrames && converter && frameNumbers;
+    // Frames count in the converter's seconds, and the clock names those.
+    const std::int64_t fieldSecond = counted ? converter->GetFieldSecond(std::max<std::int64_t>(time, 0)) : 0;
+    const std::int64_t seconds = counted ? std::max<std::int64_t>(fieldSecond, 0) / kUnitsPerSecond : ms / 1000;
     const QString clock = two(seconds / 3600) + QLatin1Char(':') + two(seconds % 3600 / 60) + QLatin1Char(':') +
                           two(seconds % 60);
     if (mode == kTimeMilliseconds)
         return clock + QLatin1Char(',') + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
     int frame = 0;
-    if (converter && frameNumbers && time != 0) {
+    if (counted && time != 0) {
         int answer = 0;
         if (SUCCEEDED(converter->GetFrameInSecond(time, &answer)))
             frame = answer;
@@ -158,7 +161,7 @@ std::int64_t StepFieldTime(std::int64_t time, QChar letter, int direction, int m
             return time;
         frame += direction;
         std::int64_t answer = 0;
-        if (FAILED(converter->GetFrameTime(time / kUnitsPerSecond * kUnitsPerSecond, frame, &answer)))
+        if (FAILED(converter->GetFrameTime(converter->GetFieldSecond(time), frame, &answer)))
             return time;
         return answer;
     }

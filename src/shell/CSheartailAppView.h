@@ -235,6 +235,7 @@ public:
     // ---- IFrameInSecCB ----
     HRESULT GetFrameInSecond(std::int64_t time, int *frame) override;
     HRESULT GetFrameTime(std::int64_t secondStart, int frame, std::int64_t *time) override;
+    std::int64_t GetFieldSecond(std::int64_t time) override;
 
     // ---- ISkinSearchCtrlCB ----
     void OnSearchTextChanged(controls::CSkinSearchCtrl *control, QString text) override;
@@ -427,6 +428,8 @@ public:
     void UpdateMarkerTimeFields();
     void UpdateCurrentPairFromPosition();
     void UpdateRemoveMarkersState();
+    // Save Selected Fragment's menu items and button follow whether it has a fragment to save.
+    void UpdateSelectedFragmentSaveState();
     void SetPositionTimeField(std::int64_t time, bool force);
     void SetBeginTimeField(std::int64_t time, bool force);
     void SetEndTimeField(std::int64_t time, bool force);

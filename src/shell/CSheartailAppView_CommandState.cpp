@@ -289,6 +289,7 @@ void CSheartailAppView::readCommandOptions()
     c.autoOutputName = m_options.m_BatchAutoFileNaming != 0;
     c.markerKind = m_options.m_SwitchMarkersType;
     c.timelineFollowsLibrary = m_options.m_SyncMedialibraryAndTimeline != 0;
+    c.selectedFragment = m_save && m_save->HasSelectedFragment();
     // Undo and Redo follow the current tab's history, once it has one.
     const shell::EditingTabs *tabs = m_tabsPanel ? &std::as_const(*m_tabsPanel).tabs() : nullptr;
     const CUndoRedoManager *history = tabs ? tabs->FindUndoManager(tabs->ActiveTabId()) : nullptr;

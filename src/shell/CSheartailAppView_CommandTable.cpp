@@ -50,6 +50,11 @@ State reported(const CommandContext &c)
 {
     return c.*fact;
 }
+// Save Selected Fragment: with the File menu's saves, while there is a fragment to save.
+State selectedFragmentSaves(const CommandContext &c)
+{
+    return c.fragmentSaves ? State(*c.fragmentSaves && c.selectedFragment) : State();
+}
 State always(const CommandContext &)
 {
     return true;
@@ -290,13 +295,13 @@ constexpr CommandRow kCommands[] = {
     {kCmdClearHistory, nullptr, u"Clear History"},
     {kCmdSlicing, u"spl_slicing", u"Slicing...", run<&View::OnSlicing>, whenLoaded},
     {kCmdSaveMenuCalcFileSize, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
-    {kCmdSaveMenuSelectedFragmentAs, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
+    {kCmdSaveMenuSelectedFragmentAs, nullptr, nullptr, withId<&View::OnSaveMenuCommand>, when<&C::selectedFragment>},
     {kCmdSaveMenuAllFragmentsAs, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
     {kCmdSaveMenuAddTaskToBatchQueue, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
-    {kCmdSaveMenuSlicing, nullptr, nullptr, run<&View::OnSlicing>},
+    {kCmdSaveMenuSlicing, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
     {kCmdToolsSlicing, u"spl_slicing", u"Slicing...", run<&View::OnSlicing>},
     {kCmdSaveSelectedFragmentAs, u"spl_save_selected_fragment_as", u"Save Selected Fragment As...",
-     run<&View::OnSaveSelectedFragmentAs>, reported<&C::fragmentSaves>},
+     run<&View::OnSaveSelectedFragmentAs>, selectedFragmentSaves},
     {kCmdSaveProject, u"spl_save_project", u"Save Project", run<&View::OnSaveProject>, reported<&C::projectSaves>},
     {kCmdSaveBatchList, u"spl_save_batch_list", u"Save Batch List", run<&View::OnSaveTaskList>,
      reported<&C::batchSave>},

@@ -317,6 +317,7 @@ void CSheartailAppView::UpdateSelectionFields(bool pairChanged)
             label->SetText(QString());
             label->SetTooltipText(QString());
         }
+        UpdateSelectedFragmentSaveState();
         return;
     }
     SetBeginTimeField(s.start, pairChanged);
@@ -343,6 +344,7 @@ void CSheartailAppView::UpdateSelectionLabel()
     std::int32_t first = -1;
     std::int32_t second = -1;
     control->GetCurrentMarkers(first, second);
+    UpdateSelectedFragmentSaveState();
     if (first == -1 || second == -1) {
         label->SetText(QString());
         label->SetTooltipText(QString());
@@ -416,6 +418,7 @@ void CSheartailAppView::UpdateMarkerTimeFields()
             end->SetReadOnly(true);
         }
     }
+    UpdateSelectedFragmentSaveState();
 }
 
 void CSheartailAppView::ResetMarkerSelection()
@@ -435,6 +438,17 @@ void CSheartailAppView::UpdateRemoveMarkersState()
     if (controls::CSkinButton *button = m_controls.m_btnRemoveMarkers.get())
         button->EnableWindow(enabled);
     changeCommandState([enabled](shell::CommandContext &c) { c.markersRemovable = enabled; });
+    UpdateSelectedFragmentSaveState();
+}
+
+void CSheartailAppView::UpdateSelectedFragmentSaveState()
+{
+    const bool saves = m_save && m_save->HasSelectedFragment();
+    if (controls::CSkinButton *button = m_controls.m_btnSaveSelectedFragment.get())
+        button->EnableWindow(saves);
+    // The menus read it at each refresh.
+    if (m_commandContext.selectedFragment != saves)
+        refreshCommandStates();
 }
 
 void CSheartailAppView::SetCursorPosition(std::int64_t time, bool quiet)

@@ -464,6 +464,7 @@ void CSheartailAppView::showSourceInWindows(const QString &path)
         c.inputFolderKnown = true;
         c.projectSaves = c.fragmentSaves = true;
     });
+    UpdateSelectedFragmentSaveState();
     if (m_controls.m_btnCalcFileSize)
         m_controls.m_btnCalcFileSize->setEnabled(IsFileSizeCalculable());
     UpdateZoomMenuItems(1, 0);
@@ -760,14 +761,14 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         if (slider->GetPosition() > slider->GetLength())
             slider->SetPosition(0);
     }
-    for (const int id :
-         {shell::kCtlOutput, shell::kCtlSaveSelectedFragment, shell::kCtlSaveAllFragments, shell::kCtlSlicing})
+    for (const int id : {shell::kCtlOutput, shell::kCtlSaveAllFragments, shell::kCtlSlicing})
         if (QWidget *control = GetDlgItem(id))
             control->setEnabled(true);
     for (controls::CSkinEditFramesEx *field :
          {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()})
         if (field)
             field->setEnabled(true);
+    UpdateSelectedFragmentSaveState();
     g_Logger << u"}\r\nCSheartailAppView::InitClipwright - OUT\r\n";
     return true;
 }

@@ -276,7 +276,13 @@ int CSheartailAppView::UpdateSelectedBatchTask()
 
 void CSheartailAppView::OnSaveMenuCommand(UINT id)
 {
-    m_save->OnSaveMenuCommand(id);
+    // The chosen command's button stays on the editing panel.
+    SetEditPanelVisibleButtonIndex(static_cast<std::int32_t>(id) -
+                                   static_cast<std::int32_t>(shell::kCmdSaveMenuSelectedFragmentAs));
+    if (id == shell::kCmdSaveMenuSlicing)
+        OnSlicing();
+    else
+        m_save->OnSaveMenuCommand(id);
 }
 
 void CSheartailAppView::StartTrimProcessAsking()

@@ -16,6 +16,7 @@ public:
     void SetBatchAutoFileNaming(bool on) override;
     const COutputFilesMaskDlg *OutputFilesPage() const override;
     void SaveBackups() override;
+    bool IsEditingPlayback() const override { return m_view.IsEditingPlaybackRunning(); }
 
     // ---- ISaveSteps ----
     ISliderControl *TimelineControl() const override;

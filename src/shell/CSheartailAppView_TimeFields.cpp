@@ -71,6 +71,11 @@ HRESULT CSheartailAppView::GetFrameInSecond(std::int64_t time, int *frame)
     return m_timeFields->FrameCountInSecond(time, frame);
 }
 
+std::int64_t CSheartailAppView::GetFieldSecond(std::int64_t time)
+{
+    return m_timeFields->FieldSecond(time);
+}
+
 HRESULT CSheartailAppView::GetFrameTime(std::int64_t time, int frame, std::int64_t *result)
 {
     return m_timeFields->FrameTime(time, frame, result);

@@ -56,6 +56,9 @@ struct CommandContext
     // The File menu's saves: of the project and the library (Save Project, Save Project As, Close)
     // and of the fragments; greyed when everything closes with an empty library.
     std::optional<bool> projectSaves, fragmentSaves;
+    // Save Selected Fragment has a fragment to save: the one the selection fields show, or the one
+    // a lone selected marker ends.
+    bool selectedFragment = false;
     // The recent files: the list holds an entry, as of the last rebuild of its submenu; nothing
     // before the first.
     std::optional<bool> recentFiles;

@@ -40,7 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -426,14 +428,17 @@ TEST(EditorJumps, OneTwentiethStepsOnTheFrameGrid)
     }
 }
 
-// The frame a position field's text names: the field counts the pictures of each whole second, so
-// "ss;ff" is picture ff among those at or after second ss. -1 when unreadable.
+// The frame a position field's text names: the field counts the pictures of each second, its seconds
+// starting where the first picture stands within a second (the time before it belongs to the
+// first), so "ss;ff" is picture ff among those from second ss on. -1 when unreadable.
 int namedFrame(controls::CSkinEditFramesEx &field, const mediatest::Decoded &decoded)
 {
     const QStringList parts = field.Edit().text().split(QRegularExpression(q("[:;]")));
-    if (parts.size() != 4)
+    if (parts.size() != 4 || decoded.frames.empty())
         return -1;
-    const std::int64_t second = (parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()) * kSecond;
+    const std::int64_t offset = (decoded.frames.front().time % kSecond + kSecond) % kSecond;
+    const std::int64_t clock = (parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()) * kSecond;
+    const std::int64_t second = clock == 0 ? 0 : clock + offset;
     int first = 0;
     while (first < static_cast<int>(decoded.frames.size()) &&
            decoded.frames[static_cast<std::size_t>(first)].time < second)
@@ -500,6 +505,40 @@ TEST(EditorPause, TheFieldNamesThePictureShown)
             p.command(shell::kCmdNextFrame);
             Program::served();
             EXPECT_EQ(fieldAndPictureAgree(p, decoded, "after Next Frame"), paused + 1);
+        }
+    }
+}
+
+// Next Frame from the start moves the field and the picture on by one picture each time, the field
+// reading the picture's number as seconds and frames: video that starts 46 ms after its sound (the
+// time before its first picture shows that picture) and VP9 whose pictures stand 7 ms off the
+// seconds.
+TEST(EditorSteps, EachNextFrameMovesTheFieldAndThePictureByOne)
+{
+    for (const char *name : {"wmv_wmv2_wmav2.wmv", "webm_vp9_opus_30.webm"}) {
+        SCOPED_TRACE(name);
+        const QString source = TestEnv::fixture(q(name));
+        const mediatest::Decoded decoded = mediatest::decodeFile(source, {.keepPictures = true});
+        ASSERT_GT(decoded.frames.size(), 40u);
+        const int rate =
+            static_cast<int>(std::lround(double(kSecond) / double(decoded.frames[1].time - decoded.frames[0].time)));
+        Program p({q("clipwright"), source});
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.opened(decoded.duration));
+        Program::served();
+        controls::CSkinEditFramesEx &field = p.field(1011);
+        // Through the second second, or to the last picture.
+        const int last = std::min(2 * rate + 5, static_cast<int>(decoded.frames.size()) - 1);
+        for (int picture = 0; picture <= last; ++picture) {
+            SCOPED_TRACE(picture);
+            if (picture > 0)
+                p.command(shell::kCmdNextFrame);
+            Program::served();
+            const QString named = q("00:00:%1;%2")
+                                      .arg(picture / rate, 2, 10, QLatin1Char('0'))
+                                      .arg(picture % rate, 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(field.Edit().text(), named);
+            ASSERT_EQ(fieldAndPictureAgree(p, decoded, "after Next Frame"), picture);
         }
     }
 }

@@ -579,4 +579,83 @@ TEST(EndToEndMenuRoads, UndoKeyWorksFromTheHistoryList)
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 
+// Save Selected Fragment As... saves the fragment the selection fields show: from the File menu with
+// the cursor typed into a kept fragment, and from the timeline's menu with the next kept fragment's
+// band pressed. A lone selected marker ends no fragment: the item and the button grey.
+TEST(EndToEndMenuRoads, SaveSelectedFragmentSavesTheFragmentTheFieldsShow)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac_10s.mp4"));
+    const mediatest::Decoded original = mediatest::decodeFile(source, {true});
+    ASSERT_TRUE(original.ok);
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.timeline() && program.idle(); }, kWait,
+                        "the file on the timeline"))
+        << askedText(script);
+    constexpr Place kPlaces[2][2] = {{{0, 0, "00000200"}, {0, 0, "00000500"}},
+                                     {{0, 0, "00000600"}, {0, 0, "00000900"}}};
+    const Intervals kept = markFragments(program, script, kPlaces);
+    ASSERT_EQ(keptIntervals(*program.timeline()), kept);
+    CSheartailAppView &view = *program.view();
+    QWidget *button = view.GetDlgItem(controls::kCtlSaveSelectedFragment);
+    QWidget *timeline = view.GetDlgItem(controls::kCtlTimeline);
+    ASSERT_TRUE(button && timeline);
+    const auto offered = [&](bool expected) {
+        EXPECT_EQ(program.enabled(shell::kCmdSaveSelectedFragmentAs), expected) << "the File menu's item";
+        EXPECT_EQ(button->isEnabled(), expected) << "the button";
+    };
+    const QString folder = TestEnv::makeTempDir(q("e2e"));
+    const auto saved = [&](const QString &output, const std::pair<std::int64_t, std::int64_t> &fragment) {
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return QFileInfo::exists(output) && !view.GetProgressWindow()->IsWindowVisible() &&
+                       view.IsSourceLoaded() && program.idle();
+            },
+            kWait, "the saving to end"))
+            << askedText(script);
+        const mediatest::Decoded result = mediatest::decodeFile(output, {true});
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(sourceFramesOf(result, original),
+                  keptFrames(original, mediatest::fileStartTime(source), {fragment}, Accuracy::Gop));
+    };
+
+    // The cursor inside the first fragment, nothing selected: the File menu saves it.
+    ASSERT_TRUE(typePosition(program, "00000312"));
+    offered(true);
+    const QString first = folder + q("/first.mp4");
+    script.answerFileDialog({first});
+    script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveSelectedFragmentAs));
+    ASSERT_NO_FATAL_FAILURE(saved(first, kept[0]));
+
+    // The first marker pressed alone (on its flag, in the row at the control's foot): no fragment
+    // ends there, and the timeline's menu greys the command too.
+    press(timeline, QPoint(3, timeline->height() - 8));
+    std::int32_t marker = -1, state = 0;
+    program.timeline()->GetSelection(marker, state);
+    ASSERT_EQ(state, slider::SelectionMarkers);
+    ASSERT_EQ(marker, 0);
+    offered(false);
+    EXPECT_TRUE(greyed(timelineMenu(program, script, 0), shell::kCmdContextSaveSelectedFragmentAs));
+
+    // The second fragment's band pressed (it lies just above the flag row): the timeline's menu
+    // saves that fragment.
+    press(timeline, QPoint(timeline->width() * 3 / 4, timeline->height() - 16 - 8));
+    program.timeline()->GetSelection(marker, state);
+    ASSERT_EQ(state, slider::SelectionInterval);
+    ASSERT_EQ(marker, 3) << "the second kept fragment";
+    offered(true);
+    const QString second = folder + q("/second.mp4");
+    script.answerFileDialog({second});
+    script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
+    script.answerPopupMenu(shell::kCmdContextSaveSelectedFragmentAs);
+    const std::size_t asked = script.asked().size();
+    press(timeline, timeline->rect().center(), false, Qt::RightButton);
+    ASSERT_GT(script.asked().size(), asked) << "the timeline's menu did not show";
+    EXPECT_FALSE(greyed(script.asked()[asked].menuItems, shell::kCmdContextSaveSelectedFragmentAs));
+    ASSERT_NO_FATAL_FAILURE(saved(second, kept[1]));
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
 } // namespace

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -271,17 +272,29 @@ TEST_F(ViewSaveTest, SaveAllFragments)
     }
 }
 
-// Save Selected Fragment: the fragment before the selected marker, written and listed under the
-// chosen name itself, with the chosen output type.
+// Save Selected Fragment, chosen from the save drop-down: the fragment before the selected marker,
+// written and listed under the chosen name itself, with the chosen output type; the choice keeps its
+// button on the editing panel.
 TEST_F(ViewSaveTest, SaveSelectedFragmentUsesTheChosenName)
 {
     loadSource(kTwoKept);
     m_view->SetEditingStreamChoices({std::vector<std::int32_t>{0}, std::vector<std::int32_t>{0}, {0}});
     m_view->control.Model().SelectMarker(2, false);
     platform::ui::ModalScript script;
+    script.answerPopupMenu(shell::kCmdSaveMenuSelectedFragmentAs);
     script.answerFileDialog({m_dir + q("chosen.mp4")}, 1);
     script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
-    m_view->OnSaveSelectedFragmentAs();
+    m_view->SendMessage(WM_COMMAND, shell::kCtlSaveDropDown);
+    // The menu's choice comes back as a posted command.
+    ASSERT_TRUE(platform::ui::WaitPumping([&] { return m_engine->starts > 0; }, 30000)) << "no run started";
+    ASSERT_FALSE(script.asked().empty());
+    const std::vector<platform::ui::ModalRequest::MenuItem> &items = script.asked().front().menuItems;
+    const auto item = std::find_if(items.begin(), items.end(), [](const platform::ui::ModalRequest::MenuItem &i) {
+        return i.id == shell::kCmdSaveMenuSelectedFragmentAs;
+    });
+    ASSERT_NE(item, items.end());
+    EXPECT_EQ(item->flags & MF_GRAYED, 0u);
+    EXPECT_EQ(m_view->GetOption(q("EditPanelVisibleButtonIndex")), 0);
     using Output = std::tuple<QString, std::int64_t, std::int64_t>;
     EXPECT_EQ(m_engine->jobOutputs(), (std::vector<Output>{{m_dir + q("chosen.mp4"), 3 * kSecond, 6 * kSecond}}));
     EXPECT_EQ(m_view->Run().m_outputFiles, QStringList{m_dir + q("chosen.mp4")});

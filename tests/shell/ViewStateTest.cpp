@@ -227,12 +227,12 @@ protected:
 // ---- command state ----
 
 // With nothing loaded only opening, loading and leaving stay in the File menu, and only while the
-// library is empty; Save Media File As goes with the source whatever the library holds; the editing
-// state goes and the marker kind stays.
+// library is empty; Save Media File As and Save Selected Fragment As go with the source whatever the
+// library holds; the editing state goes and the marker kind stays.
 TEST_F(ViewStateTest, EraseAllSettingsGreysTheFileMenuOnlyWithAnEmptyLibrary)
 {
     const UINT kept[] = {33122, 33034, 57665};
-    const UINT greyed[] = {33207, 33086, 57602, 33208, 33041};
+    const UINT greyed[] = {33086, 57602, 33208, 33041};
     for (const bool library : {false, true}) {
         SCOPED_TRACE(library ? "items in the library" : "empty library");
         if (library)
@@ -246,7 +246,8 @@ TEST_F(ViewStateTest, EraseAllSettingsGreysTheFileMenuOnlyWithAnEmptyLibrary)
             EXPECT_EQ(enabled(id), library) << id;
         // The Recent Files sub-menu is never greyed by position.
         EXPECT_EQ(menu()->GetSubMenu(0)->GetMenuState(1, MF_BYPOSITION) & MF_GRAYED, 0u);
-        for (const UINT id : {32772u, 32794u, 32797u, 1019u, 33045u, 32948u, 32902u})
+        // Save Media File As and Save Selected Fragment As need the source.
+        for (const UINT id : {32772u, 33207u, 32794u, 32797u, 1019u, 33045u, 32948u, 32902u})
             EXPECT_FALSE(enabled(id)) << id;
         for (const int id : {shell::kCtlPlay, shell::kCtlStop, shell::kCtlNextKeyFrame, shell::kCtlAddBeginMarker,
                              shell::kCtlSave, shell::kCtlAudioSilence, shell::kCtlOutput})
@@ -471,7 +472,8 @@ TEST_F(ViewStateTest, EveryMenuItemsStateThroughLoadAndClose)
         {33176, {"e", "e", "e", "e", "e", "e"}},
         {33182, {"e", "e", "e", "e", "g", "g"}},
         {33193, {"e", "e", "e", "e", "e", "e"}},
-        {33207, {"e", "e", "e", "e", "g", "e"}},
+        // Save Selected Fragment As: a fragment to save needs a source.
+        {33207, {"e", "e", "e", "e", "g", "g"}},
         {33208, {"e", "e", "e", "e", "g", "e"}},
         {33209, {"e", "g", "g", "g", "g", "g"}},
         {33214, {"e", "e", "e", "e", "e", "e"}},

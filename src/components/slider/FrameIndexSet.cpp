@@ -134,12 +134,26 @@ HRESULT FrameIndexSet::findIn(int first, Query query, std::int64_t time, std::in
     return S_OK;
 }
 
+std::int64_t FrameIndexSet::shownFrameStart(int segment, std::int64_t time)
+{
+    Placed &p = m_segments[static_cast<std::size_t>(segment)];
+    if (!p.frames)
+        return time;
+    // The window reads from the key frame at or before the segment's start: a first frame after
+    // that start is the file's first, which the times before it show.
+    const std::vector<FrameEntry> raw = p.frames->window(p.segment.start, p.segment.start, false);
+    if (raw.empty() || raw.front().time <= p.segment.start)
+        return time;
+    return std::max(time, raw.front().time + p.segment.offset - p.segment.start);
+}
+
 HRESULT FrameIndexSet::stepFrame(bool next, std::int64_t time, std::int64_t &result)
 {
     const int count = static_cast<int>(m_segments.size());
     const int first = segmentAt(time);
     const bool fields = m_fieldSteps;
     if (next) {
+        time = shownFrameStart(first, time);
         for (int q = first; q < count; ++q) {
             Placed &p = m_segments[static_cast<std::size_t>(q)];
             if (!p.frames)
@@ -229,6 +243,22 @@ HRESULT FrameIndexSet::lastKeyFrame(std::int64_t &result)
         }
         if (found != kNoTime) {
             result = found;
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+HRESULT FrameIndexSet::firstFrame(std::int64_t &result)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (Placed &p : m_segments) {
+        if (!p.frames)
+            continue;
+        const std::vector<FrameEntry> first =
+            segmentEntries(*p.frames, p.segment, p.segment.offset, p.segment.offset, false, false);
+        if (!first.empty()) {
+            result = first.front().time;
             return S_OK;
         }
     }

@@ -50,6 +50,7 @@ public:
     [[nodiscard]] HRESULT find(Query query, std::int64_t time, std::int64_t &result);
     [[nodiscard]] HRESULT duration(std::int64_t &result);
     [[nodiscard]] HRESULT lastKeyFrame(std::int64_t &result);
+    [[nodiscard]] HRESULT firstFrame(std::int64_t &result);
     // Frame start times in [start, end), ascending.
     [[nodiscard]] HRESULT frameStarts(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times);
 
@@ -69,6 +70,8 @@ private:
     HRESULT findIn(int segment, Query query, std::int64_t time, std::int64_t &result);
     HRESULT stepFrame(bool next, std::int64_t time, std::int64_t &result);
     HRESULT holdingFrame(std::int64_t time, std::int64_t &result);
+    // The time a frame step forward starts from: a time before its file's first frame shows it.
+    std::int64_t shownFrameStart(int segment, std::int64_t time);
 
     std::mutex m_lock; // serialises the queries
     std::vector<Placed> m_segments;

@@ -128,7 +128,8 @@ namespace Config {
 // Set, VT_I4: key-frame snapping on (non-zero) or off.
 inline const GUID KeyFrameSnapping = GUID::fromString("{8C3F8D06-0DBE-47F3-BF50-513521017937}");
 // Get with a source time: the next / previous / nearest key frame (snapping off: the next or
-// previous frame, the frame holding the time).
+// previous frame, the frame holding the time). A time before a file's first frame shows that
+// frame: the next frame is the one after it.
 inline const GUID NextKeyFrame = GUID::fromString("{119A7513-28DC-47DB-A675-6964FBCBC8B6}");
 inline const GUID PreviousKeyFrame = GUID::fromString("{1D2F10CB-1A6D-4832-B740-4C98364D8CF1}");
 inline const GUID NearestKeyFrame = GUID::fromString("{76C303B9-2FEF-44A9-AF37-235BB1008B62}");
@@ -136,6 +137,8 @@ inline const GUID NearestKeyFrame = GUID::fromString("{76C303B9-2FEF-44A9-AF37-2
 inline const GUID Duration = GUID::fromString("{BA7534AE-DFEE-41B0-92CF-8C4CC85F065A}");
 // Get: the time of the last key frame.
 inline const GUID LastKeyFrame = GUID::fromString("{F9324BE8-01E2-4E93-A661-743FE50FD06D}");
+// Get: the start time of the first frame (a time before it shows that frame).
+inline const GUID FirstFrame = GUID::fromString("{45ACB634-A19E-4F7B-876C-D04D1A22A209}");
 // Get with a ByteRef to a SliderTimeRange: the start times of the frames in [start, end).
 inline const GUID FrameStarts = GUID::fromString("{4DD67723-B9F9-484D-B9AA-E61B5A9B4C7D}");
 // Set, VT_I4: H.264 coded as fields steps by field when on.

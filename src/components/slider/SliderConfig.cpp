@@ -57,6 +57,8 @@ HRESULT SliderConfig::GetValue(const GUID *parameter, Variant *value)
         hr = m_frames->duration(result);
     } else if (p == Config::LastKeyFrame) {
         hr = m_frames->lastKeyFrame(result);
+    } else if (p == Config::FirstFrame) {
+        hr = m_frames->firstFrame(result);
     } else if (p == Config::FrameStarts) {
         // The caller's range record, by reference; a block of another size is not one.
         const platform::ByteRef ref = value->toBytes();

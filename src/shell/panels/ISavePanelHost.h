@@ -24,6 +24,8 @@ public:
     virtual const COutputFilesMaskDlg *OutputFilesPage() const = 0;
     // The projects' backups, saved before a run.
     virtual void SaveBackups() = 0;
+    // The editing player plays (the time fields are read-only until it pauses).
+    virtual bool IsEditingPlayback() const = 0;
 
 protected:
     ~ISavePanelHost() = default;

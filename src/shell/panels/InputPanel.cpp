@@ -175,8 +175,8 @@ void InputPanel::showDropDownMenu(UINT buttonId)
     if (!popup || !button)
         return;
     translateMenuKeepingHotkeys(*popup);
-    if (buttonId == shell::kCtlMarkerKind) {
-        // The current kind of new markers is the checked one.
+    if (buttonId != shell::kCtlCutDropDown) {
+        // The current kind of new markers is the checked one; a save greys without its fragment.
         m_host.showCommandStates(*popup);
     }
     // Right- and bottom-aligned at the button's top-right corner, 3 pixels below its top edge.

@@ -114,10 +114,37 @@ void SavePanel::showOutputSize(const QString &text, const QString &tooltip)
 
 bool SavePanel::areMarkerFieldsEditable() const
 {
-    const auto editable = [](const controls::CSkinEditFramesEx *field) {
-        return field && field->IsWindowEnabled() && !field->IsReadOnly();
+    // Playback makes every time field read-only; a pause gives them back as they were.
+    const bool playing = m_host.IsEditingPlayback();
+    const auto editable = [playing](const controls::CSkinEditFramesEx *field) {
+        return field && field->IsWindowEnabled() && (playing || !field->IsReadOnly());
     };
     return editable(m_editing.m_editBegin.get()) && editable(m_editing.m_editEnd.get());
+}
+
+bool SavePanel::selectedFragmentMarkers(SliderMarkerInfo &first, SliderMarkerInfo &second) const
+{
+    const ISliderControl *slider = m_steps.TimelineControl();
+    if (!m_source.IsFileLoaded() || !slider || !areMarkerFieldsEditable())
+        return false;
+    std::int32_t begin = -1, end = -1;
+    slider->GetCurrentMarkers(begin, end);
+    if (begin < 0 || end < 0) {
+        std::int32_t selected = -1, state = slider::SelectionNone;
+        slider->GetSelection(selected, state);
+        if (state != slider::SelectionMarkers || selected < 1)
+            return false;
+        begin = selected - 1;
+        end = selected;
+    }
+    return SUCCEEDED(slider->GetMarker(begin, first)) && SUCCEEDED(slider->GetMarker(end, second)) &&
+           first.timelineTime < second.timelineTime;
+}
+
+bool SavePanel::HasSelectedFragment() const
+{
+    SliderMarkerInfo first, second;
+    return selectedFragmentMarkers(first, second);
 }
 
 HRESULT SavePanel::CheckIntervalsSelected()
@@ -541,16 +568,9 @@ void SavePanel::OnSaveSelectedFragmentAs()
 {
     if (!m_source.IsFileLoaded())
         return;
-    if (!areMarkerFieldsEditable())
-        return;
     m_steps.PauseBeforeRun();
-    ISliderControl *slider = m_steps.TimelineControl();
-    if (!slider)
-        return;
-    std::int32_t selected = -1, state = 0;
-    slider->GetSelection(selected, state);
     SliderMarkerInfo first, second;
-    if (selected < 1 || FAILED(slider->GetMarker(selected - 1, first)) || FAILED(slider->GetMarker(selected, second)))
+    if (!selectedFragmentMarkers(first, second))
         return;
     if (m_source.Source().path.isEmpty()) {
         sourceNotSet(m_host.Widget());

@@ -57,6 +57,8 @@ public:
     void OnEditStartTrimming();
     void OnSaveAllFragmentsAs();
     void OnSaveSelectedFragmentAs();
+    // Whether Save Selected Fragment has a fragment to save, as the command finds it.
+    bool HasSelectedFragment() const;
     bool AddTaskToBatchList() override;
     void OnToggleBatchAutoFileNaming();
     int UpdateSelectedBatchTask() override;
@@ -173,8 +175,13 @@ private:
     // The output label's text and tooltip, and the output size label's.
     void showOutputFile(const QString &text, const QString &tooltip);
     void showOutputSize(const QString &text, const QString &tooltip);
-    // The begin and end fields both exist, enabled and writable.
+    // The begin and end fields both exist, enabled and writable (or read-only only while the
+    // editing player plays).
     bool areMarkerFieldsEditable() const;
+    // The markers around the fragment Save Selected Fragment writes: the pair the selection fields
+    // show (the selected interval, or the one at the cursor), else the marker before a lone selected
+    // marker and that marker.
+    bool selectedFragmentMarkers(SliderMarkerInfo &first, SliderMarkerInfo &second) const;
     // The task listed at the current row becomes the edit's origin.
     void rememberCurrentTaskAsOrigin();
 

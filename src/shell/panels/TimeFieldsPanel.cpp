@@ -107,18 +107,46 @@ std::int64_t TimeFieldsPanel::LastKeyFramePosition() const
     return TimeToPosition(configTime(slider::Config::LastKeyFrame));
 }
 
+std::int64_t TimeFieldsPanel::secondOffset() const
+{
+    if (m_secondOffset)
+        return *m_secondOffset;
+    platform::graph::IModuleConfig *config = m_host.SliderConfig();
+    platform::Variant value;
+    if (!config || FAILED(config->GetValue(&slider::Config::FirstFrame, &value)))
+        return 0;
+    bool ok = false;
+    const std::int64_t first = value.toInt64(&ok);
+    if (!ok || first < 0)
+        return 0;
+    m_secondOffset = first % kUnitsPerSecond;
+    return *m_secondOffset;
+}
+
+std::int64_t TimeFieldsPanel::secondBegins(std::int64_t clock) const
+{
+    const std::int64_t second = secondStart(std::max<std::int64_t>(clock, 0));
+    return second == 0 ? 0 : second + secondOffset();
+}
+
+std::int64_t TimeFieldsPanel::FieldSecond(std::int64_t time) const
+{
+    const std::int64_t offset = secondOffset();
+    return time < offset ? 0 : secondStart(time - offset);
+}
+
 HRESULT TimeFieldsPanel::FrameInSecond(std::int64_t &position, int &index) const
 {
     std::int64_t time = PositionToTime(position);
-    // From the second before: pictures that stand off the whole seconds leave a time ahead of its
+    // From the second before: pictures that stand off the seconds leave a time ahead of its
     // second's first picture, and that time shows the last picture of the second before.
     std::vector<std::int64_t> times;
-    if (!queryFrameTimes(std::max<std::int64_t>(secondStart(time) - kUnitsPerSecond, 0), time + 1, times))
+    if (!queryFrameTimes(secondBegins(FieldSecond(time) - kUnitsPerSecond), time + 1, times))
         return E_FAIL;
     index = 0;
     if (!times.empty()) {
         time = times.back();
-        const auto first = std::lower_bound(times.begin(), times.end(), secondStart(time));
+        const auto first = std::lower_bound(times.begin(), times.end(), secondBegins(FieldSecond(time)));
         index = static_cast<int>(times.end() - first) - 1;
     }
     position = TimeToPosition(time);
@@ -136,7 +164,7 @@ HRESULT TimeFieldsPanel::FrameCountInSecond(std::int64_t time, int *frame)
         return S_OK;
     }
     std::vector<std::int64_t> times;
-    if (!queryFrameTimes(secondStart(time), time, times))
+    if (!queryFrameTimes(secondBegins(FieldSecond(time)), time, times))
         return E_FAIL;
     const int count = static_cast<int>(times.size());
     if (m_frameCountCache.size() >= kFrameCountCacheSize)
@@ -155,9 +183,8 @@ HRESULT TimeFieldsPanel::FrameTime(std::int64_t time, int frame, std::int64_t *r
     std::vector<std::int64_t> times;
     if (frame < 0) {
         // The last frame of the nearest earlier second that has frames.
-        for (std::int64_t start = time - kUnitsPerSecond; start >= 0; start -= kUnitsPerSecond) {
-            const std::int64_t second = secondStart(start);
-            if (queryFrameTimes(second, second + kUnitsPerSecond, times) && !times.empty()) {
+        for (std::int64_t start = secondStart(time) - kUnitsPerSecond; start >= 0; start -= kUnitsPerSecond) {
+            if (queryFrameTimes(secondBegins(start), secondBegins(start + kUnitsPerSecond), times) && !times.empty()) {
                 *result = times.back();
                 return S_OK;
             }
@@ -168,8 +195,8 @@ HRESULT TimeFieldsPanel::FrameTime(std::int64_t time, int frame, std::int64_t *r
     const std::int64_t length = configTime(slider::Config::Duration);
     int counted = 0;
     std::int64_t last = -1;
-    for (std::int64_t second = secondStart(time); second < length; second += kUnitsPerSecond) {
-        if (!queryFrameTimes(second, second + kUnitsPerSecond, times))
+    for (std::int64_t second = secondStart(time); secondBegins(second) < length; second += kUnitsPerSecond) {
+        if (!queryFrameTimes(secondBegins(second), secondBegins(second + kUnitsPerSecond), times))
             break;
         for (const std::int64_t t : times) {
             if (counted++ == frame) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace shell {
@@ -25,7 +26,11 @@ public:
     explicit TimeFieldsPanel(ITimeFieldsPanelHost &host);
 
     // Another source or configuration: the fields' frame counts are forgotten.
-    void ForgetFrameCounts() { m_frameCountCache.clear(); }
+    void ForgetFrameCounts()
+    {
+        m_frameCountCache.clear();
+        m_secondOffset.reset();
+    }
     std::size_t FrameCountCacheSize() const { return m_frameCountCache.size(); }
 
     // Timeline positions and source times through the control; unchanged without it.
@@ -38,11 +43,17 @@ public:
     // 0 without the configuration interface.
     std::int64_t MovieDurationPosition() const;
     std::int64_t LastKeyFramePosition() const;
+    // The fields count frames in seconds that start where the first picture stands within a
+    // second (the time before it, showing that picture, belongs to the first): each second begins
+    // with a picture, and the field's number is the picture's. The second holding a time, by its
+    // clock time on the fields (a whole number of seconds).
+    std::int64_t FieldSecond(std::int64_t time) const;
     // The frame shown at position, the last at or before it (looked for from the second before):
     // position moves to it, index is its number in its own second.
     HRESULT FrameInSecond(std::int64_t &position, int &index) const;
     // The fields' frame number of a time within its second (cached), and the time of a frame
-    // counted from a second (frame < 0: the last frame of the nearest earlier second with frames).
+    // counted from the second at a clock time (frame < 0: the last frame of the nearest earlier
+    // second with frames).
     HRESULT FrameCountInSecond(std::int64_t time, int *frame);
     HRESULT FrameTime(std::int64_t time, int frame, std::int64_t *result) const;
     // Snaps time to the editing player's frame grid (0 without a player or at the movie's end);
@@ -60,6 +71,10 @@ private:
     bool queryFrameTimes(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times) const;
     std::int64_t keyFramePosition(const GUID &parameter, std::int64_t position) const;
     std::int64_t configTime(const GUID &parameter) const;
+    // Where the first picture stands within its second (cached once known; 0 before).
+    std::int64_t secondOffset() const;
+    // The time where the second at a clock time begins.
+    std::int64_t secondBegins(std::int64_t clock) const;
     // Where a typed position lands: the nearest key frame, or the end when typed past it.
     std::int64_t typedTarget(std::int64_t typed) const;
     // An undo action for a marker moved through a time field, on the active tab's history.
@@ -68,6 +83,7 @@ private:
     ITimeFieldsPanelHost &m_host;
     // GUI thread: frame counts by time, forgotten with the source.
     std::map<std::int64_t, int> m_frameCountCache;
+    mutable std::optional<std::int64_t> m_secondOffset;
 };
 
 } // namespace shell
