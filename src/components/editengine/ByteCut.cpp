@@ -32,15 +32,31 @@ HRESULT ByteSource::open()
     return S_OK;
 }
 
+std::size_t ByteSource::available(std::int64_t offset, std::int64_t length) const
+{
+    return static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(length, m_size - offset)));
+}
+
 HRESULT ByteSource::readAt(std::int64_t offset, std::int64_t length, std::vector<std::uint8_t> &out,
                            QString &errorText) const
 {
-    out.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(length, m_size - offset))));
+    out.resize(available(offset, length));
+    return readInto(offset, out.data(), out.size(), errorText);
+}
+
+HRESULT ByteSource::readAt(std::int64_t offset, std::int64_t length, ReadBuffer &out, QString &errorText) const
+{
+    out.resize(available(offset, length));
+    return readInto(offset, out.data(), out.size(), errorText);
+}
+
+HRESULT ByteSource::readInto(std::int64_t offset, std::uint8_t *data, std::size_t size, QString &errorText) const
+{
     if (const int planned = plannedReadError(m_faults, offset))
         return platform::hresultFromErrno(planned);
     std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, offset + static_cast<std::int64_t>(done));
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, data + done, size - done, offset + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0) {

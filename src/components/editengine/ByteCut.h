@@ -7,9 +7,12 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // What the cuts that copy a source's bytes into its own container (MP4, Matroska) share: their
@@ -38,6 +41,31 @@ struct ByteCutResult
     std::int64_t duration = 0; // from the first picture to the end of the last (100-ns)
 };
 
+// Bytes read from a source, over and over: its memory is kept from one read to the next and is not
+// cleared before a read fills it.
+class ReadBuffer
+{
+public:
+    std::uint8_t *data() { return m_data.get(); }
+    const std::uint8_t *data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    std::uint8_t &operator[](std::size_t i) { return m_data[i]; }
+    // Room for `size` bytes; what it held before is lost when it grows.
+    void resize(std::size_t size)
+    {
+        if (size > m_capacity) {
+            m_capacity = std::max(size, m_capacity + m_capacity / 2);
+            m_data.reset(new std::uint8_t[m_capacity]);
+        }
+        m_size = size;
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 // The source of a byte copy, open for reads by offset and for the kernel's copies. Its reads fail
 // where `faults` says.
 class ByteSource
@@ -56,6 +84,7 @@ public:
     // `length` bytes from `offset`, fewer where the file ends; a failed read sets `errorText`.
     [[nodiscard]] HRESULT readAt(std::int64_t offset, std::int64_t length, std::vector<std::uint8_t> &out,
                                  QString &errorText) const;
+    [[nodiscard]] HRESULT readAt(std::int64_t offset, std::int64_t length, ReadBuffer &out, QString &errorText) const;
     // Appends bytes [offset, offset + length) to `output`; a failure sets `errorText`.
     [[nodiscard]] HRESULT appendTo(OutputFile &output, std::int64_t offset, std::int64_t length,
                                    QString &errorText) const;
@@ -63,6 +92,11 @@ public:
     QString shrankText() const;
 
 private:
+    // The bytes that fit in the file of the `length` asked from `offset`.
+    std::size_t available(std::int64_t offset, std::int64_t length) const;
+    // Fills data[0, size) from `offset`.
+    HRESULT readInto(std::int64_t offset, std::uint8_t *data, std::size_t size, QString &errorText) const;
+
     QString m_path;
     const FaultPlan *m_faults;
     int m_fd = -1;

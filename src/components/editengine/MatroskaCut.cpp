@@ -4,6 +4,8 @@
 #include "platform/av/AvPointers.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace editengine {
 
@@ -213,14 +215,39 @@ void MatroskaCutRun::planPatches(Layout &l)
     }
 }
 
+namespace {
+
+// Writes bytes over the output at their offsets, a run of neighbours at a time.
+HRESULT writeRuns(OutputFile &output, const MiddleCopy::Patches &bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        Bytes run{bytes[i].second};
+        std::size_t end = i + 1;
+        while (end < bytes.size() && bytes[end].first == bytes[end - 1].first + 1)
+            run.push_back(bytes[end++].second);
+        const HRESULT hr = output.writeAt(bytes[i].first, run.data(), static_cast<int>(run.size()));
+        if (FAILED(hr))
+            return hr;
+        i = end;
+    }
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT MatroskaCutRun::writePieces(OutputFile &output, const Pieces &pieces, const Report &report)
 {
-    // Pieces in order, the ranges copied by the kernel; Stop and the progress between them.
+    // Pieces in order, the ranges copied by the kernel; Stop and the progress between them. What
+    // is written over the ranges goes once they are all in place.
+    MiddleCopy::Patches patches;
     for (const Pieces::Piece &piece : pieces.list()) {
         if (piece.source < 0) {
             avio_write(output.io(), piece.bytes.data(), static_cast<int>(piece.bytes.size()));
             continue;
         }
+        const std::int64_t at = output.bytes();
+        for (const auto &[source, byte] : piece.patches)
+            patches.emplace_back(at + source - piece.source, byte);
         for (std::int64_t done = 0; done < piece.length;) {
             if (m_context.stopRequested())
                 return E_ABORT;
@@ -232,7 +259,7 @@ HRESULT MatroskaCutRun::writePieces(OutputFile &output, const Pieces &pieces, co
             report(output.bytes());
         }
     }
-    return S_OK;
+    return writeRuns(output, patches);
 }
 
 HRESULT MatroskaCutRun::writeHead(OutputFile &output, MiddleCopy &copy, Layout &l, const Report &report)
@@ -240,16 +267,9 @@ HRESULT MatroskaCutRun::writeHead(OutputFile &output, MiddleCopy &copy, Layout &
     HRESULT hr = writePieces(output, l.head, report);
     if (FAILED(hr))
         return hr;
-    for (std::size_t i = 0; i < l.early.size();) {
-        Bytes run{l.early[i].second};
-        std::size_t end = i + 1;
-        while (end < l.early.size() && l.early[end].first == l.early[end - 1].first + 1)
-            run.push_back(l.early[end++].second);
-        hr = output.writeAt(l.early[i].first, run.data(), static_cast<int>(run.size()));
-        if (FAILED(hr))
-            return hr;
-        i = end;
-    }
+    hr = writeRuns(output, l.early);
+    if (FAILED(hr))
+        return hr;
     const std::int64_t middleAt = output.bytes();
     if (middleAt != l.head.size())
         return E_UNEXPECTED;

@@ -68,6 +68,8 @@ public:
         std::int64_t source = -1; // >= 0: a range of the source from there
         std::int64_t length = 0;
         Bytes bytes;
+        // A range's bytes written over it once copied, by their offsets in the source.
+        std::vector<std::pair<std::int64_t, std::uint8_t>> patches;
     };
 
     std::int64_t size() const { return m_size; }
@@ -87,9 +89,11 @@ public:
         if (!m_list.empty() && m_list.back().source >= 0 && m_list.back().source + m_list.back().length == source)
             m_list.back().length += length;
         else
-            m_list.push_back({source, length, {}});
+            m_list.push_back({source, length, {}, {}});
         m_size += length;
     }
+    // Writes `byte` over the source's byte at `source`, inside the last range added.
+    void patchRange(std::int64_t source, std::uint8_t byte) { m_list.back().patches.emplace_back(source, byte); }
 
 private:
     std::vector<Piece> m_list;
@@ -157,6 +161,10 @@ private:
     {
         return m_source.readAt(offset, length, out, m_errorText);
     }
+    HRESULT readAt(std::int64_t offset, std::int64_t length, ReadBuffer &out)
+    {
+        return m_source.readAt(offset, length, out, m_errorText);
+    }
     HRESULT readLayout();
     // `data` holds the cluster's first bytes.
     HRESULT readCluster(std::int64_t offset, const Header &h, const std::uint8_t *data, std::int64_t size);
@@ -172,9 +180,9 @@ private:
     Bytes prefix(std::int64_t segmentSize, std::int64_t cuesAt, double duration) const;
     struct Block
     {
-        std::int64_t from = 0, to = 0; // the element, in m_cluster
+        std::int64_t from = 0, to = 0; // the element, from the cluster's start
         std::int64_t pos = 0;          // the source's offset of the block's data, where packets point
-        std::int64_t timeAt = 0;       // the offset of its relative time in m_cluster
+        std::int64_t timeAt = 0;       // the offset of its relative time from the cluster's start
         int track = 0;
         std::int16_t time = 0; // relative to the cluster's
         bool key = false;
@@ -183,9 +191,8 @@ private:
     // data of `size` bytes; the length of its track number in `numberLength`. False when damaged.
     static bool readBlockFields(const std::uint8_t *data, std::int64_t available, std::int64_t size, bool simple,
                                 Block &b, int &numberLength);
-    // Reads cluster `index` into m_cluster and gives its blocks to `each` (false: damaged).
-    HRESULT readBlocks(int index, const std::function<bool(const Block &)> &each);
-    // The same blocks, read from the first bytes of each element only (m_cluster is left as it is).
+    // Gives the blocks of cluster `index` to `each` (false: damaged), read from the first bytes of
+    // each element only.
     HRESULT readBlockHeaders(int index, const std::function<bool(const Block &)> &each);
     // The middle's copy from the layout alone, so that it can begin before the streams are opened:
     // clusters from `from` to `to` (source offsets) placed at `at`, after room enough for what
@@ -217,7 +224,7 @@ private:
     int m_trackEntries = 0;
     std::vector<int> m_trackNumbers; // per entry, in order: the streams' track numbers
     std::vector<Cluster> m_clusters;
-    Bytes m_cluster; // the cluster being built, kept for the next
+    ReadBuffer m_run; // the blocks of a cluster built from memory, its memory kept for the next
 
     // The plan, in the source's ticks (the streams' time base) unless said otherwise.
     AVRational m_tb{1, 1000};

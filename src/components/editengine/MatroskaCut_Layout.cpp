@@ -243,54 +243,6 @@ bool MatroskaCutRun::readBlockFields(const std::uint8_t *data, std::int64_t avai
     return true;
 }
 
-HRESULT MatroskaCutRun::readBlocks(int index, const std::function<bool(const Block &)> &each)
-{
-    const Cluster &c = m_clusters[index];
-    Bytes &data = m_cluster;
-    if (c.end - c.offset > kLargestRead)
-        return S_FALSE;
-    HRESULT hr = readAt(c.offset, c.end - c.offset, data);
-    if (hr != S_OK)
-        return hr;
-    Header h;
-    if (!parseHeader(data.data(), static_cast<std::int64_t>(data.size()), h))
-        return S_FALSE;
-    const bool parsed =
-        forChildren(data.data() + h.length, static_cast<std::int64_t>(data.size()) - h.length,
-                    [&](const Header &child, const std::uint8_t *payload, std::int64_t at) {
-                        if (child.id != kSimpleBlock && child.id != kBlockGroup)
-                            return child.id == kTimestamp || child.id == kCrc32 || child.id == kVoid;
-                        const std::uint8_t *block = payload;
-                        std::int64_t blockSize = child.size;
-                        Block b;
-                        if (child.id == kBlockGroup) {
-                            block = nullptr;
-                            bool referenced = false;
-                            if (!forChildren(payload, child.size,
-                                             [&](const Header &g, const std::uint8_t *d, std::int64_t) {
-                                                 if (g.id == kBlock) {
-                                                     block = d;
-                                                     blockSize = g.size;
-                                                 }
-                                                 referenced = referenced || g.id == kReferenceBlock;
-                                                 return true;
-                                             }) ||
-                                !block)
-                                return false;
-                            b.key = !referenced;
-                        }
-                        int numberLength = 0;
-                        if (!readBlockFields(block, blockSize, blockSize, child.id == kSimpleBlock, b, numberLength))
-                            return false;
-                        b.from = h.length + at;
-                        b.to = b.from + child.length + child.size;
-                        b.pos = c.offset + (block - data.data());
-                        b.timeAt = (block - data.data()) + numberLength;
-                        return each(b);
-                    });
-    return parsed ? S_OK : S_FALSE;
-}
-
 HRESULT MatroskaCutRun::readBlockHeaders(int index, const std::function<bool(const Block &)> &each)
 {
     // Enough for an element's header and a block's track, time and flags.

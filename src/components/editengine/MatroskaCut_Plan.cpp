@@ -305,7 +305,8 @@ HRESULT MatroskaCutRun::buildClusters(int from, int to, const std::map<std::int6
                                       std::int64_t unseenKeptBefore, std::int64_t unseenKeptAfter,
                                       std::int64_t segmentData, Pieces &out, std::vector<CuePoint> &cues)
 {
-    // Runs of kept blocks this long are copied by the kernel; shorter ones from memory.
+    // Runs of kept blocks this long are copied by the kernel, their new times written over them;
+    // shorter ones from memory.
     constexpr std::int64_t kCopiedRun = 64 << 10;
     for (int index = from; index < to; ++index) {
         const Cluster &c = m_clusters[index];
@@ -320,7 +321,7 @@ HRESULT MatroskaCutRun::buildClusters(int from, int to, const std::map<std::int6
         std::vector<Kept> kept;
         std::int64_t payloadSize = 0;
         std::int64_t firstKey = -1; // output ticks of the video's first key frame
-        HRESULT hr = readBlocks(index, [&](const Block &b) {
+        HRESULT hr = readBlockHeaders(index, [&](const Block &b) {
             const auto it = decisions.find(b.pos);
             bool keep = b.pos < unseenKeptBefore || b.pos > unseenKeptAfter;
             if (it != decisions.end()) {
@@ -345,7 +346,6 @@ HRESULT MatroskaCutRun::buildClusters(int from, int to, const std::map<std::int6
             return hr;
         if (kept.empty())
             continue;
-        Bytes &data = m_cluster;
         if (firstKey >= 0)
             cues.push_back({firstKey, out.size() - segmentData});
         Bytes header, time;
@@ -355,22 +355,35 @@ HRESULT MatroskaCutRun::buildClusters(int from, int to, const std::map<std::int6
         header.insert(header.end(), time.begin(), time.end());
         out.add(header);
         for (std::size_t i = 0; i < kept.size();) {
-            // A run of blocks that follow each other unchanged.
+            // A run of blocks that follow each other.
             std::size_t j = i + 1;
-            while (j < kept.size() && kept[j].from == kept[j - 1].to && kept[j].timeAt < 0 && kept[i].timeAt < 0)
+            while (j < kept.size() && kept[j].from == kept[j - 1].to)
                 ++j;
             const std::int64_t length = kept[j - 1].to - kept[i].from;
-            if (kept[i].timeAt < 0 && length >= kCopiedRun) {
+            const bool copied = length >= kCopiedRun;
+            if (copied) {
                 out.addRange(c.offset + kept[i].from, length);
             } else {
-                for (std::size_t k = i; k < j; ++k) {
-                    if (kept[k].timeAt >= 0) {
-                        data[kept[k].timeAt] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(kept[k].time) >> 8);
-                        data[kept[k].timeAt + 1] = static_cast<std::uint8_t>(kept[k].time);
-                    }
-                }
-                out.add(data.data() + kept[i].from, length);
+                hr = readAt(c.offset + kept[i].from, length, m_run);
+                if (hr != S_OK)
+                    return hr;
             }
+            for (std::size_t k = i; k < j; ++k) {
+                if (kept[k].timeAt < 0)
+                    continue;
+                const auto time = static_cast<std::uint16_t>(kept[k].time);
+                const auto high = static_cast<std::uint8_t>(time >> 8), low = static_cast<std::uint8_t>(time);
+                const auto at = static_cast<std::size_t>(kept[k].timeAt - kept[i].from);
+                if (copied) {
+                    out.patchRange(c.offset + kept[k].timeAt, high);
+                    out.patchRange(c.offset + kept[k].timeAt + 1, low);
+                } else {
+                    m_run[at] = high;
+                    m_run[at + 1] = low;
+                }
+            }
+            if (!copied)
+                out.add(m_run.data(), length);
             i = j;
         }
     }
