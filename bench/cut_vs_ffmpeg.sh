@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the editing engine cutting 10 s..110 s of a 2-minute 1080p H.264/AAC file at GOP accuracy
 # (MP4, MKV and TS versions) against `ffmpeg -ss 10 -to 110 -i in -c copy` and against `cp` of the
-# same file, and prints the ratios, in wall-clock and in CPU seconds (user and system), best of N each.
+# same file, and prints the ratios, in wall-clock and in CPU seconds (user and system), best of N each,
+# with the fewest minor page faults of the runs beside them (in process: from Start to the stop).
 #   In process: the engine's time runs from Start to its stop callback, as the program sees it (the
 #   program loads the module once, when it starts), against `cp` of the kept bytes (the time of `cp`
 #   of the whole file times the share kept). Target: at most 1.2.
@@ -15,12 +16,7 @@ set -euo pipefail
 source "$(dirname "$0")/driver.sh"
 
 # The source: 2 minutes of 1080p H.264 (2 s groups of pictures, B-frames) with AAC, made once.
-src="$work/source.mp4"
-if [ ! -s "$src" ]; then
-  ffmpeg -hide_banner -loglevel error -nostdin -y \
-    -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=120" -f lavfi -i "sine=frequency=440:duration=120" \
-    -c:v libx264 -preset ultrafast -b:v 8M -g 50 -bf 2 -pix_fmt yuv420p -c:a aac -b:a 128k "$src"
-fi
+make_source
 for ext in mkv ts; do
   [ -s "$work/source.$ext" ] || ffmpeg -hide_banner -loglevel error -nostdin -y -i "$src" -c copy "$work/source.$ext"
 done
@@ -29,32 +25,35 @@ ratio() {
   printf '%.2f' "$(echo "$1 / $2" | bc -l)"
 }
 
-# One line of figures: FILE CLOCK ENGINE CP_WHOLE_FILE PROCESS FFMPEG.
+# One line of figures: FILE CLOCK ENGINE CP_WHOLE_FILE PROCESS FFMPEG, and on the wall-clock line the
+# minor page faults ENGINE_FAULTS PROCESS_FAULTS FFMPEG_FAULTS.
 row() {
   local cp_kept per_cp
   cp_kept=$(echo "$4 * $kept" | bc -l)
   # A copy too short for the clock's resolution reads 0.
   if (( $(echo "$cp_kept > 0" | bc -l) )); then per_cp=$(ratio "$3" "$cp_kept"); else per_cp=-; fi
-  printf '%-5s %-5s %9.3f %9.3f %9.3f %9.3f %12s %14s\n' "$1" "$2" "$3" "$cp_kept" "$5" "$6" "$per_cp" \
-    "$(ratio "$5" "$6")"
+  printf '%-5s %-5s %9.3f %9.3f %9.3f %9.3f %12s %14s %9s %9s %9s\n' "$1" "$2" "$3" "$cp_kept" "$5" "$6" "$per_cp" \
+    "$(ratio "$5" "$6")" "${7:-}" "${8:-}" "${9:-}"
 }
 
 echo "$(machine), best of $runs"
-printf '%-5s %-5s %9s %9s %9s %9s %12s %14s\n' file clock engine cp_kept process ffmpeg engine/cp process/ffmpeg
+printf '%-5s %-5s %9s %9s %9s %9s %12s %14s %9s %9s %9s\n' file clock engine cp_kept process ffmpeg engine/cp \
+  process/ffmpeg engine_pf process_pf ffmpeg_pf
 for ext in mp4 mkv ts; do
   in="$work/source.$ext"
   cat "$in" >/dev/null
   times=$(best_engine "$driver" "$module" "$in" "$work/engine_out.$ext" 10 110)
-  read -r engine_wall engine_cpu <<<"$times"
+  read -r engine_wall engine_cpu engine_faults <<<"$times"
   kept=$(echo "$(stat -c %s "$work/engine_out.$ext") / $(stat -c %s "$in")" | bc -l)
   times=$(best_process "$driver" "$module" "$in" "$work/engine_out.$ext" 10 110)
-  read -r process_wall process_cpu <<<"$times"
+  read -r process_wall process_cpu process_faults <<<"$times"
   times=$(best_process ffmpeg -hide_banner -loglevel error -nostdin -y -ss 10 -to 110 \
     -i "$in" -c copy "$work/ffmpeg_out.$ext")
-  read -r ffmpeg_wall ffmpeg_cpu <<<"$times"
+  read -r ffmpeg_wall ffmpeg_cpu ffmpeg_faults <<<"$times"
   times=$(best_process cp "$in" "$work/cp_out.$ext")
-  read -r cp_wall cp_cpu <<<"$times"
-  row "$ext" wall "$engine_wall" "$cp_wall" "$process_wall" "$ffmpeg_wall"
+  read -r cp_wall cp_cpu _ <<<"$times"
+  row "$ext" wall "$engine_wall" "$cp_wall" "$process_wall" "$ffmpeg_wall" "$engine_faults" "$process_faults" \
+    "$ffmpeg_faults"
   row "$ext" cpu "$engine_cpu" "$cp_cpu" "$process_cpu" "$ffmpeg_cpu"
 done
 rm -f "$work"/engine_out.* "$work"/ffmpeg_out.* "$work"/cp_out.*

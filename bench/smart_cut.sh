@@ -19,11 +19,12 @@ cat "$src" >/dev/null
 
 # 10.52 s and 110.36 s lie between key frames (every second).
 times=$(best_engine "$driver" "$module" "$src" "$work/frame_out.avi" 10.52 110.36 frame)
-read -r frame_wall frame_cpu <<<"$times"
+read -r frame_wall frame_cpu frame_faults <<<"$times"
 times=$(best_engine "$driver" "$module" "$src" "$work/gop_out.avi" 10.52 110.36 gop)
-read -r gop_wall gop_cpu <<<"$times"
+read -r gop_wall gop_cpu gop_faults <<<"$times"
 echo "$(machine), best of $runs"
 printf '%-5s %10s %10s %12s\n' clock frame_s gop_s frame/gop
 printf '%-5s %10.3f %10.3f %12.2f\n' wall "$frame_wall" "$gop_wall" "$(echo "$frame_wall / $gop_wall" | bc -l)"
 printf '%-5s %10.3f %10.3f %12.2f\n' cpu "$frame_cpu" "$gop_cpu" "$(echo "$frame_cpu / $gop_cpu" | bc -l)"
+printf '%-5s %10d %10d %12.2f\n' faults "$frame_faults" "$gop_faults" "$(echo "$frame_faults / $gop_faults" | bc -l)"
 rm -f "$work/frame_out.avi" "$work/gop_out.avi"
