@@ -36,6 +36,12 @@ void FaultPlan::waitWhileWritersStalled(const std::function<bool()> &leave) cons
     m_stallChanged.wait(lock, [&] { return !m_writersStalled || leave(); });
 }
 
+bool FaultPlan::waitWhileWritersStalledFor(std::chrono::milliseconds bound) const
+{
+    std::unique_lock lock(m_stallLock);
+    return m_stallChanged.wait_for(lock, bound, [&] { return !m_writersStalled; });
+}
+
 void FaultPlan::wakeStalledWriters() const
 {
     {

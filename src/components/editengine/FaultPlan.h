@@ -31,6 +31,8 @@ struct FaultPlan
     // A writer's wait: returns once the writers are not stalled or `leave` answers true. `leave` is
     // asked again at each wakeStalledWriters(), which its owner calls after making it true.
     void waitWhileWritersStalled(const std::function<bool()> &leave) const;
+    // The same wait for at most `bound`: true once the writers are not stalled.
+    bool waitWhileWritersStalledFor(std::chrono::milliseconds bound) const;
     void wakeStalledWriters() const;
     // How long a detach waits for a callback in progress on another thread, and stopping indexing
     // for its task to end, before failing with ERROR_TIMEOUT; 0 for the engine's own bound.

@@ -207,13 +207,14 @@ private:
 };
 
 // The bytes of one output file: written to a hidden temporary file with a short name of its own
-// beside the final name, and renamed when committed; in measuring mode only counted. What io()
-// writes is gathered into buffers of this class (the context passes its writes straight through),
-// and full buffers are written by a thread of their own, so the system's copy of one overlaps the
-// muxing of the next. Called from one thread at a time (the caller's); copyRangeAt() and
-// writeBytesAt() may run on another beside it. A caller that waits for room in the writer's queue
-// gives up, failing with ECANCELED, when its task is stopped (TaskStopScope). Its writes fail
-// where `faults` says.
+// beside the final name, and renamed when committed; in measuring mode only counted. io() passes
+// its writes straight through: a large one (a packet's data) is written to the file from the
+// caller's memory, with the small ones gathered before it; small ones are gathered into buffers of
+// this class, and full buffers are written by a thread of their own, so the system's copy of one
+// overlaps the muxing of the next. Called from one thread at a time (the caller's); copyRangeAt()
+// and writeBytesAt() may run on another beside it. A caller that waits for room in the writer's
+// queue, or for it to finish before a large write, gives up, failing with ECANCELED, when its task
+// is stopped (TaskStopScope). Its writes fail where `faults` says.
 class OutputFile
 {
 public:
@@ -263,8 +264,8 @@ public:
 
 private:
     void clearCopyError();
-    // Chunk memory is mapped with its pages already in place: touching them one by one as the
-    // bytes are copied in costs a fault per page.
+    // Once chunks are filled whole, their memory is mapped with its pages already in place:
+    // touching them one by one as the bytes are copied in costs a fault per page.
     struct ChunkUnmap
     {
         void operator()(std::uint8_t *data) const;
@@ -277,6 +278,12 @@ private:
     };
     // Adds bytes written through io() at the position to the open chunk.
     void gather(const std::uint8_t *data, int size);
+    // Writes bytes written through io() at the position to the file, the open chunk with them,
+    // once the writer has written what it holds.
+    void writeThrough(const std::uint8_t *data, int size);
+    // Waits until the writer holds no chunk and is not stalled by the fault plan; false, having
+    // failed with ECANCELED, when the task is stopped meanwhile.
+    bool waitForWriter();
     // Queues the open chunk for the writer, waiting for room.
     void handOff();
     // Everything io() was given is queued: the context's buffer and the open chunk.
@@ -305,6 +312,7 @@ private:
     std::int64_t m_errorAt = 0;
     platform::av::AvIoContextPtr m_io;
     Chunk m_open; // io()'s latest bytes, not queued yet
+    bool m_filledChunk = false; // a chunk was filled whole
 
     std::thread m_writer; // started and joined by the caller's thread
     // Guards the fields below unless said otherwise.

@@ -24,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 extern "C" {
@@ -38,8 +39,10 @@ namespace editengine {
 namespace {
 
 // Output: written in chunks large enough that writing costs about what `cp` costs. The I/O
-// context's own buffer only gathers the small writes between them.
+// context's own buffer only gathers the small writes between them. Writes this large go to the
+// file from the caller's memory instead, the chunk's bytes before them in the same call.
 constexpr int kChunkSize = 1 << 20;
+constexpr int kWriteThrough = 8 << 10;
 constexpr int kIoBufferSize = 32 << 10;
 // The span the kernel's file copy moves at a time (its pipe's 16 pages).
 constexpr std::int64_t kCopyGrain = 64 << 10;
@@ -89,6 +92,7 @@ HRESULT OutputFile::openFile(const QString &finalPath, bool measureOnly, QString
     m_final = finalPath;
     m_measure = measureOnly;
     m_pos = m_size = m_appended = 0;
+    m_filledChunk = false;
     m_writeErrorAt = 0;
     m_writeError = 0;
     clearCopyError();
@@ -123,8 +127,8 @@ HRESULT OutputFile::openFile(const QString &finalPath, bool measureOnly, QString
 HRESULT OutputFile::openIo()
 {
     // Field by field writes (avio_w8, avio_wb32...) gather in the context's buffer; every avio_write,
-    // small or large, flushes it and comes straight to writePacket (direct), which copies the bytes
-    // once, into the chunks the writer thread writes.
+    // small or large, flushes it and comes straight to writePacket (direct), which writes a large one
+    // to the file and copies a small one once, into the chunks the writer thread writes.
     m_io = platform::av::makeIoContext(kIoBufferSize, true, this, nullptr, &OutputFile::writePacket,
                                        &OutputFile::seek);
     if (!m_io)
@@ -169,7 +173,9 @@ int OutputFile::writePacket(void *opaque, std::uint8_t *data, int size)
         self->fail(writeError, self->m_writeErrorAt.load());
     if (self->m_error)
         return AVERROR(self->m_error);
-    if (!self->m_measure)
+    if (!self->m_measure && size >= kWriteThrough)
+        self->writeThrough(data, size);
+    else if (!self->m_measure)
         self->gather(data, size);
     if (self->m_error)
         return AVERROR(self->m_error);
@@ -187,8 +193,11 @@ void OutputFile::gather(const std::uint8_t *data, int size)
         return; // stopped while waiting for room
     while (size > 0) {
         if (!m_open.data) {
+            // Chunks are filled whole once the output writes small pieces only: their pages are
+            // mapped at once. Until then only the first few are touched.
+            const int populate = m_filledChunk ? MAP_POPULATE : 0;
             void *memory =
-                ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
             if (memory != MAP_FAILED)
                 m_open.data.reset(static_cast<std::uint8_t *>(memory));
             if (!m_open.data) {
@@ -205,11 +214,81 @@ void OutputFile::gather(const std::uint8_t *data, int size)
         size -= n;
         at += n;
         if (m_open.size == kChunkSize) {
+            m_filledChunk = true;
             handOff();
             if (m_error)
                 return; // stopped while waiting for room
         }
     }
+}
+
+bool OutputFile::waitForWriter()
+{
+    {
+        std::unique_lock lock(m_lock);
+        while (!m_room.wait_for(lock, kStopPoll, [this] { return m_queue.empty(); })) {
+            if (TaskStopScope::stopRequested()) {
+                fail(ECANCELED, m_pos);
+                return false;
+            }
+        }
+    }
+    while (m_faults && !m_faults->waitWhileWritersStalledFor(kStopPoll)) {
+        if (TaskStopScope::stopRequested()) {
+            fail(ECANCELED, m_pos);
+            return false;
+        }
+    }
+    return true;
+}
+
+void OutputFile::writeThrough(const std::uint8_t *data, int size)
+{
+    // The writer's chunks may lie where these bytes go: they are written first.
+    if (!waitForWriter())
+        return;
+    if (const int writeError = m_writeError.load()) {
+        fail(writeError, m_writeErrorAt.load());
+        return;
+    }
+    iovec parts[2] = {};
+    int count = 0;
+    std::int64_t at = m_pos;
+    if (m_open.size > 0 && m_open.offset + m_open.size == m_pos) {
+        parts[count++] = {m_open.data.get(), static_cast<std::size_t>(m_open.size)};
+        at = m_open.offset;
+    } else if (m_open.size > 0) {
+        if (const int error = writeBytes(m_open.offset, m_open.data.get(), m_open.size)) {
+            fail(error, m_open.offset);
+            return;
+        }
+    }
+    m_open.size = 0;
+    parts[count++] = {const_cast<std::uint8_t *>(data), static_cast<std::size_t>(size)};
+    int error = plannedWriteError(m_faults); // where a full disk fails the system's write
+    for (iovec *part = parts; !error && count > 0;) {
+        const ssize_t n = ::pwritev(m_fd, part, count, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        at += n;
+        // The parts the call wrote whole, then what it wrote of the next.
+        auto done = static_cast<std::size_t>(n);
+        while (count > 0 && done >= part->iov_len) {
+            done -= part->iov_len;
+            ++part;
+            --count;
+        }
+        if (count > 0) {
+            part->iov_base = static_cast<std::uint8_t *>(part->iov_base) + done;
+            part->iov_len -= done;
+        }
+    }
+    if (error)
+        fail(error, at);
 }
 
 void OutputFile::ChunkUnmap::operator()(std::uint8_t *data) const
@@ -224,6 +303,17 @@ void OutputFile::handOff()
     if (m_open.size == 0)
         return;
     std::unique_lock lock(m_lock);
+    if (m_open.size < kChunkSize && m_queue.empty()) {
+        // Part of a chunk (at a seek or a flush) while the writer holds nothing: written here, its
+        // memory kept for what follows.
+        lock.unlock();
+        if (!waitForWriter())
+            return;
+        if (const int error = writeBytes(m_open.offset, m_open.data.get(), m_open.size))
+            fail(error, m_open.offset);
+        m_open.size = 0;
+        return;
+    }
     if (!m_writer.joinable()) {
         m_stopWriter = false;
         m_leaveStall = false;
