@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -31,6 +33,10 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
+
+extern "C" {
+#include <libavformat/avio.h>
+}
 
 using namespace editengine;
 using clipwright::test::endedProcessId;
@@ -247,6 +253,58 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
             EXPECT_EQ(QFileInfo(path).size(), static_cast<qint64>(bytes.size()));
         }
     }
+}
+
+// What io() is given lands in the file as given, whatever the sizes of its writes: small ones are
+// gathered (more than a chunk of them, which the writer thread writes), large ones written from the
+// caller's memory with the small ones before them, and seeks go back over bytes still gathered or
+// queued, which a later write must not be overwritten by.
+TEST(EditEngineOutput, WritesOfEverySizeLandAsGiven)
+{
+    struct Step
+    {
+        std::int64_t seekTo; // before the writes; -1: none
+        int size;            // of each write
+        int count;
+    };
+    const Step steps[] = {
+        {-1, 100, 3},       {-1, 64 << 10, 2}, {-1, 10, 1},      {50, 20000, 1},  // small, large, back over both
+        {-1, 1000, 3000},   {2000000, 9000, 1},                                  // chunks queued, a large write over them
+        {-1, 7, 5},         {200 << 10, 5, 1}, {0, 16, 1},       {-1, 300 << 10, 1}, // a gathered run left for a seek
+        {3 << 20, 40, 2},   {-1, 12 << 10, 1}, {-1, 30, 3},      {4 << 20, 10000, 1}, // then a large write elsewhere
+        {1 << 20, 100, 1},
+    };
+    const QString path = TestEnv::makeTempDir() + QStringLiteral("/out.bin");
+    OutputFile file;
+    QString errorText;
+    ASSERT_EQ(file.open(path, false, errorText), S_OK) << errorText.toStdString();
+    std::vector<std::uint8_t> expected;
+    std::int64_t at = 0;
+    int written = 0;
+    for (const Step &step : steps) {
+        if (step.seekTo >= 0) {
+            ASSERT_EQ(avio_seek(file.io(), step.seekTo, SEEK_SET), step.seekTo);
+            at = step.seekTo;
+        }
+        for (int i = 0; i < step.count; ++i, ++written) {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(step.size));
+            for (std::size_t k = 0; k < bytes.size(); ++k)
+                bytes[k] = static_cast<std::uint8_t>(written * 7 + k % 251);
+            avio_write(file.io(), bytes.data(), step.size);
+            const auto end = static_cast<std::size_t>(at) + bytes.size();
+            expected.resize(std::max(expected.size(), end));
+            std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
+            at += step.size;
+        }
+    }
+    ASSERT_EQ(file.commit(errorText), S_OK) << errorText.toStdString();
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    ASSERT_EQ(static_cast<std::size_t>(bytes.size()), expected.size());
+    const auto first = std::mismatch(expected.begin(), expected.end(), bytes.begin(),
+                                     [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    EXPECT_EQ(first.first, expected.end()) << "first wrong byte at " << (first.first - expected.begin());
 }
 
 // A writer held by its fault plan lets go when its output is discarded: the discard does not wait
