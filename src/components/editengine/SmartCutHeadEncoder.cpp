@@ -40,9 +40,12 @@ HRESULT HeadEncoder::open(const AVStream *st, const AVFrame *first, const Encode
     m_ctx->qmin = 1;
     m_ctx->qmax = 3; // the replaced pictures keep the copied ones' quality
     if (options.quantizer > 0) {
+        // Each picture's own quantiser (its quality) within the whole range, so that one encoder
+        // takes every step.
         m_ctx->flags |= AV_CODEC_FLAG_QSCALE;
-        m_ctx->qmin = m_ctx->qmax = options.quantizer;
-        m_quality = options.quantizer * FF_QP2LAMBDA;
+        m_ctx->qmin = 1;
+        m_ctx->qmax = 31;
+        setQuantizer(options.quantizer);
     }
     if (vol.found) {
         m_ctx->time_base = AVRational{1, vol.timeResolution};

@@ -28,7 +28,7 @@ struct EncoderOptions
     bool reordered = false;
     bool intraOnly = false;
     int threads = 0;   // slice threads, 0 as many as there are cores
-    int quantizer = 0; // a fixed quantiser, 0 for the rate
+    int quantizer = 0; // a fixed quantiser (see HeadEncoder::setQuantizer), 0 for the rate
 };
 
 // Encodes the pictures before the first copied key frame so that they fit the stream's header.
@@ -46,6 +46,12 @@ public:
             frame->pict_type = m_reordered ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
             frame->quality = m_quality;
             frame->pts = av_rescale_q(frame->pts, st->time_base, m_timeBase);
+            // A picture taken again (at another quantiser) goes in a whole number of days later:
+            // the encoder takes only rising times, and its pictures carry their time of day.
+            if (m_lastPts != AV_NOPTS_VALUE && frame->pts + m_shift <= m_lastPts)
+                m_shift += std::int64_t{86400} * m_timeBase.den;
+            frame->pts += m_shift;
+            m_lastPts = frame->pts;
         }
         int r = avcodec_send_frame(m_ctx.get(), frame);
         if (r < 0 && r != AVERROR_EOF) {
@@ -61,6 +67,8 @@ public:
                 return S_OK;
             if (r < 0)
                 return hresultFromAv(r);
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts -= m_shift;
             packet->dts = packet->pts;
             const HRESULT hr = sink(packet.get());
             av_packet_unref(packet.get());
@@ -69,11 +77,17 @@ public:
         }
     }
 
+    // The pictures from the next one on are coded at `quantizer`; for an encoder opened with a
+    // fixed quantiser. A picture may be encoded again after it, at another quantiser.
+    void setQuantizer(int quantizer) { m_quality = quantizer * FF_QP2LAMBDA; }
+
 private:
     CodecPtr m_ctx;
     AVRational m_timeBase{1, 1};
     bool m_reordered = false;
     int m_quality = 0;
+    std::int64_t m_lastPts = AV_NOPTS_VALUE; // the encoder's time of the last picture taken
+    std::int64_t m_shift = 0;                // added to the pictures' times, taken off the packets'
 
 public:
     AVRational timeBase() const { return m_timeBase; }

@@ -424,7 +424,9 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AV
         (frame->format != coding.format || frame->sample_aspect_ratio.num != coding.aspect.num ||
          frame->sample_aspect_ratio.den != coding.aspect.den))
         coding.encoder.reset();
-    for (; coding.step < std::size(kQuantizers); ++coding.step, coding.encoder.reset()) {
+    // One encoder takes every step: a picture that misses its room is encoded again by it at the
+    // next quantiser.
+    for (; coding.step < std::size(kQuantizers); ++coding.step) {
         std::vector<PacketPtr> packets;
         const auto keep = [&](AVPacket *p) {
             packets.emplace_back(av_packet_clone(p));
@@ -439,8 +441,10 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AV
             coding.encoder = std::make_unique<HeadEncoder>();
             hr = coding.encoder->open(m_st, frame, options, errorText);
         }
-        if (SUCCEEDED(hr))
+        if (SUCCEEDED(hr)) {
+            coding.encoder->setQuantizer(kQuantizers[coding.step]);
             hr = coding.encoder->encode(frame, m_st, errorText, keep);
+        }
         if (SUCCEEDED(hr) && packets.empty()) { // an encoder that holds the picture back gives it when drained
             hr = coding.encoder->encode(nullptr, m_st, errorText, keep);
             timeBase = coding.encoder->timeBase();

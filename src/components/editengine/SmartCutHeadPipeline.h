@@ -97,7 +97,8 @@ private:
         // The decoding thread's (started, joined).
         std::vector<std::thread> workers;
     };
-    // An encoder of rooms at its current quantiser, and a decoder that checks pictures.
+    // An encoder of rooms, kept from one quantiser step to the next, and a decoder that checks
+    // pictures.
     struct RoomCoding
     {
         std::unique_ptr<HeadEncoder> encoder;
