@@ -11,6 +11,10 @@
     X(av_bsf_init) \
     X(av_bsf_receive_packet) \
     X(av_bsf_send_packet) \
+    X(av_buffer_allocz) \
+    X(av_buffer_pool_get) \
+    X(av_buffer_pool_init) \
+    X(av_buffer_pool_uninit) \
     X(av_channel_layout_copy) \
     X(av_channel_layout_default) \
     X(av_dict_copy) \
@@ -27,6 +31,8 @@
     X(av_get_pix_fmt_name) \
     X(av_grow_packet) \
     X(av_guess_format) \
+    X(av_image_fill_linesizes) \
+    X(av_image_fill_plane_sizes) \
     X(av_image_get_linesize) \
     X(av_index_search_timestamp) \
     X(av_interleaved_write_frame) \
@@ -61,7 +67,9 @@
     X(av_stream_new_side_data) \
     X(av_strerror) \
     X(av_write_trailer) \
+    X(avcodec_align_dimensions2) \
     X(avcodec_alloc_context3) \
+    X(avcodec_default_get_buffer2) \
     X(avcodec_find_decoder) \
     X(avcodec_find_decoder_by_name) \
     X(avcodec_find_encoder) \

@@ -20,7 +20,7 @@ SeamCheck::ParametersPtr SeamCheck::copyParameters(const AVCodecParameters *from
 }
 
 bool SeamCheck::decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets,
-                       std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept)
+                       std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept) const
 {
     const AVCodec *codec = parameters ? avcodec_find_decoder(parameters->codec_id) : nullptr;
     CodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
@@ -30,6 +30,8 @@ bool SeamCheck::decode(const AVCodecParameters *parameters, const std::vector<co
     // A head of many pictures decodes with frame threads, a few pictures without.
     decoder->thread_count = packets.size() > 4 ? 4 : 1;
     decoder->thread_type = FF_THREAD_FRAME;
+    if (m_pictures)
+        m_pictures->serve(decoder.get());
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return false;
     bool clean = true;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "components/editengine/PicturePool.h"
 #include "components/editengine/SmartCutInternal.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,9 +22,12 @@ namespace editengine {
 class SeamCheck
 {
 public:
-    // `output`: the output's stream header; `source`: the header of the fragment's source.
-    SeamCheck(int clip, const AVCodecParameters *output, const AVCodecParameters *source)
-        : m_clip(clip), m_output(copyParameters(output)), m_source(copyParameters(source))
+    // `output`: the output's stream header; `source`: the header of the fragment's source. The
+    // decoders take their pictures' buffers from `pictures`.
+    SeamCheck(int clip, const AVCodecParameters *output, const AVCodecParameters *source,
+              std::shared_ptr<PicturePool> pictures)
+        : m_clip(clip), m_output(copyParameters(output)), m_source(copyParameters(source)),
+          m_pictures(std::move(pictures))
     {}
     ~SeamCheck()
     {
@@ -60,8 +65,8 @@ private:
 
     // Decodes `packets` with a decoder set up by `parameters`; the pictures from the `keepFrom`th
     // on are kept. False when a packet or picture had errors or the decoder could not be opened.
-    static bool decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets,
-                       std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept);
+    bool decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets,
+                std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept) const;
 
     static bool samePicture(const AVFrame *a, const AVFrame *b);
 
@@ -72,6 +77,7 @@ private:
     const int m_clip;
     ParametersPtr m_output;
     ParametersPtr m_source;
+    const std::shared_ptr<PicturePool> m_pictures;
     std::vector<PacketPtr> m_packets;
     int m_copied = 0;
     std::thread m_thread;

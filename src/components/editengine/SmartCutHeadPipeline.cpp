@@ -18,7 +18,8 @@ constexpr std::size_t kPooledPerEncoder = 4;
 } // namespace
 
 HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength,
-                            EncoderOptions options, int budget, QString &errorText)
+                            EncoderOptions options, int budget, std::shared_ptr<PicturePool> buffers,
+                            QString &errorText)
 {
     m_st = st;
     m_from = from;
@@ -28,6 +29,7 @@ HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t 
     m_options = std::move(options);
     m_options.threads = 1; // the runs are the threads
     m_budget = budget;
+    m_buffers = std::move(buffers);
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
     m_decoder.reset(avcodec_alloc_context3(codec));
     if (!codec || !m_decoder)
@@ -39,6 +41,8 @@ HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t 
         // sooner (they give the first picture only once each of them has one) while taking CPU
         // from the encoders and the copy.
         m_decoder->thread_count = 1;
+        if (m_buffers)
+            m_buffers->serve(m_decoder.get());
         r = avcodec_open2(m_decoder.get(), codec, nullptr);
     }
     if (r < 0) {
@@ -331,6 +335,8 @@ bool HeadPipeline::decodesAlone(RoomCoding &coding, const AVPacket *p) const
         if (!coding.checker || avcodec_parameters_to_context(coding.checker.get(), m_st->codecpar) < 0)
             return false;
         coding.checker->thread_count = 1;
+        if (m_buffers)
+            m_buffers->serve(coding.checker.get());
         if (avcodec_open2(coding.checker.get(), codec, nullptr) < 0) {
             coding.checker.reset();
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/editengine/PicturePool.h"
 #include "components/editengine/SmartCutHeadEncoder.h"
 #include "components/editengine/SmartCutInternal.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -39,9 +41,10 @@ public:
 
     // Pictures shown in [from, until) (100-ns) are encoded, `runLength` to an encoder. With a
     // `budget`, each picture is intra coded with the finest quantiser that fits it and stuffed to
-    // exactly that many bytes, by `runLength` encoders that each take the next picture.
+    // exactly that many bytes, by `runLength` encoders that each take the next picture. The
+    // decoders take their pictures' buffers from `buffers`.
     HRESULT start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength, EncoderOptions options,
-                  int budget, QString &errorText);
+                  int budget, std::shared_ptr<PicturePool> buffers, QString &errorText);
     void push(const AVPacket *p);
     // No packets after these.
     void finish();
@@ -144,6 +147,7 @@ private:
     const int m_maxRuns = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     EncoderOptions m_options;
     int m_budget = 0;
+    std::shared_ptr<PicturePool> m_buffers; // declared before the decoder, so that it is freed after it
     std::thread m_thread; // the decoding thread; the reading thread starts and joins it
 
     std::atomic<std::int64_t> m_until{0};

@@ -157,7 +157,7 @@ HRESULT SmartGroup::encodingFailed(HRESULT hr)
 void SmartGroup::openCheck()
 {
     closeCheck();
-    m_checks.push_back(std::make_unique<SeamCheck>(m_clip, m_mux.streamParameters(0), m_clipParameters));
+    m_checks.push_back(std::make_unique<SeamCheck>(m_clip, m_mux.streamParameters(0), m_clipParameters, m_pictures));
     m_collecting = m_checks.back().get();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/PicturePool.h"
 #include "components/editengine/SeamCheck.h"
 #include "components/editengine/SmartCutBitstream.h"
 #include "components/editengine/SmartCutInternal.h"
@@ -154,6 +155,9 @@ private:
     RunContext &m_context;
     QString &m_errorText;
     OpenedSources *m_opened;
+    // The buffers of the pictures the cut decodes, shared by its heads and seam checks; declared
+    // before them, as they hold it too.
+    const std::shared_ptr<PicturePool> m_pictures = std::make_shared<PicturePool>();
     Muxer m_mux;
     std::vector<int> m_audioOutput; // by input stream: output stream of an audio stream, else -1
     std::vector<std::unique_ptr<SeamCheck>> m_checks;

@@ -246,7 +246,8 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     // shared by all cores.
     const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     const int runLength = m_budget > 0 ? std::clamp(cores - 2, 1, 3) : headRunLength(vs, m_start, m_frameDuration);
-    return m_pipeline->start(vs, m_start, m_stop, runLength, std::move(options), m_budget, m_group.m_errorText);
+    return m_pipeline->start(vs, m_start, m_stop, runLength, std::move(options), m_budget, m_group.m_pictures,
+                             m_group.m_errorText);
 }
 
 HRESULT SmartGroup::ClipCut::writeRoom()
@@ -276,7 +277,8 @@ HRESULT SmartGroup::ClipCut::writeRoom()
 void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
 {
     m_seamChecked = true;
-    auto check = std::make_unique<SeamCheck>(m_clipIndex, m_group.m_mux.streamParameters(0), stream()->codecpar);
+    auto check = std::make_unique<SeamCheck>(m_clipIndex, m_group.m_mux.streamParameters(0), stream()->codecpar,
+                                             m_group.m_pictures);
     check->add(head, false);
     for (const PacketPtr &p : m_firstCopied)
         check->add(p.get(), true);

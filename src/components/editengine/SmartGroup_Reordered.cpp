@@ -289,6 +289,7 @@ HRESULT SmartGroup::ReorderedCut::openDecoder(CodecPtr &decoder)
     if (r >= 0) {
         decoder->pkt_timebase = m_tb;
         decoder->thread_count = 1; // one group of pictures at most
+        m_group.m_pictures->serve(decoder.get());
         r = avcodec_open2(decoder.get(), m_codec, nullptr);
     }
     if (r < 0) {
@@ -368,7 +369,7 @@ HRESULT SmartGroup::ReorderedCut::startHead(const AVPacket *key)
     options.bitRate = indexedBitRate(ctx, vs, platform::unitsToAv(m_start, m_tb));
     m_pipeline = std::make_unique<HeadPipeline>();
     return m_pipeline->start(vs, m_start, m_stop, headRunLength(vs, m_start, m_frame), std::move(options), 0,
-                             m_group.m_errorText);
+                             m_group.m_pictures, m_group.m_errorText);
 }
 
 HRESULT SmartGroup::ReorderedCut::finishHead(std::int64_t until)
