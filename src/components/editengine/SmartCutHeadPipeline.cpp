@@ -11,9 +11,10 @@ namespace editengine {
 
 namespace {
 
-// Pictures queued for the encoders of rooms, for each of them: the decoder waits beyond this, so
-// that a head longer than its index tells holds a few decoded pictures at a time, not all of them.
-constexpr std::size_t kPooledPerEncoder = 4;
+// Pictures decoded ahead of the encoders of rooms: the decoder, quicker than any of them, waits
+// beyond this, so that the pictures held at a time are the encoders' own and one more (each more
+// is a picture's worth of memory the system must map anew).
+constexpr std::size_t kPicturesAhead = 1;
 
 } // namespace
 
@@ -255,8 +256,8 @@ void HeadPipeline::hand(FramePtr frame)
         std::unique_lock lock(m_pool.lock);
         // A full pool waits for an encoder to take a picture; when none is left to take one (each
         // ended on a failure) or the head is abandoned, the picture goes in all the same, unused.
-        const std::size_t bound = kPooledPerEncoder * static_cast<std::size_t>(m_runLength);
-        m_pool.room.wait(lock, [&] { return m_pool.frames.size() < bound || m_pool.running == 0 || m_abandoned; });
+        m_pool.room.wait(lock,
+                         [&] { return m_pool.frames.size() < kPicturesAhead || m_pool.running == 0 || m_abandoned; });
         m_pool.frames.emplace_back(static_cast<std::size_t>(m_pictures++), std::move(frame));
         m_pool.packets.resize(static_cast<std::size_t>(m_pictures));
         m_pool.wake.notify_one();
