@@ -6,7 +6,6 @@
 #include "components/editengine/SmartComponents.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace editengine {
 
@@ -240,12 +239,11 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     if (m_keepRoom && nextKey && platform::avToUnits(nextKey->timestamp, vs->time_base) < m_stop)
         m_budget = roomForHead(vs, key->size, from, next, m_places);
     m_pipeline = std::make_unique<HeadPipeline>();
-    // Pictures kept in rooms are taken by up to three encoders, which keep up with the decoder (an
-    // intra picture takes about as long to encode as two or three predicted ones to decode), the
-    // decoder and the copy having a core each; runs of an intra picture and predicted ones are
-    // shared by all cores.
-    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int runLength = m_budget > 0 ? std::clamp(cores - 2, 1, 3) : headRunLength(vs, m_start, m_frameDuration);
+    // Pictures kept in rooms are taken by one encoder, which keeps up with the decoder (an intra
+    // picture takes no longer to encode than one to decode, and the decoder decodes the pictures
+    // before the start too), while each encoder more would first have to map the memory of three
+    // pictures of its own; runs of an intra picture and predicted ones are shared by all cores.
+    const int runLength = m_budget > 0 ? 1 : headRunLength(vs, m_start, m_frameDuration);
     return m_pipeline->start(vs, m_start, m_stop, runLength, std::move(options), m_budget, m_group.m_pictures,
                              m_group.m_errorText);
 }
