@@ -1,8 +1,8 @@
 #include "components/editengine/SeamCheck.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
-#include <system_error>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -19,8 +19,8 @@ SeamCheck::ParametersPtr SeamCheck::copyParameters(const AVCodecParameters *from
     return copy;
 }
 
-bool SeamCheck::decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets,
-                       std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept) const
+bool SeamCheck::decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets, int &pictures,
+                       const std::function<void(const AVFrame *, int)> &each) const
 {
     const AVCodec *codec = parameters ? avcodec_find_decoder(parameters->codec_id) : nullptr;
     CodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
@@ -43,8 +43,7 @@ bool SeamCheck::decode(const AVCodecParameters *parameters, const std::vector<co
                 return;
             }
             clean = clean && frame->decode_error_flags == 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
-            if (static_cast<std::size_t>(pictures++) >= keepFrom)
-                kept.push_back(cloneFrame(frame.get()));
+            each(frame.get(), pictures++);
             av_frame_unref(frame.get());
         }
     };
@@ -78,60 +77,39 @@ bool SeamCheck::samePicture(const AVFrame *a, const AVFrame *b)
     return true;
 }
 
-void SeamCheck::decodeSource()
-{
-    try {
-        std::vector<const AVPacket *> copied;
-        for (auto p = m_packets.end() - m_copied; p != m_packets.end(); ++p)
-            copied.push_back(p->get());
-        int seen = 0;
-        (void)decode(m_source.get(), copied, 0, seen, m_original);
-    } catch (const std::bad_alloc &) {
-        m_sourceOutOfMemory = true;
-    }
-}
-
 void SeamCheck::check()
 {
-    // The source's pictures are decoded beside the output's (here after them when no thread can
-    // be had).
-    std::thread source;
-    try {
-        source = std::thread([this] { decodeSource(); });
-    } catch (const std::system_error &) {
-    }
     try {
         std::vector<const AVPacket *> all;
         for (const PacketPtr &p : m_packets)
             all.push_back(p.get());
         const std::size_t encoded = m_packets.size() - static_cast<std::size_t>(m_copied);
+        // The copied pictures as the source shows them.
+        const std::vector<const AVPacket *> copied(all.begin() + static_cast<std::ptrdiff_t>(encoded), all.end());
+        std::vector<FramePtr> original;
         int seen = 0;
-        std::vector<FramePtr> written;
-        const bool clean = decode(m_output.get(), all, encoded, seen, written);
+        (void)decode(m_source.get(), copied, seen,
+                     [&](const AVFrame *frame, int) { original.push_back(cloneFrame(frame)); });
+        // The output's, the copied ones compared as they come.
+        seen = 0;
+        std::size_t compared = 0;
+        bool same = true;
+        const bool clean = decode(m_output.get(), all, seen, [&](const AVFrame *frame, int place) {
+            if (static_cast<std::size_t>(place) < encoded)
+                return;
+            same = same && compared < original.size() && samePicture(frame, original[compared].get());
+            ++compared;
+        });
         if (!clean || seen != static_cast<int>(all.size()))
             m_what = QStringLiteral("decodes %1 of %2 pictures%3")
                          .arg(seen)
                          .arg(all.size())
                          .arg(clean ? QString() : QStringLiteral(" with errors"));
-        if (source.joinable())
-            source.join();
-        else
-            decodeSource();
-        if (m_what.isEmpty() && m_sourceOutOfMemory)
-            m_what = QStringLiteral("could not be checked (out of memory)");
-        if (m_what.isEmpty()) {
-            bool same = m_original.size() == written.size();
-            for (std::size_t i = 0; same && i < written.size(); ++i)
-                same = samePicture(written[i].get(), m_original[i].get());
-            if (!same)
-                m_what =
-                    QStringLiteral("shows the %1 pictures copied after it otherwise than the source").arg(m_copied);
-        }
+        else if (!same || compared != original.size())
+            m_what = QStringLiteral("shows the %1 pictures copied after it otherwise than the source").arg(m_copied);
     } catch (const std::bad_alloc &) {
         m_what = QStringLiteral("could not be checked (out of memory)");
     }
-    if (source.joinable())
-        source.join();
 }
 
 } // namespace editengine

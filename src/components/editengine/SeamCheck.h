@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <memory>
 #include <thread>
@@ -14,11 +15,12 @@
 namespace editengine {
 
 // The packets handed to the muxer at one seam: the pictures encoded again and the first copied
-// ones, decoded on a thread of their own while the copy goes on (the copied ones as the source
-// shows them on another). Each packet must give one
+// ones, decoded on a thread of their own while the copy goes on. Each packet must give one
 // picture, without decoding errors, and the copied pictures must come out as the source's own
 // decoder shows them (decoded from the copied key frame with the source's stream header): a head
-// that leaves a wrong reference or decoder set-up behind changes them.
+// that leaves a wrong reference or decoder set-up behind changes them. The source's pictures are
+// decoded first and the output's compared with them as they come, one decoder at a time, so that
+// no more pictures are held than the copied ones.
 class SeamCheck
 {
 public:
@@ -63,16 +65,14 @@ private:
 
     static ParametersPtr copyParameters(const AVCodecParameters *from);
 
-    // Decodes `packets` with a decoder set up by `parameters`; the pictures from the `keepFrom`th
-    // on are kept. False when a packet or picture had errors or the decoder could not be opened.
-    bool decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets,
-                std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept) const;
+    // Decodes `packets` with a decoder set up by `parameters`, handing each picture to `each` with
+    // its place. False when a packet or picture had errors or the decoder could not be opened.
+    bool decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets, int &pictures,
+                const std::function<void(const AVFrame *, int)> &each) const;
 
     static bool samePicture(const AVFrame *a, const AVFrame *b);
 
     void check();
-    // The copied pictures as the source shows them, into m_original.
-    void decodeSource();
 
     const int m_clip;
     ParametersPtr m_output;
@@ -82,9 +82,6 @@ private:
     int m_copied = 0;
     std::thread m_thread;
     QString m_what; // written by the check's thread, read after it ended
-    // The check's thread's, written by the source's decoding until that is joined.
-    std::vector<FramePtr> m_original;
-    bool m_sourceOutOfMemory = false;
 };
 
 } // namespace editengine
