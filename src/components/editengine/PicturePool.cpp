@@ -29,7 +29,10 @@ PicturePool::~PicturePool()
 
 void PicturePool::serve(AVCodecContext *decoder)
 {
-    if (!decoder || !decoder->codec || !(decoder->codec->capabilities & AV_CODEC_CAP_DR1))
+    // A decoder with frame threads keeps FFmpeg's own buffers: this FFmpeg warns of any other
+    // under them, for want of a mark it no longer has.
+    const bool frameThreads = decoder && decoder->thread_count != 1 && (decoder->thread_type & FF_THREAD_FRAME);
+    if (!decoder || frameThreads || !decoder->codec || !(decoder->codec->capabilities & AV_CODEC_CAP_DR1))
         return;
     decoder->opaque = this;
     decoder->get_buffer2 = &PicturePool::getBuffer;

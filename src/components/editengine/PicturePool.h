@@ -22,8 +22,8 @@ public:
     PicturePool(const PicturePool &) = delete;
     PicturePool &operator=(const PicturePool &) = delete;
 
-    // Has `decoder`, not yet opened, take its pictures' buffers from the pool. The pool must
-    // outlive the decoder (not its pictures).
+    // Has `decoder`, not yet opened, take its pictures' buffers from the pool (unless it decodes
+    // with frame threads). The pool must outlive the decoder (not its pictures).
     void serve(AVCodecContext *decoder);
 
 private:
