@@ -73,25 +73,6 @@ void HeadPipeline::finish()
     m_wake.notify_all();
 }
 
-PacketPtr HeadPipeline::first()
-{
-    std::lock_guard lock(m_pool.lock);
-    return firstLocked();
-}
-
-PacketPtr HeadPipeline::waitFirst()
-{
-    std::unique_lock lock(m_pool.lock);
-    m_pool.encoded.wait(lock, [this] { return (!m_pool.packets.empty() && m_pool.packets.front()) || m_pool.done; });
-    return firstLocked();
-}
-
-PacketPtr HeadPipeline::firstLocked() const
-{
-    return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front() ? av_packet_clone(m_pool.packets.front().get())
-                                                                       : nullptr);
-}
-
 HRESULT HeadPipeline::wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText)
 {
     finish();
@@ -165,11 +146,6 @@ void HeadPipeline::decodeAll()
     }
     for (std::thread &worker : m_pool.workers)
         worker.join();
-    {
-        std::lock_guard lock(m_pool.lock);
-        m_pool.done = true;
-        m_pool.encoded.notify_all();
-    }
     for (Run &run : m_runs) {
         close(run);
         if (run.thread.joinable())
@@ -418,7 +394,6 @@ void HeadPipeline::encodeRooms()
         }
         m_pool.timeBase = timeBase;
         m_pool.packets[item.first] = std::move(packet);
-        m_pool.encoded.notify_all();
     }
 }
 

@@ -50,16 +50,10 @@ public:
     void finish();
     // Pictures shown from `until` (100-ns) on are left out after all.
     void limit(std::int64_t until) { m_until = std::min(m_until.load(), until); }
-    // A copy of the first picture encoded into its room, once there is one (null before).
-    PacketPtr first();
-    // The same, waiting for it after finish(); null when it failed or there is none.
-    PacketPtr waitFirst();
     // Waits for the encoded packets, in display order, with their time base.
     HRESULT wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText);
 
 private:
-    // A copy of the first picture encoded; `m_pool.lock` held.
-    PacketPtr firstLocked() const;
     // A run of pictures and its encoder's thread.
     struct Run
     {
@@ -83,10 +77,8 @@ private:
         std::mutex lock;
         std::condition_variable wake;    // a worker: a picture queued or the pool closed
         std::condition_variable room;    // the decoding thread: a picture taken or a worker ended
-        std::condition_variable encoded; // the reading thread: a picture encoded or the pool done
         std::deque<std::pair<std::size_t, FramePtr>> frames;
         bool closed = false;
-        bool done = false;              // every worker joined
         std::uint32_t checked = 0;      // by quantiser step: a picture of it is decoded alone
         int firstStep = -1;             // the first picture's step, once it is encoded
         // Pictures encoded before the first one, each the first of its step, left unchecked

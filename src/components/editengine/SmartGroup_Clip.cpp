@@ -42,11 +42,10 @@ private:
     // muxer moves every video packet alike when that audio starts before the fragment.)
     HRESULT writeRoom();
     // The pictures kept in the room were checked alone as they were encoded; the seam is
-    // checked by decoding the copied pictures after the first of them, as soon as there is one
-    // (each sets the decoder up alike).
+    // checked by decoding the copied pictures after the first of them (each sets the decoder up
+    // alike), once the head is complete: the check then takes no core from the head's encoding,
+    // and its decoders take the buffers the head's decoder is done with.
     void checkSeam(const AVPacket *head);
-    // Waits for the first picture of a head kept in its room and starts the seam's check.
-    void checkFirst();
 
     bool m_head = true;
     bool m_videoDone = false;
@@ -62,7 +61,6 @@ private:
     std::size_t m_room = 0;             // into m_group.m_rooms
     std::vector<PacketPtr> m_firstCopied;
     bool m_roomWritten = false;
-    bool m_seamChecked = false;
     bool m_keyInHead = false; // the fault plan's faulty head took the key frame
 };
 
@@ -152,11 +150,9 @@ HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
     HRESULT hr = readAll();
     if (FAILED(hr))
         return hr;
-    if (!m_head && m_roomWritten && m_pipeline && !m_group.m_context.measureOnly()) {
-        // The head's packets go into their room once the output is complete; its seam is
-        // checked meanwhile.
-        checkFirst();
-    } else if (m_head || m_pipeline) {
+    // The packets of a head left to encode into its room go there once the output is complete.
+    const bool left = !m_head && m_roomWritten && m_pipeline && !m_group.m_context.measureOnly();
+    if (!left && (m_head || m_pipeline)) {
         hr = finishHead();
         if (FAILED(hr))
             return hr;
@@ -274,7 +270,6 @@ HRESULT SmartGroup::ClipCut::writeRoom()
 
 void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
 {
-    m_seamChecked = true;
     auto check = std::make_unique<SeamCheck>(m_clipIndex, m_group.m_mux.streamParameters(0), stream()->codecpar,
                                              m_group.m_pictures);
     check->add(head, false);
@@ -284,22 +279,11 @@ void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
     m_group.m_checks.push_back(std::move(check));
 }
 
-void SmartGroup::ClipCut::checkFirst()
-{
-    if (m_budget > 0 && m_pipeline && !m_seamChecked) {
-        // The seam is checked while the head's other pictures are encoded.
-        m_pipeline->finish();
-        if (PacketPtr first = m_pipeline->waitFirst())
-            checkSeam(first.get());
-    }
-}
-
 HRESULT SmartGroup::ClipCut::finishHead()
 {
     m_head = false;
     if (!m_pipeline)
         return S_OK;
-    checkFirst();
     std::vector<PacketPtr> encoded;
     AVRational timeBase{1, 1};
     HRESULT hr = m_pipeline->wait(encoded, timeBase, m_group.m_errorText);
@@ -315,8 +299,7 @@ HRESULT SmartGroup::ClipCut::finishHead()
             m_group.m_errorText = QStringLiteral("The pictures encoded again do not match the room kept for them");
             return m_group.encodingFailed(E_FAIL);
         }
-        if (!m_seamChecked)
-            checkSeam(encoded.front().get());
+        checkSeam(encoded.front().get());
         m_group.m_rooms[m_room] = std::move(encoded);
         return S_OK;
     }
@@ -371,9 +354,6 @@ HRESULT SmartGroup::ClipCut::video(const AVPacket *p, std::int64_t t)
             m_videoEnd = std::max(m_videoEnd, t + m_frameDuration);
             if (m_budget > 0 && static_cast<int>(m_firstCopied.size()) < kCopiedChecked)
                 m_firstCopied.emplace_back(clonePacket(p));
-            if (m_pipeline && !m_seamChecked && static_cast<int>(m_firstCopied.size()) == kCopiedChecked)
-                if (PacketPtr first = m_pipeline->first())
-                    checkSeam(first.get());
         }
     }
     return hr;
