@@ -47,7 +47,8 @@ public:
             frame->quality = m_quality;
             frame->pts = av_rescale_q(frame->pts, st->time_base, m_timeBase);
             // A picture taken again (at another quantiser) goes in a whole number of days later:
-            // the encoder takes only rising times, and its pictures carry their time of day.
+            // the encoder takes only rising times, and the time its pictures carry is the time
+            // of day, which stays the same.
             if (m_lastPts != AV_NOPTS_VALUE && frame->pts + m_shift <= m_lastPts)
                 m_shift += std::int64_t{86400} * m_timeBase.den;
             frame->pts += m_shift;
