@@ -200,7 +200,7 @@ constexpr CommandRow kCommands[] = {
      withKeyFrameInterface, when<&C::markersKeyFrames>},
     {kCmdIgnoreTrimmingErrors, u"spl_ignore_trimming_errors", u"Ignore Trimming Errors", nullptr, nullptr,
      when<&C::ignoreTrimmingErrors>, ignoreTrimmingErrors},
-    {kCmdContextSaveSelectedFragmentAs, nullptr, nullptr, nullptr, when<&C::intervalSelected>},
+    {kCmdContextSaveSelectedFragmentAs, nullptr, nullptr, nullptr, when<&C::selectedFragment>},
     {kCmdKeyboardShortcuts, u"spl_keyboard_shortcuts", nullptr, run<&View::OnUserGuide>},
     {kCmdExploreInputFolder, u"spl_input_folder", u"Input", run<&View::ShowInputFile>, when<&C::inputFolderKnown>},
     {kCmdExploreOutputFolder, u"spl_output_folder", u"Output", run<&View::ShowOutputFile>, when<&C::outputFolderKnown>},

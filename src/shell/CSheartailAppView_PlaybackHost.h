@@ -25,6 +25,7 @@ public:
     void repaintEditingPlayer() override { m_view.RepaintEditingPlayer(); }
     void requestGpsPanelUpdate(std::int64_t position) override { m_view.RequestGpsPanelUpdate(position); }
     void updateSelectionFields() override { m_view.UpdateSelectionFields(true); }
+    void timeFieldsEditableChanged() override { m_view.UpdateSelectedFragmentSaveState(); }
 
 private:
     CSheartailAppView &m_view;

@@ -537,7 +537,8 @@ TEST(EditorSteps, EachNextFrameMovesTheFieldAndThePictureByOne)
             const QString named = q("00:00:%1;%2")
                                       .arg(picture / rate, 2, 10, QLatin1Char('0'))
                                       .arg(picture % rate, 2, 10, QLatin1Char('0'));
-            EXPECT_EQ(field.Edit().text(), named);
+            EXPECT_TRUE(waitFor([&] { return field.Edit().text() == named; }, kWait, "the field's text"))
+                << field.Edit().text().toStdString() << " instead of " << named.toStdString();
             ASSERT_EQ(fieldAndPictureAgree(p, decoded, "after Next Frame"), picture);
         }
     }

@@ -581,7 +581,7 @@ TEST(EndToEndMenuRoads, UndoKeyWorksFromTheHistoryList)
 
 // Save Selected Fragment As... saves the fragment the selection fields show: from the File menu with
 // the cursor typed into a kept fragment, and from the timeline's menu with the next kept fragment's
-// band pressed. A lone selected marker ends no fragment: the item and the button grey.
+// band pressed. With a lone marker selected there is none: the items and the button grey.
 TEST(EndToEndMenuRoads, SaveSelectedFragmentSavesTheFragmentTheFieldsShow)
 {
     const QString source = TestEnv::fixture(q("mp4_h264_aac_10s.mp4"));
@@ -623,19 +623,20 @@ TEST(EndToEndMenuRoads, SaveSelectedFragmentSavesTheFragmentTheFieldsShow)
     // The cursor inside the first fragment, nothing selected: the File menu saves it.
     ASSERT_TRUE(typePosition(program, "00000312"));
     offered(true);
+    EXPECT_FALSE(greyed(timelineMenu(program, script, 0), shell::kCmdContextSaveSelectedFragmentAs));
     const QString first = folder + q("/first.mp4");
     script.answerFileDialog({first});
     script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
     ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveSelectedFragmentAs));
     ASSERT_NO_FATAL_FAILURE(saved(first, kept[0]));
 
-    // The first marker pressed alone (on its flag, in the row at the control's foot): no fragment
-    // ends there, and the timeline's menu greys the command too.
-    press(timeline, QPoint(3, timeline->height() - 8));
+    // The last marker pressed alone (on its flag, in the row at the control's foot): the end field
+    // cannot be edited, so there is no fragment to save, and the timeline's menu greys the command too.
+    press(timeline, QPoint(timeline->width() - 2, timeline->height() - 8));
     std::int32_t marker = -1, state = 0;
     program.timeline()->GetSelection(marker, state);
     ASSERT_EQ(state, slider::SelectionMarkers);
-    ASSERT_EQ(marker, 0);
+    ASSERT_EQ(marker, program.timeline()->GetMarkerCount() - 1);
     offered(false);
     EXPECT_TRUE(greyed(timelineMenu(program, script, 0), shell::kCmdContextSaveSelectedFragmentAs));
 

@@ -139,12 +139,20 @@ std::int64_t FrameIndexSet::shownFrameStart(int segment, std::int64_t time)
     Placed &p = m_segments[static_cast<std::size_t>(segment)];
     if (!p.frames)
         return time;
-    // The window reads from the key frame at or before the segment's start: a first frame after
-    // that start is the file's first, which the times before it show.
-    const std::vector<FrameEntry> raw = p.frames->window(p.segment.start, p.segment.start, false);
-    if (raw.empty() || raw.front().time <= p.segment.start)
-        return time;
-    return std::max(time, raw.front().time + p.segment.offset - p.segment.start);
+    std::int64_t origin = p.segment.offset;
+    if (p.stepOrigin) {
+        origin = *p.stepOrigin;
+    } else {
+        // The window reads from the key frame at or before the segment's start: a first frame
+        // after that start is the file's first, which the times before it show.
+        const std::vector<FrameEntry> raw = p.frames->window(p.segment.start, p.segment.start, false);
+        if (!raw.empty() && raw.front().time > p.segment.start &&
+            raw.front().time + p.segment.offset - p.segment.start < p.end)
+            origin = raw.front().time + p.segment.offset - p.segment.start;
+        if (p.frames->complete())
+            p.stepOrigin = origin;
+    }
+    return std::max(time, origin);
 }
 
 HRESULT FrameIndexSet::stepFrame(bool next, std::int64_t time, std::int64_t &result)
@@ -259,7 +267,7 @@ HRESULT FrameIndexSet::firstFrame(std::int64_t &result)
             segmentEntries(*p.frames, p.segment, p.segment.offset, p.segment.offset, false, false);
         if (!first.empty()) {
             result = first.front().time;
-            return S_OK;
+            return p.frames->complete() ? S_OK : S_FALSE;
         }
     }
     return E_FAIL;

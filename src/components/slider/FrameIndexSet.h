@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,7 @@ public:
     [[nodiscard]] HRESULT find(Query query, std::int64_t time, std::int64_t &result);
     [[nodiscard]] HRESULT duration(std::int64_t &result);
     [[nodiscard]] HRESULT lastKeyFrame(std::int64_t &result);
+    // S_FALSE while the file's list is not complete yet (its first frames may still change).
     [[nodiscard]] HRESULT firstFrame(std::int64_t &result);
     // Frame start times in [start, end), ascending.
     [[nodiscard]] HRESULT frameStarts(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times);
@@ -65,6 +67,9 @@ private:
         std::unique_ptr<FileFrames> frames;
         Segment segment;
         std::int64_t end = 0; // timeline time where the segment ends
+        // Once the file's list is complete: where a frame step forward from the segment's start
+        // begins (the file's first frame when the segment starts before it).
+        std::optional<std::int64_t> stepOrigin;
     };
     int segmentAt(std::int64_t time) const;
     HRESULT findIn(int segment, Query query, std::int64_t time, std::int64_t &result);

@@ -36,6 +36,8 @@ public:
     virtual void repaintEditingPlayer() = 0;
     virtual void requestGpsPanelUpdate(std::int64_t position) = 0;
     virtual void updateSelectionFields() = 0;
+    // The time fields turned read-only or writable: the commands that need them follow.
+    virtual void timeFieldsEditableChanged() = 0;
 
 protected:
     ~IPlaybackPanelHost() = default;

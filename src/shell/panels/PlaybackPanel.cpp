@@ -80,6 +80,7 @@ void PlaybackPanel::setPlaybackState(bool playing)
          {m_transport.m_editPosition.get(), m_editing.m_editBegin.get(), m_editing.m_editEnd.get()})
         if (field)
             field->SetReadOnly(playing);
+    m_host.timeFieldsEditableChanged();
     if (QWidget *silence = m_editing.m_btnAudioSilence.get())
         silence->setEnabled(!playing && m_host.editingPlayerHasAudio());
     if (QWidget *kind = m_editing.m_btnMarkerKind.get())

@@ -114,7 +114,7 @@ void SavePanel::showOutputSize(const QString &text, const QString &tooltip)
 
 bool SavePanel::areMarkerFieldsEditable() const
 {
-    // Playback makes every time field read-only; a pause gives them back as they were.
+    // Playback makes every time field read-only until it pauses, which the command does first.
     const bool playing = m_host.IsEditingPlayback();
     const auto editable = [playing](const controls::CSkinEditFramesEx *field) {
         return field && field->IsWindowEnabled() && (playing || !field->IsReadOnly());

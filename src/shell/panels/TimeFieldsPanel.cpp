@@ -113,14 +113,15 @@ std::int64_t TimeFieldsPanel::secondOffset() const
         return *m_secondOffset;
     platform::graph::IModuleConfig *config = m_host.SliderConfig();
     platform::Variant value;
-    if (!config || FAILED(config->GetValue(&slider::Config::FirstFrame, &value)))
-        return 0;
+    const HRESULT hr = config ? config->GetValue(&slider::Config::FirstFrame, &value) : E_FAIL;
     bool ok = false;
-    const std::int64_t first = value.toInt64(&ok);
+    const std::int64_t first = SUCCEEDED(hr) ? value.toInt64(&ok) : 0;
     if (!ok || first < 0)
         return 0;
-    m_secondOffset = first % kUnitsPerSecond;
-    return *m_secondOffset;
+    // Kept once the index is complete; until then its first frames may still change.
+    if (hr == S_OK)
+        m_secondOffset = first % kUnitsPerSecond;
+    return first % kUnitsPerSecond;
 }
 
 std::int64_t TimeFieldsPanel::secondBegins(std::int64_t clock) const
@@ -159,6 +160,11 @@ HRESULT TimeFieldsPanel::FrameCountInSecond(std::int64_t time, int *frame)
         return E_POINTER;
     if (!m_host.SliderConfig())
         return E_FAIL;
+    // Counts made in other seconds are not kept.
+    if (const std::int64_t offset = secondOffset(); offset != m_countedOffset) {
+        m_frameCountCache.clear();
+        m_countedOffset = offset;
+    }
     if (const auto it = m_frameCountCache.find(time); it != m_frameCountCache.end()) {
         *frame = it->second;
         return S_OK;

@@ -84,6 +84,7 @@ private:
     // GUI thread: frame counts by time, forgotten with the source.
     std::map<std::int64_t, int> m_frameCountCache;
     mutable std::optional<std::int64_t> m_secondOffset;
+    std::int64_t m_countedOffset = 0; // the seconds' offset the cached counts were made with
 };
 
 } // namespace shell
