@@ -5,6 +5,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/SavePanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
 #include "shell/CommandIds.h"
