@@ -1,7 +1,8 @@
 #include "components/editengine/SeamCheck.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 extern "C" {
@@ -56,25 +57,50 @@ bool SeamCheck::decode(const AVCodecParameters *parameters, const std::vector<co
     return clean;
 }
 
-bool SeamCheck::samePicture(const AVFrame *a, const AVFrame *b)
+std::uint64_t SeamCheck::digest(const AVFrame *frame)
 {
-    if (a->format != b->format || a->width != b->width || a->height != b->height)
-        return false;
-    const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(a->format));
+    // Four lanes of multiply-and-rotate over the visible bytes of each line, eight at a time, mixed
+    // with the picture's format and size: pictures that differ in any byte get the same digest
+    // only by a chance too small to matter.
+    constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                              0x082EFA98EC4E6C89ull};
+    const auto mix = [&](std::uint64_t &lane, std::uint64_t word) {
+        lane = ((lane ^ word) * kPrime);
+        lane = (lane << 31) | (lane >> 33);
+    };
+    mix(lanes[0], static_cast<std::uint64_t>(frame->format));
+    mix(lanes[1], static_cast<std::uint64_t>(frame->width));
+    mix(lanes[2], static_cast<std::uint64_t>(frame->height));
+    const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (!format)
-        return false;
-    for (int plane = 0; plane < 4 && a->data[plane]; ++plane) {
+        return 0;
+    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
         const bool chroma = plane == 1 || plane == 2;
-        const int height = chroma ? AV_CEIL_RSHIFT(a->height, format->log2_chroma_h) : a->height;
-        const int bytes = av_image_get_linesize(static_cast<AVPixelFormat>(a->format), a->width, plane);
-        if (!b->data[plane] || bytes <= 0)
-            return false;
-        for (int y = 0; y < height; ++y)
-            if (!std::equal(a->data[plane] + y * a->linesize[plane],
-                            a->data[plane] + y * a->linesize[plane] + bytes, b->data[plane] + y * b->linesize[plane]))
-                return false;
+        const int height = chroma ? AV_CEIL_RSHIFT(frame->height, format->log2_chroma_h) : frame->height;
+        const int bytes = av_image_get_linesize(static_cast<AVPixelFormat>(frame->format), frame->width, plane);
+        if (bytes <= 0)
+            return 0;
+        mix(lanes[3], static_cast<std::uint64_t>(plane) << 32 | static_cast<std::uint32_t>(bytes));
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t *line = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+            int x = 0;
+            for (; x + 32 <= bytes; x += 32)
+                for (int k = 0; k < 4; ++k) {
+                    std::uint64_t word;
+                    std::memcpy(&word, line + x + 8 * k, sizeof word);
+                    mix(lanes[k], word);
+                }
+            for (; x < bytes; ++x)
+                mix(lanes[x & 3], line[x] | std::uint64_t{0x100} << (x & 31));
+        }
     }
-    return true;
+    std::uint64_t h = 0;
+    for (const std::uint64_t lane : lanes) {
+        h = (h ^ lane) * kPrime;
+        h ^= h >> 29;
+    }
+    return h;
 }
 
 void SeamCheck::check()
@@ -86,10 +112,11 @@ void SeamCheck::check()
         const std::size_t encoded = m_packets.size() - static_cast<std::size_t>(m_copied);
         // The copied pictures as the source shows them.
         const std::vector<const AVPacket *> copied(all.begin() + static_cast<std::ptrdiff_t>(encoded), all.end());
-        std::vector<FramePtr> original;
+        // The source's pictures are kept as digests: its decoder's buffers go back to the pool for
+        // the output's.
+        std::vector<std::uint64_t> original;
         int seen = 0;
-        (void)decode(m_source.get(), copied, seen,
-                     [&](const AVFrame *frame, int) { original.push_back(cloneFrame(frame)); });
+        (void)decode(m_source.get(), copied, seen, [&](const AVFrame *frame, int) { original.push_back(digest(frame)); });
         // The output's, the copied ones compared as they come.
         seen = 0;
         std::size_t compared = 0;
@@ -97,7 +124,7 @@ void SeamCheck::check()
         const bool clean = decode(m_output.get(), all, seen, [&](const AVFrame *frame, int place) {
             if (static_cast<std::size_t>(place) < encoded)
                 return;
-            same = same && compared < original.size() && samePicture(frame, original[compared].get());
+            same = same && compared < original.size() && digest(frame) == original[compared];
             ++compared;
         });
         if (!clean || seen != static_cast<int>(all.size()))

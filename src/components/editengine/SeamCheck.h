@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <memory>
@@ -19,8 +20,8 @@ namespace editengine {
 // picture, without decoding errors, and the copied pictures must come out as the source's own
 // decoder shows them (decoded from the copied key frame with the source's stream header): a head
 // that leaves a wrong reference or decoder set-up behind changes them. The source's pictures are
-// decoded first and the output's compared with them as they come, one decoder at a time, so that
-// no more pictures are held than the copied ones.
+// decoded first and kept as digests, and the output's compared with them as they come, one
+// decoder at a time, so that the check holds no more pictures than its decoder does.
 class SeamCheck
 {
 public:
@@ -70,7 +71,8 @@ private:
     bool decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets, int &pictures,
                 const std::function<void(const AVFrame *, int)> &each) const;
 
-    static bool samePicture(const AVFrame *a, const AVFrame *b);
+    // A digest of the picture's visible bytes, its format and its size.
+    static std::uint64_t digest(const AVFrame *frame);
 
     void check();
 
