@@ -50,7 +50,16 @@ public:
     int copied() const { return m_copied; }
     void start()
     {
+        m_started = true;
         m_thread = std::thread([this] { check(); });
+    }
+    // Starts the check with `head`, the first picture encoded again, before the copied ones; once.
+    void start(const AVPacket *head)
+    {
+        if (m_started)
+            return;
+        m_packets.insert(m_packets.begin(), PacketPtr(av_packet_clone(head)));
+        start();
     }
     // Waits for the check; false with what went wrong when it failed.
     bool passed(QString &what)
@@ -82,6 +91,7 @@ private:
     const std::shared_ptr<PicturePool> m_pictures;
     std::vector<PacketPtr> m_packets;
     int m_copied = 0;
+    bool m_started = false;
     std::thread m_thread;
     QString m_what; // written by the check's thread, read after it ended
 };

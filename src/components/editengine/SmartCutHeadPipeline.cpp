@@ -2,10 +2,12 @@
 
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/SeamCheck.h"
 #include "contracts/SmartComponentsApi.h"
 
 #include <iterator>
 #include <new>
+#include <utility>
 
 namespace editengine {
 
@@ -64,6 +66,13 @@ void HeadPipeline::push(const AVPacket *p)
     std::lock_guard lock(m_lock);
     m_queue.push_back(std::move(copy));
     m_wake.notify_all();
+}
+
+void HeadPipeline::checkWhenDone(SeamCheck *check)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_done)
+        m_check = check;
 }
 
 void HeadPipeline::finish()
@@ -151,6 +160,18 @@ void HeadPipeline::decodeAll()
         if (run.thread.joinable())
             run.thread.join();
     }
+    // The seam's check need not wait for the copy to end: it starts here, while the reading thread
+    // may still copy, with the buffers the decoder is done with.
+    SeamCheck *check = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        m_done = true;
+        check = std::exchange(m_check, nullptr);
+    }
+    const bool complete = m_budget > 0 && !m_abandoned && !m_outOfMemory && SUCCEEDED(m_failed) &&
+                          SUCCEEDED(m_pool.hr) && !m_pool.packets.empty() && m_pool.packets.front();
+    if (check && complete)
+        check->start(m_pool.packets.front().get());
 }
 
 void HeadPipeline::close(Run &run)

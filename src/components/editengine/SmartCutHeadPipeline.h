@@ -27,6 +27,8 @@ extern "C" {
 
 namespace editengine {
 
+class SeamCheck;
+
 // Decodes a head's group of pictures and encodes the pictures from the start on, on threads of
 // its own, while the caller reads on: one decoder on a thread of its own, and the pictures in runs
 // that each start with an intra picture, each run encoded by an encoder and thread of its own.
@@ -50,6 +52,9 @@ public:
     void finish();
     // Pictures shown from `until` (100-ns) on are left out after all.
     void limit(std::int64_t until) { m_until = std::min(m_until.load(), until); }
+    // With pictures kept in rooms: `check` starts with the first of them as soon as they are all
+    // encoded, on the decoding thread, unless the head is complete already. It outlives the head.
+    void checkWhenDone(SeamCheck *check);
     // Waits for the encoded packets, in display order, with their time base.
     HRESULT wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText);
 
@@ -151,6 +156,8 @@ private:
     std::condition_variable m_wake;
     std::deque<PacketPtr> m_queue;
     bool m_finished = false;
+    SeamCheck *m_check = nullptr;
+    bool m_done = false; // the head is complete (or failed)
 
     // The decoding thread's; read by the reading thread once that thread has been joined.
     CodecPtr m_decoder;

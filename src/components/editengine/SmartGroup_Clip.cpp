@@ -43,9 +43,10 @@ private:
     HRESULT writeRoom();
     // The pictures kept in the room were checked alone as they were encoded; the seam is
     // checked by decoding the copied pictures after the first of them (each sets the decoder up
-    // alike), once the head is complete: the check then takes no core from the head's encoding,
-    // and its decoders take the buffers the head's decoder is done with.
-    void checkSeam(const AVPacket *head);
+    // alike). The check is made once the first copied pictures are read and starts once the head
+    // is complete, while the copy may go on: it then takes no core from the head's encoding, and
+    // its decoders take the buffers the head's decoder is done with.
+    void makeCheck();
 
     bool m_head = true;
     bool m_videoDone = false;
@@ -60,6 +61,7 @@ private:
     std::vector<std::int64_t> m_places; // the times of the pictures the room is kept for
     std::size_t m_room = 0;             // into m_group.m_rooms
     std::vector<PacketPtr> m_firstCopied;
+    SeamCheck *m_check = nullptr; // the seam's, held by the group
     bool m_roomWritten = false;
     bool m_keyInHead = false; // the fault plan's faulty head took the key frame
 };
@@ -268,15 +270,16 @@ HRESULT SmartGroup::ClipCut::writeRoom()
     return hr;
 }
 
-void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
+void SmartGroup::ClipCut::makeCheck()
 {
     auto check = std::make_unique<SeamCheck>(m_clipIndex, m_group.m_mux.streamParameters(0), stream()->codecpar,
                                              m_group.m_pictures);
-    check->add(head, false);
     for (const PacketPtr &p : m_firstCopied)
         check->add(p.get(), true);
-    check->start();
+    m_check = check.get();
     m_group.m_checks.push_back(std::move(check));
+    if (m_pipeline)
+        m_pipeline->checkWhenDone(m_check);
 }
 
 HRESULT SmartGroup::ClipCut::finishHead()
@@ -299,7 +302,9 @@ HRESULT SmartGroup::ClipCut::finishHead()
             m_group.m_errorText = QStringLiteral("The pictures encoded again do not match the room kept for them");
             return m_group.encodingFailed(E_FAIL);
         }
-        checkSeam(encoded.front().get());
+        if (!m_check)
+            makeCheck();
+        m_check->start(encoded.front().get());
         m_group.m_rooms[m_room] = std::move(encoded);
         return S_OK;
     }
@@ -352,8 +357,11 @@ HRESULT SmartGroup::ClipCut::video(const AVPacket *p, std::int64_t t)
         } else {
             hr = m_group.writeVideo(p, m_in.context()->streams[p->stream_index]->time_base, m_shift, true);
             m_videoEnd = std::max(m_videoEnd, t + m_frameDuration);
-            if (m_budget > 0 && static_cast<int>(m_firstCopied.size()) < kCopiedChecked)
+            if (m_budget > 0 && static_cast<int>(m_firstCopied.size()) < kCopiedChecked) {
                 m_firstCopied.emplace_back(clonePacket(p));
+                if (static_cast<int>(m_firstCopied.size()) == kCopiedChecked)
+                    makeCheck();
+            }
         }
     }
     return hr;
