@@ -11,6 +11,7 @@
 #include <memory>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace editengine {
@@ -54,11 +55,11 @@ public:
         m_thread = std::thread([this] { check(); });
     }
     // Starts the check with `head`, the first picture encoded again, before the copied ones; once.
-    void start(const AVPacket *head)
+    void start(PacketPtr head)
     {
         if (m_started)
             return;
-        m_packets.insert(m_packets.begin(), PacketPtr(av_packet_clone(head)));
+        m_packets.insert(m_packets.begin(), std::move(head));
         start();
     }
     // Waits for the check; false with what went wrong when it failed.

@@ -3,6 +3,7 @@
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SeamCheck.h"
+#include "components/editengine/SmartCutRooms.h"
 #include "contracts/SmartComponentsApi.h"
 
 #include <iterator>
@@ -171,7 +172,7 @@ void HeadPipeline::decodeAll()
     const bool complete = m_budget > 0 && !m_abandoned && !m_outOfMemory && SUCCEEDED(m_failed) &&
                           SUCCEEDED(m_pool.hr) && !m_pool.packets.empty() && m_pool.packets.front();
     if (check && complete)
-        check->start(m_pool.packets.front().get());
+        check->start(stuffedForRoom(m_pool.packets.front().get(), m_budget));
 }
 
 void HeadPipeline::close(Run &run)
@@ -459,21 +460,10 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AV
             return E_FAIL;
         if (coding.encoder)
             timeBase = coding.encoder->timeBase();
-        const int size = packets.front()->size;
-        // The rest is a stuffing start code and stuffing bytes, which decoders skip.
-        if (size != m_budget && size + 4 > m_budget)
+        // The packet is kept as encoded: it is stuffed to its room's size as the room is filled.
+        if (!fitsRoom(packets.front()->size, m_budget))
             continue;
-        PacketPtr stuffed(av_packet_alloc());
-        if (!stuffed || av_new_packet(stuffed.get(), m_budget) < 0 ||
-            av_packet_copy_props(stuffed.get(), packets.front().get()) < 0)
-            return E_OUTOFMEMORY;
-        std::uint8_t *data = stuffed->data;
-        std::copy(packets.front()->data, packets.front()->data + size, data);
-        if (size < m_budget) {
-            const std::uint8_t stuffing[] = {0x00, 0x00, 0x01, 0xC3};
-            std::copy(std::begin(stuffing), std::end(stuffing), data + size);
-            std::fill(data + size + 4, data + m_budget, std::uint8_t{0xFF});
-        }
+        PacketPtr encoded = std::move(packets.front());
         // Each picture stands alone. The first at each quantiser, whichever encoder makes it, is
         // decoded alone: the head's first picture by the seam's check (which decodes it first,
         // with the copied ones after it), any other here. The others share its settings, its
@@ -497,10 +487,10 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AV
                 m_pool.unchecked.clear();
             } else if (m_pool.firstStep >= 0) {
                 if (mark(coding.step))
-                    alone.emplace_back(av_packet_clone(stuffed.get()));
+                    alone.push_back(stuffedForRoom(encoded.get(), m_budget));
             } else if (std::none_of(m_pool.unchecked.begin(), m_pool.unchecked.end(),
                                     [&](const auto &u) { return u.first == coding.step; })) {
-                m_pool.unchecked.emplace_back(coding.step, PacketPtr(av_packet_clone(stuffed.get())));
+                m_pool.unchecked.emplace_back(coding.step, stuffedForRoom(encoded.get(), m_budget));
             }
         }
         for (const PacketPtr &p : alone)
@@ -508,7 +498,7 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AV
                 errorText = p ? QStringLiteral("A picture encoded again does not decode") : QString();
                 return p ? E_FAIL : E_OUTOFMEMORY;
             }
-        out = std::move(stuffed);
+        out = std::move(encoded);
         return S_OK;
     }
     errorText = QStringLiteral("A picture encoded again does not fit the room kept for it");

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace editengine {
@@ -45,6 +49,33 @@ void writeRoomMark(std::uint8_t *data, std::uint64_t token, std::uint32_t room, 
     }
 }
 
+namespace {
+
+constexpr std::uint8_t kStuffingCode[] = {0x00, 0x00, 0x01, 0xC3};
+
+// The stuffing after `size` bytes of a room of `room` bytes (none when it is filled exactly) into
+// `to`, from `room` on.
+void writeStuffing(std::uint8_t *to, int size, int room)
+{
+    if (size >= room)
+        return;
+    std::copy(std::begin(kStuffingCode), std::end(kStuffingCode), to);
+    std::fill(to + 4, to + (room - size), std::uint8_t{0xFF});
+}
+
+} // namespace
+
+PacketPtr stuffedForRoom(const AVPacket *p, int room)
+{
+    PacketPtr stuffed(av_packet_alloc());
+    if (!stuffed || !fitsRoom(p->size, room) || av_new_packet(stuffed.get(), room) < 0 ||
+        av_packet_copy_props(stuffed.get(), p) < 0)
+        return nullptr;
+    std::copy(p->data, p->data + p->size, stuffed->data);
+    writeStuffing(stuffed->data + p->size, p->size, room);
+    return stuffed;
+}
+
 HRESULT fillRooms(const QString &path, const QString &name, const std::vector<std::vector<PacketPtr>> &rooms,
                   std::uint64_t token, QString &errorText)
 {
@@ -73,6 +104,8 @@ HRESULT fillRooms(const QString &path, const QString &name, const std::vector<st
         return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
                static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
     };
+    // The stuffing of every picture, from one buffer: the most any picture leaves of its room.
+    std::vector<std::uint8_t> stuffing;
     HRESULT hr = S_OK;
     std::int64_t at = 12; // after "RIFF", its size and "AVI "
     std::uint8_t header[12];
@@ -92,9 +125,16 @@ HRESULT fillRooms(const QString &path, const QString &name, const std::vector<st
             const std::uint32_t room = le32(mark + 12);
             const std::uint32_t picture = le32(mark + 16);
             if (room < rooms.size() && picture < rooms[room].size() && !filled[room][picture] &&
-                rooms[room][picture]->size == static_cast<int>(size)) {
+                size <= static_cast<std::uint32_t>(INT_MAX) &&
+                fitsRoom(rooms[room][picture]->size, static_cast<int>(size))) {
                 const AVPacket *p = rooms[room][picture].get();
-                if (::pwrite(fd, p->data, static_cast<std::size_t>(p->size), at + 8) != p->size)
+                const std::size_t stuffed = size - static_cast<std::uint32_t>(p->size);
+                if (stuffing.size() < stuffed) {
+                    stuffing.resize(stuffed);
+                    writeStuffing(stuffing.data(), 0, static_cast<int>(stuffed));
+                }
+                iovec parts[2] = {{p->data, static_cast<std::size_t>(p->size)}, {stuffing.data(), stuffed}};
+                if (::pwritev(fd, parts, stuffed > 0 ? 2 : 1, at + 8) != static_cast<ssize_t>(size))
                     hr = platform::hresultFromErrno(errno);
                 filled[room][picture] = true;
                 --left;

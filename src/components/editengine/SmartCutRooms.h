@@ -30,9 +30,19 @@ int roomForHead(AVStream *vs, int keySize, std::int64_t from, int next, std::vec
 // picture.
 void writeRoomMark(std::uint8_t *data, std::uint64_t token, std::uint32_t room, std::uint32_t picture);
 
+// True when a picture of `size` bytes fills a room of `room` bytes: exactly, or with space left for
+// a stuffing start code and stuffing bytes after it, which decoders skip.
+inline bool fitsRoom(int size, int room)
+{
+    return size == room || (size > 0 && size + 4 <= room);
+}
+
+// The picture as its room holds it: stuffed to the room's size.
+PacketPtr stuffedForRoom(const AVPacket *p, int room);
+
 // Writes each room's packets over the packets that kept it, found by walking the file's chunks:
-// the video stream's chunks that start with the output's mark, each picture once. `path` is where
-// the file is now, `name` the output's name for messages.
+// the video stream's chunks that start with the output's mark, each picture once, stuffed to the
+// chunk's size. `path` is where the file is now, `name` the output's name for messages.
 HRESULT fillRooms(const QString &path, const QString &name, const std::vector<std::vector<PacketPtr>> &rooms,
                   std::uint64_t token, QString &errorText);
 

@@ -297,14 +297,14 @@ HRESULT SmartGroup::ClipCut::finishHead()
         const AVRational tb = stream()->time_base;
         bool fits = m_roomWritten && encoded.size() == m_places.size();
         for (std::size_t k = 0; fits && k < encoded.size(); ++k)
-            fits = encoded[k]->size == m_budget && av_rescale_q(encoded[k]->pts, timeBase, tb) == m_places[k];
+            fits = fitsRoom(encoded[k]->size, m_budget) && av_rescale_q(encoded[k]->pts, timeBase, tb) == m_places[k];
         if (!fits) {
             m_group.m_errorText = QStringLiteral("The pictures encoded again do not match the room kept for them");
             return m_group.encodingFailed(E_FAIL);
         }
         if (!m_check)
             makeCheck();
-        m_check->start(encoded.front().get());
+        m_check->start(stuffedForRoom(encoded.front().get(), m_budget));
         m_group.m_rooms[m_room] = std::move(encoded);
         return S_OK;
     }
