@@ -116,7 +116,8 @@ void SeamCheck::check()
         // the output's.
         std::vector<std::uint64_t> original;
         int seen = 0;
-        (void)decode(m_source.get(), copied, seen, [&](const AVFrame *frame, int) { original.push_back(digest(frame)); });
+        (void)decode(m_source.get(), copied, seen,
+                     [&](const AVFrame *frame, int) { original.push_back(digest(frame)); });
         // The output's, the copied ones compared as they come.
         seen = 0;
         std::size_t compared = 0;

@@ -92,6 +92,8 @@ private:
     const std::shared_ptr<PicturePool> m_pictures;
     std::vector<PacketPtr> m_packets;
     int m_copied = 0;
+    // With the packets and the thread: written by the thread that starts the check (a head's
+    // decoding thread or the reading thread), read by the other only once it has joined that one.
     bool m_started = false;
     std::thread m_thread;
     QString m_what; // written by the check's thread, read after it ended

@@ -151,13 +151,13 @@ private:
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_outOfMemory{false};
 
-    // Guarded by m_lock: the packets handed to the decoding thread.
+    // Guarded by m_lock: the packets handed to the decoding thread, and the seam's check it starts.
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<PacketPtr> m_queue;
     bool m_finished = false;
-    SeamCheck *m_check = nullptr;
-    bool m_done = false; // the head is complete (or failed)
+    SeamCheck *m_check = nullptr; // held by the cut's group
+    bool m_done = false;          // the decoding thread has ended its work (the head is complete or failed)
 
     // The decoding thread's; read by the reading thread once that thread has been joined.
     CodecPtr m_decoder;
