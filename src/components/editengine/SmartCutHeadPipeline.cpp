@@ -203,6 +203,13 @@ void HeadPipeline::decodeQueue()
 
 void HeadPipeline::receive(const AVPacket *p)
 {
+    if (m_budget > 0 && m_pictures > 0) {
+        // The next picture is decoded once the encoder has taken the last one, and so let go of
+        // the one before it: the decoder then takes that one's buffer again, and the head holds
+        // two pictures of its decoder's instead of three.
+        std::unique_lock lock(m_pool.lock);
+        m_pool.room.wait(lock, [&] { return m_pool.frames.empty() || m_pool.running == 0 || m_abandoned; });
+    }
     int r = avcodec_send_packet(m_decoder.get(), p);
     if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR_EOF) {
         m_failed = hresultFromAv(r);
