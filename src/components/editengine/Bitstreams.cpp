@@ -1,5 +1,10 @@
 #include "components/editengine/Bitstreams.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
 namespace editengine {
 
 bool isNalCodec(AVCodecID codec)
@@ -72,6 +77,74 @@ std::vector<QByteArray> recordUnits(AVCodecID codec, const std::uint8_t *data, i
                 return {};
     }
     return units;
+}
+
+
+// Exp-Golomb and fixed-width fields of an H.264 unit's payload, emulation-prevention bytes left out.
+class UnitBits
+{
+public:
+    UnitBits(const std::uint8_t *data, int size)
+    {
+        int zeros = 0;
+        m_bytes.reserve(static_cast<std::size_t>(std::max(size, 0)));
+        for (int i = 0; i < size; ++i) {
+            if (zeros >= 2 && data[i] == 3) {
+                zeros = 0;
+                continue;
+            }
+            zeros = data[i] == 0 ? zeros + 1 : 0;
+            m_bytes.push_back(data[i]);
+        }
+    }
+    unsigned bits(int n)
+    {
+        unsigned v = 0;
+        while (n-- > 0) {
+            if (m_at >= m_bytes.size() * 8) {
+                m_short = true;
+                return 0;
+            }
+            v = (v << 1) | ((m_bytes[m_at >> 3] >> (7 - (m_at & 7))) & 1u);
+            ++m_at;
+        }
+        return v;
+    }
+    bool flag() { return bits(1) != 0; }
+    unsigned ue()
+    {
+        int zeros = 0;
+        while (!flag()) {
+            if (m_short || ++zeros > 31) {
+                m_short = true;
+                return 0;
+            }
+        }
+        return ((1u << zeros) - 1) + bits(zeros);
+    }
+    int se()
+    {
+        const unsigned k = ue();
+        return (k & 1) ? static_cast<int>((k + 1) / 2) : -static_cast<int>(k / 2);
+    }
+    bool cutShort() const { return m_short; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_at = 0;
+    bool m_short = false;
+};
+
+void skipHrdParameters(UnitBits &r)
+{
+    const unsigned count = r.ue() + 1;
+    r.bits(8); // bit_rate_scale, cpb_size_scale
+    for (unsigned i = 0; i < count && !r.cutShort(); ++i) {
+        r.ue();
+        r.ue();
+        r.flag();
+    }
+    r.bits(20); // four 5-bit lengths
 }
 
 } // namespace
@@ -231,6 +304,122 @@ void writeAdtsHeader(const AacConfig &config, int payload, std::uint8_t header[7
     header[4] = static_cast<std::uint8_t>((length >> 3) & 0xFF);
     header[5] = static_cast<std::uint8_t>(((length & 7) << 5) | 0x1F);
     header[6] = 0xFC;
+}
+
+bool readH264Sequence(const std::uint8_t *unit, int size, H264Sequence &out)
+{
+    if (size < 4)
+        return false;
+    UnitBits r(unit + 1, size - 1);
+    H264Sequence s;
+    s.profileIdc = static_cast<int>(r.bits(8));
+    s.constraintFlags = static_cast<int>(r.bits(8));
+    s.levelIdc = static_cast<int>(r.bits(8));
+    r.ue(); // seq_parameter_set_id
+    static const int withChromaFormat[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
+    if (std::find(std::begin(withChromaFormat), std::end(withChromaFormat), s.profileIdc) != std::end(withChromaFormat)) {
+        s.chromaFormat = static_cast<int>(r.ue());
+        if (s.chromaFormat == 3)
+            r.flag(); // separate_colour_plane_flag
+        s.bitDepthLuma = static_cast<int>(r.ue()) + 8;
+        s.bitDepthChroma = static_cast<int>(r.ue()) + 8;
+        r.flag(); // qpprime_y_zero_transform_bypass_flag
+        if (r.flag()) {
+            for (int i = 0; i < (s.chromaFormat != 3 ? 8 : 12) && !r.cutShort(); ++i) {
+                if (!r.flag())
+                    continue;
+                int last = 8, next = 8;
+                for (int j = 0; j < (i < 6 ? 16 : 64) && !r.cutShort(); ++j) {
+                    if (next != 0)
+                        next = (last + r.se() + 256) % 256;
+                    last = next != 0 ? next : last;
+                }
+            }
+        }
+    }
+    r.ue(); // log2_max_frame_num_minus4
+    const unsigned pocType = r.ue();
+    if (pocType == 0) {
+        r.ue();
+    } else if (pocType == 1) {
+        r.flag();
+        r.se();
+        r.se();
+        const unsigned cycle = r.ue();
+        for (unsigned i = 0; i < cycle && !r.cutShort(); ++i)
+            r.se();
+    }
+    r.ue();   // max_num_ref_frames
+    r.flag(); // gaps_in_frame_num_value_allowed_flag
+    const unsigned widthMbs = r.ue() + 1;
+    const unsigned heightMapUnits = r.ue() + 1;
+    const bool frameMbsOnly = r.flag();
+    if (!frameMbsOnly)
+        r.flag(); // mb_adaptive_frame_field_flag
+    r.flag();     // direct_8x8_inference_flag
+    unsigned left = 0, right = 0, top = 0, bottom = 0;
+    if (r.flag()) {
+        left = r.ue();
+        right = r.ue();
+        top = r.ue();
+        bottom = r.ue();
+    }
+    const unsigned cropX = s.chromaFormat == 1 || s.chromaFormat == 2 ? 2 : 1;
+    const unsigned cropY = (s.chromaFormat == 1 ? 2 : 1) * (frameMbsOnly ? 1 : 2);
+    s.width = static_cast<int>(widthMbs * 16 - (left + right) * cropX);
+    s.height = static_cast<int>(heightMapUnits * 16 * (frameMbsOnly ? 1 : 2) - (top + bottom) * cropY);
+    s.vui = r.flag();
+    if (s.vui) {
+        s.aspectRatioPresent = r.flag();
+        if (s.aspectRatioPresent) {
+            s.aspectRatioIdc = static_cast<int>(r.bits(8));
+            if (s.aspectRatioIdc == 255) {
+                s.sarWidth = static_cast<int>(r.bits(16));
+                s.sarHeight = static_cast<int>(r.bits(16));
+            }
+        }
+        if (r.flag())
+            r.flag(); // overscan_appropriate_flag
+        s.videoSignalTypePresent = r.flag();
+        if (s.videoSignalTypePresent) {
+            r.bits(4); // video_format, video_full_range_flag
+            if (r.flag())
+                r.bits(24); // colour description
+        }
+        s.chromaLocationPresent = r.flag();
+        if (s.chromaLocationPresent) {
+            s.chromaLocationTop = static_cast<int>(r.ue());
+            r.ue();
+        }
+        if (r.flag()) { // timing_info_present_flag
+            r.bits(32);
+            r.bits(32);
+            r.flag();
+        }
+        const bool nalHrd = r.flag();
+        if (nalHrd)
+            skipHrdParameters(r);
+        const bool vclHrd = r.flag();
+        if (vclHrd)
+            skipHrdParameters(r);
+        if (nalHrd || vclHrd)
+            r.flag(); // low_delay_hrd_flag
+        r.flag();     // pic_struct_present_flag
+        s.bitstreamRestriction = r.flag();
+        if (s.bitstreamRestriction) {
+            r.flag(); // motion_vectors_over_pic_boundaries_flag
+            r.ue();
+            r.ue();
+            r.ue();
+            r.ue();
+            s.maxNumReorderFrames = static_cast<int>(r.ue());
+            r.ue(); // max_dec_frame_buffering
+        }
+    }
+    if (r.cutShort())
+        return false;
+    out = s;
+    return true;
 }
 
 } // namespace editengine

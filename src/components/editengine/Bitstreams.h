@@ -51,6 +51,31 @@ std::vector<QByteArray> parameterSets(const AVCodecParameters *par);
 // True for a unit that is a parameter set (H.264 SPS/PPS, HEVC VPS/SPS/PPS).
 bool isParameterSet(AVCodecID codec, const std::uint8_t *unit, int size);
 
+// What decoding an H.264 stream's first picture would tell of it that its sequence parameter set
+// (the unit, from its header byte on) already says. False when the unit is cut short.
+struct H264Sequence
+{
+    int profileIdc = 0;
+    int constraintFlags = 0; // the byte after profile_idc
+    int levelIdc = 0;
+    int chromaFormat = 1; // 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4
+    int bitDepthLuma = 8;
+    int bitDepthChroma = 8;
+    int width = 0; // after cropping
+    int height = 0;
+    bool vui = false;
+    bool aspectRatioPresent = false;
+    int aspectRatioIdc = 0; // 255: sarWidth:sarHeight
+    int sarWidth = 0;
+    int sarHeight = 0;
+    bool videoSignalTypePresent = false;
+    bool chromaLocationPresent = false;
+    int chromaLocationTop = 0;
+    bool bitstreamRestriction = false;
+    int maxNumReorderFrames = 0;
+};
+bool readH264Sequence(const std::uint8_t *unit, int size, H264Sequence &out);
+
 // True when the key picture in the packet starts a group whose pictures need nothing before it,
 // the pictures decoded after it but shown before it included: an IDR picture (H.264, HEVC) or a
 // closed group (MPEG-1/2, MPEG-4 Part 2). False when the packet does not tell.

@@ -38,6 +38,8 @@ std::map<const void *, QString> &logFolders()
 thread_local const void *t_owner = nullptr;
 // Live UnseenParameterSetsScope objects on this thread.
 thread_local int t_unseenParameterSets = 0;
+// Live ShutDecoderScope objects on this thread.
+thread_local int t_shutDecoders = 0;
 
 // A demuxer's own stream parser telling of a parameter set it has not met: its codec context is
 // never opened, and the line names the set.
@@ -47,6 +49,16 @@ bool unseenParameterSet(void *object, int level, const char *format)
         return false;
     const AVClass *kind = *static_cast<const AVClass *const *>(object);
     return kind == avcodec_get_class() && !avcodec_is_open(static_cast<AVCodecContext *>(object));
+}
+
+// A decoder refused by the opener's list of codecs, and the stream probe's warning after it.
+bool shutDecoder(int level, const char *format)
+{
+    if (!format)
+        return false;
+    if (level == AV_LOG_ERROR)
+        return std::strncmp(format, "Codec (", 7) == 0 && std::strstr(format, "not on whitelist");
+    return level == AV_LOG_WARNING && std::strncmp(format, "Failed to open codec in ", 24) == 0;
 }
 
 void appendLocked(const QString &folder, const QByteArray &line)
@@ -75,6 +87,8 @@ void ffmpegLog(void *object, int level, const char *format, va_list arguments)
     thread_local int printPrefix = 1;
     thread_local std::string pending;
     if (t_unseenParameterSets > 0 && pending.empty() && unseenParameterSet(object, level, format))
+        return;
+    if (t_shutDecoders > 0 && pending.empty() && shutDecoder(level, format))
         return;
     char piece[1024];
     av_log_format_line2(object, level, format, arguments, piece, sizeof piece, &printPrefix);
@@ -160,6 +174,16 @@ UnseenParameterSetsScope::UnseenParameterSetsScope()
 UnseenParameterSetsScope::~UnseenParameterSetsScope()
 {
     --t_unseenParameterSets;
+}
+
+ShutDecoderScope::ShutDecoderScope()
+{
+    ++t_shutDecoders;
+}
+
+ShutDecoderScope::~ShutDecoderScope()
+{
+    --t_shutDecoders;
 }
 
 void setFfmpegLogFolder(const void *owner, const QString &folder)

@@ -53,4 +53,16 @@ public:
     UnseenParameterSetsScope &operator=(const UnseenParameterSetsScope &) = delete;
 };
 
+// While one lives, the current thread's messages leave out a decoder's refusal to open for not
+// being on the list of codecs its opener allows, and the stream probe's warning that follows it:
+// an input's probe keeps a decoder shut that way on purpose.
+class ShutDecoderScope
+{
+public:
+    ShutDecoderScope();
+    ~ShutDecoderScope();
+    ShutDecoderScope(const ShutDecoderScope &) = delete;
+    ShutDecoderScope &operator=(const ShutDecoderScope &) = delete;
+};
+
 } // namespace editengine

@@ -2,12 +2,14 @@
 
 #include "components/editengine/Bitstreams.h"
 #include "components/editengine/CutPoints.h"
+#include "components/editengine/EngineLog.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
 #include "components/asf/AsfStreamStarts.h"
 #include "mediaindex/StreamOrigins.h"
 #include "platform/av/AvPointers.h"
 
+#include <QByteArray>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -28,6 +30,8 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/samplefmt.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixfmt.h>
 }
 
 namespace editengine {
@@ -209,6 +213,7 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
     m_path = path;
     m_mode = mode;
     m_atStart = true;
+    m_probeTaken = false;
     m_countsTime = false;
     m_nextDts.clear();
     m_spans.clear();
@@ -274,9 +279,16 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
     std::vector<AVDictionary *> options(m_ctx->nb_streams, nullptr);
     for (AVDictionary *&o : options)
         av_dict_set(&o, "threads", "1", 0);
-    r = avformat_find_stream_info(m_ctx.get(), options.empty() ? nullptr : options.data());
+    const SequenceProbe probe =
+        mode == InputMode::StreamsFromSequence ? probeFromSequence(options, r) : SequenceProbe::NotTaken;
+    if (probe == SequenceProbe::NotTaken) {
+        m_mode = mode == InputMode::StreamsFromSequence ? InputMode::Streams : mode;
+        r = avformat_find_stream_info(m_ctx.get(), options.empty() ? nullptr : options.data());
+    }
     for (AVDictionary *&o : options)
         av_dict_free(&o);
+    if (probe == SequenceProbe::Unmatched)
+        return open(path, errorText, InputMode::Streams, knownOrigins);
     if (r < 0) {
         errorText = QStringLiteral("Can't read the streams of \"%1\" (%2)").arg(path, avErrorText(r));
         return hresultFromAv(r);
@@ -314,6 +326,103 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
         }
     }
     return S_OK;
+}
+
+InputFile::SequenceProbe InputFile::probeFromSequence(std::vector<AVDictionary *> &options, int &result)
+{
+    AVFormatContext *ctx = m_ctx.get();
+    int video = -1;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        if (ctx->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (video >= 0)
+            return SequenceProbe::NotTaken;
+        video = static_cast<int>(i);
+    }
+    if (video < 0 || ctx->duration == AV_NOPTS_VALUE)
+        return SequenceProbe::NotTaken;
+    AVStream *st = ctx->streams[video];
+    AVCodecParameters *par = st->codecpar;
+    if (par->codec_id != AV_CODEC_ID_H264 || par->video_delay != 0)
+        return SequenceProbe::NotTaken;
+    H264Sequence seq;
+    bool found = false;
+    for (const QByteArray &unit : parameterSets(par)) {
+        if (unit.isEmpty() || (unit[0] & 0x1f) != NalType::H264Sps)
+            continue;
+        found = readH264Sequence(reinterpret_cast<const std::uint8_t *>(unit.constData()), static_cast<int>(unit.size()), seq);
+        break;
+    }
+    // The decoder's reorder depth is the sequence's only where the sequence bounds it; the format
+    // and aspect below are those of 8-bit 4:2:0 without a signal type.
+    if (!found || !seq.bitstreamRestriction || seq.maxNumReorderFrames > 16 || seq.chromaFormat != 1 ||
+        seq.bitDepthLuma != 8 || seq.bitDepthChroma != 8 || seq.videoSignalTypePresent || seq.width != par->width ||
+        seq.height != par->height || (seq.aspectRatioPresent && seq.aspectRatioIdc > 16 && seq.aspectRatioIdc != 255))
+        return SequenceProbe::NotTaken;
+    // Every other stream's decoder may open; the video's stays shut.
+    QByteArray allowed;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVCodec *decoder = static_cast<int>(i) == video ? nullptr : avcodec_find_decoder(ctx->streams[i]->codecpar->codec_id);
+        if (decoder)
+            allowed += (allowed.isEmpty() ? "" : ",") + QByteArray(decoder->name);
+    }
+    if (av_opt_set(ctx, "codec_whitelist", allowed.isEmpty() ? "none" : allowed.constData(), 0) < 0)
+        return SequenceProbe::NotTaken;
+    // The reorder depth the decoder would find; without a decoder the video would keep the probe
+    // reading for its first decode time, which the first packets give once the probe is over.
+    par->video_delay = seq.maxNumReorderFrames;
+    const int tsProbe = ctx->max_ts_probe;
+    ctx->max_ts_probe = 1;
+    const std::int64_t announced = st->duration;
+    {
+        const ShutDecoderScope quiet;
+        result = avformat_find_stream_info(ctx, options.empty() ? nullptr : options.data());
+    }
+    ctx->max_ts_probe = tsProbe;
+    av_freep(&ctx->codec_whitelist);
+    m_probeTaken = true;
+    if (result < 0)
+        return SequenceProbe::Taken;
+    // What the decoder would have set.
+    static const AVRational kAspects[] = {{0, 1},  {1, 1},   {12, 11}, {10, 11}, {16, 11}, {40, 33},
+                                          {24, 11}, {20, 11}, {32, 11}, {80, 33}, {18, 11}, {15, 11},
+                                          {64, 33}, {160, 99}, {4, 3},  {3, 2},   {2, 1}};
+    par->format = AV_PIX_FMT_YUV420P;
+    par->sample_aspect_ratio = !seq.aspectRatioPresent          ? AVRational{0, 1}
+                               : seq.aspectRatioIdc == 255 ? AVRational{seq.sarWidth, seq.sarHeight}
+                                                             : kAspects[seq.aspectRatioIdc];
+    if (par->sample_aspect_ratio.num <= 0 || par->sample_aspect_ratio.den <= 0)
+        par->sample_aspect_ratio = AVRational{0, 1};
+    const bool constrainedBaseline = seq.profileIdc == FF_PROFILE_H264_BASELINE && (seq.constraintFlags & 0x40);
+    const bool intra = (seq.profileIdc == FF_PROFILE_H264_HIGH_10 || seq.profileIdc == FF_PROFILE_H264_HIGH_422 ||
+                        seq.profileIdc == FF_PROFILE_H264_HIGH_444_PREDICTIVE) &&
+                       (seq.constraintFlags & 0x10);
+    par->profile = seq.profileIdc | (constrainedBaseline ? FF_PROFILE_H264_CONSTRAINED : 0) |
+                   (intra ? FF_PROFILE_H264_INTRA : 0);
+    par->level = seq.levelIdc;
+    par->bits_per_raw_sample = seq.bitDepthLuma;
+    if (seq.vui && par->chroma_location == AVCHROMA_LOC_UNSPECIFIED)
+        par->chroma_location = seq.chromaLocationPresent ? static_cast<AVChromaLocation>(seq.chromaLocationTop + 1)
+                                                         : AVCHROMA_LOC_LEFT;
+    // The decoder's probe would have started the video at its first packet and left its length
+    // as announced; the file's start is the earliest of its streams'.
+    AvPacketPtr first(av_packet_alloc());
+    if (!first)
+        return SequenceProbe::Unmatched;
+    std::int64_t firstPts = AV_NOPTS_VALUE;
+    while (av_read_frame(ctx, first.get()) >= 0) {
+        const bool isVideo = first->stream_index == video;
+        firstPts = isVideo ? first->pts : firstPts;
+        av_packet_unref(first.get());
+        if (isVideo)
+            break;
+    }
+    if (firstPts == AV_NOPTS_VALUE || ctx->start_time == AV_NOPTS_VALUE ||
+        av_rescale_q(firstPts, st->time_base, AV_TIME_BASE_Q) < ctx->start_time)
+        return SequenceProbe::Unmatched;
+    st->start_time = firstPts;
+    st->duration = announced;
+    return SequenceProbe::Taken;
 }
 
 void InputFile::findStreamOrigins()
@@ -422,7 +531,9 @@ int InputFile::seek(int stream, std::int64_t timestamp, int flags)
     if (!m_originShift.empty())
         return AVERROR(ENOSYS);
     m_groupClocks.clear(); // the pictures read next follow no group read before
-    return av_seek_frame(m_ctx.get(), stream, timestamp, flags);
+    const int r = av_seek_frame(m_ctx.get(), stream, timestamp, flags);
+    m_probeTaken = m_probeTaken && r < 0;
+    return r;
 }
 
 void InputFile::timePicture(GroupClock &clock, const AVStream *stream, AVPacket *packet)
@@ -528,6 +639,18 @@ std::int64_t InputFile::seekFile(void *opaque, std::int64_t offset, int whence)
 
 int InputFile::read(AVPacket *packet)
 {
+    if (m_probeTaken) {
+        // The packets from the file's start as Streams reads them, from the same streams.
+        std::vector<AVDiscard> discard;
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
+            discard.push_back(m_ctx->streams[i]->discard);
+        QString ignored;
+        const HRESULT hr = open(m_path, ignored, InputMode::Streams);
+        if (FAILED(hr))
+            return readFailed() ? m_io->error : AVERROR(EIO);
+        for (unsigned i = 0; i < m_ctx->nb_streams && i < discard.size(); ++i)
+            m_ctx->streams[i]->discard = discard[i];
+    }
     const int r = av_read_frame(m_ctx.get(), packet);
     // A failed read of the file is that failure, whatever the demuxer made of it.
     if (r < 0) {
@@ -682,12 +805,13 @@ void InputFile::checkKey(AVPacket *packet)
 
 HRESULT InputFile::rewind(QString &errorText)
 {
-    if (m_atStart)
+    if (m_atStart && !m_probeTaken)
         return S_OK;
     const QString path = m_path;
     const std::int64_t size = m_size;
     std::vector<std::int64_t> origins = m_originShift;
-    const HRESULT hr = open(path, errorText, m_mode, &origins);
+    const HRESULT hr =
+        open(path, errorText, m_mode == InputMode::StreamsFromSequence ? InputMode::Streams : m_mode, &origins);
     if (SUCCEEDED(hr) && m_size < size) {
         errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(path, avErrorText(kSourceShrank));
         return hresultFromAv(kSourceShrank);

@@ -42,6 +42,7 @@
     X(av_log_set_callback) \
     X(av_malloc) \
     X(av_new_packet) \
+    X(av_opt_set) \
     X(av_opt_set_int) \
     X(av_packet_alloc) \
     X(av_packet_clone) \

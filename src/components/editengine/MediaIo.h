@@ -53,7 +53,11 @@ QByteArray displayMatrixOf(const AVStream *stream);
 
 // How an input is opened. Header: only the container's header is read, so packets carry what the
 // container and the parsers give, without the parameters found by decoding a few frames.
-enum class InputMode { Streams, Header };
+// Streams: the stream parameters found by decoding a few frames. Header: the container's header
+// only. StreamsFromSequence: as Streams, but a single H.264 video's parameters come from its
+// sequence parameter set where that tells everything its decoder would (else as Streams); the
+// first packets are then read from a second open in Streams mode, as are those after a rewind.
+enum class InputMode { Streams, Header, StreamsFromSequence };
 
 // A media file open for reading, with its streams' kinds. Its reads fail where `faults` says.
 class InputFile
@@ -154,6 +158,11 @@ private:
     // ASF streams whose first packet lies hours from the others' (their packets stamped on another
     // clock than the headers say) are read as players read them: each starts with the others.
     void findStreamOrigins();
+    // StreamsFromSequence: probes the streams with the video's decoder left shut (`result`: the
+    // probe's). NotTaken when the video's sequence does not tell all its decoder would, the file then
+    // still unprobed; Unmatched when the probe found what the sequence cannot stand for.
+    enum class SequenceProbe { NotTaken, Taken, Unmatched };
+    SequenceProbe probeFromSequence(std::vector<AVDictionary *> &options, int &result);
     // `knownOrigins`: the stream origins an earlier open of the same file found, taken over.
     [[nodiscard]] HRESULT open(const QString &path, QString &errorText, InputMode mode,
                                std::vector<std::int64_t> *knownOrigins);
@@ -172,6 +181,9 @@ private:
     platform::av::AvIoContextPtr m_io;   // the context's reads; declared first, so it is freed last
     platform::av::AvFormatInputPtr m_ctx; // opened over m_io
     bool m_atStart = true;
+    // Opened StreamsFromSequence: the probe took packets of its own, so a read before any seek opens
+    // the file again in Streams mode.
+    bool m_probeTaken = false;
     bool m_countsTime = false;
     InputMode m_mode = InputMode::Streams;
     std::vector<std::int64_t> m_nextDts;

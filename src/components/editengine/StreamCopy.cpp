@@ -439,15 +439,16 @@ HRESULT StreamCopyGroupRunner::trimTransportStream(std::vector<SegmentResult> &r
 HRESULT StreamCopyGroupRunner::trimMatroska(std::vector<SegmentResult> &results)
 {
     const QString &source = m_group.tracks.front().clips.front().src;
-    // The output keeps the source's EBML header.
+    // The output keeps the source's EBML header. The cut copies the video unchanged: its stream
+    // parameters come from its sequence where it can, not from decoding. The packet copy, if it
+    // takes the cut, opens the file afresh.
+    InputFile in(m_run.context.faults());
     return trimByBytes(
         {"matroska", "webm"}, "matroska",
         [&](InputFile *&input) {
-            if (openSource(source) != S_OK) {
-                m_in.reset();
+            if (in.open(source, m_run.errorText, InputMode::StreamsFromSequence) != S_OK)
                 return S_FALSE;
-            }
-            input = m_in.get();
+            input = &in;
             return S_OK;
         },
         [](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
