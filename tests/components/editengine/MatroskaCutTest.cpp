@@ -2,6 +2,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/MatroskaCut.h"
+#include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
@@ -13,15 +14,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
 }
 
 using namespace editengine;
@@ -72,6 +77,73 @@ Container openContainer(const QString &path, std::int64_t at)
 
 // The byte copy keeps the very pictures and times the packet copy keeps, with the sound within one
 // audio frame of the pictures at both ends; the output's duration, cues and seeking hold.
+// What an open file tells the cut: the file's and each stream's times and parameters.
+std::string describeStreams(const AVFormatContext *ctx)
+{
+    std::ostringstream s;
+    s << "file start " << ctx->start_time << " duration " << ctx->duration << " rate " << ctx->bit_rate << " from "
+      << ctx->duration_estimation_method << "\n";
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream *st = ctx->streams[i];
+        const AVCodecParameters *p = st->codecpar;
+        s << "stream " << i << " codec " << p->codec_id << " format " << p->format << " " << p->width << "x"
+          << p->height << " aspect " << p->sample_aspect_ratio.num << "/" << p->sample_aspect_ratio.den << " delay "
+          << p->video_delay << " profile " << p->profile << " level " << p->level << " bits " << p->bits_per_raw_sample
+          << " fields " << p->field_order << " colour " << p->color_range << "," << p->color_primaries << ","
+          << p->color_trc << "," << p->color_space << "," << p->chroma_location << " audio " << p->sample_rate << "x"
+          << p->ch_layout.nb_channels << " frame " << p->frame_size << " rates " << st->r_frame_rate.num << "/"
+          << st->r_frame_rate.den << " " << st->avg_frame_rate.num << "/" << st->avg_frame_rate.den << " start "
+          << st->start_time << " duration " << st->duration << "\n";
+    }
+    return s.str();
+}
+
+// Up to `count` packets read next: stream, times, place and flags.
+std::string describePackets(InputFile &in, int count)
+{
+    std::ostringstream s;
+    AVPacket *p = av_packet_alloc();
+    for (int n = 0; n < count && in.read(p) >= 0; ++n) {
+        s << p->stream_index << " " << p->pts << " " << p->dts << " " << p->duration << " " << p->pos << " "
+          << p->flags << "\n";
+        av_packet_unref(p);
+    }
+    av_packet_free(&p);
+    return s.str();
+}
+
+// A Matroska H.264 video whose sequence parameter set bounds its reorder depth opens without
+// decoding, and the cut must find what the decoding open finds: the same parameters and times,
+// the same packets from the start (the probe's own are never handed on), after seeks and after a
+// rewind. Rows: B-frames, none (constrained baseline), an origin two hours in, another muxer,
+// and files that open as before (two videos, VP8).
+TEST(EditEngineMatroska, StreamsFromTheSequenceAreThoseDecodingFinds)
+{
+    for (const char *fixture : {"mkv_h264_aac_long.mkv", "mkv_h264_ac3.mkv", "mkv_far_video.mkv",
+                                "mkv_h264_aac_gst.mkv", "mkv_2video.mkv", "mkv_vp8_vorbis_srt.mkv"}) {
+        SCOPED_TRACE(fixture);
+        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        InputFile decoded, sequence;
+        QString errorText;
+        ASSERT_EQ(decoded.open(source, errorText, InputMode::Streams), S_OK) << errorText.toStdString();
+        ASSERT_EQ(sequence.open(source, errorText, InputMode::StreamsFromSequence), S_OK) << errorText.toStdString();
+        EXPECT_EQ(describeStreams(sequence.context()), describeStreams(decoded.context()));
+        EXPECT_EQ(describePackets(sequence, 40), describePackets(decoded, 40));
+        const std::int64_t length = decoded.context()->duration;
+        const std::int64_t start = std::max<std::int64_t>(0, decoded.context()->start_time);
+        for (const int percent : {30, 70, 95}) {
+            SCOPED_TRACE(percent);
+            const std::int64_t at = start + av_rescale(length, percent, 100);
+            ASSERT_GE(decoded.seek(-1, at, AVSEEK_FLAG_BACKWARD), 0);
+            ASSERT_GE(sequence.seek(-1, at, AVSEEK_FLAG_BACKWARD), 0);
+            EXPECT_EQ(describePackets(sequence, 30), describePackets(decoded, 30));
+        }
+        ASSERT_EQ(decoded.rewind(errorText), S_OK);
+        ASSERT_EQ(sequence.rewind(errorText), S_OK);
+        EXPECT_EQ(describePackets(sequence, 40), describePackets(decoded, 40));
+    }
+}
+
 TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
@@ -140,7 +212,7 @@ TEST(EditEngineMatroska, AMiddleGuessedWrongIsCopiedAgain)
                ByteCutResult &result, QString &errorText) {
                 return cutMatroska(request, context, progress, result, errorText);
             },
-            source, output, 3300 * kMs, 41700 * kMs, InputMode::Streams,
+            source, output, 3300 * kMs, 41700 * kMs, InputMode::StreamsFromSequence,
             [&](FaultPlan &plan) { plan.spoiledGuess = spoiled; });
         ASSERT_EQ(hr, S_OK);
         decoded[spoiled] = enginetest::decodeFile(output);
