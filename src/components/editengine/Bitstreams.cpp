@@ -79,7 +79,6 @@ std::vector<QByteArray> recordUnits(AVCodecID codec, const std::uint8_t *data, i
     return units;
 }
 
-
 // Exp-Golomb and fixed-width fields of an H.264 unit's payload, emulation-prevention bytes left out.
 class UnitBits
 {
@@ -317,7 +316,8 @@ bool readH264Sequence(const std::uint8_t *unit, int size, H264Sequence &out)
     s.levelIdc = static_cast<int>(r.bits(8));
     r.ue(); // seq_parameter_set_id
     static const int withChromaFormat[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
-    if (std::find(std::begin(withChromaFormat), std::end(withChromaFormat), s.profileIdc) != std::end(withChromaFormat)) {
+    if (std::find(std::begin(withChromaFormat), std::end(withChromaFormat), s.profileIdc) !=
+        std::end(withChromaFormat)) {
         s.chromaFormat = static_cast<int>(r.ue());
         if (s.chromaFormat == 3)
             r.flag(); // separate_colour_plane_flag

@@ -350,7 +350,8 @@ InputFile::SequenceProbe InputFile::probeFromSequence(std::vector<AVDictionary *
     for (const QByteArray &unit : parameterSets(par)) {
         if (unit.isEmpty() || (unit[0] & 0x1f) != NalType::H264Sps)
             continue;
-        found = readH264Sequence(reinterpret_cast<const std::uint8_t *>(unit.constData()), static_cast<int>(unit.size()), seq);
+        found = readH264Sequence(reinterpret_cast<const std::uint8_t *>(unit.constData()),
+                                 static_cast<int>(unit.size()), seq);
         break;
     }
     // The decoder's reorder depth is the sequence's only where the sequence bounds it; the format
@@ -362,7 +363,8 @@ InputFile::SequenceProbe InputFile::probeFromSequence(std::vector<AVDictionary *
     // Every other stream's decoder may open; the video's stays shut.
     QByteArray allowed;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVCodec *decoder = static_cast<int>(i) == video ? nullptr : avcodec_find_decoder(ctx->streams[i]->codecpar->codec_id);
+        const AVCodec *decoder =
+            static_cast<int>(i) == video ? nullptr : avcodec_find_decoder(ctx->streams[i]->codecpar->codec_id);
         if (decoder)
             allowed += (allowed.isEmpty() ? "" : ",") + QByteArray(decoder->name);
     }
@@ -384,26 +386,26 @@ InputFile::SequenceProbe InputFile::probeFromSequence(std::vector<AVDictionary *
     if (result < 0)
         return SequenceProbe::Taken;
     // What the decoder would have set.
-    static const AVRational kAspects[] = {{0, 1},  {1, 1},   {12, 11}, {10, 11}, {16, 11}, {40, 33},
-                                          {24, 11}, {20, 11}, {32, 11}, {80, 33}, {18, 11}, {15, 11},
-                                          {64, 33}, {160, 99}, {4, 3},  {3, 2},   {2, 1}};
+    static const AVRational kAspects[] = {{0, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
+                                          {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
+                                          {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
     par->format = AV_PIX_FMT_YUV420P;
-    par->sample_aspect_ratio = !seq.aspectRatioPresent          ? AVRational{0, 1}
+    par->sample_aspect_ratio = !seq.aspectRatioPresent     ? AVRational{0, 1}
                                : seq.aspectRatioIdc == 255 ? AVRational{seq.sarWidth, seq.sarHeight}
-                                                             : kAspects[seq.aspectRatioIdc];
+                                                           : kAspects[seq.aspectRatioIdc];
     if (par->sample_aspect_ratio.num <= 0 || par->sample_aspect_ratio.den <= 0)
         par->sample_aspect_ratio = AVRational{0, 1};
     const bool constrainedBaseline = seq.profileIdc == FF_PROFILE_H264_BASELINE && (seq.constraintFlags & 0x40);
     const bool intra = (seq.profileIdc == FF_PROFILE_H264_HIGH_10 || seq.profileIdc == FF_PROFILE_H264_HIGH_422 ||
                         seq.profileIdc == FF_PROFILE_H264_HIGH_444_PREDICTIVE) &&
                        (seq.constraintFlags & 0x10);
-    par->profile = seq.profileIdc | (constrainedBaseline ? FF_PROFILE_H264_CONSTRAINED : 0) |
-                   (intra ? FF_PROFILE_H264_INTRA : 0);
+    par->profile =
+        seq.profileIdc | (constrainedBaseline ? FF_PROFILE_H264_CONSTRAINED : 0) | (intra ? FF_PROFILE_H264_INTRA : 0);
     par->level = seq.levelIdc;
     par->bits_per_raw_sample = seq.bitDepthLuma;
     if (seq.vui && par->chroma_location == AVCHROMA_LOC_UNSPECIFIED)
-        par->chroma_location = seq.chromaLocationPresent ? static_cast<AVChromaLocation>(seq.chromaLocationTop + 1)
-                                                         : AVCHROMA_LOC_LEFT;
+        par->chroma_location =
+            seq.chromaLocationPresent ? static_cast<AVChromaLocation>(seq.chromaLocationTop + 1) : AVCHROMA_LOC_LEFT;
     // The decoder's probe would have started the video at its first packet and left its length
     // as announced; the file's start is the earliest of its streams'.
     AvPacketPtr first(av_packet_alloc());

@@ -104,8 +104,8 @@ std::string describePackets(InputFile &in, int count)
     std::ostringstream s;
     AVPacket *p = av_packet_alloc();
     for (int n = 0; n < count && in.read(p) >= 0; ++n) {
-        s << p->stream_index << " " << p->pts << " " << p->dts << " " << p->duration << " " << p->pos << " "
-          << p->flags << "\n";
+        s << p->stream_index << " " << p->pts << " " << p->dts << " " << p->duration << " " << p->pos << " " << p->flags
+          << "\n";
         av_packet_unref(p);
     }
     av_packet_free(&p);
@@ -209,9 +209,8 @@ TEST(EditEngineMatroska, AMiddleGuessedWrongIsCopiedAgain)
         const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mkv") : QStringLiteral("/guessed.mkv"));
         const HRESULT hr = enginetest::cutByBytes(
             [](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-               ByteCutResult &result, QString &errorText) {
-                return cutMatroska(request, context, progress, result, errorText);
-            },
+               ByteCutResult &result,
+               QString &errorText) { return cutMatroska(request, context, progress, result, errorText); },
             source, output, 3300 * kMs, 41700 * kMs, InputMode::StreamsFromSequence,
             [&](FaultPlan &plan) { plan.spoiledGuess = spoiled; });
         ASSERT_EQ(hr, S_OK);
