@@ -318,11 +318,11 @@ bool readH264Sequence(const std::uint8_t *unit, int size, H264Sequence &out)
     static const int withChromaFormat[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
     if (std::find(std::begin(withChromaFormat), std::end(withChromaFormat), s.profileIdc) !=
         std::end(withChromaFormat)) {
-        s.chromaFormat = static_cast<int>(r.ue());
+        s.chromaFormat = static_cast<int>(std::min(r.ue(), 4u));
         if (s.chromaFormat == 3)
             r.flag(); // separate_colour_plane_flag
-        s.bitDepthLuma = static_cast<int>(r.ue()) + 8;
-        s.bitDepthChroma = static_cast<int>(r.ue()) + 8;
+        s.bitDepthLuma = static_cast<int>(std::min(r.ue(), 32u)) + 8;
+        s.bitDepthChroma = static_cast<int>(std::min(r.ue(), 32u)) + 8;
         r.flag(); // qpprime_y_zero_transform_bypass_flag
         if (r.flag()) {
             for (int i = 0; i < (s.chromaFormat != 3 ? 8 : 12) && !r.cutShort(); ++i) {
@@ -331,7 +331,7 @@ bool readH264Sequence(const std::uint8_t *unit, int size, H264Sequence &out)
                 int last = 8, next = 8;
                 for (int j = 0; j < (i < 6 ? 16 : 64) && !r.cutShort(); ++j) {
                     if (next != 0)
-                        next = (last + r.se() + 256) % 256;
+                        next = static_cast<int>((static_cast<long long>(last) + r.se() + 256) % 256);
                     last = next != 0 ? next : last;
                 }
             }
@@ -388,7 +388,7 @@ bool readH264Sequence(const std::uint8_t *unit, int size, H264Sequence &out)
         }
         s.chromaLocationPresent = r.flag();
         if (s.chromaLocationPresent) {
-            s.chromaLocationTop = static_cast<int>(r.ue());
+            s.chromaLocationTop = static_cast<int>(std::min(r.ue(), 255u));
             r.ue();
         }
         if (r.flag()) { // timing_info_present_flag
@@ -412,7 +412,7 @@ bool readH264Sequence(const std::uint8_t *unit, int size, H264Sequence &out)
             r.ue();
             r.ue();
             r.ue();
-            s.maxNumReorderFrames = static_cast<int>(r.ue());
+            s.maxNumReorderFrames = static_cast<int>(std::min(r.ue(), 255u));
             r.ue(); // max_dec_frame_buffering
         }
     }

@@ -358,7 +358,8 @@ InputFile::SequenceProbe InputFile::probeFromSequence(std::vector<AVDictionary *
     // and aspect below are those of 8-bit 4:2:0 without a signal type.
     if (!found || !seq.bitstreamRestriction || seq.maxNumReorderFrames > 16 || seq.chromaFormat != 1 ||
         seq.bitDepthLuma != 8 || seq.bitDepthChroma != 8 || seq.videoSignalTypePresent || seq.width != par->width ||
-        seq.height != par->height || (seq.aspectRatioPresent && seq.aspectRatioIdc > 16 && seq.aspectRatioIdc != 255))
+        seq.height != par->height || seq.chromaLocationTop > 5 ||
+        (seq.aspectRatioPresent && seq.aspectRatioIdc > 16 && seq.aspectRatioIdc != 255))
         return SequenceProbe::NotTaken;
     // Every other stream's decoder may open; the video's stays shut.
     QByteArray allowed;

@@ -1,6 +1,7 @@
 #include "ByteCutCheck.h"
 #include "MediaCheck.h"
 
+#include "components/editengine/Bitstreams.h"
 #include "components/editengine/MatroskaCut.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,8 +77,6 @@ Container openContainer(const QString &path, std::int64_t at)
 
 } // namespace
 
-// The byte copy keeps the very pictures and times the packet copy keeps, with the sound within one
-// audio frame of the pictures at both ends; the output's duration, cues and seeking hold.
 // What an open file tells the cut: the file's and each stream's times and parameters.
 std::string describeStreams(const AVFormatContext *ctx)
 {
@@ -144,6 +144,48 @@ TEST(EditEngineMatroska, StreamsFromTheSequenceAreThoseDecodingFinds)
     }
 }
 
+// A sequence parameter set cut short or damaged anywhere is read without fault, and never taken for
+// the whole set: the open then decodes as before.
+TEST(EditEngineMatroska, ADamagedSequenceIsReadSafely)
+{
+    InputFile in;
+    QString errorText;
+    ASSERT_EQ(in.open(TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv")), errorText, InputMode::Streams), S_OK)
+        << errorText.toStdString();
+    const AVCodecParameters *par = in.context()->streams[0]->codecpar;
+    ASSERT_EQ(par->codec_id, AV_CODEC_ID_H264);
+    // avcC: the first sequence set's length at bytes 6-7, its unit after them.
+    ASSERT_GT(par->extradata_size, 8);
+    const int length = (par->extradata[6] << 8) | par->extradata[7];
+    ASSERT_LE(8 + length, par->extradata_size);
+    const std::vector<std::uint8_t> unit(par->extradata + 8, par->extradata + 8 + length);
+
+    H264Sequence whole;
+    ASSERT_TRUE(readH264Sequence(unit.data(), length, whole));
+    EXPECT_EQ(whole.width, par->width);
+    EXPECT_EQ(whole.height, par->height);
+    EXPECT_EQ(whole.chromaFormat, 1);
+    EXPECT_EQ(whole.bitDepthLuma, 8);
+
+    H264Sequence seq;
+    // The last byte may hold only the stop bit; without the one before it, a field is cut.
+    for (int size = 0; size < length - 1; ++size)
+        EXPECT_FALSE(readH264Sequence(unit.data(), size, seq)) << "a set cut to " << size << " bytes read as whole";
+    for (int bit = 8; bit < length * 8; ++bit) {
+        std::vector<std::uint8_t> damaged = unit;
+        damaged[static_cast<std::size_t>(bit / 8)] ^= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+        readH264Sequence(damaged.data(), length, seq);
+    }
+    // Exp-Golomb codes longer than any field: every field past them reads as cut short.
+    std::vector<std::uint8_t> zeros(64, 0);
+    zeros[0] = 0x67;
+    zeros[1] = 100;
+    zeros[3] = 40;
+    EXPECT_FALSE(readH264Sequence(zeros.data(), static_cast<int>(zeros.size()), seq));
+}
+
+// The byte copy keeps the very pictures and times the packet copy keeps, with the sound within one
+// audio frame of the pictures at both ends; the output's duration, cues and seeking hold.
 TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
