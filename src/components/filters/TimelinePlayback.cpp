@@ -6,6 +6,7 @@
 
 #include "platform/av/AvPointers.h"
 #include "platform/av/PictureTurn.h"
+#include "platform/graph/SamplePool.h"
 #include "timeline/TimelineRecords.h"
 
 #include "platform/base/Time.h"
@@ -18,6 +19,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <future>
 
 namespace filters {
@@ -138,8 +140,9 @@ public:
         m_readerReady = false;
     }
 
-    // The next sample of this pin; S_FALSE at the end of the timeline.
-    virtual HRESULT read(ComPtr<IMediaSample> &sample) = 0;
+    // The next sample of this pin; S_FALSE at the end of the timeline. A wait for room gives up
+    // once `stop` turns true.
+    virtual HRESULT read(ComPtr<IMediaSample> &sample, const std::function<bool()> &stop) = 0;
 
 protected:
     // The reader of the current segment, opened (or taken from the one opened ahead) and positioned
@@ -233,15 +236,15 @@ public:
         m_frameTime = std::max<REFERENCE_TIME>(averageTimePerFrame(type), 10'000);
     }
 
-    HRESULT read(ComPtr<IMediaSample> &sample) override
+    HRESULT read(ComPtr<IMediaSample> &sample, const std::function<bool()> &stop) override
     {
         if (!m_holdLast)
-            return readNext(sample);
+            return readNext(sample, stop);
         // A seek to the end: the pictures of the last stretch are read, and the last one is shown.
         m_holdLast = false;
         ComPtr<IMediaSample> last;
         HRESULT hr = S_OK;
-        while ((hr = readNext(sample)) == S_OK)
+        while ((hr = readNext(sample, stop)) == S_OK)
             last = std::move(sample);
         if (FAILED(hr))
             return hr;
@@ -263,7 +266,7 @@ private:
     // How far before the timeline's end a seek to the end starts reading, for its last picture.
     static constexpr REFERENCE_TIME kLastStretch = 10'000'000;
 
-    HRESULT readNext(ComPtr<IMediaSample> &sample)
+    HRESULT readNext(ComPtr<IMediaSample> &sample, const std::function<bool()> &stop)
     {
         for (;;) {
             if (atEnd())
@@ -273,10 +276,12 @@ private:
             ClipStreamReader *r = reader();
             if (!r || m_ended) {
                 // A clip without this stream shows black for its length.
-                const REFERENCE_TIME stop = std::min(m_next + m_frameTime, end);
-                sample = picture(nullptr, 0, m_next, stop);
-                m_next = stop;
-                return sample ? S_OK : E_OUTOFMEMORY;
+                const REFERENCE_TIME until = std::min(m_next + m_frameTime, end);
+                sample = picture(nullptr, 0, m_next, until, stop);
+                if (!sample)
+                    return VFW_E_WRONG_STATE;
+                m_next = until;
+                return S_OK;
             }
             REFERENCE_TIME at = 0, length = 0;
             const auto result = r->next(m_frame.get(), &at, &length);
@@ -297,20 +302,26 @@ private:
                 continue;
             }
             const REFERENCE_TIME start = std::max(t, m_next);
-            const REFERENCE_TIME stop = std::min(tEnd, end);
-            sample = picture(m_frame.get(), r->quarterTurns(), start, stop);
+            const REFERENCE_TIME until = std::min(tEnd, end);
+            sample = picture(m_frame.get(), r->quarterTurns(), start, until, stop);
             av_frame_unref(m_frame.get());
-            m_next = stop;
-            return sample ? S_OK : E_OUTOFMEMORY;
+            if (!sample)
+                return VFW_E_WRONG_STATE;
+            m_next = until;
+            return S_OK;
         }
     }
 
     // The frame turned upright by `quarterTurns` and scaled into the pin's size with its aspect
-    // kept, black around it; all black without a frame.
-    ComPtr<IMediaSample> picture(const AVFrame *frame, int quarterTurns, REFERENCE_TIME start, REFERENCE_TIME stop)
+    // kept, black around it; all black without a frame. Null when `halt` turned true while every
+    // picture of the pool was held downstream.
+    ComPtr<IMediaSample> picture(const AVFrame *frame, int quarterTurns, REFERENCE_TIME start, REFERENCE_TIME stop,
+                                 const std::function<bool()> &halt)
     {
         const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
-        ComPtr<MediaSample> out = MediaSample::create(stride * static_cast<std::size_t>(m_height));
+        if (!m_pictures)
+            m_pictures = std::make_unique<SamplePool>(stride * static_cast<std::size_t>(m_height), kPicturesOut);
+        ComPtr<MediaSample> out = m_pictures->take(halt ? halt : [] { return false; });
         if (!out)
             return nullptr;
         std::uint8_t *target = nullptr;
@@ -360,8 +371,13 @@ private:
         return ComPtr<IMediaSample>(out.get());
     }
 
+    // Pictures out at once: one shown or held by a paused renderer, one queued, one being made.
+    // The reader waits for one of them to come back, so a paused player holds no more.
+    static constexpr int kPicturesOut = 3;
+
     int m_width = 0;
     int m_height = 0;
+    std::unique_ptr<SamplePool> m_pictures; // made with the first picture, in the pin's size
     REFERENCE_TIME m_frameTime = 400'000;
     bool m_ended = false;
     // The next read shows the timeline's last picture.
@@ -392,7 +408,7 @@ public:
         m_resampler.reset();
     }
 
-    HRESULT read(ComPtr<IMediaSample> &sample) override
+    HRESULT read(ComPtr<IMediaSample> &sample, const std::function<bool()> &) override
     {
         for (;;) {
             m_next = toTime(m_pos);
@@ -671,7 +687,7 @@ HRESULT TimelinePlayback::seek(REFERENCE_TIME position)
     return S_OK;
 }
 
-HRESULT TimelinePlayback::read(int *pin, ComPtr<IMediaSample> &sample)
+HRESULT TimelinePlayback::read(int *pin, ComPtr<IMediaSample> &sample, const std::function<bool()> &stop)
 {
     for (;;) {
         int best = -1;
@@ -683,7 +699,7 @@ HRESULT TimelinePlayback::read(int *pin, ComPtr<IMediaSample> &sample)
         }
         if (best < 0)
             return S_FALSE;
-        const HRESULT hr = m_tracks[static_cast<std::size_t>(best)]->read(sample);
+        const HRESULT hr = m_tracks[static_cast<std::size_t>(best)]->read(sample, stop);
         if (hr == S_FALSE)
             continue;
         *pin = best;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,8 +55,10 @@ public:
     // Which pins are connected: the others cost no decoding. Before a seek.
     void setConnected(const std::vector<bool> &connected);
     HRESULT seek(platform::graph::REFERENCE_TIME position);
-    // The next sample in time order over the connected pins; S_FALSE at the end.
-    HRESULT read(int *pin, platform::ComPtr<platform::graph::IMediaSample> &sample);
+    // The next sample in time order over the connected pins; S_FALSE at the end. A picture waits
+    // while the pin's pictures are all held downstream, until `stop` turns true (then a failure).
+    HRESULT read(int *pin, platform::ComPtr<platform::graph::IMediaSample> &sample,
+                 const std::function<bool()> &stop = {});
 
     class Track;
 

@@ -356,7 +356,7 @@ HRESULT TimelinePreviewSource::readSample(int *pinIndex, ComPtr<IMediaSample> &s
     {
         std::lock_guard<std::mutex> lock(m_playbackMutex);
         if (m_playback)
-            return m_playback->read(pinIndex, sample);
+            return m_playback->read(pinIndex, sample, [this] { return stopRequested(); });
     }
     return readDemuxSample(m_demuxMutex, m_demuxer, pinIndex, sample);
 }

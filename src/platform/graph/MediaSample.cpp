@@ -1,21 +1,36 @@
 #include "MediaSample.h"
 
+#include "SamplePool.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace platform::graph {
+
+MediaSample::MediaSample(std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity,
+                         std::shared_ptr<SampleShelf> home)
+    : m_buffer(std::move(buffer)), m_capacity(capacity), m_home(std::move(home))
+{}
+
+MediaSample::~MediaSample()
+{
+    if (m_home)
+        m_home->giveBack(std::move(m_buffer));
+}
 
 ComPtr<MediaSample> MediaSample::create(std::size_t capacity)
 {
     capacity = std::min<std::size_t>(capacity, 0x7FFFFFFF);
-    return ComPtr<MediaSample>::attach(new MediaSample(capacity));
+    return ComPtr<MediaSample>::attach(
+        new MediaSample(std::make_unique_for_overwrite<std::uint8_t[]>(capacity), capacity, nullptr));
 }
 
 ComPtr<MediaSample> MediaSample::fromBytes(std::span<const std::uint8_t> bytes)
 {
     ComPtr<MediaSample> sample = create(bytes.size());
     if (!bytes.empty())
-        std::memcpy(sample->m_buffer.data(), bytes.data(), sample->m_buffer.size());
-    sample->m_length = static_cast<std::int32_t>(sample->m_buffer.size());
+        std::memcpy(sample->m_buffer.get(), bytes.data(), sample->m_capacity);
+    sample->m_length = static_cast<std::int32_t>(sample->m_capacity);
     return sample;
 }
 
@@ -28,13 +43,13 @@ HRESULT MediaSample::GetPointer(std::uint8_t **buffer)
 {
     if (!buffer)
         return E_POINTER;
-    *buffer = m_buffer.data();
+    *buffer = m_buffer.get();
     return S_OK;
 }
 
 std::int32_t MediaSample::GetSize()
 {
-    return static_cast<std::int32_t>(m_buffer.size());
+    return static_cast<std::int32_t>(m_capacity);
 }
 
 HRESULT MediaSample::GetTime(REFERENCE_TIME *start, REFERENCE_TIME *stop)
@@ -73,7 +88,7 @@ HRESULT MediaSample::SetPreroll(bool preroll)
 
 HRESULT MediaSample::SetActualDataLength(std::int32_t length)
 {
-    if (length < 0 || static_cast<std::size_t>(length) > m_buffer.size())
+    if (length < 0 || static_cast<std::size_t>(length) > m_capacity)
         return VFW_E_BUFFER_OVERFLOW;
     m_length = length;
     return S_OK;

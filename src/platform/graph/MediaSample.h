@@ -2,16 +2,23 @@
 
 #include "Interfaces.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace platform::graph {
 
+class SampleShelf;
+
 // A media sample with its own buffer: sources fill one per delivery and hand it downstream.
-// Receivers may keep a reference; the buffer lives as long as the sample. Any thread, one at a time.
+// Receivers may keep a reference; the buffer lives as long as the sample (a pooled one's then goes
+// back to its pool). Any thread, one at a time.
 class MediaSample final : public RefCounted<IMediaSample>
 {
 public:
+    // The buffer is not cleared: its maker fills what it hands on.
     static ComPtr<MediaSample> create(std::size_t capacity);
     static ComPtr<MediaSample> fromBytes(std::span<const std::uint8_t> bytes);
 
@@ -31,12 +38,16 @@ public:
     HRESULT IsDiscontinuity() override { return m_discontinuity ? S_OK : S_FALSE; }
     HRESULT SetDiscontinuity(bool discontinuity) override;
 
-    std::span<const std::uint8_t> data() const { return {m_buffer.data(), static_cast<std::size_t>(m_length)}; }
+    std::span<const std::uint8_t> data() const { return {m_buffer.get(), static_cast<std::size_t>(m_length)}; }
 
 private:
-    explicit MediaSample(std::size_t capacity) : m_buffer(capacity) {}
+    friend class SampleShelf;
+    MediaSample(std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity, std::shared_ptr<SampleShelf> home);
+    ~MediaSample() override;
 
-    std::vector<std::uint8_t> m_buffer;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::shared_ptr<SampleShelf> m_home; // the pool the buffer goes back to; null for a buffer of its own
     std::int32_t m_length = 0;
     std::optional<REFERENCE_TIME> m_start;
     std::optional<REFERENCE_TIME> m_stop;

@@ -108,6 +108,9 @@ protected:
     virtual HRESULT queryOutputPinInterface(SourceOutputPin &pin, const IID &iid, void **object);
     friend class SourceOutputPin;
 
+    // Whether the streaming thread is asked to end: a read that waits for room gives up then.
+    bool stopRequested() const { return m_stopRequested; }
+
     // The range that can be played now; a growing source narrows it. Default: all of it.
     virtual void availableRange(REFERENCE_TIME *earliest, REFERENCE_TIME *latest);
 
