@@ -99,11 +99,12 @@ HRESULT VideoFrameReader::open(const QString &path, std::int32_t fileType, const
         return VFW_E_UNSUPPORTED_STREAM;
     }
     d->codec->pkt_timebase = platform::kAvUnitTimeBase;
-    // A shot decodes the pictures from the key frame before it: up to full HD, a few frame threads
+    // A shot decodes the pictures from the key frame before it: below full HD, a few frame threads
     // decode them ahead of each other (about half the time of one thread). Each thread holds
-    // pictures of its own, so larger pictures keep one thread, and none gets one per processor.
-    constexpr int kFullHdArea = 1920 * 1088;
-    const int threads = std::int64_t{parameters->width} * parameters->height > kFullHdArea ? 1 : 3;
+    // pictures and tables of its own, so full HD and larger keep one thread, and none gets one per
+    // processor.
+    constexpr int kFullHdArea = 1920 * 1080;
+    const int threads = std::int64_t{parameters->width} * parameters->height >= kFullHdArea ? 1 : 3;
     d->codec->thread_count =
         std::min(threads, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u)));
     d->codec->thread_type = FF_THREAD_FRAME;
