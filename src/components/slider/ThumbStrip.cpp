@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -165,6 +167,9 @@ void ThumbStrip::run()
                 // until the next request, which opens them again.
                 lock.unlock();
                 closeInstance();
+                // What the decoder's threads freed stays in allocator arenas of their own, where no
+                // other thread takes from: it goes back to the system.
+                malloc_trim(0);
                 continue;
             }
             m_working = false;
