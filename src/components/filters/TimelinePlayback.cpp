@@ -320,7 +320,7 @@ private:
     {
         const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
         if (!m_pictures)
-            m_pictures = std::make_unique<SamplePool>(stride * static_cast<std::size_t>(m_height), kPicturesOut);
+            m_pictures = std::make_unique<SamplePool>(stride * static_cast<std::size_t>(m_height), picturesOut());
         ComPtr<MediaSample> out = m_pictures->take(halt ? halt : [] { return false; });
         if (!out)
             return nullptr;
@@ -372,8 +372,14 @@ private:
     }
 
     // Pictures out at once: one shown or held by a paused renderer, one queued, one being made.
-    // The reader waits for one of them to come back, so a paused player holds no more.
-    static constexpr int kPicturesOut = 3;
+    // The reader waits for one of them to come back, so a paused player holds no more. The sound is
+    // read on the same thread: at higher frame rates more pictures keep its lead at that of 25 a
+    // second, 120 ms (the output queue's byte bound still caps them).
+    int picturesOut() const
+    {
+        constexpr REFERENCE_TIME kLead = 1'200'000;
+        return static_cast<int>(std::clamp<REFERENCE_TIME>((kLead + m_frameTime - 1) / m_frameTime, 3, 8));
+    }
 
     int m_width = 0;
     int m_height = 0;
