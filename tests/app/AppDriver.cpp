@@ -253,7 +253,8 @@ Intervals markFragments(Program &program, platform::ui::ModalScript &script, con
         std::int64_t begin = 0;
         for (int side = 0; side < 2; ++side) {
             if (fragment[side].typed) {
-                EXPECT_TRUE(program.type(1011, QString::fromLatin1(fragment[side].typed))) << "the position field";
+                EXPECT_TRUE(program.type(controls::kCtlPositionField, QString::fromLatin1(fragment[side].typed)))
+                    << "the position field";
             }
             for (int k = 0; k < fragment[side].keySteps; ++k)
                 send(shell::kCmdNextKFrame);

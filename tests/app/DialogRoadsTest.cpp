@@ -737,7 +737,8 @@ TEST(EndToEndDialogRoads, ACancelledBatchRunSaysSo)
     ASSERT_TRUE(chooseMenuItem(batch->GetWidget(), tasks::cmd::StartAll));
     CDialogProgress *progress = program.view()->GetProgressWindow();
     ASSERT_NE(progress, nullptr);
-    if (QWidget *cancel = progress->GetWidget() ? controlOf(progress->GetWidget(), 203) : nullptr)
+    if (QWidget *cancel =
+            progress->GetWidget() ? controlOf(progress->GetWidget(), dialogs::progress::kCancel) : nullptr)
         click(cancel);
     ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !message.isEmpty(); }, kWait, "the run's end"))
         << askedText(script);

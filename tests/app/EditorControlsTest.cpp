@@ -235,7 +235,7 @@ protected:
         const bool met = waitFor(
             [&] {
                 if (field.GetTime() != time ||
-                    (id == 1011 ? m_program->timeline().GetPosition() : markerTime(id)) != time)
+                    (id == controls::kCtlPositionField ? m_program->timeline().GetPosition() : markerTime(id)) != time)
                     return false;
                 shown = shownFrame(*m_program->view(), m_source, frame);
                 return shown == frame;
@@ -243,7 +243,8 @@ protected:
             kWait, "field, timeline and picture at one frame");
         EXPECT_TRUE(met) << "wanted frame " << frame << " at " << time << "; field " << field.GetTime() << " ("
                          << field.Edit().text().toStdString() << "), cursor " << m_program->timeline().GetPosition()
-                         << ", marker " << (id == 1011 ? -1 : markerTime(id)) << ", picture frame " << shown;
+                         << ", marker " << (id == controls::kCtlPositionField ? -1 : markerTime(id))
+                         << ", picture frame " << shown;
         return met ? time : -1;
     }
 
@@ -261,7 +262,7 @@ TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
 {
     const int id = GetParam();
     Program &p = program();
-    if (id != 1011) {
+    if (id != controls::kCtlPositionField) {
         // Markers at the third and the twentieth key frame (one a second): the begin field then
         // shows the begin of the fragment after them.
         for (int i = 0; i < 3; ++i)
@@ -271,7 +272,7 @@ TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
             p.command(shell::kCmdNextKFrame);
         p.command(shell::kCmdAddEndMarker);
         // The marker before the cursor selected: the end field shows the fragment that it ends.
-        if (id == 1014)
+        if (id == controls::kCtlEndField)
             p.command(shell::kCmdSelectPreviousMarker);
         ASSERT_FALSE(p.field(id).IsReadOnly());
         ASSERT_GT(p.field(id).GetTime(), 18 * kSecond);
@@ -325,7 +326,9 @@ TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
     EXPECT_NE(QApplication::focusWidget(), &edit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, EditorFieldsTest, ::testing::Values(1011, 1013, 1014));
+INSTANTIATE_TEST_SUITE_P(Fields, EditorFieldsTest,
+                         ::testing::Values(controls::kCtlPositionField, controls::kCtlBeginField,
+                                           controls::kCtlEndField));
 
 using EditorTypingTest = EditorFieldsTest;
 
@@ -335,7 +338,7 @@ using EditorTypingTest = EditorFieldsTest;
 TEST_F(EditorTypingTest, DigitsLandWhereTheyAreTyped)
 {
     Program &p = program();
-    controls::CSkinEditFramesEx &field = p.field(1011);
+    controls::CSkinEditFramesEx &field = p.field(controls::kCtlPositionField);
     controls::CSkinEditFrames &edit = field.Edit();
     // The time of frame f of second s (counted from the second's first frame).
     const auto frameOfSecond = [&](std::int64_t s, int f) {
@@ -346,7 +349,7 @@ TEST_F(EditorTypingTest, DigitsLandWhereTheyAreTyped)
     ASSERT_EQ(QApplication::focusWidget(), &edit) << "the field did not take the keyboard";
     m_user.type(q("0505"));
     m_user.key(Qt::Key_Return, q("\r"));
-    ASSERT_GE(agree(1011, frameOfSecond(5, 5)), 0) << "typed 05;05";
+    ASSERT_GE(agree(controls::kCtlPositionField, frameOfSecond(5, 5)), 0) << "typed 05;05";
 
     m_user.click(&edit, groupPoint(field, u's'));
     Program::served();
@@ -361,7 +364,7 @@ TEST_F(EditorTypingTest, DigitsLandWhereTheyAreTyped)
         EXPECT_EQ(edit.text(), q(key.text)) << "after " << key.digit;
     }
     m_user.key(Qt::Key_Return, q("\r"));
-    EXPECT_GE(agree(1011, frameOfSecond(7, 20)), 0) << "typed 07;20";
+    EXPECT_GE(agree(controls::kCtlPositionField, frameOfSecond(7, 20)), 0) << "typed 07;20";
     EXPECT_EQ(edit.text(), q("00:00:07;20"));
 }
 
@@ -374,7 +377,7 @@ TEST(EditorTimeMode, ThePositionFieldShowsItsWholeText)
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.opened(mediatest::decodeFile(source).duration));
     Program::served();
-    controls::CSkinEditFramesEx &field = p.field(1011);
+    controls::CSkinEditFramesEx &field = p.field(controls::kCtlPositionField);
     controls::CSkinEditFrames &edit = field.Edit();
     ASSERT_EQ(field.GetTimeMode(), 0);
     ASSERT_EQ(edit.text().size(), 12) << edit.text().toStdString();
@@ -450,7 +453,7 @@ int namedFrame(controls::CSkinEditFramesEx &field, const mediatest::Decoded &dec
 // field's time. The frame, -1 when they never agreed.
 int fieldAndPictureAgree(Program &p, const mediatest::Decoded &decoded, const char *when)
 {
-    controls::CSkinEditFramesEx &field = p.field(1011);
+    controls::CSkinEditFramesEx &field = p.field(controls::kCtlPositionField);
     const int frame = namedFrame(field, decoded);
     int shown = -1;
     const bool met =
@@ -526,7 +529,7 @@ TEST(EditorSteps, EachNextFrameMovesTheFieldAndThePictureByOne)
         ASSERT_TRUE(p.started());
         ASSERT_TRUE(p.opened(decoded.duration));
         Program::served();
-        controls::CSkinEditFramesEx &field = p.field(1011);
+        controls::CSkinEditFramesEx &field = p.field(controls::kCtlPositionField);
         // Through the second second, or to the last picture.
         const int last = std::min(2 * rate + 5, static_cast<int>(decoded.frames.size()) - 1);
         for (int picture = 0; picture <= last; ++picture) {
@@ -693,7 +696,7 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
             frame.time += secondStart;
             both.frames.push_back(std::move(frame));
         }
-        ASSERT_TRUE(p.type(1011, q("00000000")));
+        ASSERT_TRUE(p.type(controls::kCtlPositionField, q("00000000")));
         Program::served();
         const int paused = playUntil(p, both, kSecond, true);
         EXPECT_GT(paused, 0) << "the picture moved";
@@ -715,7 +718,7 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
         }
         ASSERT_TRUE(p.opened(firstDecoded.duration));
         // From the start: the project's cursor stands on its begin marker, where the cut part starts.
-        ASSERT_TRUE(p.type(1011, q("00000000")));
+        ASSERT_TRUE(p.type(controls::kCtlPositionField, q("00000000")));
         Program::served();
         EXPECT_GT(playUntil(p, firstDecoded, kSecond / 2, true), 0) << "the picture moved";
     }
@@ -976,7 +979,8 @@ TEST_P(EditorHistoryTest, RedoOfTheFirstFileLeavesTheFieldAtTheCursor)
     step(shell::kCmdRedo);
     ASSERT_TRUE(p.opened(m_length));
     EXPECT_EQ(timeline.GetPosition(), cursor);
-    EXPECT_EQ(p.field(1011).GetTime(), cursor) << p.field(1011).Edit().text().toStdString();
+    EXPECT_EQ(p.field(controls::kCtlPositionField).GetTime(), cursor)
+        << p.field(controls::kCtlPositionField).Edit().text().toStdString();
     EXPECT_TRUE(m_script.unanswered().empty()) << apptest::askedText(m_script);
 }
 

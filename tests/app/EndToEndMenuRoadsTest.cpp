@@ -139,6 +139,27 @@ TEST(EndToEndMenuRoads, SaveAllFragmentsPausesAndOffersTheStreams)
     EXPECT_TRUE(mask) << "the mask switch offered";
 }
 
+// Three files chosen at once in Open Media File, a tile each, then the Player tab clicked in the tab
+// strip: nothing is on the editing player.
+void openThreeOnThePlayerTab(Program &program, platform::ui::ModalScript &script, const QStringList &files)
+{
+    script.answerFileDialog(files);
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == 3 && program.idle(); }, kWait, "three tiles"))
+        << "tiles: " << library->GetItemCount() << "\n"
+        << askedText(script);
+    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
+    ASSERT_NE(strip, nullptr);
+    controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
+    ASSERT_NE(playerTab, nullptr);
+    press(playerTab, playerTab->rect().center());
+    ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && !view->IsSourceLoaded(); },
+                        kWait, "the Player tab shown"));
+}
+
 // Three files chosen at once in Open Media File each get a tile. On the Player tab, a tile clicked
 // and then a press on the timeline preview that item; its playback plays on into the next item.
 TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
@@ -152,25 +173,11 @@ TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    script.answerFileDialog(files);
-    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
+    ASSERT_NO_FATAL_FAILURE(openThreeOnThePlayerTab(program, script, files));
     CSheartailAppView *view = program.view();
     CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
-    ASSERT_NE(library, nullptr);
-    ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == 3 && program.idle(); }, kWait, "three tiles"))
-        << "tiles: " << library->GetItemCount() << "\n"
-        << askedText(script);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(library->GetItemInfo(i)->m_path, files[i]);
-
-    // The Player tab, clicked in the tab strip.
-    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
-    ASSERT_NE(strip, nullptr);
-    controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
-    ASSERT_NE(playerTab, nullptr);
-    press(playerTab, playerTab->rect().center());
-    ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && !view->IsSourceLoaded(); },
-                        kWait, "the Player tab shown"));
 
     const std::int32_t first = library->GetItemInfo(0)->GetItemId();
     const std::int32_t second = library->GetItemInfo(1)->GetItemId();
@@ -216,20 +223,9 @@ TEST(EndToEndMenuRoads, ThePreviewShowsTheItemsPicturesLengthAndPosition)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    script.answerFileDialog(distinct.paths);
-    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdOpenMediaFile)); // Open Media File...
+    ASSERT_NO_FATAL_FAILURE(openThreeOnThePlayerTab(program, script, distinct.paths));
     CSheartailAppView *view = program.view();
     CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
-    ASSERT_NE(library, nullptr);
-    ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == 3 && program.idle(); }, kWait, "three tiles"))
-        << askedText(script);
-    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
-    ASSERT_NE(strip, nullptr);
-    controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
-    ASSERT_NE(playerTab, nullptr);
-    press(playerTab, playerTab->rect().center());
-    ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && !view->IsSourceLoaded(); },
-                        kWait, "the Player tab shown"));
     press(library, tileAt(*library, 0));
     QWidget *timeline = view->GetSlider().GetWidget();
     ASSERT_NE(timeline, nullptr);

@@ -12,6 +12,7 @@
 #include "dialogs/CDialogSaveFile.h"
 #include "dialogs/CDialogSeparateInitialPath.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
@@ -220,7 +221,7 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
         if (row.road == SaveCommand::SaveAsAllKept) {
             QCheckBox *keep = nullptr;
             for (QCheckBox *box : dialog.GetExtraWidget()->findChildren<QCheckBox *>())
-                if (platform::ui::Window::ControlIdOf(box) == 1378)
+                if (platform::ui::Window::ControlIdOf(box) == dialogs::saveFile::kSaveAllKeepId)
                     keep = box;
             EXPECT_NE(keep, nullptr) << "Save all keep fragments";
             if (keep)

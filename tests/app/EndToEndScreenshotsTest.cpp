@@ -15,6 +15,7 @@
 #include "prefs/CPlaybackSettingsDialog.h"
 #include "prefs/CPreferencesBatchManagerDialog.h"
 #include "prefs/CPreferencesDialog.h"
+#include "prefs/PrefsIds.h"
 #include "prefs/CSmartTrimmingDlg.h"
 #include "prefs/CViewPreferencesDlg.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
@@ -82,7 +83,7 @@ struct PageShot
 };
 
 constexpr PageShot kPreferencePages[] = {
-    {284, "preferences-hotkeys.png"},
+    {prefs::hotKeyPage::kTemplateId, "preferences-hotkeys.png"},
     {CSmartTrimmingDlg::kTemplateId, "preferences-smart-mode.png"},
     {CPlaybackSettingsDialog::kTemplateId, "preferences-playback.png"},
     {CAudioCurveSettingsDlg::kTemplateId, "preferences-audio-waveform.png"},
@@ -178,9 +179,9 @@ TEST(EndToEndScreenshots, ToolWindows)
         EXPECT_TRUE(shoot(program, preferences->GetWidget(), page.name));
     }
     // The profile name asked for a new hotkey profile.
-    auto *hotkeys = dynamic_cast<CHotKeyDialog *>(preferences->GetPage(284));
+    auto *hotkeys = dynamic_cast<CHotKeyDialog *>(preferences->GetPage(prefs::hotKeyPage::kTemplateId));
     ASSERT_NE(hotkeys, nullptr);
-    ASSERT_EQ(preferences->SelectPage(284), 0);
+    ASSERT_EQ(preferences->SelectPage(prefs::hotKeyPage::kTemplateId), 0);
     bool profileName = false;
     script.answerDialog(CProfileNameDialog::kTemplateId,
                         shootModal(program, "preferences-profile-name.png", IDCANCEL, &profileName));
@@ -326,7 +327,7 @@ TEST(EndToEndScreenshots, MediaLibrary)
     // The library takes one file a time.
     for (int i = 0; i < files.size(); ++i) {
         script.answerFileDialog({files[i]});
-        program.command(1352);
+        program.command(shell::kCtlAddMediaFiles);
         ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == i + 1; }, kWait, "the file added"))
             << askedText(script);
     }
@@ -337,15 +338,15 @@ TEST(EndToEndScreenshots, MediaLibrary)
         << thumbnailsMade(*library) << "; asked: " << askedText(script);
 
     QWidget *frame = program.frame()->GetWidget();
-    program.command(1361);
+    program.command(shell::kCtlExtendedView);
     EXPECT_TRUE(shoot(program, frame, "library-thumbnails.png"));
-    program.command(1399);
+    program.command(shell::kCtlMaximizeMediaLibrary);
     EXPECT_TRUE(shoot(program, frame, "library-maximized.png"));
-    program.command(1362);
+    program.command(shell::kCtlSimpleView);
     ASSERT_TRUE(waitFor([&] { return library->IsListMode(); }, kWait, "list mode"));
     EXPECT_TRUE(shoot(program, frame, "library-list.png"));
-    program.command(1361);
-    program.command(1400);
+    program.command(shell::kCtlExtendedView);
+    program.command(shell::kCtlRestoreEditingArea);
 }
 
 // The stream selection of a file with two sound streams (clip-2audio.mp4).

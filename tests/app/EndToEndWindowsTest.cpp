@@ -23,6 +23,7 @@
 #include "tasks/TaskListIds.h"
 
 #include "prefs/CHotKeyDialog.h"
+#include "prefs/PrefsIds.h"
 #include "prefs/CHotKeyListCtrl.h"
 #include "prefs/CHotKeyWnd.h"
 #include "prefs/CPreferencesDialog.h"
@@ -237,7 +238,7 @@ void keyChangedOnTheHotkeyPage()
         CPreferencesDialog *window = program.view()->GetPreferencesDialog();
         ASSERT_TRUE(waitFor([&] { return window && window->GetWidget()->isVisible(); }, kWait,
                             "the preferences window shows"));
-        auto *hotkeys = dynamic_cast<CHotKeyDialog *>(window->GetPage(284));
+        auto *hotkeys = dynamic_cast<CHotKeyDialog *>(window->GetPage(prefs::hotKeyPage::kTemplateId));
         ASSERT_NE(hotkeys, nullptr);
         CHotKeyListCtrl *list = hotkeys->ActionList();
         int row = -1;

@@ -2,6 +2,7 @@
 
 #include "common/Wait.h"
 #include "dialogs/CDialogProgress.h"
+#include "dialogs/DialogIds.h"
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Messages.h"
@@ -20,11 +21,6 @@
 namespace apptest {
 
 using clipwright::test::waitFor;
-
-namespace {
-constexpr int kPercentLabel = 1374; // the progress window's "N%" label
-constexpr WPARAM kTickTimer = 1;    // its timer that refreshes its texts
-} // namespace
 
 QString screenshotFolder()
 {
@@ -67,7 +63,7 @@ QImage grabScreen()
 
 int shownPercent(const CDialogProgress &progress)
 {
-    QString shown = progress.GetLabelText(kPercentLabel);
+    QString shown = progress.GetLabelText(dialogs::progress::kPercent);
     shown.chop(1); // the "%"
     return shown.toInt();
 }
@@ -109,7 +105,7 @@ void ProgressShooter::look()
         if (progress->GetPercent() <= 0 || progress->GetPercent() >= 100)
             continue;
         // The texts as the window's next tick shows them: a short run may end before its first.
-        progress->SendMessage(WM_TIMER, kTickTimer, 0);
+        progress->SendMessage(WM_TIMER, dialogs::progress::kTickTimer, 0);
         const int percent = shownPercent(*progress);
         if (percent <= 0 || percent >= 100)
             continue;

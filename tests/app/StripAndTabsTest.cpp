@@ -144,9 +144,28 @@ TEST(FullScreenStrip, EveryControlOfItsRowsShowsWholeAndUncovered)
     EXPECT_EQ(leave->geometry().topRight(), window->geometry().topRight());
     EXPECT_FALSE(view.GetDlgItem(controls::kCtlFullScreen) && view.GetDlgItem(controls::kCtlFullScreen)->isVisible());
 
+    using namespace controls::commands;
     const int rowIds[] = {
-        1011, 1178, 200, 1173, 140, 1174, 139, 1018, 1230, 1229, // transport row
-        1357, 1005, 1326, 1195, 1013, 1014, 1009, 1373,          // editing row
+        // the transport row
+        kCtlPositionField,
+        kCtlDuration2Label,
+        kCtlPrevKeyFrame,
+        kCtlPrevFrame,
+        kCtlStop,
+        kCtlNextFrame,
+        kCtlNextKeyFrame,
+        kCtlMute,
+        kCtlBrowseScreenshot,
+        kCtlScreenshot,
+        // the editing row
+        kCtlMarkerKind,
+        kCtlAddBeginMarker,
+        kCtlAddEndMarker,
+        kCtlAudioSilence,
+        kCtlBeginField,
+        kCtlEndField,
+        kCtlSave,
+        kCtlBrowseOutput,
     };
     // The zoom button ends the editing row where the width leaves room for it; else it is folded
     // away (the View menu holds its commands).
