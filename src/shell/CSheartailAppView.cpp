@@ -94,7 +94,7 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
                                                   *m_streamSelectionPanel, *m_preview, *m_mediaLibrary);
     m_keysHost = std::make_unique<KeysHost>(*this);
     m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost, *this, m_controls, *m_tabsPanel, *m_sourceLoader,
-                                                *m_mediaLibrary);
+                                                *m_mediaLibrary, *m_mediaLibrary);
     m_inputHost = std::make_unique<InputHost>(*this);
     m_controlTextsHost = std::make_unique<ControlTextsHost>(*this);
     m_timelineHost = std::make_unique<TimelineHost>(*this);
@@ -106,10 +106,9 @@ CSheartailAppView::CSheartailAppView(shell::IViewApplication &app)
     // Every tab's history reports its steps to the marker editor until the editor goes.
     m_tabsPanel->setUndoStepObserver(m_markerEditor.get());
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
-    m_playbackPanel =
-        std::make_unique<shell::PlaybackPanel>(*m_playbackHost, m_options, m_options, m_controls, m_controls,
-                                               m_controls, *m_sourceLoader, *m_preview, *m_timeline, *m_timeFields,
-                                               *m_layoutPanel, *m_mediaLibrary);
+    m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost, m_options, m_options, m_controls,
+                                                             m_controls, m_controls, *m_sourceLoader, *m_sourceLoader,
+                                                             *m_preview, *m_timeline, *m_timeFields, *m_mediaLibrary);
     m_camerasHost = std::make_unique<CamerasHost>(*this);
     m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost, m_options, m_controls, *m_sourceLoader,
                                                       *m_tabsPanel, *m_preview, *m_mediaLibrary);

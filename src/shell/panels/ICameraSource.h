@@ -15,7 +15,7 @@ class ICameraSource
 {
 public:
     virtual const LoadedSource &Source() const = 0;
-    virtual CMpegPlayerAdv *GetEditingPlayer() const = 0;
+    virtual CMpegPlayerAdv *GetEditingPlayer() = 0;
     virtual const ViewSourceSwitch &GetSourceSwitchState() const = 0;
     // Whether some media file has a partner camera file.
     virtual bool HasTwoCameraItem() const = 0;

@@ -16,7 +16,7 @@ class ILibraryCameras
 {
 public:
     virtual const MediaLibraryItemInfo *FindById(std::int32_t id) const = 0;
-    virtual CMediaLibraryCtrlThumbnails *GetControl() const = 0;
+    virtual CMediaLibraryCtrlThumbnails *GetControl() = 0;
     // The item's partner takes the file and its probe, as the camera not shown; a partner item is
     // made before the item unless it has one.
     virtual void LinkCameraPartner(std::int32_t id, const QString &path, const CMediaTypeChecker &probe) = 0;

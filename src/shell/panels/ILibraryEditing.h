@@ -23,7 +23,7 @@ class ILibraryEditing : public ILibraryFiles
 {
 public:
     virtual const MediaLibraryItemInfo *FindByPath(const QString &path) const = 0;
-    virtual CMediaLibraryCtrlThumbnails *GetControl() const = 0;
+    virtual CMediaLibraryCtrlThumbnails *GetControl() = 0;
     // The ids of the items that got a tile.
     virtual std::vector<std::int32_t> AppendFiles(const MediaFileEntries &entries, bool addToRecentFiles) = 0;
     // True when a waiting thread was started or joined.

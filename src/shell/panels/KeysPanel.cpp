@@ -2,6 +2,7 @@
 
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IKeysPanelHost.h"
+#include "shell/panels/ILibraryTileInput.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/CommandIds.h"
@@ -66,10 +67,8 @@ bool KeysPanel::translateHotkeys(Msg &msg)
         return false;
     }
     m_keysHeldBack = false;
-    if (isMediaLibraryFocused()) {
-        if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl(); library && library->HandleKeyDown(msg) != 0)
-            return true;
-    }
+    if (isMediaLibraryFocused() && m_tiles.HandleTileKey(msg))
+        return true;
     const auto vk = static_cast<UINT>(msg.wParam);
     const WPARAM held = m_host.heldKeyModifiers();
     const bool ctrl = (held & MK_CONTROL) != 0;

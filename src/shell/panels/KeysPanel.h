@@ -13,6 +13,7 @@ namespace shell {
 
 class EditingTabsPanel;
 class IKeysPanelHost;
+class ILibraryTileInput;
 class MediaLibraryPanel;
 class SourceLoaderPanel;
 struct ViewControls;
@@ -26,10 +27,12 @@ public:
     // window is the view, to which the commands of keys are sent; controls are its fields, search
     // box and tabs whose focus and selection keys defer to; the panels are those whose state Play
     // decides by (the Player tab, the loaded source, the library's items) and whose control's focus
-    // keys defer to.
+    // keys defer to; tiles takes the keys typed while the library's tiles have the keyboard.
     KeysPanel(IKeysPanelHost &host, platform::ui::Window &window, const ViewControls &controls,
-              const EditingTabsPanel &tabs, const SourceLoaderPanel &source, const MediaLibraryPanel &library)
-        : m_host(host), m_window(window), m_controls(controls), m_tabs(tabs), m_source(source), m_library(library)
+              const EditingTabsPanel &tabs, const SourceLoaderPanel &source, const MediaLibraryPanel &library,
+              ILibraryTileInput &tiles)
+        : m_host(host), m_window(window), m_controls(controls), m_tabs(tabs), m_source(source), m_library(library),
+          m_tiles(tiles)
     {}
     KeysPanel(const KeysPanel &) = delete;
     KeysPanel &operator=(const KeysPanel &) = delete;
@@ -57,6 +60,7 @@ private:
     const EditingTabsPanel &m_tabs;
     const SourceLoaderPanel &m_source;
     const MediaLibraryPanel &m_library;
+    ILibraryTileInput &m_tiles;
     // The key filter held the current key back for the focused field.
     bool m_keysHeldBack = false;
     bool m_forwardingWheel = false;

@@ -895,7 +895,7 @@ bool LayoutPanel::IsMapPanelVisible() const
 
 // ---- the players' windows ----
 
-controls::CSkinStatic *LayoutPanel::CameraVideoWindow(int camera) const
+controls::CSkinStatic *LayoutPanel::CameraVideoWindow(int camera)
 {
     const LayoutControls c = m_host.Controls();
     if (camera != 0 && camera != -1)
@@ -946,7 +946,7 @@ int LayoutPanel::PlayingPlayer() const
     return 2;
 }
 
-CPlayerAdvBase *LayoutPanel::ActivePlayer() const
+CPlayerAdvBase *LayoutPanel::ActivePlayer()
 {
     if (CPlayerAdvBase *preview = m_steps.PreviewPlayer())
         return preview;

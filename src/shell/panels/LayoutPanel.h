@@ -105,9 +105,9 @@ public:
     bool IsMapPanelVisible() const;
 
     // ---- full screen ----
-    CFullscreenWnd *FullScreenWindow() const { return m_state.fullScreenWindow.get(); }
+    CFullscreenWnd *FullScreenWindow() { return m_state.fullScreenWindow.get(); }
     // The full-screen window once made; null before.
-    QWidget *DefaultFullScreenVideoWindow() const;
+    QWidget *DefaultFullScreenVideoWindow();
     void EnterFullScreen();
     void LeaveFullScreen();
     void ShowFullScreenControls(bool show);
@@ -123,12 +123,12 @@ public:
     void ShowHiddenChildWindows();
 
     // ---- the players' windows ----
-    controls::CSkinStatic *CameraVideoWindow(int camera) const;
+    controls::CSkinStatic *CameraVideoWindow(int camera);
     int AttachVideoWindow(CPlayerAdvBase *player, int camera);
     void AttachVideoWindows();
     // 0 the preview player, 1 the editing player (each once initialised), 2 none.
     int PlayingPlayer() const;
-    CPlayerAdvBase *ActivePlayer() const;
+    CPlayerAdvBase *ActivePlayer();
 
 private:
     // The measures the areas of the layout share, taken once per layout.

@@ -62,7 +62,7 @@ void LayoutPanel::setIdleCursorTimer(bool on)
         m_view.KillTimer(kTimerIdleCursor);
 }
 
-QWidget *LayoutPanel::DefaultFullScreenVideoWindow() const
+QWidget *LayoutPanel::DefaultFullScreenVideoWindow()
 {
     return m_state.fullScreenWindow && m_state.fullScreenWindow->IsCreated() ? m_state.fullScreenWindow.get()
                                                                              : nullptr;

@@ -966,10 +966,22 @@ bool MediaLibraryPanel::SelectNextItem()
     return true;
 }
 
+bool MediaLibraryPanel::HandleTileKey(const platform::ui::Msg &msg)
+{
+    CMediaLibraryCtrlThumbnails *library = GetControl();
+    return library && library->HandleKeyDown(msg) != 0;
+}
+
+void MediaLibraryPanel::ClearTileSelection()
+{
+    if (CMediaLibraryCtrlThumbnails *library = GetControl())
+        library->ClearSelection(true);
+}
+
 std::vector<int> MediaLibraryPanel::RequiredIndexationItems() const
 {
     std::vector<int> required;
-    if (CMediaLibraryCtrlThumbnails *control = GetControl())
+    if (CMediaLibraryCtrlThumbnails *control = m_control.get())
         control->GetRequiredIndexationItems(required);
     return required;
 }

@@ -5,6 +5,7 @@
 #include "shell/panels/ILibraryCameras.h"
 #include "shell/panels/ILibraryEditing.h"
 #include "shell/panels/ILibrarySelection.h"
+#include "shell/panels/ILibraryTileInput.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 #include "shell/panels/IProjectLibrary.h"
 
@@ -43,6 +44,7 @@ class MediaLibraryPanel final : public IProjectLibrary,
                                 public ILibrarySelection,
                                 public ILibraryCameras,
                                 public ILibraryEditing,
+                                public ILibraryTileInput,
                                 private IMediaLibraryHost
 {
 public:
@@ -80,8 +82,12 @@ public:
     bool MoveItem(std::int32_t targetId, std::int32_t movedId, bool after) override;
 
     // ---- the control ----
-    CMediaLibraryCtrlThumbnails *GetControl() const override { return m_control.get(); }
-    const OwnedWidget<CMediaLibraryCtrlThumbnails> &ControlWidget() const { return m_control; }
+    CMediaLibraryCtrlThumbnails *GetControl() override { return m_control.get(); }
+    const CMediaLibraryCtrlThumbnails *GetControl() const { return m_control.get(); }
+    // ---- ILibraryTileInput ----
+    bool HandleTileKey(const platform::ui::Msg &msg) override;
+    void ClearTileSelection() override;
+    const OwnedWidget<CMediaLibraryCtrlThumbnails> &ControlWidget() { return m_control; }
     // Puts the control into the view's window and makes it talk to this panel.
     void CreatePane();
     // Who takes the control's input (the library's commands, made after this panel); null drops it.

@@ -2,7 +2,7 @@
 
 #include "shell/panels/IPlaybackPanelHost.h"
 #include "shell/panels/IPlaybackTimeline.h"
-#include "shell/panels/LayoutPanel.h"
+#include "shell/panels/IEditingPlayerPlayback.h"
 #include "shell/panels/ILibrarySelection.h"
 #include "shell/panels/IPreviewPlayback.h"
 #include "shell/panels/SourceLoaderPanel.h"
@@ -45,10 +45,19 @@ bool PlaybackPanel::playsCutOutIntervals() const
     return m_playback.m_PlayIntervalsMarkedAsCutOut != 0;
 }
 
-CMpegPlayerAdv *PlaybackPanel::activePlayer() const
+bool PlaybackPanel::activePlayerHasAudio() const
 {
-    CMpegPlayerAdv *preview = m_host.previewPlayer();
-    return preview ? preview : m_source.GetEditingPlayer();
+    if (const CMpegPlayerAdv *preview = m_host.previewPlayer())
+        return preview->HasAudio() != 0;
+    return m_editingPlayer.EditingPlayerHasAudio();
+}
+
+void PlaybackPanel::setActivePlayerVolume(int volume)
+{
+    if (CMpegPlayerAdv *preview = m_host.previewPlayer())
+        (void)preview->SetVolume(volume);
+    else
+        m_editingPlayer.SetEditingPlayerVolume(volume);
 }
 
 // ---- the playback state ----
@@ -112,7 +121,7 @@ void PlaybackPanel::play()
         return;
     }
     ISliderControl *control = m_host.timelineControl();
-    if (!m_source.IsFileLoaded() || !m_source.GetEditingPlayer() || !control)
+    if (!m_source.IsFileLoaded() || !m_editingPlayer.HasEditingPlayer() || !control)
         return;
     bool silence = false;
     for (std::int32_t i = 0; i < control->GetIntervalCount() && !silence; ++i) {
@@ -149,7 +158,7 @@ void PlaybackPanel::startEditingPlayback()
 
 void PlaybackPanel::pause()
 {
-    if (m_host.previewPlayer() || !m_source.IsFileLoaded() || !m_source.GetEditingPlayer()) {
+    if (m_host.previewPlayer() || !m_source.IsFileLoaded() || !m_editingPlayer.HasEditingPlayer()) {
         setPlaybackState(false);
         if (m_host.previewPlayer())
             pausePreview();
@@ -188,7 +197,7 @@ void PlaybackPanel::stop()
 
 void PlaybackPanel::stopEditingPlayback()
 {
-    if (!m_source.IsFileLoaded() || !m_source.GetEditingPlayer())
+    if (!m_source.IsFileLoaded() || !m_editingPlayer.HasEditingPlayer())
         return;
     m_timeline.forgetMovedMarker();
     const bool wasPlaying = m_editingPlayback;
@@ -228,11 +237,10 @@ void PlaybackPanel::pausePreview()
 void PlaybackPanel::followEditingPlayback(bool stopping)
 {
     ISliderControl *control = m_host.timelineControl();
-    CMpegPlayerAdv *player = m_source.GetEditingPlayer();
-    if (m_timeline.isCursorPressed() || !control || !player)
+    if (m_timeline.isCursorPressed() || !control || !m_editingPlayer.HasEditingPlayer())
         return;
     m_host.resetMarkerSelection();
-    std::int64_t time = player->GetPosition();
+    std::int64_t time = m_editingPlayer.EditingPlayerPosition();
     (void)m_timeFields.CorrectTime(time, false);
     time = std::clamp<std::int64_t>(time, 0, std::max<std::int64_t>(m_source.Source().length, 0));
     if (stopping) {
@@ -358,8 +366,7 @@ void PlaybackPanel::toggleMute()
     showMuted(m_state.muted);
     if (controls::CSimpleSlider *slider = m_transport.m_volumeSlider.get())
         slider->SetPos(m_controls.m_volume);
-    if (CMpegPlayerAdv *player = activePlayer())
-        (void)player->SetVolume(m_controls.m_volume);
+    setActivePlayerVolume(m_controls.m_volume);
 }
 
 void PlaybackPanel::onVolumeSliderMoved(int position)
@@ -375,23 +382,21 @@ void PlaybackPanel::onVolumeSliderMoved(int position)
         showMuted(true);
     }
     m_host.setVolume(position);
-    if (CMpegPlayerAdv *player = activePlayer())
-        (void)player->SetVolume(position);
+    setActivePlayerVolume(position);
 }
 
 void PlaybackPanel::restoreVolume(bool ramp)
 {
-    CMpegPlayerAdv *player = activePlayer();
-    if (!player || !player->HasAudio())
+    if (!activePlayerHasAudio())
         return;
     controls::CSimpleSlider *slider = m_transport.m_volumeSlider.get();
     const int target = m_state.muted || !slider ? 0 : slider->GetPos();
     if (!ramp || m_state.muted) {
-        (void)player->SetVolume(target);
+        setActivePlayerVolume(target);
         return;
     }
     for (int volume = 0; volume <= target; ++volume) {
-        (void)player->SetVolume(volume);
+        setActivePlayerVolume(volume);
         (void)platform::ui::MessageLoop::WaitPumping([] { return false; }, 1);
     }
 }
@@ -423,7 +428,7 @@ bool PlaybackPanel::onHScroll(std::intptr_t slider)
             if (controls::CSkinEditFramesEx *field = m_transport.m_editPosition.get())
                 field->SetTime(position);
             m_host.requestGpsPanelUpdate(position);
-            if (QWidget *video = m_layout.CameraVideoWindow(0))
+            if (QWidget *video = m_video.m_videoWindow.get())
                 video->update();
         }
         m_state.lastPreviewSliderPos = position;
@@ -436,24 +441,21 @@ bool PlaybackPanel::onHScroll(std::intptr_t slider)
 
 void PlaybackPanel::zoomVideoAt(bool in, QPoint point)
 {
-    CMpegPlayerAdv *player = m_source.GetEditingPlayer();
-    if (!player)
+    if (!m_editingPlayer.HasEditingPlayer())
         return;
-    const double zoom = player->GetZoom();
-    (void)player->SetZoom(in ? zoom * 2.0 : zoom / 2.0, point.x(), point.y());
+    m_editingPlayer.ZoomEditingPlayer(in, point);
     refreshRateAndZoomButtons();
 }
 
 void PlaybackPanel::zoomVideoAtCentre(bool in)
 {
-    QWidget *window = m_layout.CameraVideoWindow(0);
+    const QWidget *window = m_video.m_videoWindow.get();
     zoomVideoAt(in, window ? window->rect().center() : QPoint());
 }
 
 void PlaybackPanel::resetPlaybackRate()
 {
-    if (CMpegPlayerAdv *player = m_source.GetEditingPlayer())
-        (void)player->SetRate(1.0);
+    m_editingPlayer.ResetEditingPlayerRate();
     refreshRateAndZoomButtons();
 }
 
@@ -466,7 +468,7 @@ void PlaybackPanel::refreshRateAndZoomButtons()
 
 void PlaybackPanel::repaintPlayers()
 {
-    if (m_source.GetEditingPlayer())
+    if (m_editingPlayer.HasEditingPlayer())
         m_host.repaintEditingPlayer();
     if (CMpegPlayerAdv *preview = m_host.previewPlayer())
         preview->RepaintVideo();

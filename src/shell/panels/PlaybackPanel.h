@@ -11,10 +11,10 @@ class CMpegPlayerAdv;
 
 namespace shell {
 
+class IEditingPlayerPlayback;
 class ILibrarySelection;
 class IPlaybackPanelHost;
 class IPreviewPlayback;
-class LayoutPanel;
 class SourceLoaderPanel;
 class IPlaybackTimeline;
 class TimeFieldsPanel;
@@ -31,18 +31,18 @@ class PlaybackPanel
 public:
     // The options are the view's sections of the sound's volume and of playing the cut-out intervals;
     // the control records are the view's areas whose controls playback drives (the transport row,
-    // the editing panel's fields and buttons, the video area's zoom and preview slider); the panels
-    // are those whose state playback reads and changes: the editing player of the loaded source,
-    // the Player tab's preview, the timeline's cursor, markers and length, the time fields' frame
-    // steps, the layout's video window and the library's selection.
+    // the editing panel's fields and buttons, the video area's video window, zoom and preview
+    // slider); the panels are those whose state playback reads and changes: the loaded source and
+    // its editing player, the Player tab's preview, the timeline's cursor, markers and length, the
+    // time fields' frame steps and the library's selection.
     PlaybackPanel(IPlaybackPanelHost &host, const ControlOptions &controls, const PlaybackOptions &playback,
                   const TransportControls &transport, const EditingPanelControls &editing,
-                  const VideoAreaControls &video, const SourceLoaderPanel &source, IPreviewPlayback &preview,
-                  IPlaybackTimeline &timeline, const TimeFieldsPanel &timeFields, const LayoutPanel &layout,
-                  ILibrarySelection &library)
+                  const VideoAreaControls &video, const SourceLoaderPanel &source,
+                  IEditingPlayerPlayback &editingPlayer, IPreviewPlayback &preview, IPlaybackTimeline &timeline,
+                  const TimeFieldsPanel &timeFields, ILibrarySelection &library)
         : m_host(host), m_controls(controls), m_playback(playback), m_transport(transport), m_editing(editing),
-          m_video(video), m_source(source), m_preview(preview), m_timeline(timeline), m_timeFields(timeFields),
-          m_layout(layout), m_library(library)
+          m_video(video), m_source(source), m_editingPlayer(editingPlayer), m_preview(preview), m_timeline(timeline),
+          m_timeFields(timeFields), m_library(library)
     {}
     PlaybackPanel(const PlaybackPanel &) = delete;
     PlaybackPanel &operator=(const PlaybackPanel &) = delete;
@@ -89,7 +89,9 @@ public:
     void rememberPreviewSliderPosition(std::int64_t position) { m_state.lastPreviewSliderPos = position; }
 
 private:
-    CMpegPlayerAdv *activePlayer() const;
+    // The player that plays, the preview when there is one, else the editing player.
+    bool activePlayerHasAudio() const;
+    void setActivePlayerVolume(int volume);
     void startEditingPlayback();
     void showMuted(bool muted);
     void refreshRateAndZoomButtons();
@@ -104,10 +106,10 @@ private:
     const EditingPanelControls &m_editing;
     const VideoAreaControls &m_video;
     const SourceLoaderPanel &m_source;
+    IEditingPlayerPlayback &m_editingPlayer;
     IPreviewPlayback &m_preview;
     IPlaybackTimeline &m_timeline;
     const TimeFieldsPanel &m_timeFields;
-    const LayoutPanel &m_layout;
     ILibrarySelection &m_library;
     // GUI thread.
     ViewPlayback m_state;

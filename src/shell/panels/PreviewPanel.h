@@ -45,7 +45,7 @@ public:
     PreviewPanel &operator=(const PreviewPanel &) = delete;
 
     // The preview player; null while there is none.
-    CMpegPlayerAdv *Player() const { return m_player.get(); }
+    CMpegPlayerAdv *Player() { return m_player.get(); }
     // Whether there is a preview player; any thread (the players' callbacks ask).
     bool PlayerExists() const { return m_playerExists.load(); }
     // Destroys the player at once (the view closing); the players' threads see none before it goes.

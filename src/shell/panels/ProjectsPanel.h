@@ -105,7 +105,7 @@ public:
     void OnSaveJoinListAs();
     void SetJoinManager(editing::IJoinManager *join) { m_joinManager = join; }
     bool HasJoinManager() const { return m_joinManager != nullptr; }
-    editing::IJoinManager *GetJoinManager() const { return m_joinManager; }
+    editing::IJoinManager *GetJoinManager() { return m_joinManager; }
 
     // ---- backups and recovery ----
     // Offers the backups left by earlier runs in the recovery window, once.
@@ -120,7 +120,7 @@ public:
     // While set, what opens (project, task list or join list) stays unnamed and changed.
     void SetProjectRecoveryShown(bool shown) { m_projectRecoveryShown = shown; }
     bool IsProjectRecoveryShown() const { return m_projectRecoveryShown; }
-    dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() const { return m_recoveryWindow.get(); }
+    dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() { return m_recoveryWindow.get(); }
     // Asks for each missing file and the output folder; false only without a timeline or owner.
     bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
     // The missing files of a whole list, all named in one question.

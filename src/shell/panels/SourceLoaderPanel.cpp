@@ -205,6 +205,31 @@ bool SourceLoaderPanel::IsEditingPlayerPlaying() const
     return player && player->GetState(kStateWaitMs) == DSUtils::CDSPlayer::kStateRunning;
 }
 
+std::int64_t SourceLoaderPanel::EditingPlayerPosition() const
+{
+    return m_editingPlayer ? m_editingPlayer->GetPosition() : 0;
+}
+
+void SourceLoaderPanel::SetEditingPlayerVolume(int volume)
+{
+    if (m_editingPlayer)
+        (void)m_editingPlayer->SetVolume(volume);
+}
+
+void SourceLoaderPanel::ZoomEditingPlayer(bool in, QPoint anchor)
+{
+    if (!m_editingPlayer)
+        return;
+    const double zoom = m_editingPlayer->GetZoom();
+    (void)m_editingPlayer->SetZoom(in ? zoom * 2.0 : zoom / 2.0, anchor.x(), anchor.y());
+}
+
+void SourceLoaderPanel::ResetEditingPlayerRate()
+{
+    if (m_editingPlayer)
+        (void)m_editingPlayer->SetRate(1.0);
+}
+
 void SourceLoaderPanel::PauseEditingPlayer()
 {
     if (CMpegPlayerAdv *player = m_editingPlayer.get())

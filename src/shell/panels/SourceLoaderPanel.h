@@ -3,6 +3,7 @@
 #include "shell/LoadedSource.h"
 #include "shell/ViewSourceSwitch.h"
 #include "shell/panels/ICameraSource.h"
+#include "shell/panels/IEditingPlayerPlayback.h"
 #include "shell/panels/ITabSource.h"
 
 #include "player/CPositioningThread.h"
@@ -10,6 +11,7 @@
 
 #include "platform/base/HResult.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <array>
@@ -40,7 +42,7 @@ struct ControlOptions;
 // the positioning thread of drags, the file type and path the players ask for, rebuilding the source
 // in place and changing its streams, the folders and slots of opening, and the settings captured
 // from one file for the next.
-class SourceLoaderPanel : public ICameraSource, public ITabSource
+class SourceLoaderPanel : public ICameraSource, public ITabSource, public IEditingPlayerPlayback
 {
 public:
     // steps are the view's steps of a load and a rebuild that come back to the panel; playerView is
@@ -112,9 +114,16 @@ public:
     static bool ReadFirstTimeline(const QString &path, KVN_TimeLines &root);
 
     // ---- the editing player ----
-    CMpegPlayerAdv *GetEditingPlayer() const override { return m_editingPlayer.get(); }
-    // The owner itself, for reading only; null while no source is loaded.
-    const std::unique_ptr<CMpegPlayerAdv> &EditingPlayerOwner() const { return m_editingPlayer; }
+    CMpegPlayerAdv *GetEditingPlayer() override { return m_editingPlayer.get(); }
+    const CMpegPlayerAdv *GetEditingPlayer() const { return m_editingPlayer.get(); }
+    // The owner itself, which the view drives the player through; null while no source is loaded.
+    const std::unique_ptr<CMpegPlayerAdv> &EditingPlayerOwner() { return m_editingPlayer; }
+    // ---- IEditingPlayerPlayback ----
+    bool HasEditingPlayer() const override { return m_editingPlayer != nullptr; }
+    std::int64_t EditingPlayerPosition() const override;
+    void SetEditingPlayerVolume(int volume) override;
+    void ZoomEditingPlayer(bool in, QPoint anchor) override;
+    void ResetEditingPlayerRate() override;
     // A new editing player over the source's path and index path (a project's over its files'
     // library probes), initialised; the callback is set by the caller. The failure's code.
     HRESULT OpenEditingPlayer();
@@ -136,7 +145,7 @@ public:
     void SeekEditingPlayer(std::int64_t time);
     void RepaintEditingPlayer();
     bool EditingPlayerHasVideo() const;
-    bool EditingPlayerHasAudio() const;
+    bool EditingPlayerHasAudio() const override;
     bool EditingPlayerHasMedia() const;
     // The volume brought up from 0 to volume, or down to 0, a step at a time.
     void RampEditingVolume(bool up, int volume);
@@ -216,7 +225,7 @@ private:
     // The file probed with the index path set, a project against the library's probes.
     void probeFile(const QString &path);
     // The view's window, which owns the loader's message boxes and progress window; none without a view.
-    QWidget *dialogOwner() const;
+    QWidget *dialogOwner();
 
     ISourceLoaderPanelHost &m_host;
     ISourceLoaderSteps &m_steps;

@@ -46,7 +46,7 @@ bool isSingleFrameVideo(const CMediaTypeChecker &probe)
 
 } // namespace
 
-QWidget *SourceLoaderPanel::dialogOwner() const
+QWidget *SourceLoaderPanel::dialogOwner()
 {
     return m_playerView ? m_playerView->GetViewWindow().widget() : nullptr;
 }

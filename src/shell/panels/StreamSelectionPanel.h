@@ -41,7 +41,8 @@ public:
     StreamSelectionPanel(const StreamSelectionPanel &) = delete;
     StreamSelectionPanel &operator=(const StreamSelectionPanel &) = delete;
 
-    CDialogStreamSelection *GetDialog() const { return m_dialog.get(); }
+    CDialogStreamSelection *GetDialog() { return m_dialog.get(); }
+    const CDialogStreamSelection *GetDialog() const { return m_dialog.get(); }
     // A selection exists and holds an item's streams.
     bool HasData() const override;
     // The kept 0-based indexes of the kind; none without data.

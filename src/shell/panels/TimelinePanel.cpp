@@ -1,7 +1,7 @@
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/panels/ITimelinePanelHost.h"
-#include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/ILibraryTileInput.h"
 #include "shell/panels/TimeFieldsPanel.h"
 #include "shell/CommandIds.h"
 #include "shell/LoadedSource.h"
@@ -14,7 +14,6 @@
 #include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogTimeModeSwitchInfo.h"
 #include "editing/MarkerEditor.h"
-#include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "timeline/SliderMarkerInfo.h"
 #include "timelineedit/CURActionMarkerMove.h"
 
@@ -166,8 +165,7 @@ void TimelinePanel::OnCursorPressed()
         if (m_host.canPreviewFromTimeline())
             m_host.previewSelectedLibraryItem();
     } else if (control && m_markers.HasSource()) {
-        if (CMediaLibraryCtrlThumbnails *library = m_library.GetControl())
-            library->ClearSelection(true);
+        m_library.ClearTileSelection();
         m_cursor.pressed = true;
         m_editor.ResetMarkerSelection();
         enableTimeEditSpinRepeat(false);

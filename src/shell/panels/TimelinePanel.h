@@ -16,7 +16,7 @@ class MarkerEditor;
 namespace shell {
 
 class ITimelinePanelHost;
-class MediaLibraryPanel;
+class ILibraryTileInput;
 class TimeFieldsPanel;
 struct ControlOptions;
 struct EditingPanelControls;
@@ -36,11 +36,11 @@ public:
     // that the context menu, the key-frame snaps and the time-format switch read; the control
     // records are the view's time fields, zoom strip and menus its events drive; fields is the
     // panel of the time fields' frame and key-frame lookups and marker glyphs, and library the
-    // panel whose selection a press of the cursor clears.
+    // library's tiles, whose selection a press of the cursor clears.
     TimelinePanel(ITimelinePanelHost &host, editing::MarkerEditor &editor, editing::IMarkerEditorHost &markers,
                   const WindowOptions &window, const ControlOptions &controls, const TransportControls &transport,
                   const EditingPanelControls &editing, const ViewMenus &menus, const TimeFieldsPanel &fields,
-                  const MediaLibraryPanel &library)
+                  ILibraryTileInput &library)
         : m_host(host), m_editor(editor), m_markers(markers), m_window(window), m_controls(controls),
           m_transport(transport), m_editing(editing), m_menus(menus), m_fields(fields), m_library(library)
     {}
@@ -109,7 +109,7 @@ private:
     const EditingPanelControls &m_editing;
     const ViewMenus &m_menus;
     const TimeFieldsPanel &m_fields;
-    const MediaLibraryPanel &m_library;
+    ILibraryTileInput &m_library;
     CursorState m_cursor;
     bool m_timeFormatWarningOpen = false;
 };

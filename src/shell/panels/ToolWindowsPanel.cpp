@@ -63,7 +63,7 @@ QWidget *ToolWindowsPanel::makeBatchManagerWindow()
     return batchManagerWindow();
 }
 
-QWidget *ToolWindowsPanel::batchManagerWindow() const
+QWidget *ToolWindowsPanel::batchManagerWindow()
 {
     if (!m_taskList || m_host.batchManager() != &m_taskList->Queue())
         return nullptr;
@@ -122,7 +122,7 @@ void ToolWindowsPanel::createJoinManager(tasks::IJoinManagerHost &host, tasks::E
     m_joinDialog->UpdateMenuState();
 }
 
-tasks::CJoinerBarDlg *ToolWindowsPanel::joinBar() const
+tasks::CJoinerBarDlg *ToolWindowsPanel::joinBar()
 {
     return m_joinBar.data();
 }

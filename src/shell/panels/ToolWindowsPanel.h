@@ -47,11 +47,11 @@ public:
     // ---- the batch manager: made with the view, kept until it goes ----
     // Its window is made when first needed; until then the list lives in the manager alone.
     tasks::CTaskListDialog &createBatchManager(tasks::ITaskListHost &host);
-    tasks::CTaskListDialog *taskList() const { return m_taskList.get(); }
+    tasks::CTaskListDialog *taskList() { return m_taskList.get(); }
     // The window, made now when the panel's batch manager is the one in use.
     QWidget *makeBatchManagerWindow();
     // The window while the panel's batch manager is the one in use; null otherwise.
-    QWidget *batchManagerWindow() const;
+    QWidget *batchManagerWindow();
     // Gives the batch manager the view's window for its requests and has it report its menu state.
     void connectBatchManager();
     void destroyBatchManager();
@@ -62,8 +62,8 @@ public:
 
     // ---- the join manager: made once, at the first update ----
     void createJoinManager(tasks::IJoinManagerHost &host, tasks::EditEngineFactory factory);
-    tasks::CJointDialog *joinManager() const { return m_joinDialog.get(); }
-    tasks::CJoinerBarDlg *joinBar() const;
+    tasks::CJointDialog *joinManager() { return m_joinDialog.get(); }
+    tasks::CJoinerBarDlg *joinBar();
     bool isJoinRunning() const;
     bool isJoinManagerVisible() const;
     // Adding files or joining: the list takes no other list meanwhile.
@@ -79,7 +79,7 @@ public:
     void joinerCommand(std::uintptr_t flags, std::intptr_t operation);
 
     // ---- the split dialog: one object for the view's life, its window made on demand ----
-    tasks::CDialogSplitByTimeSizeParts *splitDialog() const { return m_splitDialog.get(); }
+    tasks::CDialogSplitByTimeSizeParts *splitDialog() { return m_splitDialog.get(); }
     // The dialog, made with the services (and the engine maker set before) when there is none.
     tasks::CDialogSplitByTimeSizeParts &makeSplitDialog(tasks::SplitDialogServices services);
     // The split runs' engine maker (tests); empty: the component loader's.
@@ -92,7 +92,7 @@ public:
     // kept) when the window could not be made.
     bool createPreferencesWindow(IPreferencesHost &host, const std::vector<std::shared_ptr<platform::ui::Menu>> &menus,
                                  const QString &settingsFile);
-    CPreferencesDialog *preferences() const { return m_preferences.get(); }
+    CPreferencesDialog *preferences() { return m_preferences.get(); }
 
     // ---- the automatic update check ----
     // Started once; null before and after stopping.

@@ -356,7 +356,7 @@ void ToolsPanel::historyList()
 
 void ToolsPanel::showPreviewFilters()
 {
-    CMpegPlayerAdv *player = m_source.GetEditingPlayer();
+    const CMpegPlayerAdv *player = m_source.GetEditingPlayer();
     if (!player)
         return;
     dialogs::CDialogShowFiltersInfo dialog(m_host.widget());
