@@ -792,9 +792,8 @@ public:
     int GetLoadedSlot() const;
     const QString &GetInputFolder() const;
     const QString &GetSourceIndexPath() const;
-    // The source loader and the stream selection, for what their own interfaces offer.
+    // The source loader, for what its own interfaces offer.
     shell::SourceLoaderPanel &GetSourceLoader() { return *m_sourceLoader; }
-    shell::StreamSelectionPanel &GetStreamSelectionPanel() { return *m_streamSelectionPanel; }
     const CMediaTypeChecker &GetSourceProbe() const { return source().probe; }
     std::int64_t GetSourceLength() const { return source().length; }
     // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
