@@ -280,7 +280,6 @@ public:
     void SetSourcePath(const QString &path);
     // Key frames around a position; without an answer the position comes back.
     std::int64_t GetNextKeyFramePosition(std::int64_t position) const;
-    std::int64_t GetPrevKeyFramePosition(std::int64_t position) const;
     std::int64_t GetNearestKeyFramePosition(std::int64_t position) const;
     // 0 without the configuration interface.
     std::int64_t GetMovieDurationPosition() const;
@@ -324,8 +323,6 @@ public:
     // "Project-<n>.cwp" (localised); the tab name advances the run's counter, the project name not.
     QString GetDefaultTabName();
     QString GetDefaultProjectFileName() const;
-    // The first (1) or second (2) camera's file of a two-camera item; null when it is none.
-    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const;
     // The pairing by file names alone, for an item known to be a two-camera one.
     static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
 
@@ -347,8 +344,6 @@ public:
     const controls::CSkinProjectTab *GetProjectTabs() const { return m_controls.m_projectTabs.get(); }
 
     // ---- tasks and timelines from the current edit (the saving panel) ----
-    // The timeline the control holds: one timeline, one group, one track, a fresh view record.
-    void ReadTimelineFromSlider(KVN_TimeLines &root);
     bool BuildTimelinesFromEditor(KVN_TimeLines &root);
     // One task from the current edit; false with nothing loaded, a cancelled name or no fragment.
     bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages);
@@ -368,8 +363,6 @@ public:
     bool FillTimelineStreamSelection(KVN_TimeLines &root);
     // The current project written into memory, as text without a leading byte-order mark.
     QString GetProjectText();
-    int GetTrimModeForTask() const;
-    void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;
     void SetOutputStreamMode(std::int32_t mode);
     void SetOutputFormat(std::int32_t format);
     void SetOutputFileNameText(const QString &name);
@@ -426,7 +419,6 @@ public:
     // The time fields, the selection label and the marker selection.
     void UpdateSelectionFields(bool pairChanged);
     void UpdateMarkerTimeFields();
-    void UpdateCurrentPairFromPosition();
     void UpdateRemoveMarkersState();
     // Save Selected Fragment's menu items and button follow whether it has a fragment to save.
     void UpdateSelectedFragmentSaveState();
@@ -434,9 +426,7 @@ public:
     void SetBeginTimeField(std::int64_t time, bool force);
     void SetEndTimeField(std::int64_t time, bool force);
     void SetPositionFieldWithFrame(std::int64_t time, int frame);
-    void SetCursorPosition(std::int64_t time, bool quiet);
     void MoveMarkerTo(std::int32_t marker, std::int64_t time);
-    static QString GetTimeModeCaption(int mode, bool withMask);
     // The timeline's strips and the context menu.
     void ShowAudioWaveform(bool on);
     void ShowFrameThumbnails(bool on);
@@ -446,7 +436,6 @@ public:
     platform::ui::Menu *GetTimelineContextMenu() const { return m_controls.m_timelineMenu.get(); }
     // Lengths, time ranges and the rewrite of a timeline without some of its clips.
     void SetTimelineLength();
-    std::int64_t GetMovieLength();
     bool IsTimelineRemapped() const;
     static void ClearClipIndexPaths(KVN_TimeLines &root);
     void RemoveTimeRanges(const std::vector<editing::TimeRange> &ranges);
@@ -454,7 +443,6 @@ public:
     bool IsMarkerStateSetAt(std::int64_t time) const;
     void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
     bool IsProjectModified() const;
-    int GetElementUnderPointer() const;
     // ---- the editing player's commands (CSheartailAppView_EditingPlayer.cpp) ----
     // Whether the editing player's graph runs; pause and run it (nothing without a player).
     virtual bool IsEditingPlayerPlaying() const;
@@ -531,10 +519,6 @@ public:
     CDialogStreamSelection *GetStreamSelection() const;
     // Command "Stream Selection..." (shell::kCmdStreamSelection).
     void OnStreamSelection();
-    // Earlier choices the next stream selection starts from (captured from the previous file, or
-    // the timelines being applied); its edit and preview defaults are then not applied. Empty
-    // sources leave the defaults.
-    void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks);
     // The full-screen buttons for the player that plays: shown only when it has video.
     void UpdateVideoPanelButtons();
     // The stream selection's notice (IStreamSelectionHost).
@@ -569,7 +553,6 @@ public:
     // Before full screen: hides every child window but kept, remembering which were shown.
     void HideOtherChildWindows(QWidget *kept);
     void ShowHiddenChildWindows();
-    void ClampMediaLibraryHeight();
     // A video window changed size: each player showing a stream in it places the picture again,
     // keeping its zoom.
     void RefitVideoWindow(QWidget *window) override;
@@ -580,8 +563,6 @@ public:
     int GetPlayingPlayer() const;
     // The preview player when there is one, else the editing player (may be null).
     CPlayerAdvBase *GetActivePlayer() const;
-    // The half of the view's window the cursor is over: 0 left, 1 right, -1 outside.
-    int GetDragOverHalf() const;
     int GetDragOverHalfAt(QPoint globalPoint) const;
     // The layout's scale: 1, doubled in tablet mode.
     int GetLayoutUnit() const;
@@ -618,7 +599,6 @@ public:
     void CheckTimeFormatMenu(int mode);
     void EnableViewWindow(bool enable);
     [[nodiscard]] HRESULT SetTimelineKeyFrameSnap(std::int32_t value);
-    [[nodiscard]] HRESULT GetTimelineFrameParams(SliderTimeRange *range);
 
     // ---- state queries ----
     bool IsEditingPlaybackRunning() const;
@@ -698,14 +678,12 @@ public:
     void OnSaveMenuCommand(UINT id);
     void OnSlicing();
     // Runs.
-    void StartTrimProcessAsking();
     void StartTrimProcess(bool askName);
     void StartTrimJob(const KVN_TimeLines &root);
     // The batch manager's queue starts its own run.
     void StartBatchProcessing(std::int32_t selection);
     // 0 when the edit can be saved; E_FAIL after the message. Coinciding markers go silently.
     HRESULT CheckIntervalsSelected();
-    bool AskSaveCutFragments();
     void ShowOutputDestination(const QString &path);
     // The output-name step of every save but Save All Fragments; false on Cancel.
     bool SetOutputFileName(QString &name, bool offerKeptCutChoice, int *dontStartNow, const QString &caption,
@@ -714,7 +692,6 @@ public:
     bool CheckStreamsSelected();
     // The single-output job of the edited timeline; empty when none can be built.
     QString BuildJobText(KVN_TimeLines &root);
-    bool SetCommonEditEngineFlags();
     editing::CommonEngineOptions GetCommonEngineOptions() const;
     // The menu check of frame accuracy (smart mode); false without the item.
     virtual bool IsFrameAccuracyModeOn() const;
@@ -736,8 +713,6 @@ public:
     bool IsBatchAutoFileNaming() const;
     const QString &GetOutputFolderShown() const;
     void SetSaveToBatch(bool on);
-    bool GetSaveAllKeep() const;
-    bool GetSaveAllCut() const;
     platform::ui::TrayIcon *GetTrayIcon() const { return m_trayIcon.get(); }
 
     // ---- opening files, preparing and setting up a source (CSheartailAppView_Open.cpp) ----
@@ -775,7 +750,6 @@ public:
     std::shared_ptr<CAsfIndexer> m_asfIndexer;
     // The file repaired in the current load: found damaged again, it loads as it is.
     QString m_asfRepairedPath;
-    void IndexMpegAudioFile(const QString &path);
     void ApplyAviDemuxerChoice();
     bool InitClipwright(const QString &path);
     bool InitVideoWindow();
@@ -798,7 +772,6 @@ public:
     std::int64_t GetSourceLength() const { return source().length; }
     // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
     void SwitchEditingTab(int tab);
-    void ActivatePlayerTab();
     void ResetProjectTabs();
     void GroupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
                          std::vector<std::vector<std::int32_t>> &newGroups);
@@ -838,8 +811,6 @@ public:
     void LinkSecondCameraFile();
     void SwitchCamera(int camera);
     void UpdateCameraSwitchButtons();
-    void MarkActiveCameraFiles();
-    void RefreshCameraState();
     void ShowCameraExtraView(bool show);
     bool IsCameraSwitchVisible() const { return GetSourceSwitchState().cameraSwitchVisible != 0; }
     // Tools and help.
@@ -869,14 +840,11 @@ public:
     // Opens a project into one new tab after the Player tab, its library rebuilt; the failure (after
     // its box) leaves everything as it was.
     HRESULT OpenProjectFile(const QString &path);
-    // An older-format project; a failure shows its box and is below 0.
-    HRESULT ReadProjectFile(const QString &path, KVN_TimeLine &timeline);
     // Loads the timeline's files as the edited source and restores what its view record stores that
     // differs from the control.
     virtual void ApplyProjectTimeline(const KVN_TimeLine &timeline);
     // A preview project: copied into the view's own temporary project, which is played.
     HRESULT LoadPreviewProjectFile(const QString &path);
-    void OpenPreviewTimeline(const QString &path, const KVN_TimeLine &timeline);
     // The project writer: the path written to (the unchanged path after a cancel, empty after an
     // empty choice); saved tells whether anything was written.
     virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
@@ -888,8 +856,6 @@ public:
     void OnSaveJoinList();
     void OnSaveJoinListAs();
     void SetCurrentPosition(std::int64_t time);
-    // The library entries a view record names, silent, indexed unless every entry has an index.
-    static MediaFileEntries BuildMediaFileListFromView(const KVN_TimeLineView &view);
     // Takes the files out of every editing tab's stored timeline.
     void RemoveFilesFromTabTimelines(const QStringList &paths);
     // The batch manager's commands (WM_TASKLIST_CMD: lParam the operation, wParam its argument).
@@ -903,8 +869,6 @@ public:
     void OpenTaskListInBatchManager(const QString &path, std::vector<KVN_TimeLine> tasks);
     void OpenJoinListInJoinManager(const QString &path);
     void EditTask(int index);
-    void OpenSelectedTask(int clipIndex);
-    bool OpenTaskForEditing(const KVN_TimeLine &task);
     void AddFilesToTaskList();
     static bool IsTaskListFile(const QString &path);
     bool IsCurrentTaskUnchanged();
@@ -961,9 +925,6 @@ public:
     shell::SaveChangesQuestion projectQuestion();
     // A second camera's file: false (after the message) when unknown or without video.
     bool CheckFileIsSupported(const QString &path);
-    // The folder, or the file with its application, from the desktop; false when nothing opened.
-    bool OpenInExplorer(const QString &path);
-    bool CopyTextToClipboard(const QString &text);
     // WM_DESTROY of the view's window.
     void OnDestroy();
     // The playback commands and the state the timers follow.
@@ -973,18 +934,11 @@ public:
     void SetPlaybackState(bool playing);
     void ShowPlayPauseButton(bool playing);
     void StopEditingPlayback();
-    void FollowEditingPlayback(bool stopping);
-    void RunPreview();
     void PausePreview();
-    void ReloadFullTimelineIntoPlayer();
     void ToggleMute();
-    void OnVolumeSliderMoved(int position);
     // WM_HSCROLL from the volume, zoom and preview sliders; false for any other.
     bool OnViewHScroll(WPARAM wParam, LPARAM lParam);
-    void ZoomVideoAt(bool in, QPoint point);
     void ZoomVideoAtCentre(bool in);
-    void ResetPlaybackRate();
-    void RepaintPlayers();
     void OnTimerPreviewPlayback();
     CLSID GetVideoRendererClsid() override;
     // Whether the edited video can be re-encoded for frame-accurate cuts; E_FAIL without an
@@ -1021,7 +975,6 @@ public:
     // rectangle of the moment).
     virtual void RecalcLayout();
     void RecalcControlLayout(const QRect &client);
-    void LayoutEditingPanel(const QRect &client);
     // The fonts and skin bitmaps of the mode; the timeline menu's item pictures.
     void SetFonts();
     void LoadSkinBitmaps();
@@ -1243,9 +1196,6 @@ public:
     void UpdateMediaLibraryWidth();
     void UpdateEditingAreaVisibility();
     void UpdateInputOutputPanel();
-    void CheckPanelMenuItems();
-    void UpdateProjectTabsVisibility();
-    void ShowDragFilesWindow(bool show);
     virtual void SwitchTimeFormat(int mode);
     virtual void ToggleTimelineStrip(UINT id);
     // The panel commands (shell::kCmdPanelInputOutput to shell::kCmdPanelSensors): their options are their state.
@@ -1286,7 +1236,6 @@ private:
 
     // ---- lookups (CSheartailAppView_TimeFields.cpp) ----
     std::int64_t PositionToTime(std::int64_t position) const;
-    std::int64_t TimeToPosition(std::int64_t time) const;
     QString FormatDefaultName(int counter) const;
     // The time fields panel's road into the view (CSheartailAppView_TimeFieldsHost.h).
     class TimeFieldsHost;
@@ -1387,9 +1336,6 @@ private:
     bool isFileLoaded() const;
     // The source path, or the media file under a timeline source.
     QString mediaSourcePath() const;
-    // Its folder, where the save and project dialogs open while they remember none; empty
-    // without a source.
-    QString mediaSourceFolder() const;
     void mapSaveCommands();
 
     // Keys and mouse: the drags and the key filter's state.
@@ -1443,9 +1389,6 @@ public:
     std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool addToRecentFiles);
     // The open dialog's filter of media files, localised.
     QString GetMediaFilesFilter() const;
-    static bool FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst);
-    static bool CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library);
-    void ShowIgnoredFilesMessage();
     void OnMediaLibraryAddFiles();
     void OpenFilesIntoMediaLibrary();
     // Queues the items (library indices) and arranges the follow-up of the mode (0 to 4); true when
@@ -1457,19 +1400,15 @@ public:
     void PreviewSelectedMediaLibraryItem();
     void ShowPreviewTab(const QString &path);
     void UpdateMediaLibraryButtons();
-    void RebuildMediaLibraryTiles();
     // The library control's reordering drop: before the target, after it when after is set.
     void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after);
     // Files dropped on the main window (the frame's list of one file).
     void OpenDroppedFiles();
     static bool IsSkippedDroppedFile(const QString &path);
-    bool DropItemsToCurrentTimeline(const medialib::DropRecord &record);
     // Library items onto the editing tabs: each to the tab its format belongs to (the edited one,
     // another tab's stored timeline, or new tabs), then to the first tab that took items when it
     // is not the edited one; true when some item was dropped.
     bool DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point);
-    // Appends the items to the stored timeline of an editing tab that is not being edited.
-    bool DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
     void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
     // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
     // second-camera companion), so that undo cannot bring a removed file back.
@@ -1477,7 +1416,6 @@ public:
     // The media type of the first GPS data stream of a library file the timeline's clips use;
     // false for a timeline without groups or without such a stream.
     bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type);
-    bool CheckMarkerBefore(std::int64_t time);
     // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
     // the editing player does not play, and files; the drop answers the effect it took.
     std::uint32_t OnTimelineDragOver(const QMimeData &data, QPoint point);
@@ -1486,7 +1424,6 @@ public:
     // Closing: the waiting thread only cancels the indexing and ends; then the panel stops.
     void CloseMediaLibraryIndexing();
     bool IsMediaLibraryIndexing() const;
-    bool IsMediaLibraryActionEnabled() const;
     // The item menu's commands (the commands panel; CSheartailAppView_LibraryCommands.cpp).
     void OnRemoveMediaLibraryItems();
     void OnSelectAllMediaLibraryItems();
@@ -1495,13 +1432,10 @@ public:
     void OnCopyMediaLibraryPaths();
     // Removes the items behind the shown indices; false when the user cancelled.
     bool RemoveMediaLibraryItems(const std::vector<int> &indices);
-    // The item with the most streams, the first of equals; null for an empty library.
-    const MediaLibraryItemInfo *GetItemWithMostStreams() const;
     // Shows the file selected in the desktop's file manager.
     virtual void ShowFileInExplorer(const QString &path);
-    // Folder indexing (the commands panel): the files that need a new MPEG-2 index, and the job
-    // of one indexing task each; false when an index cannot be created or there is nothing to index.
-    void FilterFilesNeedingIndex(const QStringList &paths, QStringList &out);
+    // Folder indexing (the commands panel): the job of one indexing task; false when an index cannot
+    // be created or there is nothing to index.
     bool BuildIndexJob(const QString &jobPath, const QStringList &paths);
     // Relabels the file-name edit menu's copy, browse and open items in both its popups.
     static void LocalizeFileEditMenu(platform::ui::Menu &menu);
@@ -1530,12 +1464,9 @@ protected:
 private:
     // What the panel asks of the view (CSheartailAppView_MediaLibraryHost.h).
     class MediaLibraryPanelHost;
-    void highlightActiveTabItems();
     // The indexing follow-ups (CSheartailAppView_Routing.cpp): a new waiter for a record, and its run.
     void startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
     void RunIndexationFollowUp(MediaLibIndexationRecord &record);
-    // "Source File is not supported or damaged", naming the file.
-    void ShowUnsupportedFileMessage(const QString &path);
     // The file the preview tab was last shown for.
     QString m_previewPath;
     // The item menu's commands, the control's input, folder indexing and the drops onto the

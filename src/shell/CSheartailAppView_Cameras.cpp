@@ -15,16 +15,6 @@ void CSheartailAppView::UpdateCameraSwitchButtons()
     m_cameras->updateSwitchButtons();
 }
 
-void CSheartailAppView::MarkActiveCameraFiles()
-{
-    ApplyCameraFilter();
-}
-
-void CSheartailAppView::RefreshCameraState()
-{
-    m_cameras->refreshCameraState();
-}
-
 void CSheartailAppView::ShowCameraExtraView(bool show)
 {
     m_cameras->showExtraView(show);

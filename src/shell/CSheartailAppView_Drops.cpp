@@ -35,21 +35,6 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
     return m_libraryCommands->dropFilesToTimeline(ids, point);
 }
 
-bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
-{
-    return m_libraryCommands->dropItemsToInactiveTimeline(tabId, ids);
-}
-
-bool CSheartailAppView::CheckMarkerBefore(std::int64_t time)
-{
-    return m_libraryCommands->checkMarkerBefore(time);
-}
-
-bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &record)
-{
-    return m_libraryCommands->dropItemsToCurrentTimeline(record);
-}
-
 void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &ids)
 {
     m_libraryCommands->matchTimelineIndexes(ids);

@@ -60,11 +60,6 @@ void CSheartailAppView::RecalcControlLayout(const QRect &client)
     m_layoutPanel->RecalcControlLayout(client);
 }
 
-void CSheartailAppView::LayoutEditingPanel(const QRect &client)
-{
-    m_layoutPanel->LayoutEditingPanel(client);
-}
-
 void CSheartailAppView::SetEditPanelVisibleButtonIndex(std::int32_t index)
 {
     m_layoutPanel->SetEditPanelVisibleButtonIndex(index);
@@ -134,11 +129,6 @@ void CSheartailAppView::UpdateMediaLibraryWidth()
 void CSheartailAppView::UpdateEditingAreaVisibility()
 {
     m_layoutPanel->UpdateEditingAreaVisibility(IsMediaLibraryMaximized());
-}
-
-void CSheartailAppView::ShowDragFilesWindow(bool show)
-{
-    m_layoutPanel->ShowDragFilesWindow(show);
 }
 
 int CSheartailAppView::GetLayoutUnit() const

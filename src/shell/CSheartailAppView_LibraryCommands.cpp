@@ -39,11 +39,6 @@ void CSheartailAppView::OnCopyMediaLibraryPaths()
     m_libraryCommands->copySelectedPaths();
 }
 
-const MediaLibraryItemInfo *CSheartailAppView::GetItemWithMostStreams() const
-{
-    return m_libraryCommands->itemWithMostStreams();
-}
-
 bool CSheartailAppView::RemoveMediaLibraryItems(const std::vector<int> &indices)
 {
     return m_libraryCommands->removeItems(indices);
@@ -57,11 +52,6 @@ void CSheartailAppView::MoveMediaLibraryItem(std::int32_t targetId, std::int32_t
 void CSheartailAppView::OnIndexMpegFilesInFolder()
 {
     m_libraryCommands->indexMpegFilesInFolder();
-}
-
-void CSheartailAppView::FilterFilesNeedingIndex(const QStringList &paths, QStringList &out)
-{
-    m_libraryCommands->filterFilesNeedingIndex(paths, out);
 }
 
 bool CSheartailAppView::BuildIndexJob(const QString &jobPath, const QStringList &paths)

@@ -427,11 +427,6 @@ void CSheartailAppView::ResetMarkerSelection()
     m_markerEditor->ResetMarkerSelection();
 }
 
-void CSheartailAppView::UpdateCurrentPairFromPosition()
-{
-    m_markerEditor->UpdateCurrentPairFromPosition();
-}
-
 void CSheartailAppView::UpdateRemoveMarkersState()
 {
     QWidget *widget = m_slider.GetWidget();
@@ -452,31 +447,9 @@ void CSheartailAppView::UpdateSelectedFragmentSaveState()
         refreshCommandStates();
 }
 
-void CSheartailAppView::SetCursorPosition(std::int64_t time, bool quiet)
-{
-    m_markerEditor->SetCursorPosition(time, quiet);
-}
-
 void CSheartailAppView::MoveMarkerTo(std::int32_t marker, std::int64_t time)
 {
     m_markerEditor->MoveMarkerTo(marker, time);
-}
-
-QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
-{
-    switch (mode) {
-    case 1:
-        return withMask ? ::GetLocalizedString("spl_time_mode_timeframes_mask", "(h:min:s;frame)")
-                        : ::GetLocalizedString("spl_time_mode_timeframes", "Time and frames");
-    case 2:
-        return withMask ? ::GetLocalizedString("spl_time_mode_time10ms_mask", "(h:min:s:10ms)")
-                        : ::GetLocalizedString("spl_time_mode_time10ms", "Time in tens of ms");
-    case 0:
-        return withMask ? ::GetLocalizedString("spl_time_mode_time_mask", "(h:min:s,ms)")
-                        : ::GetLocalizedString("spl_time_mode_time", "Time");
-    default:
-        return QString();
-    }
 }
 
 // ---- lengths and ranges ----
@@ -485,11 +458,6 @@ void CSheartailAppView::SetTimelineLength()
 {
     m_markerEditor->SetTimelineLength(source().length);
     UpdateDurationInfo();
-}
-
-std::int64_t CSheartailAppView::GetMovieLength()
-{
-    return m_markerEditor->GetMovieLength();
 }
 
 bool CSheartailAppView::IsTimelineRemapped() const

@@ -64,11 +64,6 @@ const MediaLibraryItemInfo *CSheartailAppView::PickCameraItem(const MediaLibrary
     return shell::MediaLibraryPanel::PickCameraItem(item, which);
 }
 
-const MediaLibraryItemInfo *CSheartailAppView::FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const
-{
-    return m_mediaLibrary->FindCameraPairItem(item, which);
-}
-
 const MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &path) const
 {
     const std::vector<std::int32_t> *ids = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());

@@ -115,24 +115,9 @@ void CSheartailAppView::UpdateMediaLibraryButtons()
     m_mediaLibrary->UpdateButtons();
 }
 
-bool CSheartailAppView::IsMediaLibraryActionEnabled() const
-{
-    return m_mediaLibrary->IsActionEnabled();
-}
-
-void CSheartailAppView::RebuildMediaLibraryTiles()
-{
-    m_mediaLibrary->RebuildTiles();
-}
-
 void CSheartailAppView::ApplyCameraFilter()
 {
     m_mediaLibrary->ApplyCameraFilter();
-}
-
-void CSheartailAppView::highlightActiveTabItems()
-{
-    m_mediaLibrary->HighlightActiveTabItems();
 }
 
 // ---- adding files ----
@@ -156,26 +141,6 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
                                                                        bool addToRecentFiles)
 {
     return m_mediaLibrary->AppendFiles(entries, addToRecentFiles);
-}
-
-bool CSheartailAppView::FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst)
-{
-    return shell::MediaLibraryPanel::FileMatchesLibraryContent(probe, libraryFirst);
-}
-
-bool CSheartailAppView::CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library)
-{
-    return shell::MediaLibraryPanel::CompareStreamLayout(added, library);
-}
-
-void CSheartailAppView::ShowIgnoredFilesMessage()
-{
-    m_mediaLibrary->ShowIgnoredFilesMessage();
-}
-
-void CSheartailAppView::ShowUnsupportedFileMessage(const QString &path)
-{
-    m_mediaLibrary->ShowUnsupportedFileMessage(path);
 }
 
 // ---- indexing ----

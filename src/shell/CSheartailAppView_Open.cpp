@@ -619,11 +619,6 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
     return !cancelled;
 }
 
-void CSheartailAppView::IndexMpegAudioFile(const QString &path)
-{
-    m_sourceLoader->IndexMpegAudioFile(path);
-}
-
 void CSheartailAppView::ApplyAviDemuxerChoice()
 {
     if (!editing::ApplyAviDemuxerChoice(g_ComponentProfile, m_options.m_AviDemuxer))

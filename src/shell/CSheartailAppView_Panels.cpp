@@ -96,17 +96,6 @@ void CSheartailAppView::UpdateInputOutputPanel()
         setShown(GetDlgItem(id), shown);
 }
 
-void CSheartailAppView::CheckPanelMenuItems()
-{
-    refreshCommandStates();
-}
-
-void CSheartailAppView::UpdateProjectTabsVisibility()
-{
-    setShown(m_controls.m_projectTabs.get(),
-             m_tabsPanel->tabs().PlayerTabId() != 0 || !m_tabsPanel->tabs().TimelineTexts().empty());
-}
-
 void CSheartailAppView::SwitchTimeFormat(int mode)
 {
     CheckTimeFormatMenu(mode);

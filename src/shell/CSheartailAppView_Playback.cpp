@@ -94,19 +94,9 @@ void CSheartailAppView::StopEditingPlayback()
     m_playbackPanel->stopEditingPlayback();
 }
 
-void CSheartailAppView::RunPreview()
-{
-    m_playbackPanel->runPreview();
-}
-
 void CSheartailAppView::PausePreview()
 {
     m_playbackPanel->pausePreview();
-}
-
-void CSheartailAppView::FollowEditingPlayback(bool stopping)
-{
-    m_playbackPanel->followEditingPlayback(stopping);
 }
 
 void CSheartailAppView::OnTimerEditingPlayback()
@@ -119,11 +109,6 @@ void CSheartailAppView::OnTimerPreviewPlayback()
     m_playbackPanel->onTimerPreviewPlayback();
 }
 
-void CSheartailAppView::ReloadFullTimelineIntoPlayer()
-{
-    m_playbackPanel->reloadFullTimelineIntoPlayer();
-}
-
 void CSheartailAppView::SetVolumeControls()
 {
     m_playbackPanel->setVolumeControls();
@@ -132,11 +117,6 @@ void CSheartailAppView::SetVolumeControls()
 void CSheartailAppView::ToggleMute()
 {
     m_playbackPanel->toggleMute();
-}
-
-void CSheartailAppView::OnVolumeSliderMoved(int position)
-{
-    m_playbackPanel->onVolumeSliderMoved(position);
 }
 
 void CSheartailAppView::RestoreVolume(bool ramp)
@@ -149,24 +129,9 @@ bool CSheartailAppView::OnViewHScroll(WPARAM, LPARAM lParam)
     return m_playbackPanel->onHScroll(lParam);
 }
 
-void CSheartailAppView::ZoomVideoAt(bool in, QPoint point)
-{
-    m_playbackPanel->zoomVideoAt(in, point);
-}
-
 void CSheartailAppView::ZoomVideoAtCentre(bool in)
 {
     m_playbackPanel->zoomVideoAtCentre(in);
-}
-
-void CSheartailAppView::ResetPlaybackRate()
-{
-    m_playbackPanel->resetPlaybackRate();
-}
-
-void CSheartailAppView::RepaintPlayers()
-{
-    m_playbackPanel->repaintPlayers();
 }
 
 bool CSheartailAppView::IsMuted() const

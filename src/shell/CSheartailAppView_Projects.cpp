@@ -30,16 +30,8 @@ void CSheartailAppView::createProjectsPanel()
 // ---- forwarders ----
 
 HRESULT CSheartailAppView::OpenProjectFile(const QString &path) { return m_projects->OpenProjectFile(path); }
-HRESULT CSheartailAppView::ReadProjectFile(const QString &path, KVN_TimeLine &timeline)
-{
-    return m_projects->ReadProjectFile(path, timeline);
-}
 void CSheartailAppView::ApplyProjectTimeline(const KVN_TimeLine &timeline) { m_projects->ApplyProjectTimeline(timeline); }
 HRESULT CSheartailAppView::LoadPreviewProjectFile(const QString &path) { return m_projects->LoadPreviewProjectFile(path); }
-void CSheartailAppView::OpenPreviewTimeline(const QString &path, const KVN_TimeLine &timeline)
-{
-    m_projects->OpenPreviewTimeline(path, timeline);
-}
 QString CSheartailAppView::SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory)
 {
     return m_projects->SaveProjectFile(path, ask, saved, memory);
@@ -56,10 +48,6 @@ void CSheartailAppView::OnLoadJoinList()
 }
 void CSheartailAppView::OnSaveJoinList() { m_projects->OnSaveJoinList(); }
 void CSheartailAppView::OnSaveJoinListAs() { m_projects->OnSaveJoinListAs(); }
-MediaFileEntries CSheartailAppView::BuildMediaFileListFromView(const KVN_TimeLineView &view)
-{
-    return shell::ProjectsPanel::BuildMediaFileListFromView(view);
-}
 void CSheartailAppView::RemoveFilesFromTabTimelines(const QStringList &paths)
 {
     m_projects->RemoveFilesFromTabTimelines(paths);
@@ -80,8 +68,6 @@ void CSheartailAppView::OpenTaskListInBatchManager(const QString &path, std::vec
 }
 void CSheartailAppView::OpenJoinListInJoinManager(const QString &path) { m_projects->OpenJoinListInJoinManager(path); }
 void CSheartailAppView::EditTask(int index) { m_projects->EditTask(index); }
-void CSheartailAppView::OpenSelectedTask(int clipIndex) { m_projects->OpenSelectedTask(clipIndex); }
-bool CSheartailAppView::OpenTaskForEditing(const KVN_TimeLine &task) { return m_projects->OpenTaskForEditing(task); }
 void CSheartailAppView::AddFilesToTaskList() { m_projects->AddFilesToTaskList(); }
 bool CSheartailAppView::IsTaskListFile(const QString &path) { return shell::ProjectsPanel::IsTaskListFile(path); }
 bool CSheartailAppView::MeasureDroppedMediaFile(const QString &path, double &seconds)

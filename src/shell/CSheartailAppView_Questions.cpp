@@ -10,24 +10,11 @@
 #include "media/CMediaTypeChecker.h"
 #include "media/ProbeIds.h"
 
-#include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Shell.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QWidget>
 
-// The questions and warnings the view shows for the loading, closing and saving roads, and the
-// desktop's services they lead to.
-
-namespace {
-
-// The longest full path handed to the file manager.
-constexpr int kMaxExplorerPath = 1000;
-
-} // namespace
+// The questions and warnings the view shows for the loading, closing and saving roads.
 
 int CSheartailAppView::AskRepairCorruptedFile(const QString &sourcePath, QString &repairedPath)
 {
@@ -148,22 +135,4 @@ bool CSheartailAppView::CheckFileIsSupported(const QString &path)
         return false;
     }
     return true;
-}
-
-bool CSheartailAppView::OpenInExplorer(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (full.size() > kMaxExplorerPath)
-        return false;
-    const QFileInfo info(full);
-    if (info.isDir())
-        return platform::ui::OpenFolder(full);
-    return info.exists() && platform::ui::OpenLocalFile(full);
-}
-
-bool CSheartailAppView::CopyTextToClipboard(const QString &text)
-{
-    return platform::ui::SetClipboardText(text);
 }

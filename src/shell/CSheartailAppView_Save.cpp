@@ -83,11 +83,6 @@ QString CSheartailAppView::mediaSourcePath() const
     return m_sourceLoader->MediaSourcePath();
 }
 
-QString CSheartailAppView::mediaSourceFolder() const
-{
-    return m_sourceLoader->MediaSourceFolder();
-}
-
 // ---- runs ----
 
 void CSheartailAppView::OnSlicing()
@@ -285,11 +280,6 @@ void CSheartailAppView::OnSaveMenuCommand(UINT id)
         m_save->OnSaveMenuCommand(id);
 }
 
-void CSheartailAppView::StartTrimProcessAsking()
-{
-    m_save->StartTrimProcessAsking();
-}
-
 void CSheartailAppView::StartTrimProcess(bool askName)
 {
     m_save->StartTrimProcess(askName);
@@ -316,11 +306,6 @@ HRESULT CSheartailAppView::CheckIntervalsSelected()
     return m_save->CheckIntervalsSelected();
 }
 
-bool CSheartailAppView::AskSaveCutFragments()
-{
-    return m_save->AskSaveCutFragments();
-}
-
 void CSheartailAppView::ShowOutputDestination(const QString &path)
 {
     m_save->ShowOutputDestination(path);
@@ -340,11 +325,6 @@ bool CSheartailAppView::CheckStreamsSelected()
 QString CSheartailAppView::BuildJobText(KVN_TimeLines &root)
 {
     return m_save->BuildJobText(root);
-}
-
-bool CSheartailAppView::SetCommonEditEngineFlags()
-{
-    return m_save->SetCommonEditEngineFlags();
 }
 
 editing::CommonEngineOptions CSheartailAppView::GetCommonEngineOptions() const
@@ -460,21 +440,6 @@ void CSheartailAppView::SetSaveToBatch(bool on)
     m_save->SetSaveToBatch(on);
 }
 
-bool CSheartailAppView::GetSaveAllKeep() const
-{
-    return m_save->GetOutputNaming().saveAllKeep;
-}
-
-bool CSheartailAppView::GetSaveAllCut() const
-{
-    return m_save->GetOutputNaming().saveAllCut;
-}
-
-void CSheartailAppView::ReadTimelineFromSlider(KVN_TimeLines &root)
-{
-    m_save->ReadTimelineFromSlider(root);
-}
-
 bool CSheartailAppView::BuildTimelinesFromEditor(KVN_TimeLines &root)
 {
     return m_save->BuildTimelinesFromEditor(root);
@@ -519,16 +484,6 @@ bool CSheartailAppView::FillTimelineStreamSelection(KVN_TimeLines &root)
 QString CSheartailAppView::GetProjectText()
 {
     return m_save->GetProjectText();
-}
-
-int CSheartailAppView::GetTrimModeForTask() const
-{
-    return m_save->GetTrimModeForTask();
-}
-
-void CSheartailAppView::ApplyTrimModeToTask(KVN_TimeLineGroup &group) const
-{
-    m_save->ApplyTrimModeToTask(group);
 }
 
 bool CSheartailAppView::IsMpegItem(const MediaLibraryItemInfo &item) const

@@ -86,11 +86,6 @@ void CSheartailAppView::BuildStreamSelection(const MediaLibraryItemInfo &item, b
     m_streamSelectionPanel->Build(item, show, m_tabsPanel->tabs().ActiveTabId() != -1);
 }
 
-void CSheartailAppView::SetStreamChoicesToRestore(const editing::StreamMarkSources &marks)
-{
-    m_streamSelectionPanel->SetStreamChoicesToRestore(marks);
-}
-
 void CSheartailAppView::CloseStreamSelection()
 {
     m_streamSelectionPanel->Close();

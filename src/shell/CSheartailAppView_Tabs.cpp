@@ -39,11 +39,6 @@ void CSheartailAppView::ActivateEditingTab(int tab)
     m_tabsPanel->activateTab(tab);
 }
 
-void CSheartailAppView::ActivatePlayerTab()
-{
-    m_tabsPanel->activatePlayerTab();
-}
-
 void CSheartailAppView::ResetProjectTabs()
 {
     m_tabsPanel->resetProjectTabs();

@@ -31,19 +31,9 @@ std::int64_t CSheartailAppView::PositionToTime(std::int64_t position) const
     return m_timeFields->PositionToTime(position);
 }
 
-std::int64_t CSheartailAppView::TimeToPosition(std::int64_t time) const
-{
-    return m_timeFields->TimeToPosition(time);
-}
-
 std::int64_t CSheartailAppView::GetNextKeyFramePosition(std::int64_t position) const
 {
     return m_timeFields->NextKeyFramePosition(position);
-}
-
-std::int64_t CSheartailAppView::GetPrevKeyFramePosition(std::int64_t position) const
-{
-    return m_timeFields->PrevKeyFramePosition(position);
 }
 
 std::int64_t CSheartailAppView::GetNearestKeyFramePosition(std::int64_t position) const

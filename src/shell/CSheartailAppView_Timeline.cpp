@@ -44,11 +44,6 @@ void CSheartailAppView::mapTimelineCommands()
     });
 }
 
-int CSheartailAppView::GetElementUnderPointer() const
-{
-    return m_timeline->elementUnderPointer();
-}
-
 bool CSheartailAppView::IsTimeFormatWarningOpen() const
 {
     return m_timeline->isTimeFormatWarningOpen();

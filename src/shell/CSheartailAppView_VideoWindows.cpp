@@ -78,12 +78,6 @@ void CSheartailAppView::CloseCurrentSource()
     UpdateVideoPanelButtons();
 }
 
-void CSheartailAppView::ClampMediaLibraryHeight()
-{
-    if (m_options.m_ShowMediaLibrary != 0 && m_options.m_MediaLibraryHeight <= 300)
-        m_options.m_MediaLibraryHeight = 300;
-}
-
 // ---- the players and their windows ----
 
 void CSheartailAppView::RefitVideoWindow(QWidget *window)
@@ -103,11 +97,6 @@ void CSheartailAppView::RefitVideoWindow(QWidget *window)
         if (shown && player->GetZoom() > 1.0)
             player->Pan(0, 0);
     }
-}
-
-int CSheartailAppView::GetDragOverHalf() const
-{
-    return GetDragOverHalfAt(QCursor::pos());
 }
 
 int CSheartailAppView::GetDragOverHalfAt(QPoint globalPoint) const

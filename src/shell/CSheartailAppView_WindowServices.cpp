@@ -70,13 +70,3 @@ HRESULT CSheartailAppView::SetTimelineKeyFrameSnap(std::int32_t value)
     (void)config->SetValue(&slider::Config::KeyFrameSnapping, &snap);
     return S_OK;
 }
-
-HRESULT CSheartailAppView::GetTimelineFrameParams(SliderTimeRange *range)
-{
-    ISliderControl *slider = m_slider.Control();
-    const platform::ComPtr<platform::graph::IModuleConfig> config = slider ? slider->GetConfig() : nullptr;
-    if (!config)
-        return E_FAIL;
-    platform::Variant block(platform::ByteRef{sizeof(SliderTimeRange), range});
-    return config->GetValue(&slider::Config::FrameStarts, &block);
-}
