@@ -34,6 +34,7 @@
 #include "controls/CTimelineSliderHintWindow.h"
 #include "controls/IFrameInSecCB.h"
 #include "dialogs/CDialogCalc.h"
+#include "dialogs/CDialogHistoryList.h"
 #include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/CDialogStreamSelection.h"

@@ -9,7 +9,7 @@
 #include "controls/CSkinProjectTab.h"
 #include "controls/CSkinEditFramesEx.h"
 #include "controls/CSkinStatic.h"
-#include "dialogs/CDialogCalc.h"
+#include "dialogs/CDialogHistoryList.h"
 #include "dialogs/CDialogFilterInformation.h"
 #include "dialogs/CDialogSaveFile.h"
 #include "dialogs/DialogIds.h"

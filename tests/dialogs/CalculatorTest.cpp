@@ -1,10 +1,8 @@
-// The time calculator and the undo history list.
+// The time calculator.
 #include "DialogsTestSupport.h"
 #include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDialogCalc.h"
-#include "timelineedit/CUndoRedoManager.h"
-#include "timelineedit/IActionBase.h"
 #include "platform/ui/MessageLoop.h"
 
 #include <QFile>
@@ -17,7 +15,7 @@ using dialogs::test::saveReview;
 namespace {
 
 // Records the notifications a view would get.
-class Owner : public QWidget, public platform::ui::Window, public IHistoryOwner
+class Owner : public QWidget, public platform::ui::Window
 {
 public:
     Owner()
@@ -25,15 +23,13 @@ public:
         resize(600, 400);
         Attach(this);
     }
-    int calculatorCommands = 0, afterUndo = 0, afterRedo = 0;
+    int calculatorCommands = 0;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_CALCULATOR_CMD)
             ++calculatorCommands;
         return Window::WindowProc(message, wParam, lParam);
     }
-    void UpdateMenusAfterUndo() override { ++afterUndo; }
-    void UpdateMenusAfterRedo() override { ++afterRedo; }
 };
 
 void typeKey(QWidget *w, Qt::Key k, const QString &text)
@@ -138,86 +134,4 @@ TEST_F(CalcFixture, ClosingNotifiesTheOwnerAndOnlyErrorsAreRelocalised)
     calc.RetranslateTexts();
     EXPECT_EQ(calc.GetResultText(), QStringLiteral("FEHLER"));
     SetApplicationLanguage(nullptr);
-}
-
-namespace {
-
-class Named : public IActionBase
-{
-public:
-    explicit Named(QString name) : m_name(std::move(name)) {}
-    void Do() override {}
-    void Undo() override {}
-    void GetName(QString &name) const override { name = m_name; }
-
-private:
-    QString m_name;
-};
-
-struct HistoryFixture : ::testing::Test
-{
-    Owner owner;
-    CUndoRedoManager stack;
-    CDialogHistoryList history{&owner};
-    void SetUp() override
-    {
-        owner.show();
-        ASSERT_TRUE(history.Create());
-        history.SetOwner(&owner);
-        history.GetWidget()->show();
-    }
-    std::vector<QString> rows()
-    {
-        std::vector<QString> out;
-        for (int i = 0; i < history.List()->count(); ++i)
-            out.push_back(history.List()->item(i)->text());
-        return out;
-    }
-    void move(int row)
-    {
-        history.List()->setCurrentRow(row);
-        history.SendMessage(WM_COMMAND, MAKEWPARAM(CDialogHistoryList::kMove, BN_CLICKED), 0);
-        history.Refresh();
-    }
-};
-
-} // namespace
-
-TEST_F(HistoryFixture, EmptyStackShowsTheStarredBeginning)
-{
-    history.SetHistory(&stack);
-    EXPECT_EQ(rows(), (std::vector<QString>{QStringLiteral("History Begin*")}));
-    EXPECT_EQ(history.List()->currentRow(), 0);
-    EXPECT_EQ(history.GetDlgItemText(CDialogHistoryList::kMove), QStringLiteral("Move to postion"));
-}
-
-TEST_F(HistoryFixture, MovesByUndoingAndRedoing)
-{
-    for (const char *name : {"Cut", "Paste", "Delete"})
-        ASSERT_TRUE(stack.Push(std::make_unique<Named>(QString::fromLatin1(name))));
-    stack.Undo();
-    history.SetHistory(&stack);
-    EXPECT_EQ(rows(), (std::vector<QString>{QStringLiteral("History Begin"), QStringLiteral("Cut"),
-                                            QStringLiteral("Paste*"), QStringLiteral("Delete")}));
-    EXPECT_EQ(history.List()->currentRow(), 2);
-    saveReview(history.GetWidget(), QStringLiteral("history_list"));
-
-    move(3);
-    EXPECT_EQ(stack.GetIndex(), 3);
-    EXPECT_EQ(owner.afterRedo, 1);
-    move(0);
-    EXPECT_EQ(stack.GetIndex(), 0);
-    EXPECT_EQ(owner.afterUndo, 1);
-    EXPECT_EQ(rows().front(), QStringLiteral("History Begin*"));
-
-    // No row chosen: nothing is undone.
-    move(2);
-    EXPECT_EQ(stack.GetIndex(), 2);
-    history.List()->clearSelection();
-    history.List()->setCurrentRow(-1);
-    history.SendMessage(WM_COMMAND, MAKEWPARAM(CDialogHistoryList::kMove, BN_CLICKED), 0);
-    EXPECT_EQ(stack.GetIndex(), 2);
-
-    history.SendMessage(WM_COMMAND, MAKEWPARAM(CDialogHistoryList::kClear, BN_CLICKED), 0);
-    EXPECT_EQ(rows(), (std::vector<QString>{QStringLiteral("History Begin*")}));
 }

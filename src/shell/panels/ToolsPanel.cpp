@@ -22,6 +22,7 @@
 #include "core/TimeCodeText.h"
 #include "core/VersionTexts.h"
 #include "dialogs/CDialogCalc.h"
+#include "dialogs/CDialogHistoryList.h"
 #include "dialogs/CDialogScreenShotComplete.h"
 #include "dialogs/CDialogShowFiltersInfo.h"
 #include "dialogs/CDlgSmallWnd.h"
