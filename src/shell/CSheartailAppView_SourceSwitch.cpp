@@ -31,7 +31,7 @@
 #include <vector>
 
 // Rebuilding the edited source in place: reloading a changed project into a new editing player,
-// changing a stream of the edit, and removing files from the edited timeline.
+// changing a stream of the edit, and the undo steps of adding files to the timeline.
 
 bool CSheartailAppView::IsSourceChangeRunning() const
 {
@@ -232,80 +232,6 @@ void CSheartailAppView::showChangedStream(int kind, int newIndex)
         AttachVideoWindows();
     }
     UpdateMovieInformation();
-}
-
-// ---- removing files ----
-
-void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
-{
-    if (refuseWhileSourceChanges("RemoveFilesFromTimeline"))
-        return;
-    KVN_TimeLines root;
-    if (!shell::SourceLoaderPanel::ReadFirstTimeline(m_tabsPanel->tempProjectPath(), root))
-        return;
-    ISliderControl *control = TimelineControl();
-    const std::int64_t position = control ? control->GetPosition() : 0;
-    const std::vector<editing::TimelineClipRef> clips = editing::ClipsToRemove(root.timelines[0], position, allFiles);
-
-    CURActionAddFileToSlider *action = nullptr;
-    if (withUndo) {
-        auto made = std::make_unique<CURActionAddFileToSlider>(1);
-        SaveTimelineState(made->m_pBefore.get());
-        CURActionAddFileToSlider *raw = made.get();
-        if (PushUndoAction(std::move(made)))
-            action = raw;
-    }
-    std::vector<int> numbers;
-    for (const editing::TimelineClipRef &clip : clips)
-        numbers.push_back(clip.number);
-    RemoveClipsFromTimeline(numbers, root);
-    // The tab's files lose the removed ones before the after-state is taken, so that a redo
-    // removes them again.
-    QStringList removedPaths;
-    for (const editing::TimelineClipRef &clip : clips)
-        removedPaths.push_back(clip.path);
-    m_tabsPanel->removeClipFilesFromActiveTab(removedPaths);
-    if (action) {
-        SaveTimelineState(action->m_pAfter.get());
-        action->m_hasAfterState = 1;
-        UpdateMediaLibraryButtons();
-    }
-}
-
-bool CSheartailAppView::RemoveLibraryFilesFromTab(int tab, const QStringList &paths,
-                                                  std::shared_ptr<IRemovedLibraryItems> items)
-{
-    if (m_tabsPanel->tabs().ActiveTabId() != tab || !source().loaded)
-        m_tabsPanel->switchTab(tab);
-    if (m_tabsPanel->tabs().ActiveTabId() != tab || !source().loaded ||
-        refuseWhileSourceChanges("RemoveLibraryFilesFromTab"))
-        return false;
-    KVN_TimeLines root;
-    if (!shell::SourceLoaderPanel::ReadFirstTimeline(m_tabsPanel->tempProjectPath(), root) ||
-        root.timelines[0].groups.empty() || root.timelines[0].groups[0].tracks.empty())
-        return false;
-    std::vector<int> numbers;
-    const std::vector<KVN_TimeLineClip> &clips = root.timelines[0].groups[0].tracks[0].clips;
-    for (std::size_t n = 0; n < clips.size(); ++n)
-        if (paths.contains(clips[n].src, Qt::CaseInsensitive))
-            numbers.push_back(static_cast<int>(n));
-    if (numbers.empty())
-        return false;
-    auto made = std::make_unique<CURActionAddFileToSlider>(1);
-    SaveTimelineState(made->m_pBefore.get());
-    made->m_libraryItems = std::move(items);
-    CURActionAddFileToSlider *action = made.get();
-    if (!PushUndoAction(std::move(made)))
-        action = nullptr;
-    RemoveClipsFromTimeline(numbers, root);
-    // The tab's files lose the removed ones before the after-state is taken, so that a redo
-    // removes them again.
-    m_tabsPanel->removeClipFilesFromActiveTab(paths);
-    if (action) {
-        SaveTimelineState(action->m_pAfter.get());
-        action->m_hasAfterState = 1;
-    }
-    return true;
 }
 
 void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)

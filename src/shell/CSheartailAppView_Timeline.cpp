@@ -3,6 +3,7 @@
 
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
 #include "shell/EditingRunSlot.h"
 #include "shell/EditingTabs.h"
 #include "shell/panels/EditingTabsPanel.h"
@@ -154,54 +155,12 @@ void CSheartailAppView::OnSliderLayoutChanged()
 
 // ---- the timeline panel's road ----
 
+// The timeline menu's items are rows of the command table, as the other menus' are.
 void CSheartailAppView::TimelineHost::contextMenuCommand(std::int32_t command)
 {
-    switch (command) {
-    case shell::kCmdContextAddBeginMarker:
-        m_view.AddBeginMarker();
-        break;
-    case shell::kCmdContextAddEndMarker:
-        m_view.AddEndMarker();
-        break;
-    case shell::kCmdContextRemoveMarkers:
-        m_view.OnRemoveMarkers();
-        break;
-    case shell::kCmdContextKeepSelectedFragment:
-        m_view.OnKeepSelectedFragment();
-        break;
-    case shell::kCmdContextCutOutSelectedFragment:
-        m_view.OnCutOutSelectedFragment();
-        break;
-    case shell::kCmdContextCutOutPreviousFragment:
-        m_view.OnCutOutPreviousFragment();
-        break;
-    case shell::kCmdContextInvertFragments:
-        m_view.OnInvertFragments();
-        break;
-    case shell::kCmdContextSetAudioSilence:
-        m_view.OnSetAudioSilence();
-        break;
-    case shell::kCmdContextClearAllMarkers:
-        m_view.OnClearAllMarkers();
-        break;
-    case shell::kCmdContextSaveSelectedFragmentAs:
-        m_view.OnSaveSelectedFragmentAs();
-        break;
-    case shell::kCmdContextSaveAllFragmentsAs:
-        m_view.OnSaveAllFragmentsAs();
-        break;
-    case shell::kCmdContextAddTaskToBatchQueue:
-        m_view.AddTaskToBatchList();
-        break;
-    case shell::kCmdContextDeleteCurrentVideo:
-        m_view.RemoveFilesFromTimeline(false, true);
-        break;
-    case shell::kCmdContextDeleteAllFiles:
-        m_view.RemoveFilesFromTimeline(true, true);
-        break;
-    default:
-        break;
-    }
+    const UINT id = static_cast<UINT>(command);
+    if (const shell::CommandRow *row = shell::FindCommand(id); row && row->handler)
+        row->handler(m_view, id);
 }
 
 bool CSheartailAppView::TimelineHost::canPreviewFromTimeline() const
