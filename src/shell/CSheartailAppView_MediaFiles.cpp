@@ -7,7 +7,6 @@
 #include "core/Globals.h"
 #include "media/MediaSubtypes.h"
 #include "timeline/CTimelinesXml.h"
-#include "timelineedit/CURActionAddFileToSlider.h"
 #include "timelineedit/CUndoRedoManager.h"
 #include "shell/EditingTabs.h"
 
@@ -83,10 +82,7 @@ const MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QStr
 
 int CSheartailAppView::FindTabWithSingleFile() const
 {
-    for (const auto &[tabId, ids] : m_tabsPanel->tabs().AllItemIds())
-        if (ids.empty())
-            return tabId;
-    return -1;
+    return m_tabsPanel->FindTabWithSingleFile();
 }
 
 void CSheartailAppView::ClearMediaFiles()
@@ -138,30 +134,7 @@ QString CSheartailAppView::BuildTimelineXmlForItems(const std::vector<std::int32
 
 std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups)
 {
-    std::vector<int> tabIds;
-    for (const std::vector<std::int32_t> &group : groups) {
-        int tabId = FindTabWithSingleFile();
-        if (tabId < 0) {
-            if (!m_controls.m_projectTabs)
-                continue;
-            const QString name = GetDefaultTabName();
-            tabId = m_controls.m_projectTabs->AddTab(609, 612, name, -1, -1);
-            m_tabsPanel->setTabProjectName(tabId, name);
-        }
-        CUndoRedoManager &undo = m_tabsPanel->undoManager(tabId);
-        m_tabsPanel->setTabItems(tabId, group);
-        const QString text = BuildTimelineXmlForItems(group);
-        m_tabsPanel->SetTabTimelineText(tabId, text);
-        if (tabId != m_tabsPanel->tabs().PlayerTabId()) {
-            auto action = std::make_unique<CURActionAddFileToSlider>(0);
-            action->m_textAfter = text;
-            (void)undo.Push(std::move(action));
-        }
-        tabIds.push_back(tabId);
-        if (tabId == m_tabsPanel->tabs().ActiveTabId())
-            ActivateEditingTab(tabId);
-    }
-    return tabIds;
+    return m_tabsPanel->addItemsToTimelineTabs(groups);
 }
 
 QString CSheartailAppView::GetTabTimelineText(int tabId) const

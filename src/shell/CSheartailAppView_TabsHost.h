@@ -27,9 +27,10 @@ public:
         if (const ISliderControl *control = m_view.TimelineControl())
             m_view.followChangedFiles(control->GetPosition());
     }
-    std::vector<int> addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups) override
+    QString defaultTabName() override { return m_view.GetDefaultTabName(); }
+    QString timelineTextForItems(const std::vector<std::int32_t> &ids) override
     {
-        return m_view.AddItemsToTimelineTabs(groups);
+        return m_view.BuildTimelineXmlForItems(ids);
     }
     void invalidate() override { m_view.Invalidate(); }
     void createPreviewPlayer(const std::vector<const MediaLibraryItemInfo *> &items) override

@@ -20,9 +20,13 @@
 #include "medialib/MediaLibraryItemInfo.h"
 #include "timeline/CTimelinesXml.h"
 #include "timelineedit/CUndoRedoManager.h"
+#include "timelineedit/CURActionAddFileToSlider.h"
 #include "timeline/TimelineRecords.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -277,11 +281,47 @@ void EditingTabsPanel::resetPlayerTab()
 int EditingTabsPanel::addItemsToNewTab(const std::vector<std::int32_t> &ids)
 {
     ensurePlayerTab();
-    const std::vector<int> made = m_host.addItemsToTimelineTabs({ids});
+    const std::vector<int> made = addItemsToTimelineTabs({ids});
     if (made.empty())
         return -1;
     switchTab(made.front());
     return made.front();
+}
+
+std::vector<int> EditingTabsPanel::addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups)
+{
+    std::vector<int> tabIds;
+    for (const std::vector<std::int32_t> &group : groups) {
+        int tabId = FindTabWithSingleFile();
+        if (tabId < 0) {
+            if (!m_video.m_projectTabs)
+                continue;
+            const QString name = m_host.defaultTabName();
+            tabId = m_video.m_projectTabs->AddTab(609, 612, name, -1, -1);
+            setTabProjectName(tabId, name);
+        }
+        CUndoRedoManager &undo = undoManager(tabId);
+        setTabItems(tabId, group);
+        const QString text = m_host.timelineTextForItems(group);
+        SetTabTimelineText(tabId, text);
+        if (tabId != m_tabs.PlayerTabId()) {
+            auto action = std::make_unique<CURActionAddFileToSlider>(0);
+            action->m_textAfter = text;
+            (void)undo.Push(std::move(action));
+        }
+        tabIds.push_back(tabId);
+        if (tabId == m_tabs.ActiveTabId())
+            m_steps.activateEditingTab(tabId);
+    }
+    return tabIds;
+}
+
+int EditingTabsPanel::FindTabWithSingleFile() const
+{
+    for (const auto &[tabId, ids] : m_tabs.AllItemIds())
+        if (ids.empty())
+            return tabId;
+    return -1;
 }
 
 void EditingTabsPanel::resetProjectTabs()

@@ -67,6 +67,12 @@ public:
     // A new editing tab holding the items (the Player tab made first when missing), switched to;
     // its id, -1 when none was made.
     int addItemsToNewTab(const std::vector<std::int32_t> &ids);
+    // Puts each group of library item ids into the first empty tab, or a new one, with its timeline
+    // and an undo step that adds the files (none on the Player tab); the tab ids in order. A tab that
+    // is active is loaded.
+    std::vector<int> addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups);
+    // The first tab, by id, that holds no items; -1 when every tab holds some.
+    int FindTabWithSingleFile() const;
     // Only the Player tab stays, active, under its caption.
     void resetProjectTabs();
     // The stream selection follows the tab's first file; the timeline's remembered preview streams

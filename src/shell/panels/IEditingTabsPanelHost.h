@@ -30,8 +30,10 @@ public:
     virtual int loadMediaFile(const QString &path) = 0;
     // A tab's timeline was loaded: the fields and the picture follow the cursor it brought.
     virtual void followLoadedTimeline() = 0;
-    // Puts each group of item ids into the first empty tab, or a new one; the tab ids in order.
-    virtual std::vector<int> addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups) = 0;
+    // The next default project name, its number taken.
+    virtual QString defaultTabName() = 0;
+    // The timeline document of the library items in order; empty when the first names no item.
+    virtual QString timelineTextForItems(const std::vector<std::int32_t> &ids) = 0;
     virtual void invalidate() = 0;
 
     // The preview player, the cameras.
