@@ -1396,8 +1396,6 @@ public:
     // a waiting thread was started or joined.
     bool IndexMediaLibraryItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload);
     void IndexAllMediaLibraryItems();
-    void ApplyCameraFilter();
-    void OnMediaLibrarySelChanged();
     void PreviewSelectedMediaLibraryItem();
     void ShowPreviewTab(const QString &path);
     void UpdateMediaLibraryButtons();

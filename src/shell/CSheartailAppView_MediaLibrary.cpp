@@ -78,11 +78,6 @@ void CSheartailAppView::OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM)
     m_mediaLibrary->OnControlMessage(static_cast<int>(wParam));
 }
 
-void CSheartailAppView::OnMediaLibrarySelChanged()
-{
-    m_mediaLibrary->OnSelChanged();
-}
-
 void CSheartailAppView::PreviewSelectedMediaLibraryItem()
 {
     // The Player tab keeps where its preview stands: the same item goes on from there.
@@ -113,11 +108,6 @@ void CSheartailAppView::ShowPreviewTab(const QString &path)
 void CSheartailAppView::UpdateMediaLibraryButtons()
 {
     m_mediaLibrary->UpdateButtons();
-}
-
-void CSheartailAppView::ApplyCameraFilter()
-{
-    m_mediaLibrary->ApplyCameraFilter();
 }
 
 // ---- adding files ----

@@ -22,6 +22,7 @@
 #include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "media/MPEG2Helper.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MLCThumbnailsItem.h"
 #include "core/Globals.h"
 #include "editing/EditingRun.h"
@@ -663,10 +664,10 @@ TEST_F(ViewMediaLibraryTest, SelectingAnotherItemPausesThePreviewAndTheSameOneLe
                         "the preview running"));
 
     library->SelectIndex(0);
-    m_view->OnMediaLibrarySelChanged();
+    m_view->SendMessage(WM_MEDIA_LIBRARY_CTRL, CMediaLibraryCtrlThumbnails::kNotifySelChanged, 0);
     EXPECT_EQ(player->GetState(0), DSUtils::CDSPlayer::kStateRunning) << "the previewed item stays playing";
     library->SelectIndex(1);
-    m_view->OnMediaLibrarySelChanged();
+    m_view->SendMessage(WM_MEDIA_LIBRARY_CTRL, CMediaLibraryCtrlThumbnails::kNotifySelChanged, 0);
     EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStatePaused; }, kWaitBound,
                         "the preview paused"));
 }
