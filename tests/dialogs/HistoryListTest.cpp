@@ -1,6 +1,8 @@
 // The undo history list.
 #include "DialogsTestSupport.h"
 #include "dialogs/CDialogHistoryList.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Window.h"
 #include "timelineedit/CUndoRedoManager.h"
 #include "timelineedit/IActionBase.h"
 
