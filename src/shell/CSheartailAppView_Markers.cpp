@@ -15,7 +15,6 @@
 #include "core/InterfaceLanguage.h"
 #include "media/ProbeIds.h"
 #include "player/StreamInfo.h"
-#include "timeline/CTimelinesXml.h"
 #include "timelineedit/CURActionAddFileToSlider.h"
 #include "timelineedit/CURActionKeyFrameCheckBox.h"
 #include "timelineedit/CUndoRedoManager.h"
