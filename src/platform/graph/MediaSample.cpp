@@ -1,14 +1,11 @@
 #include "MediaSample.h"
 
-#include "SamplePool.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace platform::graph {
 
-MediaSample::MediaSample(std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity,
-                         std::shared_ptr<SampleShelf> home)
+MediaSample::MediaSample(std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity, std::shared_ptr<SampleHome> home)
     : m_buffer(std::move(buffer)), m_capacity(capacity), m_home(std::move(home))
 {}
 

@@ -6,11 +6,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace platform::graph {
 
 class SampleShelf;
+
+// Where a pooled sample's buffer goes back once the sample is freed. Any thread.
+class SampleHome
+{
+public:
+    virtual void giveBack(std::unique_ptr<std::uint8_t[]> buffer) = 0;
+
+protected:
+    ~SampleHome() = default;
+};
 
 // A media sample with its own buffer: sources fill one per delivery and hand it downstream.
 // Receivers may keep a reference; the buffer lives as long as the sample (a pooled one's then goes
@@ -42,12 +53,12 @@ public:
 
 private:
     friend class SampleShelf;
-    MediaSample(std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity, std::shared_ptr<SampleShelf> home);
+    MediaSample(std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity, std::shared_ptr<SampleHome> home);
     ~MediaSample() override;
 
     std::unique_ptr<std::uint8_t[]> m_buffer;
     std::size_t m_capacity = 0;
-    std::shared_ptr<SampleShelf> m_home; // the pool the buffer goes back to; null for a buffer of its own
+    std::shared_ptr<SampleHome> m_home; // the pool the buffer goes back to; null for a buffer of its own
     std::int32_t m_length = 0;
     std::optional<REFERENCE_TIME> m_start;
     std::optional<REFERENCE_TIME> m_stop;

@@ -15,14 +15,14 @@ namespace platform::graph {
 
 // The buffers of a SamplePool that no sample holds; shared with the samples, so that a buffer freed
 // after its pool comes back to a live place (and is freed with it). Any thread.
-class SampleShelf
+class SampleShelf final : public SampleHome
 {
 public:
     SampleShelf(std::size_t bytes, int count) : m_bytes(std::min<std::size_t>(bytes, 0x7FFFFFFF)), m_count(count) {}
 
     // A sample on a buffer no other sample holds; waits while all are held, null once `cancelled`.
     ComPtr<MediaSample> take(const std::shared_ptr<SampleShelf> &self, const std::function<bool()> &cancelled);
-    void giveBack(std::unique_ptr<std::uint8_t[]> buffer);
+    void giveBack(std::unique_ptr<std::uint8_t[]> buffer) override;
 
 private:
     const std::size_t m_bytes;
