@@ -174,6 +174,27 @@ shell::ControlTextsPanel &CSheartailAppView::controlTextsPanel()
     return m_controlTextsHost->panel;
 }
 
+shell::ViewPanels CSheartailAppView::panels()
+{
+    return {*m_cameras,
+            *m_tabsPanel,
+            *m_keys,
+            *m_layoutPanel,
+            *m_markerEditor,
+            *m_libraryCommands,
+            *m_mediaLibrary,
+            *m_playbackPanel,
+            *m_preview,
+            *m_projects,
+            *m_save,
+            *m_sourceLoader,
+            *m_streamSelectionPanel,
+            *m_timeFields,
+            *m_timeline,
+            *m_toolWindows,
+            *m_toolsPanel};
+}
+
 CSheartailAppView::~CSheartailAppView()
 {
     ReleaseOnDestruction();

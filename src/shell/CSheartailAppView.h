@@ -11,6 +11,7 @@
 #include "shell/ViewInputState.h"
 #include "shell/ViewLayout.h"
 #include "shell/ViewOptions.h"
+#include "shell/ViewPanels.h"
 #include "shell/ViewSourceSwitch.h"
 #include "shell/ViewTools.h"
 
@@ -279,9 +280,6 @@ public:
     // forget the time fields' frame counts.
     void SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig> config);
     void SetSourcePath(const QString &path);
-    // Key frames around a position; without an answer the position comes back.
-    std::int64_t GetNextKeyFramePosition(std::int64_t position) const;
-    std::int64_t GetNearestKeyFramePosition(std::int64_t position) const;
     // 0 without the configuration interface.
     std::int64_t GetMovieDurationPosition() const;
     std::int64_t GetLastKeyFramePosition() const;
@@ -291,7 +289,6 @@ public:
     // Snaps time to the editing player's frame grid (0 without a player or at the movie's end);
     // with roundTo10ms a time between hundredths goes up to the next one (1).
     int CorrectTime(std::int64_t &time, bool roundTo10ms);
-    std::vector<SliderMarkerInfo> GetMarkers(bool onlySelected) const;
     // Apply the time typed in the position, begin or end field: to the nearest key frame (snap
     // non-zero: with the key-frame snapping option, else frame by frame), or to the end when typed
     // past the last key frame and the end; a moved marker is one undo action of the active tab.
@@ -300,37 +297,23 @@ public:
     virtual void ApplyEndField(int snap);
     // The marker's glyph: joined 573/574; kind 0 (cut) and 1 (keep), edge or inner, selected or not.
     int GetMarkerBitmapId(std::int32_t index, bool selected) const;
-    static int MarkerBitmapId(int kind, bool edge, bool selected);
-    std::size_t GetFrameCountCacheSize() const;
 
     // ---- the output-name step (the saving panel) ----
-    // Asks for the output name with the save dialog; false when cancelled (nothing changes).
-    // With number: the name is kept whole, the caption shown, and number gets the defer check.
-    bool GetOutputFileNameFromUser(QString &name, int *number, const QString &caption);
     // The default folder of outputs with one trailing "/"; empty without the Output Files values.
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
-    QString GetSourceTitle() const;
     const editing::OutputFilterTable &GetFilterTable() const;
-    std::int32_t GetOutputStreamMode() const;
-    std::int32_t GetOutputFormat() const;
     virtual int GetAudioStreamCount();
 
     // ---- media files and tabs (CSheartailAppView_MediaFiles.cpp) ----
     const MediaLibraryItemInfo *FindMediaFileByPath(const QString &path) const;
     const MediaLibraryItemInfo *FindMediaFileById(std::int32_t id) const;
-    // The smallest id from 0 that no item uses.
-    std::int32_t GetFreeMediaFileId() const;
     // "Project-<n>.cwp" (localised); the tab name advances the run's counter, the project name not.
     QString GetDefaultTabName();
     QString GetDefaultProjectFileName() const;
-    // The pairing by file names alone, for an item known to be a two-camera one.
-    static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
 
     // Finds the item among the active editing tab's items, or the partner it pairs with.
     const MediaLibraryItemInfo *FindTimelineFileByPath(const QString &path) const;
-    // The first tab, by id, with no items; -1 when none.
-    int FindTabWithSingleFile() const;
     // Stops the media library's work and deletes every item.
     void ClearMediaFiles();
     // The timelines text of one timeline holding the items the ids name, in order; empty when the
@@ -338,35 +321,15 @@ public:
     QString BuildTimelineXmlForItems(const std::vector<std::int32_t> &ids);
     // Puts each group of item ids into the first empty tab, or a new one; the tab ids in order.
     std::vector<int> AddItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups);
-    // A tab's stored timelines text and undo manager (null when the tab has none).
-    QString GetTabTimelineText(int tabId) const;
-    CUndoRedoManager *GetTabUndoManager(int tabId) const;
     // The editing tabs' strip, read-only.
     const controls::CSkinProjectTab *GetProjectTabs() const { return m_controls.m_projectTabs.get(); }
 
     // ---- tasks and timelines from the current edit (the saving panel) ----
-    bool BuildTimelinesFromEditor(KVN_TimeLines &root);
-    // One task from the current edit; false with nothing loaded, a cancelled name or no fragment.
-    bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages);
     // The chosen streams into track, by the output stream mode; false without a stream selection.
     bool FillTaskStreamSelection(KVN_TimeLineTrack &track);
-    // The control's intervals, kept ones and/or cut ones, in the control's order.
-    void GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut);
     bool TimelineHasAllIndexes(const KVN_TimeLine &timeline);
     // The summed length of the control's kept clips; 0, with the no-interval warning, without one.
     std::int64_t GetKeptDuration();
-    // One whole-file clip per (source path, index path) pair; false at the first path the media-file
-    // list does not hold.
-    bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
-                                const std::vector<std::pair<QString, QString>> &files);
-    // The two timelines of a two-camera job: the selected entries name cameras (0 first, 1 second);
-    // false without a stream selection or without timelines.
-    bool FillTimelineStreamSelection(KVN_TimeLines &root);
-    // The current project written into memory, as text without a leading byte-order mark.
-    QString GetProjectText();
-    void SetOutputStreamMode(std::int32_t mode);
-    void SetOutputFormat(std::int32_t format);
-    void SetOutputFileNameText(const QString &name);
     const QString &GetOutputFileNameText() const;
     // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
     // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
@@ -376,7 +339,6 @@ public:
     std::int32_t GetPreviewStreamIndex(int kind) const;
     QString GetStreamFilePath(int kind, int index) const;
     bool IsSideFileStream(int kind, int index) const;
-    void SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices);
 
     // ---- timeline editing: marker and interval edits with undo, the control's events, selection
     // and navigation, time ranges (CSheartailAppView_Timeline.cpp, CSheartailAppView_Markers.cpp) ----
@@ -416,7 +378,6 @@ public:
     void SetMarkerKind(std::int32_t kind);
     // Pushes on the tab's history (-1 the active tab); null when refused (the action is deleted).
     IActionBase *PushUndoAction(std::unique_ptr<IActionBase> action, int tab = -1);
-    void ExecuteAction(IActionBase *action);
     // The time fields, the selection label and the marker selection.
     void UpdateSelectionFields(bool pairChanged);
     void UpdateMarkerTimeFields();
@@ -427,7 +388,6 @@ public:
     void SetBeginTimeField(std::int64_t time, bool force);
     void SetEndTimeField(std::int64_t time, bool force);
     void SetPositionFieldWithFrame(std::int64_t time, int frame);
-    void MoveMarkerTo(std::int32_t marker, std::int64_t time);
     // The timeline's strips and the context menu.
     void ShowAudioWaveform(bool on);
     void ShowFrameThumbnails(bool on);
@@ -441,7 +401,6 @@ public:
     static void ClearClipIndexPaths(KVN_TimeLines &root);
     void RemoveTimeRanges(const std::vector<editing::TimeRange> &ranges);
     static std::int64_t MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges);
-    bool IsMarkerStateSetAt(std::int64_t time) const;
     void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
     bool IsProjectModified() const;
     // ---- the editing player's commands (CSheartailAppView_EditingPlayer.cpp) ----
@@ -500,18 +459,12 @@ public:
     void ApplySubtitleSettingsToPlayer(bool reseek) override;
     // The view's player callback: 1 nothing, 2 a request flag for the timers, other E_NOTIMPL.
     HRESULT OnPlayerEvent(std::int32_t type);
-    // Leaving the Player tab: the preview's position and streams are kept for its next showing.
-    void SavePreviewTabState();
     CMpegPlayerAdv *GetPreviewMpegPlayer() const;
-    const shell::PreviewPanel &GetPreviewPanel() const { return *m_preview; }
-    std::int32_t GetPreviewItemId() const;
     const QString &GetPreviewProjectPath() const;
     controls::CSimpleSliderMediaLibraryPlayer *GetMediaLibraryPlayerSlider() const
     {
         return m_controls.m_mediaLibraryPlayerSlider.get();
     }
-    bool IsAutoSwitchRequested() const;
-    bool IsEditingStopRequested() const;
     // The stream selection of an item (none without a detected file type); show asks when the
     // item has several streams of a kind.
     void BuildStreamSelection(const MediaLibraryItemInfo &item, bool show);
@@ -551,9 +504,6 @@ public:
     void CreateCameraExtraView(CPlayerAdvBase *player);
     CDialogCameraExtraView *GetCameraExtraView() const { return m_cameraExtraView.get(); }
     void CloseCurrentSource();
-    // Before full screen: hides every child window but kept, remembering which were shown.
-    void HideOtherChildWindows(QWidget *kept);
-    void ShowHiddenChildWindows();
     // A video window changed size: each player showing a stream in it places the picture again,
     // keeping its zoom.
     void RefitVideoWindow(QWidget *window) override;
@@ -603,7 +553,6 @@ public:
 
     // ---- state queries ----
     bool IsEditingPlaybackRunning() const;
-    bool IsPreviewPlaybackRunning() const;
     bool IsMapBarCollapsed() const { return !layoutState()->mapBarExpanded; }
     bool IsSensorsWindowCollapsed() const
     {
@@ -612,14 +561,10 @@ public:
     bool IsNoGpsFile() const { return !source().hasGpsData; }
     bool IsPaddingOnMpegTS() const { return m_options.m_PaddingOnMpegTS != 0; }
     bool IsKeyFrameSnapOn(int which) const;
-    void SetProjectRecoveryShown(bool shown);
-    // The recovery window of the start-up's offer; null until something was offered.
-    dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() const;
     bool IsMediaLibraryMaximized() const;
 
     // ---- what the tests and the frame read ----
     bool IsTimeFormatWarningOpen() const;
-    void SetTimeFormatWarningOpen(bool open);
     bool GetPersistIgnoreTrimmingErrors() const { return m_persistIgnoreTrimmingErrors; }
     void setPersistIgnoreTrimmingErrors(bool on) { m_persistIgnoreTrimmingErrors = on; }
     // The stored options (what the preference pages edit), the controls by area of the window and
@@ -630,21 +575,12 @@ public:
     // The template's controls bound to the members of their ids, as the first update binds them.
     void DoDataExchange();
     virtual void CreateMediaLibraryPane();
-    void setSourceLoadedFlag(bool loaded);
-    void setSourceLength(std::int64_t length);
     void setPreviewProjectLoaded(bool loaded) { m_previewProjectLoaded = loaded; }
-    void setEditingPlaybackRunning(bool running);
-    // The edited streams' silence as checked, with the streams that take it.
-    void setSilenceCapableStreams(std::vector<int> streams);
     std::pair<int, int> renderStates() const { return {source().videoStream, source().audioStream}; }
     void setProjectModified(bool modified);
     dialogs::CDialogCalc *calculator() const { return m_calculator.get(); }
-    shell::PreviewPanel &GetPreviewPanel() { return *m_preview; }
-    shell::CamerasPanel &camerasPanel() { return *m_cameras; }
-    shell::EditingTabsPanel &editingTabsPanel() { return *m_tabsPanel; }
-    shell::KeysPanel &keysPanel() { return *m_keys; }
-    // The timeline control's events go to it.
-    shell::TimelinePanel &timelinePanel() { return *m_timeline; }
+    // The panels this view built, for the suites that drive their steps.
+    shell::ViewPanels panels();
     // The markers, intervals and their history on the timeline: the commands and the timeline
     // panel's events drive it.
     editing::MarkerEditor &markerEditor() { return *m_markerEditor; }
@@ -653,13 +589,11 @@ public:
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
     CKVNSliderCtrlWrap &GetSlider() { return m_slider; }
     CDialogProgress *GetProgressWindow() const { return m_progress.get(); }
-    int GetOutputCounter() const;
     int GetTimeMode() const { return m_options.m_timeMode; }
     int GetVolume() const { return m_options.m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
     std::int32_t GetOption(const QString &name) const;
-    // The tool windows: the batch manager once handed in, the join manager and its bar.
-    bool HasJoinManager() const;
+    // The tool windows: the batch manager once handed in and the join bar.
     bool HasJoinBar() const;
     bool HasBatchManager() const { return m_batchManager != nullptr; }
 
@@ -680,19 +614,11 @@ public:
     void OnSlicing();
     // Runs.
     void StartTrimProcess(bool askName);
-    void StartTrimJob(const KVN_TimeLines &root);
     // The batch manager's queue starts its own run.
     void StartBatchProcessing(std::int32_t selection);
-    // 0 when the edit can be saved; E_FAIL after the message. Coinciding markers go silently.
-    HRESULT CheckIntervalsSelected();
-    void ShowOutputDestination(const QString &path);
     // The output-name step of every save but Save All Fragments; false on Cancel.
     bool SetOutputFileName(QString &name, bool offerKeptCutChoice, int *dontStartNow, const QString &caption,
                            int showDestination);
-    // True (after the message) when no stream is ticked and nothing must be built.
-    bool CheckStreamsSelected();
-    // The single-output job of the edited timeline; empty when none can be built.
-    QString BuildJobText(KVN_TimeLines &root);
     editing::CommonEngineOptions GetCommonEngineOptions() const;
     // The menu check of frame accuracy (smart mode); false without the item.
     virtual bool IsFrameAccuracyModeOn() const;
@@ -711,9 +637,7 @@ public:
     void SetBatchManager(editing::IBatchManager *batch);
     editing::IBatchManager *GetBatchManager() const { return m_batchManager; }
     editing::EditingRun &Run();
-    bool IsBatchAutoFileNaming() const;
     const QString &GetOutputFolderShown() const;
-    void SetSaveToBatch(bool on);
     platform::ui::TrayIcon *GetTrayIcon() const { return m_trayIcon.get(); }
 
     // ---- opening files, preparing and setting up a source (CSheartailAppView_Open.cpp) ----
@@ -764,22 +688,14 @@ public:
     bool IsContentProtected(const QString &path) const;
     CMpegPlayerAdv *GetEditingPlayerAdv() const { return editingPlayerOwner().get(); }
     bool IsSourceLoaded() const { return source().loaded; }
-    int GetLoadedSlot() const;
     const QString &GetInputFolder() const;
     const QString &GetSourceIndexPath() const;
-    // The source loader, for what its own interfaces offer.
-    shell::SourceLoaderPanel &GetSourceLoader() { return *m_sourceLoader; }
     const CMediaTypeChecker &GetSourceProbe() const { return source().probe; }
     std::int64_t GetSourceLength() const { return source().length; }
     // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
     void SwitchEditingTab(int tab);
     void ResetProjectTabs();
-    void GroupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
-                         std::vector<std::vector<std::int32_t>> &newGroups);
-    bool ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const;
     void ResetTimeline();
-    int GetActiveTabId() const;
-    int GetPlayerTabId() const;
     // The editing tabs' strip, for reading its captions and selection.
     const controls::CSkinProjectTab *GetProjectTabStrip() const { return m_controls.m_projectTabs.get(); }
 
@@ -816,15 +732,11 @@ public:
     bool IsCameraSwitchVisible() const { return GetSourceSwitchState().cameraSwitchVisible != 0; }
     // Tools and help.
     void OnScreenshot();
-    // "user_pictures_dir", "use_output_dir" or a folder; with a trailing "/".
-    QString GetScreenshotFolder() const;
     const QString &GetLastScreenshotPath() const;
     void ShowLastScreenshot();
     void ShowOutputFile();
     void ShowInputFile();
     void OpenInNewInstance();
-    // 1 the source file, otherwise the last output file.
-    void OpenFileInNewInstance(int which);
     void OnEnableLogs();
     void OnBrowseLogs();
     void OnClearLogs();
@@ -834,8 +746,6 @@ public:
     void OnShowPreviewFilters();
     void OnExitProgram();
     const ViewTools &GetToolsState() const;
-    // What Exit Program ends the process with.
-    void SetProcessEnd(std::function<void(int)> end);
     // ---- projects, task and join lists, backups and missing sources (shell::ProjectsPanel; the view's
     // side in CSheartailAppView_Projects.cpp) ----
     // Opens a project into one new tab after the Player tab, its library rebuilt; the failure (after
@@ -869,14 +779,10 @@ public:
     bool IsTaskListModified() const;
     void OpenTaskListInBatchManager(const QString &path, std::vector<KVN_TimeLine> tasks);
     void OpenJoinListInJoinManager(const QString &path);
-    void EditTask(int index);
-    void AddFilesToTaskList();
-    static bool IsTaskListFile(const QString &path);
     bool IsCurrentTaskUnchanged();
     void SetJoinManager(editing::IJoinManager *join);
     // Backups: written only when their bytes changed, moved when their name changes.
     QString GetBackupFolder() const;
-    static void FilterBackupsOfRunningInstances(QStringList &files);
     virtual void WriteProjectBackup();
     void SaveTaskListBackup();
     void SaveBackups();
@@ -898,7 +804,6 @@ public:
     void UpdateStepMenuTexts(bool timeSteps);
     void UpdateMenuItems();
     bool IsFileSizeCalculable() const;
-    bool IsAutoOutputNameChecked() const;
     // 6 repair into repairedPath, 7 not.
     int AskRepairCorruptedFile(const QString &sourcePath, QString &repairedPath);
     // Save, Don't Save or Cancel about changes; false when cancelled or nothing could be saved.
@@ -932,7 +837,6 @@ public:
     void Play();
     void Pause();
     void Stop();
-    void SetPlaybackState(bool playing);
     void ShowPlayPauseButton(bool playing);
     void StopEditingPlayback();
     void PausePreview();
@@ -945,7 +849,6 @@ public:
     // Whether the edited video can be re-encoded for frame-accurate cuts; E_FAIL without an
     // editing player or a video type. The answer is set only when the check succeeded.
     HRESULT CheckEditingFormatEncoder(FrameAccuracyCheckResult &result);
-    bool IsMuted() const;
     // How long closing waits for a stopped run to end.
     static constexpr std::uint32_t kCloseRunStopWaitMs = 10'000;
 
@@ -975,7 +878,6 @@ public:
     // Lays every control out for the client rectangle, and the layout refresh (the client
     // rectangle of the moment).
     virtual void RecalcLayout();
-    void RecalcControlLayout(const QRect &client);
     // The fonts and skin bitmaps of the mode; the timeline menu's item pictures.
     void SetFonts();
     void LoadSkinBitmaps();
@@ -1003,7 +905,6 @@ public:
     void MaximizeMediaLibrary();
     void RestoreEditingArea();
     void OnViewSize();
-    bool IsEditingAreaShown() const;
     // Which save-panel button (0 to 4 and more) and which cut-out button (0, 1, other) show.
     void SetEditPanelVisibleButtonIndex(std::int32_t index);
     void SetDeselectVisibleButtonIndex(std::int32_t index);
@@ -1020,9 +921,6 @@ public:
     void OnFullScreenMouseMove();
     // Timer 3: an idle cursor off the strip is hidden with the strip.
     void OnIdleCursorTimer();
-    CFullscreenWnd *GetFullScreenWindow() const;
-    const shell::LayoutPanel &GetLayoutPanel() const { return *m_layoutPanel; }
-    shell::LayoutPanel &GetLayoutPanel() { return *m_layoutPanel; }
     // The media library column's width in the layout (0 while a preview project is loaded, the
     // hide button's width while the library is hidden); the panels' width rules may answer it.
     virtual int GetLayoutMediaLibraryWidth() const;
@@ -1194,7 +1092,6 @@ public:
     // ---- panels, view menus and companion windows (CSheartailAppView_Panels.cpp) ----
     virtual void UpdateMediaLibraryPanel();
     void UpdatePlaylistViewButtons();
-    void UpdateMediaLibraryWidth();
     void UpdateEditingAreaVisibility();
     void UpdateInputOutputPanel();
     virtual void SwitchTimeFormat(int mode);
@@ -1384,7 +1281,6 @@ private:
     // ---- the media library (shell::MediaLibraryPanel; the view's side in
     // CSheartailAppView_MediaLibrary.cpp, drops onto the tabs' timelines in CSheartailAppView_Drops.cpp) ----
 public:
-    shell::MediaLibraryPanel &GetMediaLibraryPanel() { return *m_mediaLibrary; }
     // Adds the first of the entries (probed on a worker while this thread pumps messages) and
     // gives it a tile; the ids of the items that got one. One adding at a time.
     std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool addToRecentFiles);
@@ -1399,22 +1295,9 @@ public:
     void PreviewSelectedMediaLibraryItem();
     void ShowPreviewTab(const QString &path);
     void UpdateMediaLibraryButtons();
-    // The library control's reordering drop: before the target, after it when after is set.
-    void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after);
     // Files dropped on the main window (the frame's list of one file).
     void OpenDroppedFiles();
-    static bool IsSkippedDroppedFile(const QString &path);
-    // Library items onto the editing tabs: each to the tab its format belongs to (the edited one,
-    // another tab's stored timeline, or new tabs), then to the first tab that took items when it
-    // is not the edited one; true when some item was dropped.
-    bool DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point);
     void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
-    // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
-    // second-camera companion), so that undo cannot bring a removed file back.
-    void RemoveItemsFromTimelines(const QStringList &paths);
-    // The media type of the first GPS data stream of a library file the timeline's clips use;
-    // false for a timeline without groups or without such a stream.
-    bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type);
     // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
     // the editing player does not play, and files; the drop answers the effect it took.
     std::uint32_t OnTimelineDragOver(const QMimeData &data, QPoint point);
@@ -1422,20 +1305,14 @@ public:
     CMediaLibraryCtrlThumbnails *GetMediaLibraryControl() const;
     // Closing: the waiting thread only cancels the indexing and ends; then the panel stops.
     void CloseMediaLibraryIndexing();
-    bool IsMediaLibraryIndexing() const;
     // The item menu's commands (the commands panel; CSheartailAppView_LibraryCommands.cpp).
     void OnRemoveMediaLibraryItems();
     void OnSelectAllMediaLibraryItems();
     void OnBrowseMediaLibraryFile();
     void OnIndexSelectedMediaLibraryItems();
     void OnCopyMediaLibraryPaths();
-    // Removes the items behind the shown indices; false when the user cancelled.
-    bool RemoveMediaLibraryItems(const std::vector<int> &indices);
     // Shows the file selected in the desktop's file manager.
     virtual void ShowFileInExplorer(const QString &path);
-    // Folder indexing (the commands panel): the job of one indexing task; false when an index cannot
-    // be created or there is nothing to index.
-    bool BuildIndexJob(const QString &jobPath, const QStringList &paths);
     // Relabels the file-name edit menu's copy, browse and open items in both its popups.
     static void LocalizeFileEditMenu(platform::ui::Menu &menu);
     // Relabels the library item menu.
@@ -1573,8 +1450,6 @@ private:
     // ---- the tool windows (shell::ToolWindowsPanel; the view's side in CSheartailAppView_TaskList.cpp,
     // _JoinManager.cpp, _Split.cpp, _Preferences.cpp, _UpdateCheck.cpp) ----
 public:
-    // The batch manager window the view made, or null; shown normally and activated.
-    tasks::CTaskListDialog *GetTaskListDialog() const;
     void OnShowBatchManager();
     // The join manager, made once at the first update and handed to the projects panel, and its bar.
     bool IsJoinRunning() const override;
@@ -1582,14 +1457,9 @@ public:
     void ClearJoinResultPath() override;
     bool TranslateFrameKey(platform::ui::Msg &msg) override { return TranslateViewHotkeys(msg); }
     void CreateJoinManager();
-    tasks::CJointDialog *GetJoinManagerWindow() const;
     tasks::CJoinerBarDlg *GetJoinBar() const;
     // The one split dialog; null until first shown. Its window exists only while it is open.
     tasks::CDialogSplitByTimeSizeParts *GetSlicingDialog() const;
-    // The split runs' engine maker (tests); empty: the component loader's. Before the first show.
-    void SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory);
-    // The run's automatic update check: null before the first update and after closing.
-    const AutomaticUpdateCheck *GetUpdateCheck() const;
 
 protected:
     // What makes the engine of each join; empty: the component loader's.

@@ -304,9 +304,3 @@ bool CSheartailAppView::IsFileSizeCalculable() const
     const std::int32_t type = source().probe.GetFileType();
     return (type >= media::FileType::Avi && type <= media::FileType::Mp4) || type == media::FileType::Flv;
 }
-
-bool CSheartailAppView::IsAutoOutputNameChecked() const
-{
-    // The option that the Tools item's check mark shows.
-    return m_options.m_BatchAutoFileNaming != 0;
-}

@@ -30,24 +30,9 @@ void CSheartailAppView::DropIndexedItemsToTimeline(void *data)
         m_libraryCommands->dropIndexedItems(*record);
 }
 
-bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point)
-{
-    return m_libraryCommands->dropFilesToTimeline(ids, point);
-}
-
 void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &ids)
 {
     m_libraryCommands->matchTimelineIndexes(ids);
-}
-
-void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
-{
-    m_libraryCommands->removeItemsFromTimelines(paths);
-}
-
-bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
-{
-    return m_mediaLibrary->GetTimelineGpsMediaType(timeline, type);
 }
 
 std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint)
@@ -63,11 +48,6 @@ std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint po
 void CSheartailAppView::OnFrameFilesDropped()
 {
     OpenDroppedFiles();
-}
-
-bool CSheartailAppView::IsSkippedDroppedFile(const QString &path)
-{
-    return shell::MediaLibraryPanel::IsSkippedDroppedFile(path);
 }
 
 void CSheartailAppView::OpenDroppedFiles()

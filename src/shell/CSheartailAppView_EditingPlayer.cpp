@@ -114,18 +114,3 @@ void CSheartailAppView::SetAudioRenderState(int index)
 {
     m_sourceLoader->SetAudioStream(index);
 }
-
-void CSheartailAppView::setSourceLoadedFlag(bool loaded)
-{
-    m_sourceLoader->SetLoaded(loaded);
-}
-
-void CSheartailAppView::setSourceLength(std::int64_t length)
-{
-    m_sourceLoader->SetLength(length);
-}
-
-void CSheartailAppView::setSilenceCapableStreams(std::vector<int> streams)
-{
-    m_sourceLoader->SetSilenceCapableStreams(std::move(streams));
-}

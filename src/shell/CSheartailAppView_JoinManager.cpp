@@ -20,11 +20,6 @@ void CSheartailAppView::CreateJoinManager()
     m_toolWindows->createJoinManager(*m_joinHost, JoinEngineFactory());
 }
 
-tasks::CJointDialog *CSheartailAppView::GetJoinManagerWindow() const
-{
-    return m_toolWindows->joinManager();
-}
-
 bool CSheartailAppView::HasJoinBar() const
 {
     return m_toolWindows->joinBar() != nullptr;

@@ -50,16 +50,6 @@ int CSheartailAppView::GetLayoutMediaLibraryWidth() const
     return m_layoutPanel->DefaultLayoutMediaLibraryWidth();
 }
 
-bool CSheartailAppView::IsEditingAreaShown() const
-{
-    return m_layoutPanel->IsEditingAreaShown();
-}
-
-void CSheartailAppView::RecalcControlLayout(const QRect &client)
-{
-    m_layoutPanel->RecalcControlLayout(client);
-}
-
 void CSheartailAppView::SetEditPanelVisibleButtonIndex(std::int32_t index)
 {
     m_layoutPanel->SetEditPanelVisibleButtonIndex(index);
@@ -121,11 +111,6 @@ void CSheartailAppView::PlaceDragFilesWindow()
     m_layoutPanel->PlaceDragFilesWindow();
 }
 
-void CSheartailAppView::UpdateMediaLibraryWidth()
-{
-    m_layoutPanel->UpdateMediaLibraryWidth();
-}
-
 void CSheartailAppView::UpdateEditingAreaVisibility()
 {
     m_layoutPanel->UpdateEditingAreaVisibility(IsMediaLibraryMaximized());
@@ -152,11 +137,6 @@ bool CSheartailAppView::IsMapPanelVisible() const
 }
 
 // ---- full screen ----
-
-CFullscreenWnd *CSheartailAppView::GetFullScreenWindow() const
-{
-    return m_layoutPanel->FullScreenWindow();
-}
 
 QWidget *CSheartailAppView::GetFullScreenVideoWindow() const
 {
@@ -206,16 +186,6 @@ bool CSheartailAppView::AreEditingControlsShown() const
 void CSheartailAppView::ShowEditingControls(bool show)
 {
     m_layoutPanel->ShowEditingControls(show);
-}
-
-void CSheartailAppView::HideOtherChildWindows(QWidget *kept)
-{
-    m_layoutPanel->HideOtherChildWindows(kept);
-}
-
-void CSheartailAppView::ShowHiddenChildWindows()
-{
-    m_layoutPanel->ShowHiddenChildWindows();
 }
 
 // ---- the players' windows ----

@@ -39,24 +39,9 @@ void CSheartailAppView::OnCopyMediaLibraryPaths()
     m_libraryCommands->copySelectedPaths();
 }
 
-bool CSheartailAppView::RemoveMediaLibraryItems(const std::vector<int> &indices)
-{
-    return m_libraryCommands->removeItems(indices);
-}
-
-void CSheartailAppView::MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after)
-{
-    m_libraryCommands->moveItem(targetId, movedId, after);
-}
-
 void CSheartailAppView::OnIndexMpegFilesInFolder()
 {
     m_libraryCommands->indexMpegFilesInFolder();
-}
-
-bool CSheartailAppView::BuildIndexJob(const QString &jobPath, const QStringList &paths)
-{
-    return m_libraryCommands->buildIndexJob(jobPath, paths);
 }
 
 void CSheartailAppView::MediaLibraryCommandsHost::closeEditForEmptyLibrary()

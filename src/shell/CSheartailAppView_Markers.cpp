@@ -253,11 +253,6 @@ IActionBase *CSheartailAppView::PushUndoAction(std::unique_ptr<IActionBase> acti
     return m_markerEditor->PushUndoAction(std::move(action), tab);
 }
 
-void CSheartailAppView::ExecuteAction(IActionBase *action)
-{
-    m_markerEditor->ExecuteAction(action);
-}
-
 // ---- time fields and the selection ----
 
 void CSheartailAppView::SetPositionTimeField(std::int64_t time, bool force)
@@ -446,11 +441,6 @@ void CSheartailAppView::UpdateSelectedFragmentSaveState()
         refreshCommandStates();
 }
 
-void CSheartailAppView::MoveMarkerTo(std::int32_t marker, std::int64_t time)
-{
-    m_markerEditor->MoveMarkerTo(marker, time);
-}
-
 // ---- lengths and ranges ----
 
 void CSheartailAppView::SetTimelineLength()
@@ -484,9 +474,4 @@ void CSheartailAppView::RemoveTimeRanges(const std::vector<editing::TimeRange> &
 std::int64_t CSheartailAppView::MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges)
 {
     return editing::MarkerEditor::MapTimeThroughRanges(time, ranges);
-}
-
-bool CSheartailAppView::IsMarkerStateSetAt(std::int64_t time) const
-{
-    return m_markerEditor->IsMarkerStateSetAt(time);
 }

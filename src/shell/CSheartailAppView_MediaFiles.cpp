@@ -27,11 +27,6 @@ const MediaLibraryItemInfo *CSheartailAppView::FindMediaFileById(std::int32_t id
     return m_mediaLibrary->FindById(id);
 }
 
-std::int32_t CSheartailAppView::GetFreeMediaFileId() const
-{
-    return m_mediaLibrary->GetFreeId();
-}
-
 QString CSheartailAppView::FormatDefaultName(int counter) const
 {
     return QStringLiteral("%1-%2.cwp")
@@ -58,11 +53,6 @@ QString CSheartailAppView::GetDefaultProjectFileName() const
     return name;
 }
 
-const MediaLibraryItemInfo *CSheartailAppView::PickCameraItem(const MediaLibraryItemInfo &item, int which)
-{
-    return shell::MediaLibraryPanel::PickCameraItem(item, which);
-}
-
 const MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &path) const
 {
     const std::vector<std::int32_t> *ids = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());
@@ -78,11 +68,6 @@ const MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QStr
             return item->m_partner;
     }
     return nullptr;
-}
-
-int CSheartailAppView::FindTabWithSingleFile() const
-{
-    return m_tabsPanel->FindTabWithSingleFile();
 }
 
 void CSheartailAppView::ClearMediaFiles()
@@ -136,14 +121,3 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
 {
     return m_tabsPanel->addItemsToTimelineTabs(groups);
 }
-
-QString CSheartailAppView::GetTabTimelineText(int tabId) const
-{
-    return m_tabsPanel->GetTabTimelineText(tabId);
-}
-
-CUndoRedoManager *CSheartailAppView::GetTabUndoManager(int tabId) const
-{
-    return m_tabsPanel->tabs().FindUndoManager(tabId);
-}
-

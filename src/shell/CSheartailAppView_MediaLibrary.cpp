@@ -165,11 +165,6 @@ void CSheartailAppView::CloseMediaLibraryIndexing()
     m_mediaLibrary->CloseIndexing();
 }
 
-bool CSheartailAppView::IsMediaLibraryIndexing() const
-{
-    return m_mediaLibrary->IsIndexing();
-}
-
 void CSheartailAppView::RefreshStreamSelectionAfterIndexing()
 {
     RefreshStreamSelection();

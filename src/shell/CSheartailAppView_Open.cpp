@@ -1008,11 +1008,6 @@ int CSheartailAppView::GetAudioStreamCount()
     return m_sourceLoader->GetProbeStreamCount(1);
 }
 
-int CSheartailAppView::GetLoadedSlot() const
-{
-    return m_sourceLoader->GetLoadedSlot();
-}
-
 const QString &CSheartailAppView::GetInputFolder() const
 {
     return m_sourceLoader->GetInputFolder();

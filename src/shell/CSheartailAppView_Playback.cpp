@@ -34,11 +34,6 @@ void CSheartailAppView::mapPlaybackCommands()
     MapCommand(shell::kCtlZoomOut, [this] { ZoomVideoAtCentre(false); });
 }
 
-void CSheartailAppView::SetPlaybackState(bool playing)
-{
-    m_playbackPanel->setPlaybackState(playing);
-}
-
 void CSheartailAppView::ShowPlayPauseButton(bool playing)
 {
     m_playbackPanel->showPlayPauseButton(playing);
@@ -57,21 +52,6 @@ bool CSheartailAppView::IsEditingPlaybackRunning()
 bool CSheartailAppView::IsEditingPlaybackRunning() const
 {
     return m_playbackPanel->isEditingPlayback();
-}
-
-void CSheartailAppView::setEditingPlaybackRunning(bool running)
-{
-    m_playbackPanel->setEditingPlayback(running);
-}
-
-bool CSheartailAppView::IsAutoSwitchRequested() const
-{
-    return m_playbackPanel->isAutoSwitchRequested();
-}
-
-bool CSheartailAppView::IsEditingStopRequested() const
-{
-    return m_playbackPanel->isEditingStopRequested();
 }
 
 void CSheartailAppView::Play()
@@ -132,11 +112,6 @@ bool CSheartailAppView::OnViewHScroll(WPARAM, LPARAM lParam)
 void CSheartailAppView::ZoomVideoAtCentre(bool in)
 {
     m_playbackPanel->zoomVideoAtCentre(in);
-}
-
-bool CSheartailAppView::IsMuted() const
-{
-    return m_playbackPanel->isMuted();
 }
 
 // ---- the panel's host ----

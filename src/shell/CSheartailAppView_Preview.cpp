@@ -37,11 +37,6 @@ void CSheartailAppView::UpdateVideoPanelButtons()
     m_preview->updateVideoPanelButtons();
 }
 
-void CSheartailAppView::SavePreviewTabState()
-{
-    m_preview->saveTabState();
-}
-
 void CSheartailAppView::ChangePreviewStream(int kind, int oldIndex, int newIndex)
 {
     m_preview->changeStream(kind, oldIndex, newIndex);
@@ -50,19 +45,9 @@ void CSheartailAppView::ChangePreviewStream(int kind, int oldIndex, int newIndex
     InitMap();
 }
 
-std::int32_t CSheartailAppView::GetPreviewItemId() const
-{
-    return m_preview->ItemId();
-}
-
 const QString &CSheartailAppView::GetPreviewProjectPath() const
 {
     return m_preview->ProjectPath();
-}
-
-bool CSheartailAppView::IsPreviewPlaybackRunning() const
-{
-    return m_preview->IsPlaying();
 }
 
 CMpegPlayerAdv *CSheartailAppView::GetPreviewMpegPlayer() const

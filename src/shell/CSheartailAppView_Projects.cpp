@@ -67,16 +67,12 @@ void CSheartailAppView::OpenTaskListInBatchManager(const QString &path, std::vec
     m_projects->OpenTaskListInBatchManager(path, std::move(tasks));
 }
 void CSheartailAppView::OpenJoinListInJoinManager(const QString &path) { m_projects->OpenJoinListInJoinManager(path); }
-void CSheartailAppView::EditTask(int index) { m_projects->EditTask(index); }
-void CSheartailAppView::AddFilesToTaskList() { m_projects->AddFilesToTaskList(); }
-bool CSheartailAppView::IsTaskListFile(const QString &path) { return shell::ProjectsPanel::IsTaskListFile(path); }
 bool CSheartailAppView::MeasureDroppedMediaFile(const QString &path, double &seconds)
 {
     return shell::ProjectsPanel::MeasureMediaFile(path, seconds);
 }
 bool CSheartailAppView::IsCurrentTaskUnchanged() { return m_projects->IsCurrentTaskUnchanged(); }
 void CSheartailAppView::SetJoinManager(editing::IJoinManager *join) { m_projects->SetJoinManager(join); }
-bool CSheartailAppView::HasJoinManager() const { return m_projects->HasJoinManager(); }
 void CSheartailAppView::RecoverProjects() { m_projects->RecoverProjects(); }
 void CSheartailAppView::WriteProjectBackup() { m_projects->WriteProjectBackup(); }
 void CSheartailAppView::SaveTaskListBackup() { m_projects->SaveTaskListBackup(); }
@@ -93,22 +89,12 @@ bool CSheartailAppView::ResolveMissingSources(KVN_TimeLine *timeline, QWidget *o
 {
     return m_projects->ResolveMissingSources(timeline, owner);
 }
-void CSheartailAppView::SetProjectRecoveryShown(bool shown) { m_projects->SetProjectRecoveryShown(shown); }
-dialogs::CDialogProjectFilesRecovery *CSheartailAppView::GetRecoveryWindow() const
-{
-    return m_projects->GetRecoveryWindow();
-}
 
 // ---- the view's own ----
 
 QString CSheartailAppView::GetBackupFolder() const
 {
     return ::GetBackupFolder();
-}
-
-void CSheartailAppView::FilterBackupsOfRunningInstances(QStringList &files)
-{
-    ::FilterBackupsOfRunningInstances(files);
 }
 
 void CSheartailAppView::StartAutoBackupTimer()

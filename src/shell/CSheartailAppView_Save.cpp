@@ -285,11 +285,6 @@ void CSheartailAppView::StartTrimProcess(bool askName)
     m_save->StartTrimProcess(askName);
 }
 
-void CSheartailAppView::StartTrimJob(const KVN_TimeLines &root)
-{
-    m_save->StartTrimJob(root);
-}
-
 void CSheartailAppView::SetBatchManager(editing::IBatchManager *batch)
 {
     m_batchManager = batch;
@@ -301,30 +296,10 @@ void CSheartailAppView::StartBatchProcessing(std::int32_t selection)
         (void)m_batchManager->StartBatchProcessing(selection);
 }
 
-HRESULT CSheartailAppView::CheckIntervalsSelected()
-{
-    return m_save->CheckIntervalsSelected();
-}
-
-void CSheartailAppView::ShowOutputDestination(const QString &path)
-{
-    m_save->ShowOutputDestination(path);
-}
-
 bool CSheartailAppView::SetOutputFileName(QString &name, bool offerKeptCutChoice, int *dontStartNow,
                                           const QString &caption, int showDestination)
 {
     return m_save->SetOutputFileName(name, offerKeptCutChoice, dontStartNow, caption, showDestination);
-}
-
-bool CSheartailAppView::CheckStreamsSelected()
-{
-    return m_save->CheckStreamsSelected();
-}
-
-QString CSheartailAppView::BuildJobText(KVN_TimeLines &root)
-{
-    return m_save->BuildJobText(root);
 }
 
 editing::CommonEngineOptions CSheartailAppView::GetCommonEngineOptions() const
@@ -343,11 +318,6 @@ void CSheartailAppView::UpdateOutputSize()
     if (m_progress && m_progress->IsCancelled())
         return;
     m_save->UpdateOutputSize();
-}
-
-bool CSheartailAppView::IsBatchAutoFileNaming() const
-{
-    return m_save->IsBatchAutoFileNaming();
 }
 
 const QString &CSheartailAppView::GetOutputFolderShown() const
@@ -370,11 +340,6 @@ void CSheartailAppView::AddCompanionOutputs(KVN_TimeLine &timeline)
     m_save->AddCompanionOutputs(timeline);
 }
 
-bool CSheartailAppView::GetOutputFileNameFromUser(QString &name, int *number, const QString &caption)
-{
-    return m_save->GetOutputFileNameFromUser(name, number, caption);
-}
-
 QString CSheartailAppView::GetOutputFolder(const QString &sourcePath) const
 {
     return m_save->GetOutputFolder(sourcePath);
@@ -390,39 +355,9 @@ QString CSheartailAppView::BuildOutputBaseName() const
     return BuildOutputBaseName(false);
 }
 
-QString CSheartailAppView::GetSourceTitle() const
-{
-    return m_save->GetSourceTitle();
-}
-
 const editing::OutputFilterTable &CSheartailAppView::GetFilterTable() const
 {
     return m_save->GetFilterTable();
-}
-
-std::int32_t CSheartailAppView::GetOutputFormat() const
-{
-    return m_save->GetOutputFormat();
-}
-
-void CSheartailAppView::SetOutputFormat(std::int32_t format)
-{
-    m_save->SetOutputFormat(format);
-}
-
-std::int32_t CSheartailAppView::GetOutputStreamMode() const
-{
-    return m_save->GetOutputNaming().streamMode;
-}
-
-void CSheartailAppView::SetOutputStreamMode(std::int32_t mode)
-{
-    m_save->SetOutputStreamMode(mode);
-}
-
-void CSheartailAppView::SetOutputFileNameText(const QString &name)
-{
-    m_save->SetOutputFileNameText(name);
 }
 
 const QString &CSheartailAppView::GetOutputFileNameText() const
@@ -430,34 +365,9 @@ const QString &CSheartailAppView::GetOutputFileNameText() const
     return m_save->GetOutputNaming().fileName;
 }
 
-int CSheartailAppView::GetOutputCounter() const
-{
-    return m_save->GetOutputNaming().counter;
-}
-
-void CSheartailAppView::SetSaveToBatch(bool on)
-{
-    m_save->SetSaveToBatch(on);
-}
-
-bool CSheartailAppView::BuildTimelinesFromEditor(KVN_TimeLines &root)
-{
-    return m_save->BuildTimelinesFromEditor(root);
-}
-
-bool CSheartailAppView::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages)
-{
-    return m_save->BuildBatchTask(task, askName, showMessages);
-}
-
 bool CSheartailAppView::FillTaskStreamSelection(KVN_TimeLineTrack &track)
 {
     return m_save->FillTaskStreamSelection(track);
-}
-
-void CSheartailAppView::GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut)
-{
-    m_save->GetOutputFragments(out, takeKept, takeCut);
 }
 
 bool CSheartailAppView::TimelineHasAllIndexes(const KVN_TimeLine &timeline)
@@ -468,22 +378,6 @@ bool CSheartailAppView::TimelineHasAllIndexes(const KVN_TimeLine &timeline)
 std::int64_t CSheartailAppView::GetKeptDuration()
 {
     return m_save->GetKeptDuration();
-}
-
-bool CSheartailAppView::AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
-                                               const std::vector<std::pair<QString, QString>> &files)
-{
-    return m_save->AreFilesInMediaLibrary(clips, files);
-}
-
-bool CSheartailAppView::FillTimelineStreamSelection(KVN_TimeLines &root)
-{
-    return m_save->FillTimelineStreamSelection(root);
-}
-
-QString CSheartailAppView::GetProjectText()
-{
-    return m_save->GetProjectText();
 }
 
 bool CSheartailAppView::IsMpegItem(const MediaLibraryItemInfo &item) const

@@ -79,11 +79,6 @@ tasks::CDialogSplitByTimeSizeParts *CSheartailAppView::GetSlicingDialog() const
     return m_toolWindows->splitDialog();
 }
 
-void CSheartailAppView::SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory)
-{
-    m_toolWindows->setSplitEngineFactory(std::move(factory));
-}
-
 void CSheartailAppView::releaseSlicingDialog()
 {
     if (m_splitHost)

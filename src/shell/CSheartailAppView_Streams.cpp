@@ -32,11 +32,6 @@ std::int32_t CSheartailAppView::GetPreviewStreamIndex(int kind) const
     return m_streamSelectionPanel->GetPreviewStreamIndex(kind);
 }
 
-void CSheartailAppView::SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices)
-{
-    m_streamSelectionPanel->SetEditingStreamChoices(std::move(choices));
-}
-
 QString CSheartailAppView::GetStreamFilePath(int kind, int index) const
 {
     return m_streamSelectionPanel->GetStreamFilePath(kind, index);

@@ -14,16 +14,6 @@
 // The editing tabs (shell::EditingTabsPanel), which item formats share a tab, and resetting the
 // timeline when the source goes.
 
-int CSheartailAppView::GetActiveTabId() const
-{
-    return m_tabsPanel->tabs().ActiveTabId();
-}
-
-int CSheartailAppView::GetPlayerTabId() const
-{
-    return m_tabsPanel->tabs().PlayerTabId();
-}
-
 void CSheartailAppView::SaveActiveTabState()
 {
     m_tabsPanel->saveActiveTabState();
@@ -42,18 +32,6 @@ void CSheartailAppView::ActivateEditingTab(int tab)
 void CSheartailAppView::ResetProjectTabs()
 {
     m_tabsPanel->resetProjectTabs();
-}
-
-bool CSheartailAppView::ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const
-{
-    return shell::MediaLibraryCommandsPanel::itemsHaveSameFormat(a, b);
-}
-
-void CSheartailAppView::GroupItemsByTab(const std::vector<std::int32_t> &items,
-                                        std::map<int, std::vector<std::int32_t>> &toTabs,
-                                        std::vector<std::vector<std::int32_t>> &newGroups)
-{
-    m_libraryCommands->groupItemsByTab(items, toTabs, newGroups);
 }
 
 void CSheartailAppView::ResetTimeline()

@@ -23,11 +23,6 @@ void CSheartailAppView::CreateBatchManager()
     SetBatchManager(&taskList.Queue());
 }
 
-tasks::CTaskListDialog *CSheartailAppView::GetTaskListDialog() const
-{
-    return m_toolWindows->taskList();
-}
-
 void CSheartailAppView::ConnectBatchManager()
 {
     m_toolWindows->connectBatchManager();

@@ -21,24 +21,9 @@ void CSheartailAppView::SetSourcePath(const QString &path)
     m_timeFields->ForgetFrameCounts();
 }
 
-std::size_t CSheartailAppView::GetFrameCountCacheSize() const
-{
-    return m_timeFields->FrameCountCacheSize();
-}
-
 std::int64_t CSheartailAppView::PositionToTime(std::int64_t position) const
 {
     return m_timeFields->PositionToTime(position);
-}
-
-std::int64_t CSheartailAppView::GetNextKeyFramePosition(std::int64_t position) const
-{
-    return m_timeFields->NextKeyFramePosition(position);
-}
-
-std::int64_t CSheartailAppView::GetNearestKeyFramePosition(std::int64_t position) const
-{
-    return m_timeFields->NearestKeyFramePosition(position);
 }
 
 std::int64_t CSheartailAppView::GetMovieDurationPosition() const
@@ -87,19 +72,9 @@ int CSheartailAppView::CorrectTime(std::int64_t &time, bool roundTo10ms)
     return m_timeFields->CorrectTime(time, roundTo10ms);
 }
 
-std::vector<SliderMarkerInfo> CSheartailAppView::GetMarkers(bool onlySelected) const
-{
-    return m_timeFields->Markers(onlySelected);
-}
-
 int CSheartailAppView::GetMarkerBitmapId(std::int32_t index, bool selected) const
 {
     return m_timeFields->MarkerBitmapId(index, selected);
-}
-
-int CSheartailAppView::MarkerBitmapId(int kind, bool edge, bool selected)
-{
-    return shell::TimeFieldsPanel::MarkerBitmapId(kind, edge, selected);
 }
 
 void CSheartailAppView::ApplyPositionField(int snap)

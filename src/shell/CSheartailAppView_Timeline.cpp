@@ -50,11 +50,6 @@ bool CSheartailAppView::IsTimeFormatWarningOpen() const
     return m_timeline->isTimeFormatWarningOpen();
 }
 
-void CSheartailAppView::SetTimeFormatWarningOpen(bool open)
-{
-    m_timeline->setTimeFormatWarningOpen(open);
-}
-
 void CSheartailAppView::onSelectSliderCursor()
 {
     if (ISliderControl *control = TimelineControl(); control && !source().path.isEmpty()) {

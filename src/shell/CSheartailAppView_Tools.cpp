@@ -38,11 +38,6 @@ void CSheartailAppView::OnScreenshot()
     m_toolsPanel->screenshot();
 }
 
-QString CSheartailAppView::GetScreenshotFolder() const
-{
-    return m_toolsPanel->screenshotFolder();
-}
-
 const QString &CSheartailAppView::GetLastScreenshotPath() const
 {
     return GetToolsState().lastScreenshotPath;
@@ -66,11 +61,6 @@ void CSheartailAppView::ShowInputFile()
 void CSheartailAppView::OpenInNewInstance()
 {
     m_toolsPanel->openInNewInstance();
-}
-
-void CSheartailAppView::OpenFileInNewInstance(int which)
-{
-    m_toolsPanel->openFileInNewInstance(which);
 }
 
 void CSheartailAppView::OnEnableLogs()
@@ -188,11 +178,6 @@ void CSheartailAppView::ToolsHost::leaveTray(const QString &caption, const QStri
     m_view.m_trayIcon->ShowBalloon(caption, balloon);
     m_view.m_trayIcon->SetTip(caption);
     m_view.RemoveTrayIcon();
-}
-
-void CSheartailAppView::SetProcessEnd(std::function<void(int)> end)
-{
-    m_toolsPanel->SetProcessEnd(std::move(end));
 }
 
 const ViewTools &CSheartailAppView::GetToolsState() const

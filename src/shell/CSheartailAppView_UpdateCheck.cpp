@@ -16,8 +16,3 @@ void CSheartailAppView::CheckForUpdates()
     m_toolWindows->startUpdateCheck();
     g_Logger << u"}\r\nCSheartailAppView::CheckForUpdates-OUT\r\n\r\n";
 }
-
-const AutomaticUpdateCheck *CSheartailAppView::GetUpdateCheck() const
-{
-    return m_toolWindows->updateCheck();
-}

@@ -1,6 +1,8 @@
 #include "AppDriver.h"
 
 #include "shell/CommandIds.h"
+#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "controls/CNewMenuBarEx.h"
 #include "controls/ControlIds.h"
@@ -149,7 +151,7 @@ bool Program::checked(UINT id) const
 
 bool Program::idle() const
 {
-    return platform::ui::MessageLoop::PendingPostCount() == 0 && view() && !view()->IsMediaLibraryIndexing();
+    return platform::ui::MessageLoop::PendingPostCount() == 0 && view() && !view()->panels().mediaLibrary.IsIndexing();
 }
 
 void Program::command(UINT id)
@@ -233,7 +235,7 @@ std::string askedText(const platform::ui::ModalScript &script)
         [&] {
             ISliderControl *timeline = program.timeline();
             return view->GetMediaLibraryControl() && view->GetMediaLibraryControl()->GetItemCount() == 1 &&
-                   view->GetActiveTabId() >= 0 && view->IsSourceLoaded() && timeline &&
+                   view->panels().tabs.tabs().ActiveTabId() >= 0 && view->IsSourceLoaded() && timeline &&
                    std::llabs(timeline->GetLength() - length) <= 400'000;
         },
         kWait, "the file on the timeline");

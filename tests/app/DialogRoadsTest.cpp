@@ -35,6 +35,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextDraw.h"
 #include "platform/ui/Window.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -438,7 +439,7 @@ TEST(EndToEndDialogRoads, EveryWindowGivesTheKeyboardBack)
         {"Batch manager",
          [](Program &program, platform::ui::ModalScript &) {
              program.command(controls::kCmdShowBatchManager); // the editor's batch button
-             tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+             tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
              ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible(); }, kWait, "the batch manager"));
              batch->GetWidget()->activateWindow();
              batch->GetGrid()->setFocus();
@@ -470,7 +471,7 @@ TEST(EndToEndDialogRoads, LettersTypedIntoTheBatchGridsListAreNoCommands)
     Program program(commandLine(Opening::Argument, source));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     script.answerFileDialog({folder + q("/out.mp4")});
     program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
     ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1; }, kWait, "the task added")) << askedText(script);
@@ -726,7 +727,7 @@ TEST(EndToEndDialogRoads, ACancelledBatchRunSaysSo)
     Program program(commandLine(Opening::Argument, source));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     constexpr int kTasks = 4;
     QStringList outputs;
     for (int i = 0; i < kTasks; ++i)
@@ -769,7 +770,7 @@ TEST(EndToEndDialogRoads, ABatchTaskThatWritesNothingIsCountedAsFailed)
     Program program(commandLine(Opening::Argument, source));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NO_FATAL_FAILURE(addTasksFromTheEditor(program, script, *batch, {outputs[0], outputs[1]}));
     QString message;
     script.answerDialog(dialogs::kOkBoxTemplate, keepMessage(&message, IDOK));

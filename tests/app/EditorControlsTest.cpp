@@ -4,6 +4,8 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
 #include "shell/CommandIds.h"
+#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
@@ -650,7 +652,7 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
         kWait, "the saving to end"));
 
     const QString project = folder + q("/first.cwp");
-    const int firstTab = p.view()->GetActiveTabId();
+    const int firstTab = p.view()->panels().tabs.tabs().ActiveTabId();
     if (row.end == AfterCloseRow::SecondFile) {
         script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
     } else if (row.end == AfterCloseRow::LibraryEmptied) {
@@ -687,7 +689,7 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
         script.answerFileDialog({second});
         ASSERT_TRUE(apptest::choose(p, apptest::kFileMenu, controls::commands::kCmdOpenMediaFile));
         ASSERT_TRUE(p.opened(2 * firstDecoded.duration)) << apptest::askedText(script);
-        EXPECT_EQ(p.view()->GetActiveTabId(), firstTab);
+        EXPECT_EQ(p.view()->panels().tabs.tabs().ActiveTabId(), firstTab);
         EXPECT_EQ(p.view()->GetMediaLibraryControl()->GetItemCount(), 2);
         // The pictures of both, one after the other.
         mediatest::Decoded both = firstDecoded;
@@ -907,7 +909,7 @@ TEST_P(EditorHistoryTest, UndoToTheStartAndRedoToTheEndBringTheFileBack)
     };
     const auto settled = [&] {
         Program::served();
-        EXPECT_TRUE(waitFor([&] { return !p.view()->IsMediaLibraryIndexing(); }, kWait, "an idle view"));
+        EXPECT_TRUE(waitFor([&] { return !p.view()->panels().mediaLibrary.IsIndexing(); }, kWait, "an idle view"));
         Program::served();
     };
     User user;

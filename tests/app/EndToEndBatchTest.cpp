@@ -1,6 +1,7 @@
 #include "AppDriver.h"
 
 #include "shell/CommandIds.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "tasks/CTaskListDialog.h"
 #include "tasks/TaskListIds.h"
@@ -51,7 +52,7 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(onTimeline(program, original.duration)) << askedText(script);
         meant = keepTwoFragments(program, script);
-        tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+        tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
         ASSERT_NE(batch, nullptr);
         // Its window, made when first shown, offers what the manager was told.
         program.view()->OnShowBatchManager();
@@ -74,7 +75,7 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     script.answerFileDialog({list});
     program.command(shell::kCmdLoadBatchList);

@@ -1,6 +1,7 @@
 #include "AppDriver.h"
 
 #include "shell/CommandIds.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "Screenshots.h"
 
 #include "common/MediaDecode.h"
@@ -77,7 +78,7 @@ void openForEditing(Program &program, platform::ui::ModalScript &script, Opening
     ASSERT_TRUE(onTimeline(program, length))
         << "the file did not reach the timeline; asked: " << askedText(script) << "; tiles "
         << (view->GetMediaLibraryControl() ? view->GetMediaLibraryControl()->GetItemCount() : -1) << ", tab "
-        << view->GetActiveTabId() << ", loaded " << view->IsSourceLoaded() << ", length "
+        << view->panels().tabs.tabs().ActiveTabId() << ", loaded " << view->IsSourceLoaded() << ", length "
         << (program.timeline() ? program.timeline()->GetLength() : -1);
 }
 
@@ -339,7 +340,7 @@ std::string editState(Program &program)
     QStringList parts;
     parts << q("loaded %1, tab %2, tiles %3")
                  .arg(view->IsSourceLoaded())
-                 .arg(view->GetActiveTabId())
+                 .arg(view->panels().tabs.tabs().ActiveTabId())
                  .arg(view->GetMediaLibraryControl() ? view->GetMediaLibraryControl()->GetItemCount() : -1);
     if (timeline) {
         parts << q("markers %1, cursor %2").arg(timeline->GetMarkerCount()).arg(timeline->GetPosition());

@@ -3,6 +3,8 @@
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
 #include "shell/StartupChecks.h"
+#include "shell/panels/ProjectsPanel.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "tasks/CJointDialog.h"
 #include "tasks/CTaskListCtrl.h"
 #include "tasks/CTaskListDialog.h"
@@ -175,7 +177,7 @@ void startMarkedEdit(MarkedEdit &edit, platform::ui::ModalScript &script, const 
         << askedText(script);
     edit.meant = keepTwoFragments(program, script);
     ASSERT_EQ(keptIntervals(*program.timeline()), edit.meant);
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     const QString outputs[] = {folder + q("/first.mp4"), folder + q("/second.mp4")};
     // Add Task lives in the full-screen Save button's drop-down; its command is what that sends.
@@ -231,7 +233,7 @@ TEST_P(EndToEndBatchListLoad, AsksBeforeTheEditAndTheListGo)
         return;
     Program &program = *edit.program;
     CSheartailAppView *view = program.view();
-    tasks::CTaskListDialog *batch = view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = view->panels().toolWindows.taskList();
 
     QString chosen = saved;
     if (row.file == ListFile::NotAList) {
@@ -343,7 +345,7 @@ TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
         return;
     Program &program = *edit.program;
     CSheartailAppView *view = program.view();
-    tasks::CTaskListDialog *batch = view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = view->panels().toolWindows.taskList();
     KVN_TimeLine added;
     ASSERT_TRUE(batch->GetTask(1, added));
     // The edit, made task #2, changed since.
@@ -427,7 +429,7 @@ TEST(EndToEndEditTask, AnUnchangedTaskIsNotOfferedTheEdit)
                                 "the source"))
                 << askedText(script);
             keepTwoFragments(program, script);
-            tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+            tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
             ASSERT_NE(batch, nullptr);
             for (int i = 0; i < 2; ++i) {
                 script.answerFileDialog({folder + q("/task%1.").arg(i + 1) + suffix});
@@ -446,7 +448,7 @@ TEST(EndToEndEditTask, AnUnchangedTaskIsNotOfferedTheEdit)
         platform::ui::ModalScript script;
         Program program({q("clipwright")});
         ASSERT_TRUE(program.started());
-        tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+        tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
         ASSERT_NE(batch, nullptr);
         script.answerFileDialog({list});
         ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
@@ -504,7 +506,7 @@ TEST_P(EndToEndBatchRunStart, AChangedEditIsOfferedToItsTaskFirst)
     if (HasFatalFailure())
         return;
     Program &program = *edit.program;
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     KVN_TimeLine added;
     ASSERT_TRUE(batch->GetTask(1, added));
     ASSERT_EQ(batch->GetCurrentTaskIndex(), 1) << "the task just added is current";
@@ -636,11 +638,11 @@ TEST_P(EndToEndBackupsAtTheEnd, NothingThrownAwayIsLeftToRecover)
             listTimeline(folder + q("/joined.mp4"), {TestEnv::fixture(q("mp4_h264_aac.mp4"))}), recovered));
         edit.program = std::make_unique<Program>(QStringList{q("clipwright")});
         ASSERT_TRUE(edit.program->started());
-        dialogs::CDialogProjectFilesRecovery *recovery = edit.program->view()->GetRecoveryWindow();
+        dialogs::CDialogProjectFilesRecovery *recovery = edit.program->view()->panels().projects.GetRecoveryWindow();
         ASSERT_NE(recovery, nullptr) << "nothing was offered";
         ASSERT_TRUE(recovery->IsWindowVisible());
         ASSERT_TRUE(clickButton(recovery->GetDlgItem(dialogs::CDialogProjectFilesRecovery::kOpen)));
-        tasks::CJointDialog *join = edit.program->view()->GetJoinManagerWindow();
+        tasks::CJointDialog *join = edit.program->view()->panels().toolWindows.joinManager();
         ASSERT_NE(join, nullptr);
         ASSERT_TRUE(
             waitFor([&] { return join->IsStopped() && join->List()->GetItemCount() == 1 && join->IsModified(); }, kWait,
@@ -731,10 +733,10 @@ TEST(EndToEndRecoveredList, ARunningBatchRefusesItAndItStaysOffered)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    dialogs::CDialogProjectFilesRecovery *recovery = program.view()->GetRecoveryWindow();
+    dialogs::CDialogProjectFilesRecovery *recovery = program.view()->panels().projects.GetRecoveryWindow();
     ASSERT_NE(recovery, nullptr) << "nothing was offered";
     ASSERT_TRUE(recovery->IsWindowVisible());
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
 
     batch->SetProcessingState(true);
@@ -788,7 +790,7 @@ TEST_P(EndToEndJoinListLoad, AsksThenShowsTheListAsItIs)
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(clickMenu(program, shell::kCmdShowJoinManager));
-    tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
+    tasks::CJointDialog *join = program.view()->panels().toolWindows.joinManager();
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     QMenuBar *bar = join->findChild<QMenuBar *>();
     ASSERT_NE(bar, nullptr);
@@ -877,7 +879,7 @@ TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
         q("Unable to find source media file"));
     Program program({q("clipwright"), list});
     ASSERT_TRUE(program.started());
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     ASSERT_TRUE(
         waitFor([&] { return logText(*batch).contains(q("Tasks loaded from:")) && program.idle(); }, kWait, "the list"))
@@ -955,7 +957,7 @@ TEST(EndToEndListAtStart, ManyMissingFilesAskOneQuestionThatFitsTheScreen)
     script.answerMessageBox(IDNO, q("Would you like to choose the other 199 missing files manually?"));
     Program program({q("clipwright"), list});
     ASSERT_TRUE(program.started());
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     ASSERT_TRUE(
         waitFor([&] { return logText(*batch).contains(q("Tasks loaded from:")) && program.idle(); }, kWait, "the list"))
@@ -1018,7 +1020,7 @@ TEST(EndToEndBatchListLoad, ATaskWhoseFolderCannotBeMadeFails)
         platform::ui::ModalScript script;
         Program program({q("clipwright")});
         ASSERT_TRUE(program.started());
-        tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+        tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
         ASSERT_NE(batch, nullptr);
         script.answerFileDialog({list});
         script.answerMessageBox(row.createAnswer, q("Do you want to create it?"));

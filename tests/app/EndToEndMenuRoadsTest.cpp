@@ -17,7 +17,11 @@
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "player/CMpegPlayerAdv.h"
 #include "shell/CommandIds.h"
+#include "shell/EditingTabs.h"
 #include "shell/ViewControls.h"
+#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/PreviewPanel.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "tasks/CJointDialog.h"
 #include "tasks/CTaskListDialog.h"
 
@@ -153,11 +157,15 @@ void openThreeOnThePlayerTab(Program &program, platform::ui::ModalScript &script
         << askedText(script);
     const controls::CSkinProjectTab *strip = view->GetProjectTabs();
     ASSERT_NE(strip, nullptr);
-    controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->GetPlayerTabId()));
+    controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->panels().tabs.tabs().PlayerTabId()));
     ASSERT_NE(playerTab, nullptr);
     press(playerTab, playerTab->rect().center());
-    ASSERT_TRUE(waitFor([&] { return view->GetActiveTabId() == view->GetPlayerTabId() && !view->IsSourceLoaded(); },
-                        kWait, "the Player tab shown"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const shell::EditingTabs &tabs = view->panels().tabs.tabs();
+            return tabs.ActiveTabId() == tabs.PlayerTabId() && !view->IsSourceLoaded();
+        },
+        kWait, "the Player tab shown"));
 }
 
 // Three files chosen at once in Open Media File each get a tile. On the Player tab, a tile clicked
@@ -188,20 +196,20 @@ TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
     QWidget *timeline = view->GetSlider().GetWidget();
     ASSERT_NE(timeline, nullptr);
     press(timeline, timeline->rect().center());
-    ASSERT_TRUE(waitFor([&] { return view->GetPreviewItemId() == first && view->GetPreviewMpegPlayer(); }, kWait,
+    ASSERT_TRUE(waitFor([&] { return view->panels().preview.ItemId() == first && view->GetPreviewMpegPlayer(); }, kWait,
                         "the first previewed"))
         << "length " << program.timeline()->GetLength() << " enabled " << timeline->isEnabled() << " tab "
-        << view->GetActiveTabId() << "/" << view->GetPlayerTabId() << " selected "
+        << view->panels().tabs.tabs().ActiveTabId() << "/" << view->panels().tabs.tabs().PlayerTabId() << " selected "
         << library->GetFirstSelectedIndex();
     ASSERT_TRUE(program.click(controls::kCtlPlay)) << "the play button";
     ASSERT_TRUE(waitFor(
         [&] {
             CMpegPlayerAdv *preview = view->GetPreviewMpegPlayer();
-            return view->GetPreviewItemId() == second && preview &&
+            return view->panels().preview.ItemId() == second && preview &&
                    preview->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
         },
         kWait, "the second item playing after the first"))
-        << "previewed " << view->GetPreviewItemId();
+        << "previewed " << view->panels().preview.ItemId();
     std::vector<int> selected;
     library->GetSelectedIndices(selected);
     EXPECT_EQ(selected, std::vector<int>{1}) << "the library shows the item that plays";
@@ -231,7 +239,7 @@ TEST(EndToEndMenuRoads, ThePreviewShowsTheItemsPicturesLengthAndPosition)
     ASSERT_NE(timeline, nullptr);
     press(timeline, timeline->rect().center());
     const std::int32_t first = library->GetItemInfo(0)->GetItemId();
-    ASSERT_TRUE(waitFor([&] { return view->GetPreviewItemId() == first && program.idle(); }, kWait,
+    ASSERT_TRUE(waitFor([&] { return view->panels().preview.ItemId() == first && program.idle(); }, kWait,
                         "the first item previewed"));
 
     // Which item's pictures the video window shows: -1 for none, or for pictures of several.
@@ -259,7 +267,7 @@ TEST(EndToEndMenuRoads, ThePreviewShowsTheItemsPicturesLengthAndPosition)
     std::int64_t shownAt = -1;
     EXPECT_TRUE(waitFor(
         [&] {
-            if (view->GetPreviewItemId() != first || shownItem() != 0)
+            if (view->panels().preview.ItemId() != first || shownItem() != 0)
                 return false;
             if (shownAt < 0)
                 shownAt = position->GetTime();
@@ -268,9 +276,9 @@ TEST(EndToEndMenuRoads, ThePreviewShowsTheItemsPicturesLengthAndPosition)
         kWait, "the first item's pictures playing, the position and the slider running"))
         << "shown " << shownItem() << " position " << position->GetTime() << " slider " << slider->GetPos();
     const std::int32_t second = library->GetItemInfo(1)->GetItemId();
-    EXPECT_TRUE(waitFor([&] { return view->GetPreviewItemId() == second && shownItem() == 1; }, kWait,
+    EXPECT_TRUE(waitFor([&] { return view->panels().preview.ItemId() == second && shownItem() == 1; }, kWait,
                         "the second item's pictures"))
-        << "previewed " << view->GetPreviewItemId() << " shown " << shownItem();
+        << "previewed " << view->panels().preview.ItemId() << " shown " << shownItem();
     EXPECT_EQ(duration->GetText(), q("/ 00:00:02;00")) << "the second item's: " << duration->GetText().toStdString();
 }
 
@@ -312,7 +320,7 @@ TEST(EndToEndMenuRoads, BatchManagerFromTheToolsMenuAndOnAnAddedTask)
     ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.timeline(); }, kWait,
                         "the file on the timeline"))
         << askedText(script);
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager)); // Show Batch Manager
     ASSERT_TRUE(waitFor([&] { return batch->GetWidget() && batch->GetWidget()->isVisible(); }, kWait,
@@ -397,7 +405,7 @@ TEST(EndToEndMenuRoads, JoinManagerOpensOnTheScreen)
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowJoinManager)); // Join Manager > Show Join Manager
-    tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
+    tasks::CJointDialog *join = program.view()->panels().toolWindows.joinManager();
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     const QRect screen = join->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(join->frameGeometry()))

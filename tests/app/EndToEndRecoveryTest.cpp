@@ -2,6 +2,7 @@
 
 #include "shell/CommandIds.h"
 #include "shell/StartupChecks.h"
+#include "shell/panels/ProjectsPanel.h"
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
@@ -113,7 +114,7 @@ TEST(EndToEndRecovery, TheBackupOfACrashedRunIsOfferedAndReopensTheMarkers)
     Program second({q("clipwright")});
     ASSERT_TRUE(second.started());
     CSheartailAppView *view = second.view();
-    dialogs::CDialogProjectFilesRecovery *recovery = view->GetRecoveryWindow();
+    dialogs::CDialogProjectFilesRecovery *recovery = view->panels().projects.GetRecoveryWindow();
     ASSERT_NE(recovery, nullptr) << "nothing was offered";
     ASSERT_TRUE(recovery->IsWindowVisible());
     controls::CSkinListCtrlRecoverFiles &list = *recovery->List();
@@ -163,7 +164,7 @@ TEST(EndToEndRecovery, NothingIsOfferedWhileBackupsAreOff)
     {
         Program program({q("clipwright")});
         ASSERT_TRUE(program.started());
-        EXPECT_EQ(program.view()->GetRecoveryWindow(), nullptr);
+        EXPECT_EQ(program.view()->panels().projects.GetRecoveryWindow(), nullptr);
     }
     EXPECT_TRUE(QFileInfo::exists(left));
     globalSettingsStore().SetDWORD(value, 1);

@@ -9,6 +9,8 @@
 #include "dialogs/DialogIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "shell/CommandIds.h"
+#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/PreviewPanel.h"
 #include "timeline/TimelineRecords.h"
 
 #include "common/MediaDecode.h"
@@ -151,7 +153,7 @@ void fieldsFollow(Program &program, const QStringList &removedNames, const char 
     EXPECT_GE(shown.visibleEnd - shown.visibleStart, static_cast<double>(timeline->GetLength()))
         << "the whole timeline shows";
     const controls::CSkinProjectTab *strip = view->GetProjectTabs();
-    const QString player = strip->GetTabText(strip->FindTabById(view->GetPlayerTabId()));
+    const QString player = strip->GetTabText(strip->FindTabById(view->panels().tabs.tabs().PlayerTabId()));
     for (const QString &name : removedNames)
         EXPECT_FALSE(player.contains(name)) << "the Player tab reads " << player.toStdString();
 }
@@ -177,8 +179,8 @@ void clickTab(Program &program, int tabId)
     controls::CSkinClosableTab *tab = strip->Tab(strip->FindTabById(tabId));
     ASSERT_NE(tab, nullptr);
     press(tab, tab->rect().center());
-    ASSERT_TRUE(
-        waitFor([&] { return program.view()->GetActiveTabId() == tabId && program.idle(); }, kWait, "the tab shown"));
+    ASSERT_TRUE(waitFor([&] { return program.view()->panels().tabs.tabs().ActiveTabId() == tabId && program.idle(); },
+                        kWait, "the tab shown"));
 }
 
 struct RemovalRow
@@ -229,15 +231,15 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
     const Edit before = editOf(program, distinct);
     ASSERT_EQ(before.files, (std::vector<int>{0, 1, 2})) << before.shown;
 
-    const int projectTab = view->GetActiveTabId();
+    const int projectTab = view->panels().tabs.tabs().ActiveTabId();
     if (row.onPlayerTab) {
         // The Player tab previews the first file removed: its tile, then a press on the timeline.
-        ASSERT_NO_FATAL_FAILURE(clickTab(program, view->GetPlayerTabId()));
+        ASSERT_NO_FATAL_FAILURE(clickTab(program, view->panels().tabs.tabs().PlayerTabId()));
         press(library, tileAt(*library, row.removed.front()));
         QWidget *area = view->GetSlider().GetWidget();
         press(area, area->rect().center());
         const std::int32_t previewed = library->GetItemInfo(row.removed.front())->GetItemId();
-        ASSERT_TRUE(waitFor([&] { return view->GetPreviewItemId() == previewed && program.idle(); }, kWait,
+        ASSERT_TRUE(waitFor([&] { return view->panels().preview.ItemId() == previewed && program.idle(); }, kWait,
                             "the file previewed"));
     }
     const bool all = row.removed.size() == 3;
@@ -266,7 +268,7 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
         }
         EXPECT_EQ(shownTimeline(program), before.shown) << "and the edit";
         if (row.onPlayerTab) {
-            ASSERT_NO_FATAL_FAILURE(clickTab(program, view->GetPlayerTabId()));
+            ASSERT_NO_FATAL_FAILURE(clickTab(program, view->panels().tabs.tabs().PlayerTabId()));
         }
         script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO); // Don't Save
     }
@@ -297,11 +299,12 @@ TEST_P(EndToEndRemoval, KeepsEveryKeptSecondOfTheRemainingFiles)
     const bool storedTimeline = !row.inStep && row.onPlayerTab;
     if (storedTimeline) {
         // Kept apart, the Player tab stays; the project's tab holds the rest when shown again.
-        EXPECT_EQ(view->GetActiveTabId(), view->GetPlayerTabId());
+        EXPECT_EQ(view->panels().tabs.tabs().ActiveTabId(), view->panels().tabs.tabs().PlayerTabId());
         ASSERT_NO_FATAL_FAILURE(clickTab(program, projectTab));
         ASSERT_TRUE(waitFor([&] { return view->IsSourceLoaded() && program.idle(); }, kWait, "the project's tab"));
     } else {
-        EXPECT_NE(view->GetActiveTabId(), view->GetPlayerTabId()) << "the edited tab shows";
+        EXPECT_NE(view->panels().tabs.tabs().ActiveTabId(), view->panels().tabs.tabs().PlayerTabId())
+            << "the edited tab shows";
     }
 
     if (left.isEmpty()) {
@@ -389,8 +392,8 @@ TEST(EndToEndRemovalStored, AFileCutOutWholeStaysWhenAnotherGoes)
               (Intervals{{0, files[0].second}, {files[1].second, files[2].second}}))
         << shownTimeline(program);
 
-    const int projectTab = view->GetActiveTabId();
-    ASSERT_NO_FATAL_FAILURE(clickTab(program, view->GetPlayerTabId()));
+    const int projectTab = view->panels().tabs.tabs().ActiveTabId();
+    ASSERT_NO_FATAL_FAILURE(clickTab(program, view->panels().tabs.tabs().PlayerTabId()));
     // The first and the last tiles.
     press(library, tileAt(*library, 0));
     addTileToSelection(*library, 2);

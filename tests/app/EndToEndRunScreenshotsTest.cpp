@@ -1,6 +1,7 @@
 #include "AppDriver.h"
 
 #include "shell/CommandIds.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "Screenshots.h"
 
 #include "common/TestEnv.h"
@@ -70,7 +71,7 @@ TEST(EndToEndScreenshots, BatchAndGifRuns)
     markFragments(program, script, places);
     ProgressShooter progress;
 
-    tasks::CTaskListDialog *batch = view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = view->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     for (int i = 0; i < 2; ++i) {
         script.answerFileDialog({outputs[i]});
@@ -160,7 +161,7 @@ TEST(EndToEndScreenshots, SplitAndJoinRuns)
     ASSERT_TRUE(waitIdle(program));
 
     program.command(shell::kCmdShowJoinManager);
-    tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
+    tasks::CJointDialog *join = program.view()->panels().toolWindows.joinManager();
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     ASSERT_EQ(join->AddFiles({clip, second}), 2);
     ASSERT_TRUE(waitFor([&] { return join->IsStopped(); }, kWait, "both files listed"));

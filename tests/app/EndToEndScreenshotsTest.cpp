@@ -34,6 +34,8 @@
 #include "shell/CommandIds.h"
 #include "shell/StartupChecks.h"
 #include "shell/UserInteractionMode.h"
+#include "shell/panels/ProjectsPanel.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "common/TestEnv.h"
 #include "dialogs/CBrowseRepairDlg.h"
 #include "dialogs/CDialogProgress.h"
@@ -139,7 +141,7 @@ TEST(EndToEndScreenshots, ToolWindows)
     keepTwoFragments(program, script);
 
     // The batch manager with two tasks made from the edit.
-    tasks::CTaskListDialog *batch = view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = view->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     for (int i = 0; i < 2; ++i) {
         script.answerFileDialog({folder + q("/task-%1.mp4").arg(i + 1)});
@@ -163,7 +165,7 @@ TEST(EndToEndScreenshots, ToolWindows)
     view->GetSlicingDialog()->ShowWindow(false);
 
     program.command(shell::kCmdShowJoinManager);
-    tasks::CJointDialog *join = view->GetJoinManagerWindow();
+    tasks::CJointDialog *join = view->panels().toolWindows.joinManager();
     ASSERT_NE(join, nullptr);
     ASSERT_EQ(join->AddFiles({clip, second}), 2);
     EXPECT_TRUE(shoot(program, join, "join-manager.png"));
@@ -415,7 +417,7 @@ TEST(EndToEndScreenshots, ProjectRecovery)
     Program second({q("clipwright")});
     ASSERT_TRUE(second.started());
     second.frame()->GetWidget()->showMaximized();
-    dialogs::CDialogProjectFilesRecovery *recovery = second.view()->GetRecoveryWindow();
+    dialogs::CDialogProjectFilesRecovery *recovery = second.view()->panels().projects.GetRecoveryWindow();
     ASSERT_NE(recovery, nullptr) << "nothing was offered";
     EXPECT_TRUE(shoot(second, recovery->GetWidget(), "project-recovery.png"));
     script.answerDialog(dialogs::kYesNoTemplate, IDYES); // the backup deleted

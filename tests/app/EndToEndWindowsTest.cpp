@@ -1,6 +1,7 @@
 #include "AppDriver.h"
 
 #include "shell/CommandIds.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "about/CAboutDlg.h"
 #include "about/CTutorialWizardDlg.h"
@@ -142,7 +143,7 @@ void joinTwoFiles()
     ASSERT_TRUE(program.started());
 
     program.command(shell::kCmdShowJoinManager);
-    tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
+    tasks::CJointDialog *join = program.view()->panels().toolWindows.joinManager();
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     // The file dialog comes back after each choice until it is cancelled.
     script.answerFileDialog({sources[0], sources[1]}).answerFileDialogCancel();
@@ -393,7 +394,7 @@ void batchOfTwoFragmentSets()
     Program program(commandLine(Opening::Argument, source));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(onTimeline(program, original.duration)) << askedText(script);
-    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
 
     Intervals meant[2];

@@ -1,6 +1,8 @@
 #include "AppDriver.h"
 
 #include "shell/CFullscreenWnd.h"
+#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/LayoutPanel.h"
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
@@ -131,7 +133,7 @@ TEST(FullScreenStrip, EveryControlOfItsRowsShowsWholeAndUncovered)
     ASSERT_TRUE(video && video->isVisible());
     mouse.doubleClick(video, video->rect().center());
     ASSERT_TRUE(waitFor([&] { return view.IsFullScreen(); }, kWait, "full screen after a double click on the video"));
-    CFullscreenWnd *window = view.GetFullScreenWindow();
+    CFullscreenWnd *window = view.panels().layout.FullScreenWindow();
     ASSERT_NE(window, nullptr);
     mouse.move(window, window->rect().center());
     ASSERT_TRUE(waitFor([&] { return frame->isVisible(); }, kWait, "the strip shown by a mouse move"));
@@ -271,7 +273,7 @@ QStringList editedFiles(Program &program)
         kWait, "the file in the editor");
     if (!met)
         met << "; the editor holds \"" << editedFiles(program).join(u',').toStdString() << "\", tab "
-            << program.view()->GetActiveTabId() << ", loaded " << program.view()->IsSourceLoaded();
+            << program.view()->panels().tabs.tabs().ActiveTabId() << ", loaded " << program.view()->IsSourceLoaded();
     return met;
 }
 
@@ -289,8 +291,8 @@ TEST(EditingTabs, AClickOnAnInactiveTabSwitchesTheEditorToIt)
     QWidget *frame = view.GetWidget()->window();
     frame->resize(1280, 800);
     Program::served();
-    const int fileTab = view.GetActiveTabId();
-    const int playerTab = view.GetPlayerTabId();
+    const int fileTab = view.panels().tabs.tabs().ActiveTabId();
+    const int playerTab = view.panels().tabs.tabs().PlayerTabId();
     ASSERT_NE(fileTab, playerTab);
 
     auto *strip = dynamic_cast<controls::CSkinProjectTab *>(view.GetDlgItem(controls::kCtlProjectTabs));
@@ -326,7 +328,7 @@ TEST(EditingTabs, AClickOnAnInactiveTabSwitchesTheEditorToIt)
         } else {
             EXPECT_TRUE(editing(program, q("mp4_h264_aac.mp4"))) << "the editor did not load the tab's file";
         }
-        EXPECT_EQ(view.GetActiveTabId(), tab);
+        EXPECT_EQ(view.panels().tabs.tabs().ActiveTabId(), tab);
         EXPECT_EQ(strip->GetCurSelId(), tab);
         EXPECT_TRUE(button->IsLatched());
     }

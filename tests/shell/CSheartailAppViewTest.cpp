@@ -3,6 +3,9 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/MediaLibIndexationRecord.h"
+#include "shell/panels/ProjectsPanel.h"
+#include "shell/panels/SavePanel.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -256,9 +259,9 @@ TEST_F(ViewTest, PreTranslationTakesDropsAndFreesIndexationRecords)
 
 TEST_F(ViewTest, ScrollIsSwallowedWhileTheTimeFormatWarningIsOpen)
 {
-    m_view->SetTimeFormatWarningOpen(true);
+    m_view->panels().timeline.setTimeFormatWarningOpen(true);
     EXPECT_EQ(m_view->SendMessage(WM_HSCROLL, 0, 0), 1);
-    m_view->SetTimeFormatWarningOpen(false);
+    m_view->panels().timeline.setTimeFormatWarningOpen(false);
     EXPECT_EQ(m_view->SendMessage(WM_HSCROLL, 0, 0), 0);
 }
 
@@ -308,7 +311,7 @@ TEST_F(ViewTest, JoinerCommandSetsTheJoinListItems)
     m_view->SendMessage(WM_JOINER_CMD, 3, 7);
     EXPECT_TRUE(greyed(5, 33081));
     // Show Join Manager does nothing without a join manager.
-    EXPECT_FALSE(m_view->HasJoinManager());
+    EXPECT_FALSE(m_view->panels().projects.HasJoinManager());
     EXPECT_TRUE(m_view->OnCmdMsg(33073, 0));
 }
 
@@ -335,7 +338,7 @@ TEST_F(ViewTest, ConstructionSetsTheDefaultsAndTheDialogsInterface)
                 {"ShowTutorial1", 0}};
     for (const auto &row : rows)
         EXPECT_EQ(m_view->GetOption(q(row.name)), row.value) << row.name;
-    EXPECT_EQ(m_view->GetOutputCounter(), 1);
+    EXPECT_EQ(m_view->panels().save.GetOutputNaming().counter, 1);
     EXPECT_EQ(m_view->GetTimeMode(), 1);
     EXPECT_EQ(m_view->GetTextColor(1), COLORREF{0x32A4FB});
     // The 71 template controls are placeholders until the first update binds them.

@@ -148,8 +148,8 @@ inline std::int32_t addProbedItem(CSheartailAppView &view, const QString &path)
     MediaLibraryItemInfo info;
     info.m_path = path;
     info.m_probe = probe;
-    info.SetItemId(view.GetFreeMediaFileId());
-    view.GetMediaLibraryPanel().AddUntiledItem(info);
+    info.SetItemId(view.panels().mediaLibrary.GetFreeId());
+    view.panels().mediaLibrary.AddUntiledItem(info);
     return info.GetItemId();
 }
 

@@ -123,7 +123,7 @@ public:
         const UINT state = m_frame.GetMenu()->GetMenuState(id, MF_BYCOMMAND);
         return state != kMenuStateMissing && (state & MF_GRAYED) == 0;
     }
-    QString loadedPath() { return m_view->GetSourceLoader().GetProbeFilePath(); }
+    QString loadedPath() { return m_view->panels().sourceLoader.GetProbeFilePath(); }
     // Chooses a menu item as a click does: its action in the frame's menu bar, brought up to date as
     // when its menu opens, is triggered; false when it is missing or greyed.
     bool choose(UINT id)

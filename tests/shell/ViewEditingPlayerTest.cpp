@@ -1,4 +1,6 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/TimeFieldsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 
@@ -61,7 +63,7 @@ public:
             stream.silenceCapable = false;
         return stream;
     }
-    bool positioning() { return GetSourceLoader().IsPositioning(); }
+    bool positioning() { return panels().sourceLoader.IsPositioning(); }
 
 protected:
     void SwitchTimeFormat(int) override {}
@@ -99,7 +101,7 @@ protected:
         ASSERT_NE(m_player, nullptr);
         slider::SliderWidget &c = m_view->control;
         c.resize(800, 209);
-        c.SetEvents(&m_view->timelinePanel());
+        c.SetEvents(&m_view->panels().timeline);
     }
     void TearDown() override
     {
@@ -161,7 +163,7 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
         return waitFor([&] { return m_view->IsEditingPlayerPlaying(); }, kWaitBound, "the editing player running");
     };
     ASSERT_TRUE(running());
-    m_view->SetPlaybackState(true);
+    m_view->panels().playback.setPlaybackState(true);
 
     // A press and release without a move leave it running.
     mouse(&w, QEvent::MouseButtonPress, QPoint(x(5 * kFrame), rulerY()));
@@ -176,7 +178,7 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(20 * kFrame), rulerY()));
     EXPECT_TRUE(running());
 
-    m_view->SetPlaybackState(false);
+    m_view->panels().playback.setPlaybackState(false);
     m_view->PauseEditingPlayer();
     EXPECT_EQ(m_player->GetState(kSettle), CDSPlayer::kStatePaused);
     EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
@@ -204,14 +206,14 @@ TEST_F(ViewEditingPlayerTest, SilenceWarningNamesTheStreamsFormat)
 {
     m_view->refuseSilence = true;
     m_view->control.Model().SelectInterval(0);
-    const std::vector<SliderMarkerInfo> before = m_view->GetMarkers(false);
+    const std::vector<SliderMarkerInfo> before = m_view->panels().timeFields.Markers(false);
     platform::ui::ModalScript script;
     m_view->OnSetAudioSilence();
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_TRUE(script.asked()[0].text.endsWith(QStringLiteral("!\nAudio format: AAC")))
         << script.asked()[0].text.toStdString();
-    EXPECT_EQ(m_view->GetMarkers(false), before);
-    EXPECT_EQ(m_view->editingTabsPanel().undoManager(-1).GetCount(), 0);
+    EXPECT_EQ(m_view->panels().timeFields.Markers(false), before);
+    EXPECT_EQ(m_view->panels().tabs.undoManager(-1).GetCount(), 0);
 }
 
 TEST_F(ViewEditingPlayerTest, JumpsLeaveTheEndAgain)

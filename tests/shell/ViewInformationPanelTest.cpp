@@ -267,7 +267,7 @@ TEST_F(ViewInformationPanelTest, PaintingRows)
         EXPECT_EQ(image.pixel(v.center().x(), v.center().y()), row.hideVideo ? line : fill);
         EXPECT_EQ(image.pixel(image.width() - 2, 3), line);
         // The panel: captions in the information colour beside the input button, nothing otherwise.
-        const shell::ViewLayoutState &state = m_view->GetLayoutPanel().State();
+        const shell::ViewLayoutState &state = m_view->panels().layout.State();
         QWidget *input = m_view->GetDlgItem(shell::kCtlInput);
         const QRect captions(input->x() + 10, input->geometry().bottom() + 2, 60, 140);
         int captionPixels = 0;

@@ -8,6 +8,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "SliderViewSupport.h"
 #include "common/TestEnv.h"
@@ -75,7 +76,7 @@ public:
     static int libraryWidth(CSheartailAppView &view) { return view.layoutState()->mediaLibraryWidth; }
     static void setLibraryWidth(CSheartailAppView &view, int width)
     {
-        view.GetLayoutPanel().SetMediaLibraryWidth(width);
+        view.panels().layout.SetMediaLibraryWidth(width);
     }
     static int laidOutLibraryWidth(CSheartailAppView &view) { return view.GetLayoutMediaLibraryWidth(); }
     static std::int32_t &option(CSheartailAppView &view, const char *name)
@@ -89,10 +90,10 @@ public:
             return view.options().m_UseKeyFramesOnSlider;
         return view.options().m_MediaLibraryHeight;
     }
-    static void setSourceLoaded(CSheartailAppView &view, bool loaded) { view.setSourceLoadedFlag(loaded); }
+    static void setSourceLoaded(CSheartailAppView &view, bool loaded) { view.panels().sourceLoader.SetLoaded(loaded); }
     static void setPreviewProject(CSheartailAppView &view, bool loaded) { view.setPreviewProjectLoaded(loaded); }
-    static void setFullScreen(CSheartailAppView &view, bool on) { view.GetLayoutPanel().MarkFullScreen(on); }
-    static void setTablet(CSheartailAppView &view, bool on) { view.GetLayoutPanel().SetTabletMode(on); }
+    static void setFullScreen(CSheartailAppView &view, bool on) { view.panels().layout.MarkFullScreen(on); }
+    static void setTablet(CSheartailAppView &view, bool on) { view.panels().layout.SetTabletMode(on); }
     static void setOutputSize(CSheartailAppView &view, const QString &text)
     {
         view.viewControls().m_lblOutputSize->SetWindowText(text);
@@ -264,7 +265,7 @@ TEST_F(ViewInputTest, TheBeginFieldKeepsItsEditingKeysAndLetsTheOthersReachTheLo
     QWidget &edit = ViewInputDriver::begin(*m_view).Edit();
     edit.setFocus();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(m_view->keysPanel().isTimeFieldFocused());
+    ASSERT_TRUE(m_view->panels().keys.isTimeFieldFocused());
     const struct
     {
         UINT vk;
@@ -309,14 +310,14 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
         m_view->commands.clear();
         m_view->ShowEditingControls(row.editingShown);
         for (const UINT id : {33234u, 32797u, 33018u, 32948u})
-            EXPECT_EQ(m_view->keysPanel().hotKey(id, 0), 0);
+            EXPECT_EQ(m_view->panels().keys.hotKey(id, 0), 0);
         EXPECT_EQ(m_view->commands, row.run);
     }
     // A grayed Edit item is not run.
     m_view->commands.clear();
     m_view->changeCommandState([](shell::CommandContext &c) { c.sourceLoaded = false; });
     ASSERT_NE(menu().GetMenuState(32797, MF_BYCOMMAND) & MF_GRAYED, 0u);
-    m_view->keysPanel().hotKey(32797, 0);
+    m_view->panels().keys.hotKey(32797, 0);
     EXPECT_TRUE(m_view->commands.empty());
     // Another edit field keeps its keys: the lookup gives them back to it.
     QWidget &coordinates = ViewInputDriver::coordinates(*m_view);
@@ -324,7 +325,7 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
     coordinates.setFocus();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), &coordinates);
-    EXPECT_EQ(m_view->keysPanel().hotKey(32948, VK_RIGHT), 1);
+    EXPECT_EQ(m_view->panels().keys.hotKey(32948, VK_RIGHT), 1);
     EXPECT_TRUE(m_view->commands.empty());
 }
 
@@ -336,7 +337,7 @@ TEST_F(ViewInputTest, AMaximisedLibraryHidesTheEditingArea)
         // The space below the library decides.
         library.setGeometry(0, 40, library.width(), maximized ? height - 41 : height / 2);
         m_view->UpdateEditingAreaVisibility();
-        EXPECT_EQ(m_view->IsEditingAreaShown(), !maximized);
+        EXPECT_EQ(m_view->panels().layout.IsEditingAreaShown(), !maximized);
         EXPECT_EQ(!ViewInputDriver::restoreButton(*m_view).isHidden(), maximized);
         EXPECT_EQ(!ViewInputDriver::maximizeButton(*m_view).isHidden(), !maximized);
         EXPECT_EQ(!ViewInputDriver::button(*m_view, 1009).isHidden(), !maximized);
@@ -347,11 +348,11 @@ TEST_F(ViewInputTest, ThePlayHotkeyOpensFilesOrPlaysAndPausesByThePlayersState)
 {
     m_view->record({33122, 32794, 32795});
     // No file: the open command with an empty library, nothing with library items.
-    m_view->keysPanel().hotKey(32794, VK_SPACE);
+    m_view->panels().keys.hotKey(32794, VK_SPACE);
     EXPECT_EQ(m_view->commands, std::vector<UINT>{33122});
     m_view->commands.clear();
     ViewInputDriver::library(*m_view).AddItem(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false);
-    m_view->keysPanel().hotKey(32794, VK_SPACE);
+    m_view->panels().keys.hotKey(32794, VK_SPACE);
     EXPECT_TRUE(m_view->commands.empty());
 
     ViewInputDriver::setSourceLoaded(*m_view, true);
@@ -363,7 +364,7 @@ TEST_F(ViewInputTest, ThePlayHotkeyOpensFilesOrPlaysAndPausesByThePlayersState)
     for (const auto &row : rows) {
         m_view->commands.clear();
         m_view->playerState = row.state;
-        m_view->keysPanel().hotKey(32794, VK_SPACE);
+        m_view->panels().keys.hotKey(32794, VK_SPACE);
         EXPECT_EQ(m_view->commands, std::vector<UINT>{row.command}) << row.state;
     }
 }
@@ -623,7 +624,7 @@ TEST_F(ViewInputTest, TheLibraryColumnWidthKeepsTheReserveAndNeverGoesBelowZero)
         QCoreApplication::processEvents();
         ViewInputDriver::option(*m_view, "ShowMediaLibrary") = row.show;
         ViewInputDriver::setLibraryWidth(*m_view, row.stored);
-        m_view->UpdateMediaLibraryWidth();
+        m_view->panels().layout.UpdateMediaLibraryWidth();
         EXPECT_EQ(ViewInputDriver::libraryWidth(*m_view), row.kept);
         const int laidOut = row.laidOut == -1 ? view()->width() - 700 : row.laidOut;
         EXPECT_EQ(ViewInputDriver::laidOutLibraryWidth(*m_view), laidOut);

@@ -2,6 +2,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
 #include "shell/CommandIds.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "RealViewSupport.h"
 
@@ -115,9 +116,9 @@ protected:
         ASSERT_TRUE(m_app.InitInstance());
         m_started = true;
         ASSERT_NE(m_view, nullptr);
-        ASSERT_NE(m_view->GetJoinManagerWindow(), nullptr) << "made at the first update";
+        ASSERT_NE(m_view->panels().toolWindows.joinManager(), nullptr) << "made at the first update";
     }
-    tasks::CJointDialog &join() const { return *m_view->GetJoinManagerWindow(); }
+    tasks::CJointDialog &join() const { return *m_view->panels().toolWindows.joinManager(); }
     platform::ui::Menu *frameMenu() const
     {
         return m_app.GetMainWnd() ? dynamic_cast<CMainFrame *>(m_app.GetMainWnd())->GetMenu() : nullptr;
@@ -405,7 +406,7 @@ TEST_F(ViewJoinManagerTest, ClosingTheProgramDuringAJoinAsksAndYesStopsItLeaving
     }
     EXPECT_EQ(JoinView::engine->stops.load(), 1);
     EXPECT_FALSE(QFileInfo::exists(output)) << "no partial output";
-    EXPECT_EQ(m_view->GetJoinManagerWindow(), nullptr) << "the join manager went with the close";
+    EXPECT_EQ(m_view->panels().toolWindows.joinManager(), nullptr) << "the join manager went with the close";
 }
 
 TEST_F(ViewJoinManagerTest, AnEngineErrorReachesTheUserThroughTheViewAndNoFinishBoxFollows)

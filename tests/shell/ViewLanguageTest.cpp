@@ -7,6 +7,7 @@
 #include "common/Wait.h"
 #include "core/SettingsTestSupport.h"
 #include "shell/CommandIds.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "tasks/CJoinerBarDlg.h"
 #include "tasks/CJointDialog.h"
 #include "RealViewSupport.h"
@@ -324,7 +325,7 @@ TEST_F(ViewLanguageTest, TheJoinManagerAndItsBarFollowTheSwitch)
 {
     start();
     m_view->SendMessage(WM_COMMAND, shell::kCmdJoinManagerToolbar, 0);
-    tasks::CJointDialog *join = m_view->GetJoinManagerWindow();
+    tasks::CJointDialog *join = m_view->panels().toolWindows.joinManager();
     ASSERT_NE(join, nullptr);
     tasks::CJoinerBarDlg *bar = m_view->GetJoinBar();
     ASSERT_NE(bar, nullptr);
@@ -487,7 +488,7 @@ TEST_F(ViewLanguageTest, FileAndToolsMenusShowTheFramesOwnItems)
 TEST_F(ViewLanguageTest, SwitchReachesTheBatchManager)
 {
     start();
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = m_view->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     batch->SetTaskListFileName(q("/lists/tasks.xtl"));
     ASSERT_EQ(batch->GetWindowText(), q("Batch Manager - /lists/tasks.xtl"));

@@ -33,7 +33,7 @@ namespace {
 class LayoutReach
 {
 public:
-    explicit LayoutReach(CSheartailAppView &view) : v(view), panel(view.GetLayoutPanel()) {}
+    explicit LayoutReach(CSheartailAppView &view) : v(view), panel(view.panels().layout) {}
     int libraryHeight() const { return panel.MediaLibraryHeight(); }
     void setLibraryHeight(int height) { panel.SetMediaLibraryHeight(height); }
     int libraryWidth() const { return panel.MediaLibraryWidth(); }
@@ -182,7 +182,7 @@ TEST_F(ViewLayoutTest, GeometryAtClientSizes)
         settingChange(u"UserInteractionMode");
         ASSERT_EQ(m_view->IsTabletMode(), row.tablet);
         access.setLibraryHeight(300);
-        m_view->RecalcControlLayout(QRect(0, 0, row.width, row.height));
+        m_view->panels().layout.RecalcControlLayout(QRect(0, 0, row.width, row.height));
         EXPECT_EQ(access.timeline().geometry().top(), row.timelineTop);
         EXPECT_EQ(access.timeline().height(), row.timelineHeight);
         EXPECT_EQ(access.timeline().width(), row.width);
@@ -222,7 +222,7 @@ TEST_F(ViewLayoutTest, HeaderDropsInOrderAsTheColumnNarrows)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.width);
         access.setLibraryWidth(row.width);
-        m_view->RecalcControlLayout(QRect(0, 0, 1280, 800));
+        m_view->panels().layout.RecalcControlLayout(QRect(0, 0, 1280, 800));
         EXPECT_EQ(access.control(shell::kCtlExtendedView).isVisible(), row.checks);
         EXPECT_EQ(access.control(shell::kCtlSimpleView).isVisible(), row.checks);
         EXPECT_EQ(access.searchBox().isVisible(), row.search);
@@ -299,7 +299,7 @@ TEST_F(ViewLayoutTest, HeightsOnSizeChangeAndTheEditingAreaToggles)
     // Maximise: the library takes the view, the editing controls and the timeline go.
     m_view->SendMessage(WM_COMMAND, shell::kCtlMaximizeMediaLibrary, 0);
     EXPECT_EQ(access.libraryHeight(), viewHeight - 8 - 34 - 1);
-    EXPECT_FALSE(m_view->IsEditingAreaShown());
+    EXPECT_FALSE(m_view->panels().layout.IsEditingAreaShown());
     EXPECT_FALSE(access.timeline().isVisible());
     EXPECT_FALSE(access.control(shell::kCtlSave).isVisible());
     EXPECT_TRUE(access.control(shell::kCtlRestoreEditingArea).isVisible());
@@ -429,7 +429,7 @@ TEST_F(ViewLayoutTest, MissingArtKeepsTheSizes)
     EXPECT_EQ(access.button(shell::kCtlSave).size(), QSize(110, 36));
     EXPECT_EQ(access.button(shell::kCtlAddMediaFiles).size(), QSize(140, 34));
     access.setLibraryHeight(300);
-    m_view->RecalcControlLayout(QRect(0, 0, 1280, 800));
+    m_view->panels().layout.RecalcControlLayout(QRect(0, 0, 1280, 800));
     EXPECT_EQ(access.timeline().geometry().top(), 344);
     EXPECT_EQ(access.control(shell::kCtlMarkerKind).geometry().topLeft(), QPoint(210, 758));
 }
@@ -464,7 +464,7 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     EXPECT_EQ(m_frame->geometry(), QRect(screen.left(), screen.bottom() + 1 - 323, screen.width(), 323));
     EXPECT_TRUE(m_frame->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(m_frame->windowFlags() & Qt::WindowStaysOnTopHint);
-    CFullscreenWnd *window = m_view->GetFullScreenWindow();
+    CFullscreenWnd *window = m_view->panels().layout.FullScreenWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->geometry(), screen);

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
 #include "core/CSettingsStore.h"
@@ -43,8 +44,8 @@ protected:
         ASSERT_TRUE(m_view->CreateView(&m_frame));
     }
 
-    const medialib::MediaFileList &items() const { return m_view->GetMediaLibraryPanel().Items(); }
-    void addItem(const MediaLibraryItemInfo &item) { m_view->GetMediaLibraryPanel().AddUntiledItem(item); }
+    const medialib::MediaFileList &items() const { return m_view->panels().mediaLibrary.Items(); }
+    void addItem(const MediaLibraryItemInfo &item) { m_view->panels().mediaLibrary.AddUntiledItem(item); }
     // The tab's items go, as a drop of every library item starts it.
     void emptyTab(int tab)
     {
@@ -74,7 +75,7 @@ TEST_F(ViewMediaFilesTest, LookupsByPathAndIdAndTheFreeId)
         item.SetItemId(id);
         addItem(item);
     }
-    EXPECT_EQ(m_view->GetFreeMediaFileId(), 2);
+    EXPECT_EQ(m_view->panels().mediaLibrary.GetFreeId(), 2);
     ASSERT_NE(m_view->FindMediaFileByPath(q("/MEDIA/clip3.MP4")), nullptr);
     EXPECT_EQ(m_view->FindMediaFileByPath(q("/MEDIA/clip3.MP4"))->GetItemId(), 3);
     EXPECT_EQ(m_view->FindMediaFileByPath(q("/media/clip2.mp4")), nullptr);
@@ -89,19 +90,19 @@ TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
     for (const char *path : {"/rec/rec_CAM1_0001.mp4", "/rec/rec_CAM2_0001.mp4", "/media/a.mp4", "/media/b.mp4"}) {
         MediaLibraryItemInfo item;
         item.m_path = q(path);
-        item.SetItemId(m_view->GetFreeMediaFileId());
+        item.SetItemId(m_view->panels().mediaLibrary.GetFreeId());
         addItem(item);
     }
-    m_view->GetMediaLibraryPanel().PairCameras(items[0].GetItemId(), items[1].GetItemId());
+    m_view->panels().mediaLibrary.PairCameras(items[0].GetItemId(), items[1].GetItemId());
 
-    EXPECT_EQ(m_view->FindTabWithSingleFile(), -1) << "no tab";
+    EXPECT_EQ(m_view->panels().tabs.FindTabWithSingleFile(), -1) << "no tab";
     const std::vector<int> tabs = m_view->AddItemsToTimelineTabs({{0, 2}, {1}, {3}});
     ASSERT_EQ(tabs.size(), 3u);
-    EXPECT_EQ(m_view->FindTabWithSingleFile(), -1) << "every tab holds items";
+    EXPECT_EQ(m_view->panels().tabs.FindTabWithSingleFile(), -1) << "every tab holds items";
     EXPECT_EQ(m_view->FindTimelineFileByPath(q("/media/a.mp4")), nullptr) << "no active tab";
     emptyTab(tabs[2]);
     emptyTab(tabs[1]);
-    EXPECT_EQ(m_view->FindTabWithSingleFile(), std::min(tabs[1], tabs[2])) << "the first empty tab by id";
+    EXPECT_EQ(m_view->panels().tabs.FindTabWithSingleFile(), std::min(tabs[1], tabs[2])) << "the first empty tab by id";
 
     m_view->SwitchEditingTab(tabs[0]);
     const struct
@@ -120,7 +121,7 @@ TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
     m_view->ClearMediaFiles();
     EXPECT_TRUE(items.empty());
     EXPECT_EQ(m_view->FindTimelineFileByPath(q("/media/a.mp4")), nullptr);
-    EXPECT_EQ(m_view->GetFreeMediaFileId(), 0);
+    EXPECT_EQ(m_view->panels().mediaLibrary.GetFreeId(), 0);
 }
 
 // A timeline of the items the ids name, in their order; read back with the timelines reader.
@@ -205,9 +206,9 @@ TEST_F(ViewMediaFilesTest, GroupsOfItemsFillTabs)
     EXPECT_EQ(tabs.GetTabCount(), before + 2);
     EXPECT_EQ(tabs.GetTabTooltip(tabs.FindTabById(created[1])), q("Project-2.cwp"));
     for (std::size_t i = 0; i < created.size(); ++i) {
-        const QString text = m_view->GetTabTimelineText(created[i]);
+        const QString text = m_view->panels().tabs.GetTabTimelineText(created[i]);
         EXPECT_EQ(text, m_view->BuildTimelineXmlForItems(i == 0 ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{1, 0}));
-        CUndoRedoManager *undo = m_view->GetTabUndoManager(created[i]);
+        CUndoRedoManager *undo = m_view->panels().tabs.tabs().FindUndoManager(created[i]);
         ASSERT_NE(undo, nullptr);
         ASSERT_EQ(undo->GetCount(), 1);
         auto *action = dynamic_cast<CURActionAddFileToSlider *>(undo->GetAction(0));
@@ -220,7 +221,7 @@ TEST_F(ViewMediaFilesTest, GroupsOfItemsFillTabs)
     emptyTab(created[0]);
     EXPECT_EQ(m_view->AddItemsToTimelineTabs({{1}}), std::vector<int>{created[0]});
     EXPECT_EQ(tabs.GetTabCount(), before + 2);
-    EXPECT_EQ(m_view->GetTabUndoManager(created[0])->GetCount(), 2);
+    EXPECT_EQ(m_view->panels().tabs.tabs().FindUndoManager(created[0])->GetCount(), 2);
 }
 
 // The camera of a file is read from its name, never from its folder.
@@ -246,7 +247,7 @@ TEST(ViewCameraPair, CameraFilesArePairedByFileName)
         partner.m_path = q(row.partner);
         item.m_partner = &partner;
         partner.m_partner = &item;
-        const MediaLibraryItemInfo *found = CSheartailAppView::PickCameraItem(item, row.which);
+        const MediaLibraryItemInfo *found = shell::MediaLibraryPanel::PickCameraItem(item, row.which);
         if (!row.expected)
             EXPECT_EQ(found, nullptr) << row.item;
         else

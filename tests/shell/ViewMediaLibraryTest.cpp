@@ -6,6 +6,7 @@
 #include "shell/ViewOptions.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
 #include "SliderViewSupport.h"
@@ -158,7 +159,7 @@ protected:
         m_view.reset();
     }
 
-    const medialib::MediaFileList &items() const { return m_view->GetMediaLibraryPanel().Items(); }
+    const medialib::MediaFileList &items() const { return m_view->panels().mediaLibrary.Items(); }
     // An option of the Control page, set as the preferences set it.
     void setOption(std::int32_t prefs::ControlPreferences::*option, bool on)
     {
@@ -337,7 +338,8 @@ TEST_F(ViewMediaLibraryTest, AnMp3IndexedInModeOneEndsWithItsIndexAndOnTheTimeli
     m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
     ASSERT_EQ(required, std::vector<int>{0});
     EXPECT_TRUE(m_view->IndexMediaLibraryItems(required, IndexingMode::DropAll, nullptr));
-    ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
+    ASSERT_TRUE(
+        waitFor([&] { return !m_view->panels().mediaLibrary.IsIndexing(); }, kWaitBound, "the indexing to end"));
     const QString index = items()[0].GetIndexPath();
     EXPECT_FALSE(index.isEmpty());
     EXPECT_TRUE(QFileInfo(index).isFile());
@@ -370,7 +372,7 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
     });
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
     m_view->CloseMediaLibraryIndexing();
-    EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
+    EXPECT_FALSE(m_view->panels().mediaLibrary.IsIndexing());
     // The indexing thread has ended: whatever it posted is queued by now.
     ASSERT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWaitBound,
                         "the posted messages served"));
@@ -390,12 +392,13 @@ TEST_F(ViewMediaLibraryTest, AFileIndexedWhileAnotherIndexingRunsStillLandsOnThe
     for (const QString &path : paths)
         ASSERT_EQ(add({path}).size(), 1u);
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
-    ASSERT_TRUE(m_view->IsMediaLibraryIndexing());
+    ASSERT_TRUE(m_view->panels().mediaLibrary.IsIndexing());
     // The second file is dropped on the timeline while the first one's indexing runs.
     auto drop = std::make_shared<medialib::DropRecord>();
     drop->ids = {items()[1].GetItemId()};
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({1}, IndexingMode::DropAtPoint, drop));
-    ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
+    ASSERT_TRUE(
+        waitFor([&] { return !m_view->panels().mediaLibrary.IsIndexing(); }, kWaitBound, "the indexing to end"));
     EXPECT_FALSE(items()[1].GetIndexPath().isEmpty());
     const QString timeline = m_view->control.Model().GetTimelineXml();
     EXPECT_TRUE(timeline.contains(QStringLiteral("second.mp3"))) << qPrintable(timeline.left(400));
@@ -413,7 +416,7 @@ TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
     m_view->ClearMediaFiles();
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
-    EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
+    EXPECT_FALSE(m_view->panels().mediaLibrary.IsIndexing());
     EXPECT_TRUE(m_view->GetMediaLibraryControl()->IsIndexationDone());
     EXPECT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWaitBound,
                         "the posted messages served"));
@@ -427,10 +430,10 @@ TEST_F(ViewMediaLibraryTest, DroppedFilesSkipWhatIsNotMedia)
         bool skipped;
     } rows[] = {{"a.cwp", true}, {"photo.JPG", true}, {"notes.txt", true}, {"clip.mp4", false}, {"song.mp3", false}};
     for (const auto &row : rows)
-        EXPECT_EQ(CSheartailAppView::IsSkippedDroppedFile(QStringLiteral("/m/") + QString::fromLatin1(row.name)),
+        EXPECT_EQ(shell::MediaLibraryPanel::IsSkippedDroppedFile(QStringLiteral("/m/") + QString::fromLatin1(row.name)),
                   row.skipped)
             << row.name;
-    EXPECT_TRUE(CSheartailAppView::IsSkippedDroppedFile(TestEnv::makeTempDir(QStringLiteral("folder"))));
+    EXPECT_TRUE(shell::MediaLibraryPanel::IsSkippedDroppedFile(TestEnv::makeTempDir(QStringLiteral("folder"))));
 }
 
 TEST_F(ViewMediaLibraryTest, LibraryItemsDraggedOntoTheTimelineLandThereUnlessThePlayerPlays)
@@ -490,16 +493,16 @@ TEST_F(ViewMediaLibraryTest, RemovedFilesCutTheUndoHistoriesThatWouldBringThemBa
         action->m_textAfter = textAfter;
         ASSERT_TRUE(manager.Push(std::move(action)));
     };
-    CUndoRedoManager &first = m_view->editingTabsPanel().undoManager(1);
+    CUndoRedoManager &first = m_view->panels().tabs.undoManager(1);
     addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
     addAction(first, {QStringLiteral("/m/keep.mp4"), QStringLiteral("/M/GONE.mp4")}, QString());
     addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
-    CUndoRedoManager &second = m_view->editingTabsPanel().undoManager(2);
+    CUndoRedoManager &second = m_view->panels().tabs.undoManager(2);
     addAction(second, {}, QStringLiteral("<clip src=\"/m/gone.mp4\"/>"));
-    CUndoRedoManager &third = m_view->editingTabsPanel().undoManager(3);
+    CUndoRedoManager &third = m_view->panels().tabs.undoManager(3);
     addAction(third, {QStringLiteral("/m/keep.mp4")}, QString());
 
-    m_view->RemoveItemsFromTimelines({QStringLiteral("/m/gone.mp4")});
+    m_view->panels().libraryCommands.removeItemsFromTimelines({QStringLiteral("/m/gone.mp4")});
     EXPECT_EQ(first.GetCount(), 1) << "cut from the first action that uses the file";
     EXPECT_EQ(second.GetCount(), 0) << "a stored timeline text names it";
     EXPECT_EQ(third.GetCount(), 1);
@@ -533,13 +536,14 @@ TEST_F(ViewMediaLibraryTest, TimelinesWithoutAGpsStreamGiveNoGpsType)
     ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
     platform::graph::MediaType type;
     KVN_TimeLine empty;
-    EXPECT_FALSE(m_view->GetTimelineGpsMediaType(empty, type));
+    EXPECT_FALSE(m_view->panels().mediaLibrary.GetTimelineGpsMediaType(empty, type));
     KVN_TimeLine timeline;
     timeline.SetGroupCount(1);
     timeline.groups[0].SetTrackCount(1);
     timeline.groups[0].tracks[0].SetClipCount(1);
     timeline.groups[0].tracks[0].clips[0].src = fixture("mp4_h264_aac.mp4");
-    EXPECT_FALSE(m_view->GetTimelineGpsMediaType(timeline, type)) << "a file with sound and picture only";
+    EXPECT_FALSE(m_view->panels().mediaLibrary.GetTimelineGpsMediaType(timeline, type))
+        << "a file with sound and picture only";
 }
 
 TEST_F(ViewMediaLibraryTest, DropsGoToTheTabOfTheirFormatAndLoadTheRewrittenTimeline)
@@ -552,14 +556,14 @@ TEST_F(ViewMediaLibraryTest, DropsGoToTheTabOfTheirFormatAndLoadTheRewrittenTime
     ASSERT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 2);
 
     // Nothing edited: the items open a tab of their own, loaded as its timeline.
-    EXPECT_FALSE(m_view->DropFilesToTimeline({99}, QPoint(0, 0))) << "no such item";
-    ASSERT_TRUE(m_view->DropFilesToTimeline({ids[0]}, QPoint(0, 0)));
-    const int tab = m_view->GetActiveTabId();
-    EXPECT_NE(tab, m_view->GetPlayerTabId());
+    EXPECT_FALSE(m_view->panels().libraryCommands.dropFilesToTimeline({99}, QPoint(0, 0))) << "no such item";
+    ASSERT_TRUE(m_view->panels().libraryCommands.dropFilesToTimeline({ids[0]}, QPoint(0, 0)));
+    const int tab = m_view->panels().tabs.tabs().ActiveTabId();
+    EXPECT_NE(tab, m_view->panels().tabs.tabs().PlayerTabId());
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_EQ(m_view->GetSourceProbe().GetFileType(), 20);
     EXPECT_EQ(editedClips(), QStringList{QStringLiteral("a.mp4")});
-    CUndoRedoManager *undo = m_view->GetTabUndoManager(tab);
+    CUndoRedoManager *undo = m_view->panels().tabs.tabs().FindUndoManager(tab);
     ASSERT_NE(undo, nullptr);
     const int actions = undo->GetCount();
 
@@ -572,9 +576,9 @@ TEST_F(ViewMediaLibraryTest, DropsGoToTheTabOfTheirFormatAndLoadTheRewrittenTime
     const std::int64_t dropTime = m_view->control.GetTimeAtPoint(x, 10);
     ASSERT_GT(dropTime, 0);
     ASSERT_LT(dropTime, length);
-    ASSERT_TRUE(m_view->DropFilesToTimeline({ids[1]}, QPoint(x, 10)));
+    ASSERT_TRUE(m_view->panels().libraryCommands.dropFilesToTimeline({ids[1]}, QPoint(x, 10)));
     ASSERT_TRUE(m_view->IsSourceLoaded());
-    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    EXPECT_EQ(m_view->panels().tabs.tabs().ActiveTabId(), tab);
     EXPECT_EQ(m_view->GetSourceProbe().GetFileType(), 20);
     EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("a.mp4")}));
     const std::int64_t added = items()[1].m_probe.GetDuration();
@@ -590,10 +594,10 @@ TEST_F(ViewMediaLibraryTest, DropsGoToTheTabOfTheirFormatAndLoadTheRewrittenTime
 
     // A tab that is not edited takes items of its format into its stored timeline, and becomes
     // the edited one.
-    m_view->SwitchEditingTab(m_view->GetPlayerTabId());
+    m_view->SwitchEditingTab(m_view->panels().tabs.tabs().PlayerTabId());
     EXPECT_FALSE(m_view->IsSourceLoaded());
-    ASSERT_TRUE(m_view->DropFilesToTimeline({ids[1]}, QPoint(0, 0)));
-    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    ASSERT_TRUE(m_view->panels().libraryCommands.dropFilesToTimeline({ids[1]}, QPoint(0, 0)));
+    EXPECT_EQ(m_view->panels().tabs.tabs().ActiveTabId(), tab);
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
     EXPECT_TRUE(script.asked().empty()) << script.asked().front().text.toStdString();
@@ -604,8 +608,8 @@ TEST_F(ViewMediaLibraryTest, AddingWhileATabIsEditedKeepsItsTimelineAndTheLibrar
     platform::ui::ModalScript script;
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
     const std::int32_t a = add({mp4[0]}).at(0);
-    ASSERT_TRUE(m_view->DropFilesToTimeline({a}, QPoint(0, 0)));
-    const int tab = m_view->GetActiveTabId();
+    ASSERT_TRUE(m_view->panels().libraryCommands.dropFilesToTimeline({a}, QPoint(0, 0)));
+    const int tab = m_view->panels().tabs.tabs().ActiveTabId();
     ASSERT_TRUE(m_view->IsSourceLoaded());
     const std::int64_t marker = m_view->control.AddMarkerAt(m_view->control.GetLength() / 2);
     ASSERT_GE(marker, 0);
@@ -613,17 +617,17 @@ TEST_F(ViewMediaLibraryTest, AddingWhileATabIsEditedKeepsItsTimelineAndTheLibrar
     // The adding closes the edited source; the tab keeps its edit as text, the library its item.
     const std::int32_t b = add({mp4[1]}).at(0);
     EXPECT_FALSE(m_view->IsSourceLoaded());
-    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    EXPECT_EQ(m_view->panels().tabs.tabs().ActiveTabId(), tab);
     EXPECT_EQ(items().size(), 2u);
     // (The editor writes the clip cut at its marker.)
-    const QStringList kept = clipsOf(m_view->GetTabTimelineText(tab));
+    const QStringList kept = clipsOf(m_view->panels().tabs.GetTabTimelineText(tab));
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_EQ(kept.filter(QStringLiteral("a.mp4")), kept);
 
     // The new item dropped then joins that tab, which loads again with its marker: the timeline
     // is laid out from its files, whole, not from the kept pieces of its text.
-    ASSERT_TRUE(m_view->DropFilesToTimeline({b}, QPoint(0, 0)));
-    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    ASSERT_TRUE(m_view->panels().libraryCommands.dropFilesToTimeline({b}, QPoint(0, 0)));
+    EXPECT_EQ(m_view->panels().tabs.tabs().ActiveTabId(), tab);
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
     EXPECT_GE(m_view->control.FindMarker(marker), 0);
@@ -636,13 +640,13 @@ TEST_F(ViewMediaLibraryTest, InStepWithTheLibraryTheEditedTabHoldsEveryItemOnce)
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
     ASSERT_EQ(add({mp4[0]}).size(), 1u);
     m_view->DropAllMediaLibraryItemsToTimeline();
-    const int tab = m_view->GetActiveTabId();
-    ASSERT_NE(tab, m_view->GetPlayerTabId());
+    const int tab = m_view->panels().tabs.tabs().ActiveTabId();
+    ASSERT_NE(tab, m_view->panels().tabs.tabs().PlayerTabId());
     EXPECT_EQ(editedClips(), QStringList{QStringLiteral("a.mp4")});
 
     ASSERT_EQ(add({mp4[1]}).size(), 1u);
     m_view->DropAllMediaLibraryItemsToTimeline();
-    EXPECT_EQ(m_view->GetActiveTabId(), tab) << "the edited tab is rebuilt, no tab is added";
+    EXPECT_EQ(m_view->panels().tabs.tabs().ActiveTabId(), tab) << "the edited tab is rebuilt, no tab is added";
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
 }
@@ -764,12 +768,12 @@ TEST_F(ViewMediaLibraryTest, InStepWithTheTimelineRemovalRebuildsItOrClosesTheFi
     m_view->DropAllMediaLibraryItemsToTimeline();
     ASSERT_TRUE(m_view->IsSourceLoaded());
 
-    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0, 2}));
+    EXPECT_TRUE(m_view->panels().libraryCommands.removeItems({0, 2}));
     EXPECT_EQ(libraryNames(items()), QStringList{QStringLiteral("b.mp4")});
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_EQ(editedClips(), QStringList{QStringLiteral("b.mp4")});
 
-    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0}));
+    EXPECT_TRUE(m_view->panels().libraryCommands.removeItems({0}));
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
     EXPECT_FALSE(m_view->IsSourceLoaded()) << "the last item gone closes the file";
@@ -804,7 +808,7 @@ TEST_F(ViewMediaLibraryTest, RemovingFilesUsedOnTheTimelineAsksForEach)
         platform::ui::ModalScript script;
         for (const auto &answer : row.answers)
             script.answerDialog(566, answer);
-        EXPECT_EQ(m_view->RemoveMediaLibraryItems({0, 1}), row.result);
+        EXPECT_EQ(m_view->panels().libraryCommands.removeItems({0, 1}), row.result);
         EXPECT_EQ(dialogsOf(script, 566), static_cast<int>(row.answers.size()));
         EXPECT_EQ(libraryNames(items()), row.left);
         EXPECT_EQ(m_view->options().m_ConfirmDeleteFileFromTimeline != 0, row.confirmAfter);
@@ -817,7 +821,7 @@ TEST_F(ViewMediaLibraryTest, RemovingFilesUsedOnTheTimelineAsksForEach)
     ASSERT_EQ(add({more[0]}).size(), 1u);
     m_view->DropAllMediaLibraryItemsToTimeline();
     platform::ui::ModalScript silent;
-    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0}));
+    EXPECT_TRUE(m_view->panels().libraryCommands.removeItems({0}));
     EXPECT_EQ(dialogsOf(silent, 566), 0);
     EXPECT_TRUE(items().empty());
 }
@@ -835,8 +839,8 @@ TEST_F(ViewMediaLibraryTest, RemovalTakesTheSelectedItemsWhateverTheFilterShowsA
     library->SetFilterText(QString());
     EXPECT_EQ(libraryNames(items()), (QStringList{QStringLiteral("alpha.mp4"), QStringLiteral("beta.mp4")}));
 
-    m_view->GetMediaLibraryPanel().PairCameras(items()[0].GetItemId(), items()[1].GetItemId());
-    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({1}));
+    m_view->panels().mediaLibrary.PairCameras(items()[0].GetItemId(), items()[1].GetItemId());
+    EXPECT_TRUE(m_view->panels().libraryCommands.removeItems({1}));
     ASSERT_EQ(items().size(), 1u);
     EXPECT_EQ(items()[0].m_partner, nullptr) << "no partner left pointing at a removed item";
 }
@@ -850,11 +854,11 @@ TEST_F(ViewMediaLibraryTest, UndoOfARemovalPairsTheCamerasAgain)
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"cam1.mp4", "cam2.mp4"});
     for (const QString &path : mp4)
         ASSERT_EQ(add({path}).size(), 1u);
-    m_view->GetMediaLibraryPanel().PairCameras(items()[0].GetItemId(), items()[1].GetItemId());
+    m_view->panels().mediaLibrary.PairCameras(items()[0].GetItemId(), items()[1].GetItemId());
     m_view->DropAllMediaLibraryItemsToTimeline();
     ASSERT_TRUE(m_view->IsSourceLoaded());
 
-    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({1}));
+    EXPECT_TRUE(m_view->panels().libraryCommands.removeItems({1}));
     ASSERT_EQ(libraryNames(items()), QStringList{QStringLiteral("cam1.mp4")});
     EXPECT_EQ(items()[0].m_partner, nullptr);
     m_view->OnEditUndo();
@@ -1092,7 +1096,7 @@ TEST_F(ViewMediaLibraryTest, IndexJobsNameAWritablePlaceOrRefuseWithoutTouchingO
     const QString job = TestEnv::makeTempDir(QStringLiteral("job")) + QStringLiteral("/job.xml");
 
     // Writable: the index goes beside the media, and the old file is left as it was.
-    ASSERT_TRUE(m_view->BuildIndexJob(job, {media}));
+    ASSERT_TRUE(m_view->panels().libraryCommands.buildIndexJob(job, {media}));
     QFile written(job);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QString jobText = utf16Text(written.readAll());
@@ -1109,7 +1113,7 @@ TEST_F(ViewMediaLibraryTest, IndexJobsNameAWritablePlaceOrRefuseWithoutTouchingO
     QTemporaryFile probe(folder + QStringLiteral("/probe-XXXXXX"));
     if (!probe.open()) {
         platform::ui::ModalScript script;
-        const bool built = m_view->BuildIndexJob(job, {media});
+        const bool built = m_view->panels().libraryCommands.buildIndexJob(job, {media});
         const QString inIndexFolder = GetIndexFileName(media, true, false, kIndexKindMlmix);
         if (built) {
             written.close();
@@ -1131,7 +1135,7 @@ TEST_F(ViewMediaLibraryTest, IndexJobsNameAWritablePlaceOrRefuseWithoutTouchingO
     const QString longMedia = longFolder + QStringLiteral("/y.vob");
     ASSERT_TRUE(QFile::copy(fixture("mpeg2_ps.vob"), longMedia));
     platform::ui::ModalScript script;
-    EXPECT_FALSE(m_view->BuildIndexJob(job, {longMedia}));
+    EXPECT_FALSE(m_view->panels().libraryCommands.buildIndexJob(job, {longMedia}));
     EXPECT_EQ(boxesAsking(script, "cannot create file"), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/SavePanel.h"
 
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
@@ -126,30 +127,30 @@ TEST_F(ViewOutputNameTest, DialogCancelKeepsTheTypeAndOkSetsIt)
             filterIndex = dialog.GetFilterIndex();
             return IDCANCEL;
         });
-        EXPECT_FALSE(m_view->GetOutputFileNameFromUser(name, nullptr, QString()));
+        EXPECT_FALSE(m_view->panels().save.GetOutputFileNameFromUser(name, nullptr, QString()));
         EXPECT_EQ(initial, q("/media/out/holiday_cut"));
         EXPECT_EQ(filterIndex, 2);
     }
     EXPECT_EQ(name, q("/elsewhere/holiday_cut.m4a"));
-    EXPECT_EQ(m_view->GetOutputStreamMode(), 0);
-    EXPECT_EQ(m_view->GetOutputFormat(), 0);
+    EXPECT_EQ(m_view->panels().save.GetOutputNaming().streamMode, 0);
+    EXPECT_EQ(m_view->panels().save.GetOutputFormat(), 0);
 
     {
         platform::ui::ModalScript script;
         script.answerFileDialog({q("/media/out/video.mkv")}, 3);
-        EXPECT_TRUE(m_view->GetOutputFileNameFromUser(name, nullptr, QString()));
+        EXPECT_TRUE(m_view->panels().save.GetOutputFileNameFromUser(name, nullptr, QString()));
     }
     EXPECT_EQ(name, q("/media/out/video.mkv"));
-    EXPECT_EQ(m_view->GetOutputStreamMode(), 2);
-    EXPECT_EQ(m_view->GetOutputFormat(), 4);
+    EXPECT_EQ(m_view->panels().save.GetOutputNaming().streamMode, 2);
+    EXPECT_EQ(m_view->panels().save.GetOutputFormat(), 4);
 }
 
 TEST_F(ViewOutputNameTest, BaseNameAndTitleComeFromTheSource)
 {
-    EXPECT_EQ(m_view->GetSourceTitle(), q("holiday"));
+    EXPECT_EQ(m_view->panels().save.GetSourceTitle(), q("holiday"));
     EXPECT_EQ(m_view->BuildOutputBaseName(true), q("holiday_.mp4"));
     m_view->SetSourcePath(q("/media/in/noext"));
-    EXPECT_EQ(m_view->GetSourceTitle(), q("noext"));
+    EXPECT_EQ(m_view->panels().save.GetSourceTitle(), q("noext"));
     EXPECT_EQ(m_view->BuildOutputBaseName(true), q("noext_"));
 }
 

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CSheartailAppApp.h"
@@ -46,7 +47,7 @@ public:
         return *view.viewControls().m_editPosition;
     }
     static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.viewControls().m_cameraSwitch; }
-    static void refuseSilence(CSheartailAppView &view) { view.setSilenceCapableStreams({}); }
+    static void refuseSilence(CSheartailAppView &view) { view.panels().sourceLoader.SetSilenceCapableStreams({}); }
     static std::pair<int, int> renderStates(const CSheartailAppView &view) { return view.renderStates(); }
     // The subtitle look of the preferences.
     static void overrideSubtitleColour(CSheartailAppView &view, std::int32_t colour)
@@ -89,7 +90,7 @@ protected:
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         slider::SliderWidget &c = m_view->control;
         c.resize(800, 209);
-        c.SetEvents(&m_view->timelinePanel());
+        c.SetEvents(&m_view->panels().timeline);
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "SliderViewSupport.h"
@@ -131,12 +132,12 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
         },
         kWaitBound, "the preview paused past one second"));
     const std::int64_t left = player->GetCurrentPosition();
-    m_view->SavePreviewTabState();
+    m_view->panels().preview.saveTabState();
     m_view->CreatePreviewPlayer({&a, &b});
     EXPECT_NEAR(static_cast<double>(m_view->GetPreviewMpegPlayer()->GetCurrentPosition()), static_cast<double>(left),
                 0.1 * kSecond);
     EXPECT_EQ(m_view->GetMediaLibraryPlayerSlider()->GetPos(), left);
-    m_view->SavePreviewTabState();
+    m_view->panels().preview.saveTabState();
     m_view->CreatePreviewPlayer({&b});
     EXPECT_EQ(m_view->GetPreviewMpegPlayer()->GetCurrentPosition(), 0);
 
@@ -162,9 +163,9 @@ TEST_F(ViewPreviewTest, AudioChangeWhilePlayingRebuildsInPlace)
                         "the preview past half a second"));
 
     const std::int64_t before = player->GetCurrentPosition();
-    const std::uint32_t generation = m_view->GetPreviewPanel().playerGeneration();
+    const std::uint32_t generation = m_view->panels().preview.playerGeneration();
     streams->TogglePreviewCheck(2, true); // the second sound stream
-    EXPECT_EQ(m_view->GetPreviewPanel().playerGeneration(), generation) << "the same player object is rebuilt";
+    EXPECT_EQ(m_view->panels().preview.playerGeneration(), generation) << "the same player object is rebuilt";
     EXPECT_TRUE(player->IsInitialized());
     EXPECT_EQ(readProject().groups.at(0).tracks.at(0).audio, 2);
     EXPECT_EQ(m_view->GetPreviewAudioStreamIndex(), 1);
@@ -211,7 +212,7 @@ TEST_F(ViewPreviewTest, ItemChosenDuringAStreamChangeReplacesThePreview)
     ASSERT_TRUE(replaced);
     ASSERT_NE(m_view->GetStreamSelection(), nullptr);
     EXPECT_EQ(m_view->GetStreamSelection()->GetEntryCount(), 2);
-    EXPECT_EQ(m_view->GetPreviewItemId(), 5);
+    EXPECT_EQ(m_view->panels().preview.ItemId(), 5);
     ASSERT_NE(m_view->GetPreviewMpegPlayer(), nullptr);
     EXPECT_TRUE(m_view->GetPreviewMpegPlayer()->IsInitialized());
     EXPECT_EQ(readProject().groups.at(0).tracks.at(0).audio, 1);
@@ -221,13 +222,14 @@ TEST_F(ViewPreviewTest, ItemChosenDuringAStreamChangeReplacesThePreview)
 TEST_F(ViewPreviewTest, PlayerEventsSetTheTimersRequests)
 {
     EXPECT_EQ(m_view->OnPlayerEvent(1), S_OK);
-    EXPECT_FALSE(m_view->IsAutoSwitchRequested() || m_view->IsEditingStopRequested());
+    EXPECT_FALSE(m_view->panels().playback.isAutoSwitchRequested() ||
+                 m_view->panels().playback.isEditingStopRequested());
     EXPECT_EQ(m_view->OnPlayerEvent(2), S_OK);
-    EXPECT_TRUE(m_view->IsEditingStopRequested()) << "without a preview the editing playback stops";
-    EXPECT_FALSE(m_view->IsAutoSwitchRequested());
+    EXPECT_TRUE(m_view->panels().playback.isEditingStopRequested()) << "without a preview the editing playback stops";
+    EXPECT_FALSE(m_view->panels().playback.isAutoSwitchRequested());
     m_view->CreatePreviewPlayer({&item("mp4_h264_aac.mp4", 1)});
     EXPECT_EQ(m_view->OnPlayerEvent(2), S_OK);
-    EXPECT_TRUE(m_view->IsAutoSwitchRequested());
+    EXPECT_TRUE(m_view->panels().playback.isAutoSwitchRequested());
     EXPECT_EQ(m_view->OnPlayerEvent(7), E_NOTIMPL);
 }
 

@@ -1,4 +1,6 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/SavePanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
@@ -259,8 +261,8 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
     const controls::CSkinProjectTab *tabs = m_view->GetProjectTabStrip();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->GetTabCount(), 2) << "the Player tab and the project's";
-    EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(m_view->GetActiveTabId())).toLower(), q("edit.cwp"));
-    EXPECT_EQ(tabs->GetCurSelId(), m_view->GetActiveTabId());
+    EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(m_view->panels().tabs.tabs().ActiveTabId())).toLower(), q("edit.cwp"));
+    EXPECT_EQ(tabs->GetCurSelId(), m_view->panels().tabs.tabs().ActiveTabId());
     EXPECT_EQ(m_view->GetDefaultProjectFileName(), path);
     EXPECT_EQ(libraryCount(), 1u);
 
@@ -372,7 +374,7 @@ TEST_F(ViewProjectsTest, UnreadableProjectsShowTheirBoxesAndChangeNothing)
     };
     platform::ui::ModalScript opening;
     openMedia();
-    const int tab = m_view->GetActiveTabId();
+    const int tab = m_view->panels().tabs.tabs().ActiveTabId();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = m_dir + u'/' + QString::fromLatin1(row.name) + q(".cwp");
@@ -385,7 +387,7 @@ TEST_F(ViewProjectsTest, UnreadableProjectsShowTheirBoxesAndChangeNothing)
             EXPECT_EQ(request.caption, q("Clipwright"));
             EXPECT_EQ(request.style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
         }
-        EXPECT_EQ(m_view->GetActiveTabId(), tab);
+        EXPECT_EQ(m_view->panels().tabs.tabs().ActiveTabId(), tab);
         EXPECT_EQ(libraryCount(), 1u);
         EXPECT_TRUE(m_view->IsSourceLoaded());
     }
@@ -399,7 +401,7 @@ TEST_F(ViewProjectsTest, SaveProjectAsksForANameOnceThenWritesWithoutAsking)
     script.answerFileDialog({path});
     EXPECT_EQ(m_view->OnSaveProject(), 1);
     EXPECT_EQ(script.asked().size(), 1u) << "a default name without a folder asks";
-    const int tab = m_view->GetActiveTabId();
+    const int tab = m_view->panels().tabs.tabs().ActiveTabId();
     const controls::CSkinProjectTab *tabs = m_view->GetProjectTabStrip();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(tab)).toLower(), q("named.cwp"));
@@ -592,7 +594,7 @@ TEST_F(ViewProjectsTest, ListsOpenedFromBackupsHaveNoNameAndCountAsChanged)
     m_view->OpenJoinListInJoinManager(joinList);
     EXPECT_EQ(join.calls, QStringList{q("load ") + joinList});
 
-    m_view->SetProjectRecoveryShown(true);
+    m_view->panels().projects.SetProjectRecoveryShown(true);
     m_view->OpenTaskListInBatchManager(list, {});
     EXPECT_TRUE(batch.name.isEmpty());
     EXPECT_TRUE(m_view->IsTaskListModified());
@@ -631,7 +633,7 @@ TEST_F(ViewProjectsTest, DroppedFilesBecomeTasks)
     batch.current = -1;
 
     platform::ui::ModalScript script;
-    m_view->AddFilesToTaskList();
+    m_view->panels().projects.AddFilesToTaskList();
 
     ASSERT_EQ(batch.tasks.size(), 4u);
     EXPECT_EQ(batch.tasks[0].groups.at(0).output, q("/out/listed.mp4"));
@@ -695,7 +697,7 @@ TEST_F(ViewProjectsTest, EditingATaskOpensItAtItsFirstClip)
 
     // The edit against the current task: the text stream does not count, the output does.
     KVN_TimeLine built;
-    ASSERT_TRUE(m_view->BuildBatchTask(built, false, false));
+    ASSERT_TRUE(m_view->panels().save.BuildBatchTask(built, false, false));
     batch.tasks[2].Assign(built);
     batch.tasks[2].groups.at(0).tracks.at(0).text = 5;
     EXPECT_TRUE(m_view->IsCurrentTaskUnchanged());

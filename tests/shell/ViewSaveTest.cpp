@@ -4,6 +4,8 @@
 #include "dialogs/IMainView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/SavePanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 
 #include "../common/FakeEngineBase.h"
 #include "../common/NullBatchManager.h"
@@ -192,7 +194,8 @@ protected:
         const QString source = m_dir + q("clip.mp4");
         ASSERT_EQ(m_view->control.Model().LoadTimelineXml(sourceText(source, markers), false), S_OK);
         m_view->SetSourcePath(source);
-        m_view->SetEditingStreamChoices({std::vector<std::int32_t>{0}, std::vector<std::int32_t>{0}, {}});
+        m_view->panels().streams.SetEditingStreamChoices(
+            {std::vector<std::int32_t>{0}, std::vector<std::int32_t>{0}, {}});
     }
 
     CSheartailAppApp m_app;
@@ -213,7 +216,7 @@ TEST_F(ViewSaveTest, IntervalCheck)
     {
         platform::ui::ModalScript script;
         script.answerMessageBox(IDOK, q("No intervals selected."));
-        EXPECT_EQ(m_view->CheckIntervalsSelected(), E_FAIL);
+        EXPECT_EQ(m_view->panels().save.CheckIntervalsSelected(), E_FAIL);
         EXPECT_EQ(script.asked().size(), 1u);
         EXPECT_EQ(m_view->control.GetMarkerCount(), 2);
     }
@@ -222,7 +225,7 @@ TEST_F(ViewSaveTest, IntervalCheck)
         ASSERT_GE(m_view->control.AddMarkerAt(time), 0);
     ASSERT_EQ(m_view->control.GetMarkerCount(), 4);
     platform::ui::ModalScript script;
-    EXPECT_EQ(m_view->CheckIntervalsSelected(), S_OK);
+    EXPECT_EQ(m_view->panels().save.CheckIntervalsSelected(), S_OK);
     EXPECT_TRUE(script.asked().empty());
     std::vector<std::int64_t> left;
     for (std::int32_t i = 0; i < m_view->control.GetMarkerCount(); ++i) {
@@ -278,7 +281,7 @@ TEST_F(ViewSaveTest, SaveAllFragments)
 TEST_F(ViewSaveTest, SaveSelectedFragmentUsesTheChosenName)
 {
     loadSource(kTwoKept);
-    m_view->SetEditingStreamChoices({std::vector<std::int32_t>{0}, std::vector<std::int32_t>{0}, {0}});
+    m_view->panels().streams.SetEditingStreamChoices({std::vector<std::int32_t>{0}, std::vector<std::int32_t>{0}, {0}});
     m_view->control.Model().SelectMarker(2, false);
     platform::ui::ModalScript script;
     script.answerPopupMenu(shell::kCmdSaveMenuSelectedFragmentAs);
@@ -318,7 +321,7 @@ TEST_F(ViewSaveTest, AddTasksWithAutomaticNames)
     FakeBatch batch;
     m_view->SetBatchManager(&batch);
     m_view->OnToggleBatchAutoFileNaming();
-    ASSERT_TRUE(m_view->IsBatchAutoFileNaming());
+    ASSERT_TRUE(m_view->panels().save.IsBatchAutoFileNaming());
     std::uint32_t stored = 0;
     EXPECT_TRUE(
         globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\BatchAutoFileNaming"), &stored));
@@ -343,7 +346,7 @@ TEST_F(ViewSaveTest, AddTasksWithAutomaticNames)
 TEST_F(ViewSaveTest, UpdateTaskAsksOnConflict)
 {
     loadSource(kTwoKept);
-    m_view->SetOutputFileNameText(m_dir + q("a.mp4"));
+    m_view->panels().save.SetOutputFileNameText(m_dir + q("a.mp4"));
     FakeBatch batch;
     m_view->SetBatchManager(&batch);
     EXPECT_EQ(m_view->OnUpdateTask(), -1);
@@ -413,8 +416,8 @@ TEST_F(ViewSaveTest, SaveToBatchRenamesOnConflict)
     loadSource(kTwoKept);
     FakeBatch batch;
     m_view->SetBatchManager(&batch);
-    m_view->SetSaveToBatch(true);
-    m_view->SetOutputFileNameText(m_dir + q("a.mp4"));
+    m_view->panels().save.SetSaveToBatch(true);
+    m_view->panels().save.SetOutputFileNameText(m_dir + q("a.mp4"));
     batch.answers = {0, 1};
     platform::ui::ModalScript script;
     script.answerFileDialog({m_dir + q("b.mp4")}, 1);

@@ -4,6 +4,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/SavePanel.h"
 
 #include "common/TestEnv.h"
 #include "common/Text.h"
@@ -109,7 +110,7 @@ public:
     std::array<COLORREF, 3> colours() const { return v.options().m_clrSettings; }
     LOGFONTW font() const { return v.options().m_SubsFont; }
     void setPlayCutOut(int on) { v.options().m_PlayIntervalsMarkedAsCutOut = on; }
-    void setFullScreen(bool on) { v.GetLayoutPanel().MarkFullScreen(on); }
+    void setFullScreen(bool on) { v.panels().layout.MarkFullScreen(on); }
     void setPersistIgnoreTrimErrors(bool on) { v.setPersistIgnoreTrimmingErrors(on); }
     void setIgnoreTrimErrors(bool on) { v.options().m_IgnoreTrimErrors = on ? 1 : 0; }
     // The settings the menu's check marks show.
@@ -348,7 +349,7 @@ TEST_F(ViewSettingsTest, CheckMarksShowTheSettings)
     for (const auto &row : rows)
         globalSettingsStore().SetDWORD(key(row.section, row.name), 1);
     m_view->LoadSettings(globalSettingsStore(), false);
-    EXPECT_TRUE(m_view->IsAutoOutputNameChecked()) << "adding a batch task reads the mark";
+    EXPECT_TRUE(m_view->panels().save.IsBatchAutoFileNaming()) << "adding a batch task reads the mark";
     for (const auto &row : rows) {
         ASSERT_TRUE(checked(m_frame, row.id)) << row.id;
         const bool sent = row.command != kNotSent;

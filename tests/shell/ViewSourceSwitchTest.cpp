@@ -7,6 +7,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/SavePanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/ViewSourceSwitch.h"
 
@@ -38,6 +39,7 @@
 #include "platform/ui/Shell.h"
 #include "timelineedit/CUndoRedoManager.h"
 #include "shell/EditingTabs.h"
+#include "shell/panels/ToolsPanel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,18 +65,17 @@ public:
     explicit ViewSourceSwitchDriver(CSheartailAppView &view) : v(view) {}
     // An item of the media-file list, probed at once (no tile); its id, -1 when not a media file.
     std::int32_t addItem(const QString &path) { return realview::addProbedItem(v, path); }
-    int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.editingTabsPanel().addItemsToNewTab(ids); }
+    int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.panels().tabs.addItemsToNewTab(ids); }
     std::vector<std::int32_t> tabItems() const
     {
-        const std::vector<std::int32_t> *ids =
-            v.editingTabsPanel().tabs().FindItemIds(v.editingTabsPanel().tabs().ActiveTabId());
+        const std::vector<std::int32_t> *ids = v.panels().tabs.tabs().FindItemIds(v.panels().tabs.tabs().ActiveTabId());
         return ids ? *ids : std::vector<std::int32_t>{};
     }
-    const QString &projectPath() const { return v.editingTabsPanel().tempProjectPath(); }
-    void linkSecondCameraFileTo(std::int32_t id) { v.camerasPanel().linkSecondCameraFileTo(id); }
-    std::size_t itemCount() const { return v.GetMediaLibraryPanel().Items().size(); }
+    const QString &projectPath() const { return v.panels().tabs.tempProjectPath(); }
+    void linkSecondCameraFileTo(std::int32_t id) { v.panels().cameras.linkSecondCameraFileTo(id); }
+    std::size_t itemCount() const { return v.panels().mediaLibrary.Items().size(); }
     void bindControls() { v.DoDataExchange(); }
-    void ensurePlayerTab() { v.editingTabsPanel().ensurePlayerTab(); }
+    void ensurePlayerTab() { v.panels().tabs.ensurePlayerTab(); }
     // The camera switch with its front and rear tabs, as the first update makes it.
     void makeCameraSwitch()
     {
@@ -86,17 +87,17 @@ public:
     {
         return v.viewControls().m_projectTabs
                    ? v.viewControls().m_projectTabs->GetTabText(
-                         v.viewControls().m_projectTabs->FindTabById(v.editingTabsPanel().tabs().PlayerTabId()))
+                         v.viewControls().m_projectTabs->FindTabById(v.panels().tabs.tabs().PlayerTabId()))
                    : QString();
     }
-    void setPreviewItem(std::int32_t id) { v.GetPreviewPanel().SetItemId(id); }
+    void setPreviewItem(std::int32_t id) { v.panels().preview.SetItemId(id); }
     void setScreenshotOptions(const QString &folder, const QString &mask, bool showMessage)
     {
         v.options().m_ScreenshotFilePath = folder;
         v.options().m_ScreenshotsFileNameMask = mask;
         v.options().m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
     }
-    void setOutputFile(const QString &path) { v.SetOutputFileNameText(path); }
+    void setOutputFile(const QString &path) { v.panels().save.SetOutputFileNameText(path); }
     dialogs::CDialogCalc *calculator() const { return v.calculator(); }
     editing::EditingRun &run() { return v.Run(); }
 
@@ -220,11 +221,11 @@ TEST_F(ViewSourceSwitchTest, VideoChangeKeepsMarkersZoomAndPositionButTheEndMark
     end.time = length;
     withEnd.markers.push_back(end);
     ASSERT_TRUE(SUCCEEDED(control.SetMarkerList(withEnd)));
-    const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
+    const std::uint32_t generation = m_view->panels().sourceLoader.GetEditingPlayerGeneration();
 
     m_view->ChangeEditingStream(0, 0, 0);
 
-    EXPECT_NE(m_view->GetSourceLoader().GetEditingPlayerGeneration(), generation)
+    EXPECT_NE(m_view->panels().sourceLoader.GetEditingPlayerGeneration(), generation)
         << "a new editing player plays the rewritten project";
     EXPECT_EQ(markerTimes(control), before) << "the marker at the end is the only one dropped";
     EXPECT_DOUBLE_EQ(control.GetZoom(), zoom);
@@ -289,16 +290,16 @@ TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
     const QString project = ViewSourceSwitchDriver(*m_view).projectPath();
     ASSERT_EQ(readTrack(project).audio, 1);
     ASSERT_TRUE(SUCCEEDED(m_view->GetEditingPlayerAdv()->SetPosition(5'000'000, 0)));
-    const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
+    const std::uint32_t generation = m_view->panels().sourceLoader.GetEditingPlayerGeneration();
     m_view->playerNeverStops = true;
-    m_view->GetSourceLoader().SetStreamChangeStopWait(50);
+    m_view->panels().sourceLoader.SetStreamChangeStopWait(50);
 
     m_view->ChangeEditingStream(1, 0, 1);
 
     EXPECT_EQ(readTrack(project).audio, 1) << "the old streams stay";
     CMpegPlayerAdv *now = m_view->GetEditingPlayerAdv();
     ASSERT_NE(now, nullptr);
-    EXPECT_NE(m_view->GetSourceLoader().GetEditingPlayerGeneration(), generation)
+    EXPECT_NE(m_view->panels().sourceLoader.GetEditingPlayerGeneration(), generation)
         << "the old streams are reloaded into a new player";
     EXPECT_TRUE(now->IsInitialized());
     EXPECT_NEAR(static_cast<double>(now->GetCurrentPosition()), 5'000'000.0, 1'000'000.0);
@@ -315,19 +316,19 @@ TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRu
         QFile file(project);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
+    const std::uint32_t generation = m_view->panels().sourceLoader.GetEditingPlayerGeneration();
     {
-        const SourceChangeScope changing = m_view->GetSourceLoader().MarkSourceChanging();
+        const SourceChangeScope changing = m_view->panels().sourceLoader.MarkSourceChanging();
 
         EXPECT_EQ(m_view->LoadMediaFile(TestEnv::fixture(q("avi_mpeg4_mp3.avi")), QString()), 0);
-        m_view->SwitchEditingTab(m_view->GetPlayerTabId());
+        m_view->SwitchEditingTab(m_view->panels().tabs.tabs().PlayerTabId());
         m_view->ChangeEditingStream(1, 0, -1);
         m_view->SwitchSourceFile(project, 0, true);
         m_view->RemoveFilesFromTimeline(true, true);
         EXPECT_FALSE(m_view->OnFileClose());
     }
-    EXPECT_EQ(m_view->GetActiveTabId(), tab);
-    EXPECT_EQ(m_view->GetSourceLoader().GetEditingPlayerGeneration(), generation) << "the player is kept";
+    EXPECT_EQ(m_view->panels().tabs.tabs().ActiveTabId(), tab);
+    EXPECT_EQ(m_view->panels().sourceLoader.GetEditingPlayerGeneration(), generation) << "the player is kept";
     EXPECT_TRUE(m_view->IsSourceLoaded());
     QFile file(project);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -353,7 +354,7 @@ TEST_F(ViewSourceSwitchTest, RemovingTheCurrentFileTakesTheClipUnderTheCursorAnd
     EXPECT_EQ(readTrack(access.projectPath()).clips, 2);
 
     // On the boundary between the clips: the second one goes.
-    CUndoRedoManager *undo = m_view->GetTabUndoManager(m_view->GetActiveTabId());
+    CUndoRedoManager *undo = m_view->panels().tabs.tabs().FindUndoManager(m_view->panels().tabs.tabs().ActiveTabId());
     ASSERT_NE(undo, nullptr);
     const int steps = undo->GetCount();
     m_view->control.SetPosition(m_view->control.GetClipStartTime(1));
@@ -433,13 +434,13 @@ TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksA
     const std::int32_t front = access.addItem(TestEnv::fixture(q("rec_CAM1_0001.mp4")));
     const std::int32_t rear = access.addItem(TestEnv::fixture(q("rec_CAM2_0001.mp4")));
     const std::int32_t lone = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
-    m_view->GetMediaLibraryPanel().PairCameras(front, rear);
+    m_view->panels().mediaLibrary.PairCameras(front, rear);
     const MediaLibraryItemInfo *a = m_view->FindMediaFileById(front);
     const MediaLibraryItemInfo *b = m_view->FindMediaFileById(rear);
     access.setPreviewItem(front);
 
     m_view->SwitchCamera(1);
-    EXPECT_EQ(m_view->GetPreviewItemId(), rear);
+    EXPECT_EQ(m_view->panels().preview.ItemId(), rear);
     EXPECT_EQ(access.playerTabText().compare(q("rec_CAM2_0001.mp4"), Qt::CaseInsensitive), 0)
         << "the Player tab is named after the partner";
     EXPECT_EQ(m_view->GetCameraTabIndex(), 1);
@@ -449,7 +450,7 @@ TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksA
     EXPECT_FALSE(m_view->GetSourceSwitchState().cameraSwitchInProgress);
 
     m_view->SwitchCamera(0);
-    EXPECT_EQ(m_view->GetPreviewItemId(), front);
+    EXPECT_EQ(m_view->panels().preview.ItemId(), front);
     EXPECT_EQ(a->m_flag, 1);
     EXPECT_EQ(b->m_flag, 0);
 }
@@ -631,14 +632,14 @@ TEST_F(ViewSourceSwitchTest, ScreenshotFolderTokens)
 {
     ViewSourceSwitchDriver access(*m_view);
     access.setScreenshotOptions(q("user_pictures_dir"), q("x"), false);
-    const QString pictures = m_view->GetScreenshotFolder();
+    const QString pictures = m_view->panels().tools.screenshotFolder();
     EXPECT_TRUE(pictures.endsWith(q("/Brindlecove/Clipwright/")));
     EXPECT_TRUE(QFileInfo(pictures).isDir()) << "made when missing";
     access.setOutputFile(m_dir + q("/out/cut.mp4"));
     access.setScreenshotOptions(q("use_output_dir"), q("x"), false);
-    EXPECT_EQ(m_view->GetScreenshotFolder(), m_dir + q("/out/"));
+    EXPECT_EQ(m_view->panels().tools.screenshotFolder(), m_dir + q("/out/"));
     access.setScreenshotOptions(m_dir + q("/shots"), q("x"), false);
-    EXPECT_EQ(m_view->GetScreenshotFolder(), m_dir + q("/shots/"));
+    EXPECT_EQ(m_view->panels().tools.screenshotFolder(), m_dir + q("/shots/"));
 }
 
 TEST_F(ViewSourceSwitchTest, ClearLogsDeletesOnlyTheProgramsLogs)
@@ -680,9 +681,9 @@ TEST_F(ViewSourceSwitchTest, ASecondInstanceGetsTheFileAsItsOnlyArgument)
     m_shell.emplace(platform::ui::DesktopShellSlot(), shell);
     const QString output = m_dir + q("/cut \"one\"; rm -rf.mp4");
     ViewSourceSwitchDriver(*m_view).setOutputFile(output);
-    m_view->OpenFileInNewInstance(0);
+    m_view->panels().tools.openFileInNewInstance(0);
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
-    m_view->OpenFileInNewInstance(1);
+    m_view->panels().tools.openFileInNewInstance(1);
     m_view->OpenInNewInstance();
 
     ASSERT_EQ(started.size(), 3u);
@@ -700,7 +701,7 @@ TEST_F(ViewSourceSwitchTest, ASecondInstanceGetsTheFileAsItsOnlyArgument)
 TEST_F(ViewSourceSwitchTest, ExitProgramAsksAndEndsWithCodeOne)
 {
     std::vector<int> ended;
-    m_view->SetProcessEnd([&ended](int code) { ended.push_back(code); });
+    m_view->panels().tools.SetProcessEnd([&ended](int code) { ended.push_back(code); });
     {
         platform::ui::ModalScript script;
         script.answerMessageBox(IDNO);

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
@@ -152,7 +153,7 @@ protected:
     ComPtr<FakeEngine> useEndlessEngine()
     {
         ComPtr<FakeEngine> engine = ComPtr<FakeEngine>::attach(new FakeEngine(FakeEngine::Mode::StopsWhenAsked));
-        m_view->SetSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
+        m_view->panels().toolWindows.setSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
             made = ComPtr<IEditEngineControl>(engine.get());
             return S_OK;
         });

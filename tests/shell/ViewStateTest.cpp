@@ -6,6 +6,8 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/FrameAccuracyCheck.h"
+#include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "common/FakeEngineBase.h"
 #include "common/NullBatchManager.h"
@@ -61,7 +63,7 @@ public:
     QWidget *widget(int id) const { return v.GetDlgItem(id); }
     void bindControls() { v.DoDataExchange(); }
     std::int32_t addItem(const QString &path) { return realview::addProbedItem(v, path); }
-    const QString &tempProject() const { return v.editingTabsPanel().tempProjectPath(); }
+    const QString &tempProject() const { return v.panels().tabs.tempProjectPath(); }
 
 private:
     CSheartailAppView &v;
@@ -737,7 +739,7 @@ TEST_F(ViewStateTest, EndOfPlaybackLeavesTheCursorAtTheEnd)
     m_view->SendMessage(WM_TIMER, shell::kTimerEditingPlayback);
     EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
     EXPECT_FALSE(m_view->playing);
-    EXPECT_FALSE(m_view->IsEditingStopRequested());
+    EXPECT_FALSE(m_view->panels().playback.isEditingStopRequested());
     EXPECT_EQ(m_view->control.GetPosition(), m_view->GetSourceLength());
     EXPECT_FALSE(ViewStateDriver(*m_view).button(shell::kCtlPlay)->isHidden());
     m_view->Play();
@@ -807,7 +809,7 @@ TEST_F(ViewStateTest, MuteAndVolume)
             m_view->SendMessage(WM_HSCROLL, MAKEWPARAM(5, row.slider),
                                 static_cast<LPARAM>(access.volumeSlider()->GetSafeHwnd().value()));
         }
-        EXPECT_EQ(m_view->IsMuted(), row.muted);
+        EXPECT_EQ(m_view->panels().playback.isMuted(), row.muted);
         EXPECT_EQ(access.volumeSlider()->GetPos(), row.position);
         EXPECT_EQ(m_view->GetVolume(), row.position);
         EXPECT_EQ(access.mute()->GetTooltipText(), row.muted ? q("Unmute") : q("Mute"));
@@ -858,12 +860,12 @@ TEST_F(ViewStateTest, PreviewPlayPauseStop)
     CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
     ASSERT_NE(player, nullptr);
     m_view->SendMessage(WM_COMMAND, 32794);
-    EXPECT_TRUE(m_view->IsPreviewPlaybackRunning());
+    EXPECT_TRUE(m_view->panels().preview.IsPlaying());
     EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
     EXPECT_EQ(player->GetState(kSettle), DSUtils::CDSPlayer::kStateRunning);
     EXPECT_TRUE(access.button(shell::kCtlPlay)->isHidden());
     m_view->SendMessage(WM_COMMAND, 32795);
-    EXPECT_FALSE(m_view->IsPreviewPlaybackRunning());
+    EXPECT_FALSE(m_view->panels().preview.IsPlaying());
     EXPECT_EQ(player->GetState(kSettle), DSUtils::CDSPlayer::kStatePaused);
     EXPECT_FALSE(access.button(shell::kCtlPlay)->isHidden());
     (void)player->SetPosition(10'000'000, 0);

@@ -5,6 +5,7 @@
 
 #include "shell/CSheartailAppApp.h"
 #include "shell/CommandIds.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "dialogs/IMainView.h"
 
@@ -90,7 +91,7 @@ protected:
     {
         m_view = std::make_unique<TaskListView>(m_app);
         ASSERT_TRUE(m_view->CreateView(&m_frame));
-        ASSERT_NE(m_view->GetTaskListDialog(), nullptr);
+        ASSERT_NE(m_view->panels().toolWindows.taskList(), nullptr);
     }
     void TearDown() override
     {
@@ -110,7 +111,7 @@ TEST_F(ViewTaskListTest, TheViewMakesTheBatchManagerAndHandsItOver)
     ASSERT_TRUE(OpenLogFile(folder, q("Clipwright"), g_Logger, true));
     ASSERT_NO_FATAL_FAILURE(makeView());
     // The manager is made with the view; its window when it is first shown.
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = m_view->panels().toolWindows.taskList();
     EXPECT_FALSE(batch->IsWindow());
     EXPECT_EQ(batch->GetPreferencesDialog(), nullptr);
     m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
@@ -160,7 +161,7 @@ TEST_F(ViewTaskListTest, TheViewMakesTheBatchManagerAndHandsItOver)
 TEST_F(ViewTaskListTest, CommandsShowTheWindowAndItsPreferences)
 {
     ASSERT_NO_FATAL_FAILURE(makeView());
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = m_view->panels().toolWindows.taskList();
     platform::ui::SendMessage(m_view->GetSafeHwnd(), WM_COMMAND, kCmdShowBatchManager, 0);
     EXPECT_TRUE(batch->IsWindowVisible());
     platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::Preferences, 0);
@@ -174,7 +175,7 @@ TEST_F(ViewTaskListTest, CommandsShowTheWindowAndItsPreferences)
 TEST_F(ViewTaskListTest, AWindowMadeLateShowsWhatTheManagerWasTold)
 {
     ASSERT_NO_FATAL_FAILURE(makeView());
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = m_view->panels().toolWindows.taskList();
     ASSERT_FALSE(batch->IsWindow());
     batch->SetSourceLoaded(true);
     EXPECT_EQ(batch->GetCurrentTaskIndex(), -1);
@@ -191,7 +192,7 @@ TEST_F(ViewTaskListTest, AWindowMadeLateShowsWhatTheManagerWasTold)
     // A run told before the window is made greys what a run greys in a window made before it.
     m_view.reset();
     ASSERT_NO_FATAL_FAILURE(makeView());
-    batch = m_view->GetTaskListDialog();
+    batch = m_view->panels().toolWindows.taskList();
     batch->SetSourceLoaded(true);
     batch->SetProcessingState(true);
     ASSERT_FALSE(batch->IsWindow());
@@ -222,14 +223,14 @@ TEST_F(ViewTaskListTest, ATaskKeepingNothingIsRefusedWithTheWarning)
     EXPECT_EQ(script.asked().back().text,
               q("Please select at least one interval to be kept.\nFor more information see help file."));
     EXPECT_TRUE(script.unanswered().empty());
-    EXPECT_EQ(m_view->GetTaskListDialog()->GetTaskCount(), 0);
+    EXPECT_EQ(m_view->panels().toolWindows.taskList()->GetTaskCount(), 0);
 }
 
 // With no source the batch manager offers neither Add Task nor Update Task, and no task is current.
 TEST_F(ViewTaskListTest, ClosingTheSourceTellsTheBatchManager)
 {
     ASSERT_NO_FATAL_FAILURE(makeView());
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = m_view->panels().toolWindows.taskList();
     auto task = oneClipTask(q("/out/one.mp4"));
     ASSERT_EQ(batch->AddTask(task), 1);
     batch->SetSourceLoaded(true);
@@ -250,7 +251,7 @@ namespace {
 TEST_F(ViewTaskListTest, TheManagersHotkeyReachesTheView)
 {
     ASSERT_NO_FATAL_FAILURE(makeView());
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = m_view->panels().toolWindows.taskList();
     batch->SetOwnerWindow(m_view->GetSafeHwnd());
     // Its keys reach a window that has been shown.
     m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
@@ -280,7 +281,7 @@ namespace {
 TEST_F(ViewTaskListTest, TheNotificationAreaTakesTheShownManagerAlong)
 {
     ASSERT_NO_FATAL_FAILURE(makeView());
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    tasks::CTaskListDialog *batch = m_view->panels().toolWindows.taskList();
     m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
     ASSERT_TRUE(batch->IsWindowVisible());
     m_view->SendMessage(kMainViewMinimizeToTray);

@@ -2,6 +2,8 @@
 
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/SavePanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
@@ -105,8 +107,8 @@ TEST_F(ViewTasksTest, StreamSelectionFollowsTheOutputStreamMode)
         {0, {Ints{}, Ints{}, Ints{}}, 0, 0, 0, {}, {}, {}},
     };
     for (const auto &row : rows) {
-        m_view->SetOutputStreamMode(row.mode);
-        m_view->SetEditingStreamChoices(row.selected);
+        m_view->panels().save.SetOutputStreamMode(row.mode);
+        m_view->panels().streams.SetEditingStreamChoices(row.selected);
         KVN_TimeLineTrack track;
         track.extraAudio = {7}; // stale further streams go
         ASSERT_TRUE(m_view->FillTaskStreamSelection(track));
@@ -133,7 +135,7 @@ TEST_F(ViewTasksTest, OutputFragmentsTakeKeptCutOrNeither)
     };
     for (const auto &row : rows) {
         std::vector<SliderIntervalInfo> fragments;
-        m_view->GetOutputFragments(fragments, row.kept, row.cut);
+        m_view->panels().save.GetOutputFragments(fragments, row.kept, row.cut);
         std::vector<std::int64_t> starts;
         for (const SliderIntervalInfo &fragment : fragments)
             starts.push_back(fragment.start);
@@ -143,7 +145,7 @@ TEST_F(ViewTasksTest, OutputFragmentsTakeKeptCutOrNeither)
 
 TEST_F(ViewTasksTest, TimelinesFromTheEditHoldKeptClipsListsStreamsAndOutput)
 {
-    shell::MediaLibraryPanel &panel = m_view->GetMediaLibraryPanel();
+    shell::MediaLibraryPanel &panel = m_view->panels().mediaLibrary;
     for (const char *path : {"/media/mp4_h264_aac.mp4", "/media/other.mp4"}) {
         MediaLibraryItemInfo item;
         item.m_path = q(path);
@@ -151,12 +153,12 @@ TEST_F(ViewTasksTest, TimelinesFromTheEditHoldKeptClipsListsStreamsAndOutput)
         panel.AddUntiledItem(item);
     }
     loadSource(kTwoKept);
-    m_view->SetEditingStreamChoices({std::vector<std::int32_t>{1}, std::vector<std::int32_t>{0}, {}});
-    m_view->SetOutputFormat(5);
-    m_view->SetOutputFileNameText(q("/out/cut.mp4"));
+    m_view->panels().streams.SetEditingStreamChoices({std::vector<std::int32_t>{1}, std::vector<std::int32_t>{0}, {}});
+    m_view->panels().save.SetOutputFormat(5);
+    m_view->panels().save.SetOutputFileNameText(q("/out/cut.mp4"));
 
     KVN_TimeLines root;
-    ASSERT_TRUE(m_view->BuildTimelinesFromEditor(root));
+    ASSERT_TRUE(m_view->panels().save.BuildTimelinesFromEditor(root));
     ASSERT_EQ(root.timelineCount(), 1);
     const KVN_TimeLine &timeline = root.timelines[0];
     ASSERT_EQ(timeline.groupCount(), 1);
@@ -191,16 +193,16 @@ TEST_F(ViewTasksTest, TimelinesFromTheEditHoldKeptClipsListsStreamsAndOutput)
 TEST_F(ViewTasksTest, BatchTaskNeedsASourceANameAndAFragment)
 {
     KVN_TimeLine task;
-    EXPECT_FALSE(m_view->BuildBatchTask(task, true, true)) << "nothing loaded";
+    EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, true, true)) << "nothing loaded";
     EXPECT_EQ(m_view->nameAsked, 0);
 
     loadSource(kTwoKept);
-    EXPECT_FALSE(m_view->BuildBatchTask(task, true, true)) << "name cancelled";
+    EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, true, true)) << "name cancelled";
     EXPECT_EQ(m_view->nameAsked, 1);
     EXPECT_TRUE(m_view->GetOutputFileNameText().isEmpty());
 
     m_view->chosenName = q("/out/task.mp4");
-    ASSERT_TRUE(m_view->BuildBatchTask(task, true, true));
+    ASSERT_TRUE(m_view->panels().save.BuildBatchTask(task, true, true));
     EXPECT_EQ(m_view->GetOutputFileNameText(), q("/out/task.mp4"));
     ASSERT_EQ(task.groupCount(), 1);
     EXPECT_EQ(task.groups[0].output, q("/out/task.mp4"));
@@ -209,16 +211,16 @@ TEST_F(ViewTasksTest, BatchTaskNeedsASourceANameAndAFragment)
 
     // Everything cut: no task, and the warning only when messages are wanted.
     loadSource({{0, 0}, {10 * kSecond, 0}});
-    EXPECT_FALSE(m_view->BuildBatchTask(task, false, false));
+    EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, false, false));
     EXPECT_EQ(m_view->warnings, 0);
-    EXPECT_FALSE(m_view->BuildBatchTask(task, false, true));
+    EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, false, true));
     EXPECT_EQ(m_view->warnings, 1);
     EXPECT_EQ(m_view->nameAsked, 2) << "the chosen name is kept";
 }
 
 TEST_F(ViewTasksTest, IndexCheckWantsIndexesOfIndexedMpegFilesOnly)
 {
-    shell::MediaLibraryPanel &panel = m_view->GetMediaLibraryPanel();
+    shell::MediaLibraryPanel &panel = m_view->panels().mediaLibrary;
     const struct
     {
         const char *path;
@@ -271,14 +273,15 @@ TEST_F(ViewTasksTest, KeptDurationSumsTheKeptClips)
 
 TEST_F(ViewTasksTest, WholeFileClipsOnlyForFilesOfTheLibrary)
 {
-    shell::MediaLibraryPanel &panel = m_view->GetMediaLibraryPanel();
+    shell::MediaLibraryPanel &panel = m_view->panels().mediaLibrary;
     for (const char *path : {"/media/a.mp4", "/media/b.mkv"}) {
         MediaLibraryItemInfo item;
         item.m_path = q(path);
         panel.AddUntiledItem(item);
     }
     std::vector<KVN_TimeLineClip> clips;
-    ASSERT_TRUE(m_view->AreFilesInMediaLibrary(clips, {{q("/MEDIA/B.mkv"), q("/idx/b.idx")}, {q("/media/a.mp4"), {}}}));
+    ASSERT_TRUE(m_view->panels().save.AreFilesInMediaLibrary(
+        clips, {{q("/MEDIA/B.mkv"), q("/idx/b.idx")}, {q("/media/a.mp4"), {}}}));
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[0].src, q("/MEDIA/B.mkv"));
     EXPECT_EQ(clips[0].index, q("/idx/b.idx"));
@@ -286,7 +289,8 @@ TEST_F(ViewTasksTest, WholeFileClipsOnlyForFilesOfTheLibrary)
     EXPECT_EQ(clips[1].src, q("/media/a.mp4"));
 
     clips.clear();
-    EXPECT_FALSE(m_view->AreFilesInMediaLibrary(clips, {{q("/media/a.mp4"), {}}, {q("/media/c.mp4"), {}}}));
+    EXPECT_FALSE(
+        m_view->panels().save.AreFilesInMediaLibrary(clips, {{q("/media/a.mp4"), {}}, {q("/media/c.mp4"), {}}}));
 }
 
 // The entries of a two-camera job's selection name cameras; both timelines take sound and text of
@@ -294,9 +298,9 @@ TEST_F(ViewTasksTest, WholeFileClipsOnlyForFilesOfTheLibrary)
 TEST_F(ViewTasksTest, TwoCameraStreamsByTheOutputStreamMode)
 {
     KVN_TimeLines none;
-    EXPECT_FALSE(m_view->FillTimelineStreamSelection(none)) << "nothing loaded";
+    EXPECT_FALSE(m_view->panels().save.FillTimelineStreamSelection(none)) << "nothing loaded";
     loadSource(kTwoKept);
-    EXPECT_FALSE(m_view->FillTimelineStreamSelection(none)) << "no timelines";
+    EXPECT_FALSE(m_view->panels().save.FillTimelineStreamSelection(none)) << "no timelines";
 
     using Ints = std::vector<std::int32_t>;
     const struct
@@ -312,8 +316,8 @@ TEST_F(ViewTasksTest, TwoCameraStreamsByTheOutputStreamMode)
         {3, {Ints{0, 1}, Ints{}, Ints{0}}, {0, 0, 1}, {0, 0, 1}},
     };
     for (const auto &row : rows) {
-        m_view->SetOutputStreamMode(row.mode);
-        m_view->SetEditingStreamChoices(row.selected);
+        m_view->panels().save.SetOutputStreamMode(row.mode);
+        m_view->panels().streams.SetEditingStreamChoices(row.selected);
         KVN_TimeLines root;
         root.SetCount(2);
         for (KVN_TimeLine &timeline : root.timelines) {
@@ -324,7 +328,7 @@ TEST_F(ViewTasksTest, TwoCameraStreamsByTheOutputStreamMode)
             track.extraVideo = {2};
             track.extraText = {3};
         }
-        ASSERT_TRUE(m_view->FillTimelineStreamSelection(root));
+        ASSERT_TRUE(m_view->panels().save.FillTimelineStreamSelection(root));
         for (int i = 0; i < 2; ++i) {
             const KVN_TimeLineTrack &track = root.timelines[i].groups[0].tracks[0];
             EXPECT_EQ((std::array{track.video, track.audio, track.text}), i == 0 ? row.first : row.second)
@@ -336,13 +340,13 @@ TEST_F(ViewTasksTest, TwoCameraStreamsByTheOutputStreamMode)
 
 TEST_F(ViewTasksTest, ProjectTextWithoutItsByteOrderMark)
 {
-    EXPECT_TRUE(m_view->GetProjectText().isEmpty()) << "nothing written";
+    EXPECT_TRUE(m_view->panels().save.GetProjectText().isEmpty()) << "nothing written";
     const QString text = q("<timelines version=\"1\"/>");
     const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     m_view->projectBytes = QByteArray("\xFF\xFE", 2) + utf16;
-    EXPECT_EQ(m_view->GetProjectText(), text);
+    EXPECT_EQ(m_view->panels().save.GetProjectText(), text);
     m_view->projectBytes = utf16;
-    EXPECT_EQ(m_view->GetProjectText(), text);
+    EXPECT_EQ(m_view->panels().save.GetProjectText(), text);
 }
 
 } // namespace

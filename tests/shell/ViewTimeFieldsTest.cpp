@@ -134,8 +134,8 @@ TEST_F(ViewTimeFieldsTest, WithoutTheConfigurationLookupsGiveThePositionBack)
     std::int64_t time = 5;
     EXPECT_EQ(m_view->GetFrameInSecond(kSecond, &frame), E_FAIL);
     EXPECT_EQ(m_view->GetFrameTime(kSecond, 3, &time), E_FAIL);
-    EXPECT_EQ(m_view->GetNearestKeyFramePosition(12'345), 12'345);
-    EXPECT_EQ(m_view->GetNextKeyFramePosition(12'345), 12'345);
+    EXPECT_EQ(m_view->panels().timeFields.NearestKeyFramePosition(12'345), 12'345);
+    EXPECT_EQ(m_view->panels().timeFields.NextKeyFramePosition(12'345), 12'345);
     EXPECT_EQ(m_view->GetMovieDurationPosition(), 0);
     EXPECT_EQ(m_view->GetLastKeyFramePosition(), 0);
 }
@@ -144,7 +144,7 @@ TEST_F(ViewTimeFieldsTest, WithoutTheConfigurationLookupsGiveThePositionBack)
 TEST_F(ViewTimeFieldsTest, KeyFramesAndLengthComeFromTheConfiguration)
 {
     m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip25));
-    EXPECT_EQ(m_view->GetNearestKeyFramePosition(27 * 400'000), 24 * 400'000);
+    EXPECT_EQ(m_view->panels().timeFields.NearestKeyFramePosition(27 * 400'000), 24 * 400'000);
     EXPECT_EQ(m_view->GetMovieDurationPosition(), 4 * kSecond);
     EXPECT_EQ(m_view->GetLastKeyFramePosition(), 96 * 400'000);
 
@@ -225,14 +225,14 @@ TEST_F(ViewTimeFieldsTest, FrameCountCacheIsBoundedAndClearedOnSourceChange)
 
     for (int i = 0; i < 1200; ++i)
         ASSERT_EQ(m_view->GetFrameInSecond(i * 1000, &frame), S_OK);
-    EXPECT_EQ(m_view->GetFrameCountCacheSize(), shell::TimeFieldsPanel::kFrameCountCacheSize);
+    EXPECT_EQ(m_view->panels().timeFields.FrameCountCacheSize(), shell::TimeFieldsPanel::kFrameCountCacheSize);
 
     // The 30 fps clip loads: its own frame numbers at once.
     m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip30));
     ASSERT_EQ(m_view->GetFrameInSecond(5'000'000, &frame), S_OK);
     EXPECT_EQ(frame, 16); // 15 * 333,333 lies before 0.5 s
     m_view->SetSourcePath(QStringLiteral("/media/other.mp4"));
-    EXPECT_EQ(m_view->GetFrameCountCacheSize(), 0u);
+    EXPECT_EQ(m_view->panels().timeFields.FrameCountCacheSize(), 0u);
 }
 
 TEST_F(ViewTimeFieldsTest, CorrectTimeRoundsUpToHundredths)
@@ -505,7 +505,7 @@ TEST(ViewMarkerGlyphs, KindEdgeAndSelectionPickTheBitmap)
         {2, true, false, 0},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(CSheartailAppView::MarkerBitmapId(row.kind, row.edge, row.selected), row.expected)
+        EXPECT_EQ(shell::TimeFieldsPanel::MarkerBitmapId(row.kind, row.edge, row.selected), row.expected)
             << row.kind << row.edge << row.selected;
 }
 

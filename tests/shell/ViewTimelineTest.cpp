@@ -1,5 +1,8 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/TimeFieldsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CSheartailAppApp.h"
@@ -30,13 +33,16 @@
 class ViewTimelineDriver
 {
 public:
-    static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.setSourceLength(length); }
-    static void setPlayback(CSheartailAppView &view, bool on) { view.setEditingPlaybackRunning(on); }
+    static void setMovieLength(CSheartailAppView &view, std::int64_t length)
+    {
+        view.panels().sourceLoader.SetLength(length);
+    }
+    static void setPlayback(CSheartailAppView &view, bool on) { view.panels().playback.setEditingPlayback(on); }
     static void setSync(CSheartailAppView &view, bool on) { view.options().m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
-    static void setActiveTab(CSheartailAppView &view, int tab) { view.editingTabsPanel().setActiveTab(tab); }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.panels().tabs.setActiveTab(tab); }
     static QString tabText(CSheartailAppView &view, int tab)
     {
-        const QString *text = view.editingTabsPanel().tabs().FindTimelineText(tab);
+        const QString *text = view.panels().tabs.tabs().FindTimelineText(tab);
         return text ? *text : QString();
     }
     static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view)
@@ -105,15 +111,15 @@ protected:
         for (const std::int64_t t : {20, 40, 60})
             c.AddMarkerAt(t * kSecond);
         c.MakeActive(true);
-        c.SetEvents(&m_view->timelinePanel());
+        c.SetEvents(&m_view->panels().timeline);
         m_view->SetSourcePath(QStringLiteral("/media/none.mp4"));
-        m_view->setSourceLoadedFlag(true);
+        m_view->panels().sourceLoader.SetLoaded(true);
         ViewTimelineDriver::setMovieLength(*m_view, kLength);
     }
     int x(std::int64_t time) const { return static_cast<int>(std::lround(m_view->control.Axis().toX(time))); }
     int rulerY() const { return m_view->control.RulerRect().center().y() + 4; }
     int bandY() const { return m_view->control.BandRect().center().y(); }
-    CUndoRedoManager &history() { return m_view->editingTabsPanel().undoManager(-1); }
+    CUndoRedoManager &history() { return m_view->panels().tabs.undoManager(-1); }
 
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
@@ -184,16 +190,16 @@ TEST_F(ViewTimelineTest, MarkerDropPushesAMoveOnlyWhenTheTimeChanged)
 TEST_F(ViewTimelineTest, TextRequestsAndContextMenuStates)
 {
     QString text = QStringLiteral("drag_files_here");
-    m_view->timelinePanel().OnTextRequest(text);
+    m_view->panels().timeline.OnTextRequest(text);
     EXPECT_EQ(text, QStringLiteral("Drag file here to start"));
     text = QStringLiteral("frames");
-    m_view->timelinePanel().OnTextRequest(text);
+    m_view->panels().timeline.OnTextRequest(text);
     EXPECT_EQ(text, QStringLiteral("frames"));
     text = QStringLiteral("other");
-    m_view->timelinePanel().OnTextRequest(text);
+    m_view->panels().timeline.OnTextRequest(text);
     EXPECT_TRUE(text.isEmpty());
 
-    m_view->timelinePanel().localiseContextMenu();
+    m_view->panels().timeline.localiseContextMenu();
     platform::ui::Menu *menu = m_view->GetTimelineContextMenu()->GetSubMenu(0);
     ASSERT_NE(menu, nullptr);
     const auto greyed = [menu](UINT id) { return (menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
@@ -207,7 +213,7 @@ TEST_F(ViewTimelineTest, TextRequestsAndContextMenuStates)
         ViewTimelineDriver::setSync(*m_view, row.sync);
         m_view->audio = row.audio;
         m_view->control.Model().SelectInterval(0);
-        m_view->timelinePanel().OnMenuInit();
+        m_view->panels().timeline.OnMenuInit();
         EXPECT_EQ(greyed(32790), row.twoMarkers);
         EXPECT_EQ(greyed(32783), row.twoMarkers);
         EXPECT_EQ(greyed(33260), row.sync);
@@ -231,7 +237,7 @@ TEST_F(ViewTimelineTest, TimeModeWarningAnsweredNoKeepsTheMode)
     {
         platform::ui::ModalScript script;
         script.answerDialog(396, IDNO);
-        m_view->timelinePanel().OnTimeModeSwitch(0, true, accepted);
+        m_view->panels().timeline.OnTimeModeSwitch(0, true, accepted);
     }
     EXPECT_FALSE(zoom->IsDragging());
     EXPECT_FALSE(accepted);
@@ -240,7 +246,7 @@ TEST_F(ViewTimelineTest, TimeModeWarningAnsweredNoKeepsTheMode)
     {
         platform::ui::ModalScript script;
         script.answerDialog(396, IDYES);
-        m_view->timelinePanel().OnTimeModeSwitch(0, true, accepted);
+        m_view->panels().timeline.OnTimeModeSwitch(0, true, accepted);
     }
     EXPECT_TRUE(accepted);
     EXPECT_EQ(m_view->timeFormats, std::vector<int>{0});
@@ -251,7 +257,7 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
     ViewTimelineDriver::setActiveTab(*m_view, 1);
     m_view->control.SetPosition(30 * kSecond);
     EXPECT_FALSE(m_view->IsProjectModified());
-    m_view->timelinePanel().OnMenuCommand(33048); // Add Begin Marker from the context menu
+    m_view->panels().timeline.OnMenuCommand(33048); // Add Begin Marker from the context menu
     EXPECT_EQ(m_view->control.GetMarkerCount(), 6);
     EXPECT_TRUE(m_view->IsProjectModified());
     ViewTimelineDriver::setActiveTab(*m_view, 2);
@@ -284,7 +290,7 @@ TEST_F(ViewTimelineTest, FilesAddedToAnotherTabSwapItsTimelineText)
     auto action = std::make_unique<CURActionAddFileToSlider>(0);
     action->m_textBefore = QStringLiteral("before");
     action->m_textAfter = QStringLiteral("after");
-    m_view->ExecuteAction(m_view->PushUndoAction(std::move(action)));
+    m_view->panels().markers.ExecuteAction(m_view->PushUndoAction(std::move(action)));
     EXPECT_EQ(ViewTimelineDriver::tabText(*m_view, 3), QStringLiteral("after"));
     m_view->OnEditUndo();
     EXPECT_EQ(ViewTimelineDriver::tabText(*m_view, 3), QStringLiteral("before"));
@@ -334,7 +340,7 @@ TEST_F(ViewTimelineTest, ClipsLeaveTheTimelineWithTheirTimeRanges)
 TEST_F(ViewTimelineTest, SilenceRefusedForAnIncapableStreamWarnsAndChangesNothing)
 {
     m_view->control.Model().SelectInterval(1);
-    const std::vector<SliderMarkerInfo> before = m_view->GetMarkers(false);
+    const std::vector<SliderMarkerInfo> before = m_view->panels().timeFields.Markers(false);
     m_view->audioStream = {true, false, QStringLiteral("PCM")};
     {
         platform::ui::ModalScript script;
@@ -351,7 +357,7 @@ TEST_F(ViewTimelineTest, SilenceRefusedForAnIncapableStreamWarnsAndChangesNothin
         m_view->OnSetAudioSilence();
         EXPECT_TRUE(script.asked().empty());
     }
-    EXPECT_EQ(m_view->GetMarkers(false), before);
+    EXPECT_EQ(m_view->panels().timeFields.Markers(false), before);
     EXPECT_EQ(history().GetCount(), 0);
 
     m_view->audioStream = {true, true, QStringLiteral("AAC")};

@@ -6,6 +6,7 @@
 #include "common/Wait.h"
 
 #include "platform/ui/ModalHook.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ TEST_F(ViewUpdateCheck, FirstUpdateChecksWhenDue)
         const int before = updateServer().connectionCount();
         platform::ui::ModalScript script;
         start(userHive(row.product));
-        const AutomaticUpdateCheck *check = m_view->GetUpdateCheck();
+        const AutomaticUpdateCheck *check = m_view->panels().toolWindows.updateCheck();
         ASSERT_NE(check, nullptr);
         ASSERT_TRUE(waitFor([&] { return check->IsFinished(); }, kWaitBound, "the automatic check's end"));
         if (row.asks) {
@@ -111,13 +112,13 @@ TEST_F(ViewUpdateCheck, ClosingJoinsAWaitingCheck)
     const int before = updateServer().connectionCount();
     start(userHive(interval(0)));
     ASSERT_TRUE(waitFor([&] { return updateServer().connectionCount() > before; }, kWaitBound, "the request"));
-    ASSERT_FALSE(m_view->GetUpdateCheck()->IsFinished());
+    ASSERT_FALSE(m_view->panels().toolWindows.updateCheck()->IsFinished());
 
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(m_view->PrepareClose());
     EXPECT_LT(clock.elapsed(), 15'000) << "the download's own limit is 30 s";
-    EXPECT_EQ(m_view->GetUpdateCheck(), nullptr);
+    EXPECT_EQ(m_view->panels().toolWindows.updateCheck(), nullptr);
     updateServer().release();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownUpdatesWindows().empty());

@@ -4,6 +4,7 @@
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/ViewOptions.h"
 #include "shell/panels/LayoutPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
@@ -209,10 +210,10 @@ TEST_F(ViewVideoWindowsTest, HiddenChildWindowsComeBackAsTheyWere)
         }
     }
     ASSERT_NE(shown, nullptr);
-    m_view->HideOtherChildWindows(kept);
+    m_view->panels().layout.HideOtherChildWindows(kept);
     EXPECT_TRUE(kept->isVisible());
     EXPECT_FALSE(shown->isVisible());
-    m_view->ShowHiddenChildWindows();
+    m_view->panels().layout.ShowHiddenChildWindows();
     EXPECT_TRUE(shown->isVisible());
     EXPECT_FALSE(second->isVisible());
 }
@@ -265,7 +266,7 @@ TEST_F(ViewVideoWindowsTest, PlayingAndActivePlayers)
 TEST_F(ViewVideoWindowsTest, PlayersRenderIntoTheChosenWindow)
 {
     m_view->SetSourcePath(QStringLiteral("/media/two_streams.mkv"));
-    m_view->SetEditingStreamChoices({std::vector<std::int32_t>{1}, {}, {}});
+    m_view->panels().streams.SetEditingStreamChoices({std::vector<std::int32_t>{1}, {}, {}});
     QWidget *main = m_view->GetCameraVideoWindow(0);
     QWidget *second = m_view->GetCameraVideoWindow(1);
 

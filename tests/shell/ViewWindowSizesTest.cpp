@@ -30,7 +30,7 @@ struct ViewParts
 {
     static QWidget &timeline(CSheartailAppView &view) { return *view.GetSlider().GetWidget(); }
     static int timelineRowsHeight(CSheartailAppView &view) { return view.GetSlider().Control()->GetControlHeight(); }
-    static QWidget &positionField(CSheartailAppView &view) { return *view.GetLayoutPanel().Controls().position; }
+    static QWidget &positionField(CSheartailAppView &view) { return *view.panels().layout.Controls().position; }
 };
 
 using clipwright::test::kWaitBound;
