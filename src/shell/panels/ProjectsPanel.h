@@ -120,6 +120,7 @@ public:
     // While set, what opens (project, task list or join list) stays unnamed and changed.
     void SetProjectRecoveryShown(bool shown) { m_projectRecoveryShown = shown; }
     bool IsProjectRecoveryShown() const { return m_projectRecoveryShown; }
+    // The recovery window of the start-up's offer; null until something was offered.
     dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() { return m_recoveryWindow.get(); }
     // Asks for each missing file and the output folder; false only without a timeline or owner.
     bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);

@@ -72,8 +72,10 @@ public:
     void StartTrimJob(const KVN_TimeLines &root);
 
     // ---- checks and questions ----
+    // 0 when the edit can be saved; E_FAIL after the message. Coinciding markers go silently.
     HRESULT CheckIntervalsSelected();
     bool AskSaveCutFragments();
+    // True (after the message) when no stream is ticked and nothing must be built.
     bool CheckStreamsSelected();
     bool IsBatchAutoFileNaming() const;
     bool IsFrameAccuracyModeOn() const;
@@ -83,6 +85,8 @@ public:
                            int showDestination);
     void ShowOutputDestination(const QString &path) override;
     QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag);
+    // Asks for the output name with the save dialog; false when cancelled (nothing changes).
+    // With number: the name is kept whole, the caption shown, and number gets the defer check.
     bool GetOutputFileNameFromUser(QString &name, int *number, const QString &caption);
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
@@ -115,6 +119,7 @@ public:
     void GetTimelineClips(std::vector<editing::TimelineFile> &files);
     void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files);
     void AddCompanionOutputs(KVN_TimeLine &timeline);
+    // The single-output job of the edited timeline; empty when none can be built.
     QString BuildJobText(KVN_TimeLines &root);
     editing::CommonEngineOptions GetCommonEngineOptions() const;
     bool SetCommonEditEngineFlags();
@@ -123,14 +128,21 @@ public:
     // ---- tasks and timelines from the current edit ----
     void ReadTimelineFromSlider(KVN_TimeLines &root);
     bool BuildTimelinesFromEditor(KVN_TimeLines &root) override;
+    // One task from the current edit; false with nothing loaded, a cancelled name or no fragment.
     bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages) override;
     bool FillTaskStreamSelection(KVN_TimeLineTrack &track);
+    // The control's intervals, kept ones and/or cut ones, in the control's order.
     void GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut);
     bool TimelineHasAllIndexes(const KVN_TimeLine &timeline) const;
     std::int64_t GetKeptDuration();
+    // One whole-file clip per (source path, index path) pair; false at the first path the media-file
+    // list does not hold.
     bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
                                 const std::vector<std::pair<QString, QString>> &files) override;
+    // The two timelines of a two-camera job: the selected entries name cameras (0 first, 1 second);
+    // false without a stream selection or without timelines.
     bool FillTimelineStreamSelection(KVN_TimeLines &root);
+    // The current project written into memory, as text without a leading byte-order mark.
     QString GetProjectText();
     int GetTrimModeForTask() const;
     void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;

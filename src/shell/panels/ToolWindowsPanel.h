@@ -47,6 +47,7 @@ public:
     // ---- the batch manager: made with the view, kept until it goes ----
     // Its window is made when first needed; until then the list lives in the manager alone.
     tasks::CTaskListDialog &createBatchManager(tasks::ITaskListHost &host);
+    // The batch manager window made so far, or null.
     tasks::CTaskListDialog *taskList() { return m_taskList.get(); }
     // The window, made now when the panel's batch manager is the one in use.
     QWidget *makeBatchManagerWindow();
