@@ -591,8 +591,6 @@ public:
     CDialogProgress *GetProgressWindow() const { return m_progress.get(); }
     int GetTimeMode() const { return m_options.m_timeMode; }
     int GetVolume() const { return m_options.m_volume; }
-    // The option values by their registry names (the defaults until the settings are read).
-    std::int32_t GetOption(const QString &name) const;
     // The tool windows: the batch manager once handed in and the join bar.
     bool HasJoinBar() const;
     bool HasBatchManager() const { return m_batchManager != nullptr; }

@@ -378,11 +378,6 @@ void CSheartailAppView::ResetOptions()
     shell::resetSettings(SettingsTable(), m_options, context);
 }
 
-std::int32_t CSheartailAppView::GetOption(const QString &name) const
-{
-    return shell::findSetting(SettingsTable(), m_options, SettingsContext{*this}, name, -1);
-}
-
 void CSheartailAppView::LoadSettings()
 {
     LoadSettings(globalSettingsStore(), false);

@@ -141,22 +141,4 @@ void resetSettings(std::span<const Setting<Options, Context>> table, Options &op
     }
 }
 
-// The number option stored under name (the value a save would write), or fallback.
-template <class Options, class Context>
-std::int32_t findSetting(std::span<const Setting<Options, Context>> table, const Options &options,
-                         const Context &context, const QString &name, std::int32_t fallback)
-{
-    for (const auto &row : table) {
-        if (row.kind != SettingKind::Number || name != QLatin1String(row.name))
-            continue;
-        if (row.number)
-            return options.*row.number;
-        if (row.byte)
-            return options.*row.byte;
-        StoredSetting value;
-        return row.write && row.write(options, context, value) ? value.number : fallback;
-    }
-    return fallback;
-}
-
 } // namespace shell

@@ -18,6 +18,7 @@
 #include "platform/ui/ModalHook.h"
 
 #include "RealViewSupport.h"
+#include "SavedOptions.h"
 #include "common/Text.h"
 
 #include <QApplication>
@@ -337,7 +338,7 @@ TEST_F(ViewTest, ConstructionSetsTheDefaultsAndTheDialogsInterface)
                 {"SubsY", 90},
                 {"ShowTutorial1", 0}};
     for (const auto &row : rows)
-        EXPECT_EQ(m_view->GetOption(q(row.name)), row.value) << row.name;
+        EXPECT_EQ(realview::savedOption(*m_view, q(row.name)), row.value) << row.name;
     EXPECT_EQ(m_view->panels().save.GetOutputNaming().counter, 1);
     EXPECT_EQ(m_view->GetTimeMode(), 1);
     EXPECT_EQ(m_view->GetTextColor(1), COLORREF{0x32A4FB});

@@ -13,6 +13,7 @@
 #include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "SavedOptions.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 
@@ -420,7 +421,7 @@ TEST_F(ViewInputTest, TheLibrarySplittersStopAtTheirLimitsAndTheReleaseEndsTheDr
         EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kMediaLibraryHeightDrag);
         m_view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, clientPoint(edge + QPoint(0, 5000)));
         const int limit = std::max(view()->height() - rows - m_view->control.GetControlHeight() - 1, 0);
-        EXPECT_EQ(m_view->GetOption(QStringLiteral("MediaLibraryHeight")), limit);
+        EXPECT_EQ(realview::savedOption(*m_view, QStringLiteral("MediaLibraryHeight")), limit);
         m_view->SendMessage(WM_LBUTTONUP, 0, clientPoint(edge));
         EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kNoDrag);
     }
@@ -432,9 +433,9 @@ TEST_F(ViewInputTest, TheLibrarySplittersStopAtTheirLimitsAndTheReleaseEndsTheDr
     ASSERT_TRUE(m_view->HitTestMediaLibraryWidthSplitter(right));
     m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, clientPoint(right));
     m_view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, clientPoint(QPoint(-2000, right.y())));
-    EXPECT_EQ(m_view->GetOption(QStringLiteral("ShowMediaLibrary")), 0);
+    EXPECT_EQ(realview::savedOption(*m_view, QStringLiteral("ShowMediaLibrary")), 0);
     m_view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, clientPoint(right + QPoint(40, 0)));
-    EXPECT_EQ(m_view->GetOption(QStringLiteral("ShowMediaLibrary")), 1);
+    EXPECT_EQ(realview::savedOption(*m_view, QStringLiteral("ShowMediaLibrary")), 1);
     m_view->SendMessage(WM_LBUTTONUP, 0, clientPoint(right));
 }
 
@@ -686,7 +687,7 @@ TEST_F(ViewInputTest, TimeFormatAndPanelTogglesFollowTheirState)
         ViewInputDriver::option(*m_view, "ShowInputOutputPanel1") = 1 - expected;
         m_view->calls.clear();
         m_view->TogglePanel(33170);
-        EXPECT_EQ(m_view->GetOption(QStringLiteral("ShowInputOutputPanel1")), expected);
+        EXPECT_EQ(realview::savedOption(*m_view, QStringLiteral("ShowInputOutputPanel1")), expected);
         EXPECT_EQ(!m_view->GetDlgItem(shell::kCtlOutput)->isHidden(), expected == 1);
         EXPECT_EQ(m_view->calls, QStringList{QStringLiteral("SaveSettings")});
     }

@@ -10,6 +10,7 @@
 #include "common/Text.h"
 #include "core/SettingsTestSupport.h"
 #include "RealViewSupport.h"
+#include "SavedOptions.h"
 
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
@@ -253,7 +254,7 @@ TEST_F(ViewLayoutTest, SavePanelAndCutOutIndexes)
         m_view->SetEditPanelVisibleButtonIndex(row.index);
         for (const int id : saveButtons)
             EXPECT_EQ(access.control(id).isVisible(), id == row.shown) << id;
-        EXPECT_EQ(m_view->GetOption(q("EditPanelVisibleButtonIndex")), row.stored);
+        EXPECT_EQ(realview::savedOption(*m_view, q("EditPanelVisibleButtonIndex")), row.stored);
     }
     const struct
     {
@@ -265,7 +266,7 @@ TEST_F(ViewLayoutTest, SavePanelAndCutOutIndexes)
         m_view->SetDeselectVisibleButtonIndex(row.index);
         EXPECT_EQ(access.control(shell::kCtlCutFragment).isVisible(), row.cut);
         EXPECT_EQ(access.control(shell::kCtlCutPrevFragment).isVisible(), row.cutPrevious);
-        EXPECT_EQ(m_view->GetOption(q("DeselectVisibleButtonIndex")), row.index);
+        EXPECT_EQ(realview::savedOption(*m_view, q("DeselectVisibleButtonIndex")), row.index);
     }
 }
 
@@ -314,12 +315,12 @@ TEST_F(ViewLayoutTest, HeightsOnSizeChangeAndTheEditingAreaToggles)
     // Hide and show the library: its width is remembered.
     access.setLibraryWidth(350);
     m_view->SendMessage(WM_COMMAND, shell::kCtlHideMediaLibrary, 0);
-    EXPECT_EQ(m_view->GetOption(q("ShowMediaLibrary")), 0);
+    EXPECT_EQ(realview::savedOption(*m_view, q("ShowMediaLibrary")), 0);
     EXPECT_TRUE(access.control(shell::kCtlShowMediaLibrary).isVisible());
     EXPECT_FALSE(access.control(shell::kCtlHideMediaLibrary).isVisible());
     access.setLibraryWidth(10);
     m_view->SendMessage(WM_COMMAND, shell::kCtlShowMediaLibrary, 0);
-    EXPECT_EQ(m_view->GetOption(q("ShowMediaLibrary")), 1);
+    EXPECT_EQ(realview::savedOption(*m_view, q("ShowMediaLibrary")), 1);
     EXPECT_EQ(access.libraryWidth(), 350);
     EXPECT_FALSE(access.control(shell::kCtlShowMediaLibrary).isVisible());
     EXPECT_TRUE(access.control(shell::kCtlHideMediaLibrary).isVisible());

@@ -24,6 +24,7 @@
 
 #include <QFile>
 
+#include "SavedOptions.h"
 #include "ViewTimelineSupport.h"
 #include "platform/ui/Shell.h"
 
@@ -297,7 +298,7 @@ TEST_F(ViewSaveTest, SaveSelectedFragmentUsesTheChosenName)
     });
     ASSERT_NE(item, items.end());
     EXPECT_EQ(item->flags & MF_GRAYED, 0u);
-    EXPECT_EQ(m_view->GetOption(q("EditPanelVisibleButtonIndex")), 0);
+    EXPECT_EQ(realview::savedOption(*m_view, q("EditPanelVisibleButtonIndex")), 0);
     using Output = std::tuple<QString, std::int64_t, std::int64_t>;
     EXPECT_EQ(m_engine->jobOutputs(), (std::vector<Output>{{m_dir + q("chosen.mp4"), 3 * kSecond, 6 * kSecond}}));
     EXPECT_EQ(m_view->Run().m_outputFiles, QStringList{m_dir + q("chosen.mp4")});

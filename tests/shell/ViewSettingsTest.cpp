@@ -11,6 +11,8 @@
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 
+#include "SavedOptions.h"
+
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Menu.h"
 
@@ -255,7 +257,7 @@ TEST_F(ViewSettingsTest, EmptyStoreGivesTheDefaults)
         {"MapTypeIndex", CSheartailAppView::CorrectMapTypeIndex(0, QCoreApplication::applicationDirPath())},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(m_view->GetOption(q(row.name)), row.expected) << row.name;
+        EXPECT_EQ(realview::savedOption(*m_view, q(row.name)), row.expected) << row.name;
     ViewOptionsDriver access(*m_view);
     EXPECT_EQ(access.strings(), q("|user_pictures_dir|[time]"));
     EXPECT_EQ(access.cameraSize(), QSize(185, 155));
@@ -321,7 +323,7 @@ TEST_F(ViewSettingsTest, SaveThenLoadRoundTripsEveryOption)
     const LOGFONTW font = ViewOptionsDriver(*loaded).font();
     EXPECT_EQ(font.lfFaceName, q("DejaVu Sans"));
     EXPECT_EQ(font.lfWeight, 700);
-    EXPECT_EQ(loaded->GetCurrentAccuracyMode(), loaded->GetOption(q("DefaultTrimmAccuracyMode")));
+    EXPECT_EQ(loaded->GetCurrentAccuracyMode(), realview::savedOption(*loaded, q("DefaultTrimmAccuracyMode")));
 }
 
 // The menu's check marks show the settings: a command switches the setting and its mark together,
@@ -369,7 +371,7 @@ TEST_F(ViewSettingsTest, PlayingCutOutIntervalsIsResetOnEveryStart)
     globalSettingsStore().SetDWORD(key("PlayBack", "PlayIntervalsMarkedAsCutOut"), 1);
     ViewOptionsDriver(*m_view).setPlayCutOut(1);
     m_view->LoadSettings(globalSettingsStore(), false);
-    EXPECT_EQ(m_view->GetOption(q("PlayIntervalsMarkedAsCutOut")), 0);
+    EXPECT_EQ(realview::savedOption(*m_view, q("PlayIntervalsMarkedAsCutOut")), 0);
 }
 
 // Switching Ignore Trimming Errors on lasts only when the user asked for it; off always lasts.
@@ -441,7 +443,7 @@ TEST_F(ViewSettingsTest, ImportFromSettingsFileKeepsThePlacement)
     store.SetBinary(key("View", "MainWindowPlacement"), stored.constData(), 44);
     m_frame.setGeometry(10, 20, 500, 400);
     m_view->LoadSettings(store, true);
-    EXPECT_EQ(m_view->GetOption(q("GifFps")), 25);
+    EXPECT_EQ(realview::savedOption(*m_view, q("GifFps")), 25);
     EXPECT_EQ(ViewOptionsDriver(*m_view).strings(), q("|user_pictures_dir|[name]"));
     EXPECT_EQ(m_frame.geometry(), QRect(10, 20, 500, 400));
 }
