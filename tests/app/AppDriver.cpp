@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
@@ -366,6 +367,15 @@ std::vector<int> keptFrames(const mediatest::Decoded &source, std::int64_t origi
             frames.pop_back();
     }
     return frames;
+}
+
+QByteArray versionAnswer(const QString &version)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<methodResponse><params><param><value><struct>"
+           "<member><name>Version</name><value><string>" +
+           version.toUtf8() +
+           "</string></value></member><member><name>Url</name><value><string>https://example.invalid/get</string>"
+           "</value></member></struct></value></param></params></methodResponse>\n";
 }
 
 } // namespace apptest

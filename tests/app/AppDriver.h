@@ -11,6 +11,7 @@
 
 #include "common/Text.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -118,6 +119,9 @@ Intervals keptIntervals(ISliderControl &timeline);
 
 // Every modal request asked so far, one a line, for failure messages.
 std::string askedText(const platform::ui::ModalScript &script);
+
+// The update server's answer to the version query: that version, with a download address.
+QByteArray versionAnswer(const QString &version);
 
 // Waits until a file of the library is on the timeline of the active editing tab, `length` long
 // (within a frame).

@@ -426,16 +426,6 @@ TEST(EndToEndScreenshots, ProjectRecovery)
     QFile::remove(left);
 }
 
-// The version query's answer.
-QByteArray versionAnswer(const QString &version)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<methodResponse><params><param><value><struct>"
-           "<member><name>Version</name><value><string>" +
-           version.toUtf8() +
-           "</string></value></member><member><name>Url</name><value><string>https://example.invalid/get</string>"
-           "</value></member></struct></value></param></params></methodResponse>\n";
-}
-
 // The updates window on both its pages and the upgrade notice of its download link, Check for
 // Updates asking a server on the loopback address.
 TEST(EndToEndScreenshots, Updates)

@@ -44,6 +44,19 @@ using clipwright::test::waitFor;
 
 // ---- the split window's fields ----
 
+// Tools > Slicing chosen on the menu bar: the split window, shown and active; null when it does not
+// show.
+tasks::CDialogSplitByTimeSizeParts *openSplitWindow(Program &program)
+{
+    if (!chooseMenuItem(program, controls::kCmdToolsSlicing))
+        return nullptr;
+    tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
+    if (!waitFor([&] { return dialog->IsWindowVisible(); }, kWait, "the split window"))
+        return nullptr;
+    dialog->GetWidget()->activateWindow();
+    return dialog;
+}
+
 // The duration presets close on Esc, on a click elsewhere and on their arrow; digits typed while
 // they show go to the field; the main window takes no input while the window is open.
 TEST(EndToEndDialogRoads, TheSplitWindowsPresetListAndTheMainWindow)
@@ -54,10 +67,8 @@ TEST(EndToEndDialogRoads, TheSplitWindowsPresetListAndTheMainWindow)
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
     ASSERT_TRUE(keyboardOnTheView(program));
-    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdToolsSlicing));
-    tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
-    ASSERT_TRUE(waitFor([&] { return dialog->IsWindowVisible(); }, kWait, "the split window"));
-    dialog->GetWidget()->activateWindow();
+    tasks::CDialogSplitByTimeSizeParts *dialog = openSplitWindow(program);
+    ASSERT_NE(dialog, nullptr) << "the split window";
 
     const std::size_t asked = script.asked().size();
     EXPECT_FALSE(chooseMenuItem(program, controls::kCmdOpenMediaFile)) << "the main window takes no input";
@@ -115,10 +126,8 @@ TEST(EndToEndDialogRoads, TheSplitWindowsListsTakeTheChoice)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdToolsSlicing));
-    tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
-    ASSERT_TRUE(waitFor([&] { return dialog->IsWindowVisible(); }, kWait, "the split window"));
-    dialog->GetWidget()->activateWindow();
+    tasks::CDialogSplitByTimeSizeParts *dialog = openSplitWindow(program);
+    ASSERT_NE(dialog, nullptr) << "the split window";
 
     // A preset highlighted with the arrow keys and taken with Enter.
     auto *duration = dynamic_cast<controls::CSkinASButtonDuration *>(dialog->GetDlgItem(tasks::split_ids::kByDuration));
@@ -188,10 +197,8 @@ TEST(EndToEndDialogRoads, TheSplitWindowsOpenListsTakeTheKeys)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdToolsSlicing));
-    tasks::CDialogSplitByTimeSizeParts *dialog = program.view()->GetSlicingDialog();
-    ASSERT_TRUE(waitFor([&] { return dialog->IsWindowVisible(); }, kWait, "the split window"));
-    dialog->GetWidget()->activateWindow();
+    tasks::CDialogSplitByTimeSizeParts *dialog = openSplitWindow(program);
+    ASSERT_NE(dialog, nullptr) << "the split window";
     auto *duration = dynamic_cast<controls::CSkinASButtonDuration *>(dialog->GetDlgItem(tasks::split_ids::kByDuration));
     auto *size = dynamic_cast<controls::CSkinASButtonSize *>(dialog->GetDlgItem(tasks::split_ids::kBySize));
     ASSERT_NE(duration, nullptr);

@@ -34,16 +34,6 @@ using clipwright::test::waitFor;
 
 // ---- the update check ----
 
-// The version query's answer.
-QByteArray versionAnswer(const QString &version)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<methodResponse><params><param><value><struct>"
-           "<member><name>Version</name><value><string>" +
-           version.toUtf8() +
-           "</string></value></member><member><name>Url</name><value><string>https://example.invalid/get</string>"
-           "</value></member></struct></value></param></params></methodResponse>\n";
-}
-
 // The machine's settings name the local server as the update address while the object lives.
 class UpdateAddress
 {
