@@ -3,7 +3,6 @@
 
 #include "shell/ViewHelpers.h"
 #include "shell/panels/MediaLibraryCommandsPanel.h"
-#include "shell/panels/MediaLibraryPanel.h"
 
 #include "medialib/TimelineDrop.h"
 #include "shell/EditingTabs.h"

@@ -2,7 +2,6 @@
 
 #include "shell/CSheartailAppView_TabsHost.h"
 #include "shell/panels/EditingTabsPanel.h"
-#include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "dialogs/CDialogCameraExtraView.h"

@@ -337,8 +337,9 @@ TEST_F(ViewTest, ConstructionSetsTheDefaultsAndTheDialogsInterface)
                 {"MediaLibraryHeight", 300},
                 {"SubsY", 90},
                 {"ShowTutorial1", 0}};
+    realview::SavedOptions saved(*m_view);
     for (const auto &row : rows)
-        EXPECT_EQ(realview::savedOption(*m_view, q(row.name)), row.value) << row.name;
+        EXPECT_EQ(saved.number(q(row.name)), row.value) << row.name;
     EXPECT_EQ(m_view->panels().save.GetOutputNaming().counter, 1);
     EXPECT_EQ(m_view->GetTimeMode(), 1);
     EXPECT_EQ(m_view->GetTextColor(1), COLORREF{0x32A4FB});

@@ -256,8 +256,9 @@ TEST_F(ViewSettingsTest, EmptyStoreGivesTheDefaults)
         {"RestoreFramesWithErrorAVC", 0}, {"PlayIntervalsMarkedAsCutOut", 0}, {"DefaultTrimmAccuracyMode", 1},
         {"MapTypeIndex", CSheartailAppView::CorrectMapTypeIndex(0, QCoreApplication::applicationDirPath())},
     };
+    realview::SavedOptions saved(*m_view);
     for (const auto &row : rows)
-        EXPECT_EQ(realview::savedOption(*m_view, q(row.name)), row.expected) << row.name;
+        EXPECT_EQ(saved.number(q(row.name)), row.expected) << row.name;
     ViewOptionsDriver access(*m_view);
     EXPECT_EQ(access.strings(), q("|user_pictures_dir|[time]"));
     EXPECT_EQ(access.cameraSize(), QSize(185, 155));
