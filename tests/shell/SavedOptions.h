@@ -22,8 +22,11 @@ public:
         const QString path = clipwright::test::TestEnv::makeTempDir(QStringLiteral("saved-options")) +
                              QStringLiteral("/preferences.xml");
         QFile file(path);
+        // A save forgets the once-only ignoring of trimming errors; reading leaves the view as it was.
+        const bool persistIgnore = view.GetPersistIgnoreTrimmingErrors();
         m_saved = file.open(QIODevice::WriteOnly) && file.write("<preferences/>\n") > 0 && file.flush() &&
                   m_store.Open(path) && view.SaveSettings(m_store) == 0;
+        view.setPersistIgnoreTrimmingErrors(persistIgnore);
     }
 
     // The number saved under name, in any of the view's sections; -1 when none is.
