@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "timeline/CTimelinesXml.h"
 
+#include "platform/base/SaturatingMath.h"
 #include "platform/graph/FilterRegistry.h"
 
 #include <QFile>
@@ -435,10 +436,12 @@ bool CMediaTypeChecker::ProbeTimelineFile(const QString &path, const std::vector
         m_sideFiles += source->m_sideFiles;
     }
 
+    // Clip times are the project file's, any 64-bit value: the sum saturates instead of overflowing.
     m_duration = 0;
     for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips) {
         if (const CMediaTypeChecker *source = findSource(clip.src))
-            m_duration += std::min(clip.stop, source->m_duration) - clip.start;
+            m_duration = platform::addSaturated(
+                m_duration, platform::subtractSaturated(std::min(clip.stop, source->m_duration), clip.start));
     }
     return true;
 }

@@ -13,9 +13,11 @@
 #include "core/Globals.h"
 #include "core/Iso639Languages.h"
 
+#include "platform/base/SaturatingMath.h"
 #include "platform/graph/FilterRegistry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -640,9 +642,10 @@ HRESULT CMediaTypeChecker::CollectStreamInfo()
     if (m_fileType == FileType::Asf) {
         CalcLastSampleStartTimeForAllStreams(&m_lastSampleTimeAll, &m_lastSampleTimeVideo);
         // Some muxers give the start of the last object as the play duration: the last picture
-        // ends a frame after its start.
+        // ends a frame after its start. Both come from the file (a header's play duration near the
+        // end of the range, pictures seconds apart): the end saturates.
         if (m_lastSampleTimeVideo > 0 && m_videoFrameTime > 0)
-            m_duration = std::max(m_duration, m_lastSampleTimeVideo + m_videoFrameTime);
+            m_duration = std::max(m_duration, platform::addSaturated(m_lastSampleTimeVideo, m_videoFrameTime));
     }
     if (m_fileType == FileType::Avi && m_dataStreamCount > 0 && !m_mediaTypes[2].empty()) {
         const MediaType &data = m_mediaTypes[2].front();
@@ -670,7 +673,8 @@ HRESULT CMediaTypeChecker::ReadFirstStreamFormat(IPin *pin)
         WAVEFORMATEX wfx;
         if (mt.formattype == FORMAT_WaveFormatEx && readFormat(mt, wfx)) {
             m_audioSampleRate = static_cast<std::int32_t>(wfx.nSamplesPerSec);
-            m_audioBitRate = static_cast<std::int32_t>(wfx.nAvgBytesPerSec * 8u / 1000u);
+            // A header's byte rate is any 32-bit value: its bit rate is counted in 64 bits.
+            m_audioBitRate = static_cast<std::int32_t>(std::uint64_t{wfx.nAvgBytesPerSec} * 8 / 1000);
             m_audioChannels = wfx.nChannels;
             m_audioFormatTag = wfx.wFormatTag;
         }

@@ -1,10 +1,15 @@
 #include "media/CMediaTypeChecker.h"
 
 #include "../common/TestEnv.h"
+#include "TestBytes.h"
 
+#include "components/asf/AsfFormat.h"
+#include "components/asf/AsfPacket.h"
+#include "components/asf/CAsfReader.h"
 #include "components/filters/FiltersModule.h"
 #include "core/ComponentLoader.h"
 #include "media/ProbeIds.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
 #include "timeline/CTimelinesXml.h"
@@ -20,7 +25,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -78,6 +88,47 @@ QByteArray ffprobeFirstVideoBytes(const QString &path, int count)
         }
     }
     return QByteArray::fromHex(hex.left(count * 2));
+}
+
+// A copy of an ASF fixture whose pictures lie `stretch` times as far apart (every payload's
+// presentation time) and whose header states a play duration of `playMs` after the preroll.
+QString stretchedAsfCopy(const char *name, std::uint32_t stretch, std::uint64_t playMs)
+{
+    const QString path = TestEnv::makeTempDir() + QStringLiteral("/") + QString::fromLatin1(name);
+    EXPECT_TRUE(QFile::copy(fixture(name), path));
+    std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(path), &DeleteAsfReader);
+    EXPECT_TRUE(reader);
+    if (!reader)
+        return path;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const auto put = [&bytes](std::uint64_t at, std::uint64_t value, int count) {
+        bytes.replace(static_cast<qsizetype>(at), count, clipwright::test::le(value, count).data(), count);
+    };
+    const std::uint32_t preroll = reader->Preroll();
+    // The presentation time follows the object number, the offset, the replicated data's length and
+    // the object's size; the property flags give the widths of the first three.
+    static constexpr std::uint64_t kWidths[4] = {0, 1, 2, 4};
+    for (std::uint64_t n = 0; n < reader->ReadablePackets(); ++n) {
+        const std::uint64_t packetAt = reader->DataOffset() + n * reader->PacketSize();
+        const auto *packetBytes = reinterpret_cast<const std::uint8_t *>(bytes.constData()) + packetAt;
+        asf::AsfPacket packet;
+        EXPECT_TRUE(asf::parseAsfPacket(packetBytes, reader->PacketSize(), packet));
+        const unsigned flags = packet.propertyFlags;
+        for (const asf::AsfPayload &payload : packet.payloads) {
+            const std::uint64_t at =
+                payload.begin + 1 + kWidths[(flags >> 4) & 3] + kWidths[(flags >> 2) & 3] + kWidths[flags & 3] + 4;
+            EXPECT_FALSE(payload.compressed);
+            EXPECT_EQ(readLe32(packetBytes + at), payload.presentationMs);
+            put(packetAt + at, preroll + (payload.presentationMs - preroll) * stretch, 4);
+        }
+    }
+    // The play duration (100-ns units, preroll included), 40 bytes into the properties' body.
+    put(reader->FilePropertiesOffset() + asf::kObjectHeaderSize + 40, (playMs + preroll) * 10'000, 8);
+    EXPECT_TRUE(file.seek(0));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
 }
 
 class MediaProbeTest : public ::testing::Test
@@ -597,6 +648,112 @@ TEST_F(MediaProbeTest, ProjectFiles)
     CMediaTypeChecker unknown;
     EXPECT_FALSE(unknown.ProbeTimelineFile(project, {}, kProbeStreams));
     EXPECT_TRUE(unknown.ProbeTimelineFile(project, {}, 0));
+}
+
+// ASF files whose header states a play duration near the end of the 64-bit range: the probe takes the
+// last picture to start five seconds before that end, and with pictures seconds apart the picture's
+// end lies past the range, where it stays at the range's end.
+TEST_F(MediaProbeTest, DamagedAsfPlayDurations)
+{
+    // 922,337,203,685,000 ms is 9,223,372,036,850,000,000 in 100-ns units, within 5 s of the largest.
+    constexpr std::uint64_t kFarEndMs = 922'337'203'685'000;
+    const struct
+    {
+        const char *name;
+        std::uint32_t stretch;
+        std::int64_t duration;
+    } rows[] = {
+        {"pictures 10 s apart", 240, std::numeric_limits<std::int64_t>::max()},
+        {"pictures 1/24 s apart", 1, 9'223'372'036'850'000'000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker checker =
+            probe(stretchedAsfCopy("wmv_wmv2_24.wmv", row.stretch, kFarEndMs), kProbeStreams, &hr);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(checker.GetDuration(), row.duration);
+    }
+}
+
+// An ASF audio format whose byte rate (a 32-bit field) is past 512 MiB a second: its bit rate in
+// kbit/s, not what is left of it past 32 bits.
+TEST_F(MediaProbeTest, DamagedAsfAudioByteRates)
+{
+    const struct
+    {
+        const char *name;
+        std::uint32_t bytesPerSecond;
+        int kbps;
+    } rows[] = {
+        {"2^29 bytes a second", 0x2000'0000, 4'294'967},
+        {"largest byte rate", 0xFFFF'FFFF, 34'359'738},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = TestEnv::makeTempDir() + QStringLiteral("/rate.wma");
+        ASSERT_TRUE(QFile::copy(fixture("audio_wmav2.wma"), path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const auto id = asf::kStreamPropertiesObjectId.toBytes();
+        const qsizetype stream = file.readAll().indexOf(
+            QByteArray(reinterpret_cast<const char *>(id.data()), static_cast<qsizetype>(id.size())));
+        ASSERT_GT(stream, 0);
+        // The stream's WAVEFORMATEX starts 78 bytes into the object; its byte rate 8 bytes into that.
+        ASSERT_TRUE(file.seek(stream + 78 + 8));
+        ASSERT_EQ(file.write(QByteArray::fromStdString(clipwright::test::le(row.bytesPerSecond, 4))), 4);
+        file.close();
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker checker = probe(path, kProbeStreams, &hr);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(checker.GetAudioBitRate(), row.kbps);
+    }
+}
+
+// Clip times of a damaged project hold any 64-bit value: a clip's length and the project's sum of
+// them stop at the ends of the range instead of overflowing.
+TEST_F(MediaProbeTest, DamagedProjectClipTimes)
+{
+    const QString media = fixture("mp4_h264_aac.mp4");
+    CMediaTypeChecker source = probe(media, kProbeStreams);
+    ASSERT_GT(source.GetDuration(), 0);
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    const struct
+    {
+        const char *name;
+        std::vector<std::pair<std::int64_t, std::int64_t>> clips; // start, stop
+        std::int64_t duration;
+    } rows[] = {
+        {"start at the least time", {{kLeast, 30'000'000}}, kLargest},
+        {"stop at the least time", {{kLargest, kLeast}}, kLeast},
+        {"lengths summing past the largest time",
+         {{-5'000'000'000'000'000'000, 0}, {-5'000'000'000'000'000'000, 0}},
+         kLargest},
+    };
+    const QString dir = TestEnv::makeTempDir();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KVN_TimeLines root;
+        root.timelines.emplace_back();
+        KVN_TimeLine &timeline = root.timelines.back();
+        timeline.groups.emplace_back();
+        timeline.groups.back().tracks.emplace_back();
+        KVN_TimeLineTrack &track = timeline.groups.back().tracks.back();
+        track.video = 1;
+        for (const auto &[start, stop] : row.clips) {
+            track.clips.emplace_back();
+            track.clips.back().src = media;
+            track.clips.back().start = start;
+            track.clips.back().stop = stop;
+        }
+        const QString project = dir + QStringLiteral("/") + QString::fromLatin1(row.name) + QStringLiteral(".cwp");
+        CTimelinesXml xml;
+        ASSERT_EQ(xml.Save(project, root, nullptr, true), S_OK);
+        CMediaTypeChecker checker;
+        ASSERT_TRUE(checker.ProbeTimelineFile(project, {&source}, kProbeStreams));
+        EXPECT_EQ(checker.GetDuration(), row.duration);
+    }
 }
 
 TEST_F(MediaProbeTest, CopiesAndExport)

@@ -174,8 +174,9 @@ std::vector<StreamStart> findStreamStarts(const ReadAt &read, std::uint64_t file
         }
         return true;
     });
+    // A preroll past 32 bits is damage, as the reader holds it (and times less it must not overflow).
     if (malformed || walk == HeaderWalk::Malformed || streams.empty() || layout.packetSize == 0 ||
-        layout.packetSize > kLargestPacket)
+        layout.packetSize > kLargestPacket || layout.prerollMs > UINT32_MAX)
         return {};
     std::uint8_t data[kDataObjectHeaderSize];
     if (fileSize - headerSize < kDataObjectHeaderSize || !read(headerSize, data, sizeof data) ||
