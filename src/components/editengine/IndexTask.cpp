@@ -8,11 +8,16 @@
 #include "platform/av/AvPointers.h"
 
 #include "platform/base/BitCursor.h"
+#include "platform/base/SaturatingMath.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace editengine {
 
@@ -125,14 +130,17 @@ HRESULT scanMediaIndex(const QString &mediaPath, mediaindex::MediaIndexFile &ind
             errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(mediaPath, avErrorText(r));
             return hresultFromAv(r);
         }
-        const int s = slot[packet->stream_index];
+        // A stream the demuxer found after the open (a program that gained one) has no slot.
+        const auto stream = static_cast<std::size_t>(packet->stream_index);
+        const int s = stream < slot.size() ? slot[stream] : -1;
         if (s >= 0) {
             const AVStream *st = ctx->streams[packet->stream_index];
             SeekEntry e;
             const std::int64_t pts = platform::avToUnits(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, st->time_base);
             const std::int64_t dts = platform::avToUnits(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, st->time_base);
-            e.time = pts == AV_NOPTS_VALUE ? 0 : pts - result.startTime;
-            e.decodeTime = dts == AV_NOPTS_VALUE ? e.time : dts - result.startTime;
+            // A damaged file's times may lie further from its start than 64 bits hold: they saturate.
+            e.time = pts == AV_NOPTS_VALUE ? 0 : platform::subtractSaturated(pts, result.startTime);
+            e.decodeTime = dts == AV_NOPTS_VALUE ? e.time : platform::subtractSaturated(dts, result.startTime);
             e.offset = packet->pos >= 0 ? packet->pos : in.position();
             if (kindOf(st) == Kind::Video) {
                 e.pictureType = pictureTypeOf(st->codecpar->codec_id, packet.get());

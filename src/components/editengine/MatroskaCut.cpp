@@ -289,7 +289,7 @@ HRESULT MatroskaCutRun::buildTail(MiddleCopy &copy, Layout &l)
     if (m_long) {
         bool valid = false;
         HRESULT hr = scanTail(valid);
-        if (hr == S_OK && !valid)
+        if (hr == S_OK && (!valid || m_damagedTimes))
             hr = S_FALSE;
         if (hr != S_OK)
             return hr;

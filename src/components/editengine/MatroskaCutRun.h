@@ -243,6 +243,7 @@ private:
     std::int64_t m_lastHeadPos = -1; // a long cut's last packet read by the head's scan
     std::int64_t m_base = INT64_MAX; // the earliest kept time: output time 0
     std::int64_t m_lastEnd = INT64_MIN;
+    bool m_damagedTimes = false; // a kept packet's time or duration lies past kLargestTime
     int m_videoTrack = -1;
     // Per track number: the earliest and the latest time (ticks) of the blocks written.
     std::map<int, std::pair<std::int64_t, std::int64_t>> m_written;

@@ -40,6 +40,13 @@ void MatroskaCutRun::decide(const AVPacket *p, bool keep, std::map<std::int64_t,
     }
     ++d.kept;
     const std::int64_t t = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    // A kept block timed or lasting past the times taken for damage (no time at all among them)
+    // leaves the cut to the packet copy: the sums of times below stay far from overflowing.
+    const auto far = [](std::int64_t v) { return v < -kLargestTime || v > kLargestTime; };
+    if (far(t) || far(p->duration)) {
+        m_damagedTimes = true;
+        return;
+    }
     m_base = std::min(m_base, t);
     m_lastEnd = std::max(m_lastEnd, t + p->duration);
 }
@@ -177,9 +184,11 @@ HRESULT MatroskaCutRun::scanTail(bool &valid)
     const AVFormatContext *ctx = m_in->context();
     std::int64_t fileEnd = kEnd;
     if (m_stop == kEnd) {
-        if (ctx->duration <= 0)
+        // A length past the times taken for damage (or past 64 bits) is no length.
+        const std::int64_t length = ctx->duration > 0 ? platform::avToUnits(ctx->duration, AV_TIME_BASE_Q) : 0;
+        if (length <= 0 || length > kLargestTime)
             return S_FALSE;
-        fileEnd = platform::avToUnits(ctx->duration, AV_TIME_BASE_Q) + m_fileStart;
+        fileEnd = length + m_fileStart;
     }
     const std::int64_t origin = platform::avToUnits(m_origin, m_tb);
     std::vector<int> copied(ctx->nb_streams);
@@ -293,12 +302,16 @@ HRESULT MatroskaCutRun::plan()
         if (av_cmp_q(ctx->streams[i]->time_base, m_tb) != 0)
             return S_FALSE;
     m_fileStart = ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
+    // A start past the times taken for damage (or past 64 bits) leaves the cut to the packet copy:
+    // the request's times are moved by it.
+    if (m_fileStart < -kLargestTime || m_fileStart > kLargestTime)
+        return S_FALSE;
     m_wanted = m_request.start + m_fileStart;
     m_stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     HRESULT hr = scanHead(false);
     if (hr == S_FALSE && m_long)
         hr = scanHead(true);
-    return hr;
+    return hr == S_OK && m_damagedTimes ? S_FALSE : hr;
 }
 
 HRESULT MatroskaCutRun::buildClusters(int from, int to, const std::map<std::int64_t, Decision> &decisions,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <utility>
@@ -761,6 +762,19 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
     const std::vector<Sample> &pictures = video->table.samples;
     if (pictures.empty())
         return false;
+    // Tables whose times do not fit in 100-ns units (a damaged time scale or duration) give no
+    // guess: the times below are compared and moved by seconds. The scaling keeps their order, so
+    // each track's earliest and latest tell.
+    for (const Mp4Track &t : m_tracks) {
+        std::int64_t earliest = INT64_MAX, latest = INT64_MIN;
+        for (const Sample &s : t.table.samples) {
+            earliest = std::min(earliest, s.dts + s.ctsShift);
+            latest = std::max(latest, s.dts + s.ctsShift);
+        }
+        for (const std::int64_t at : {earliest, latest})
+            if (!t.table.samples.empty() && rescale(at, kSecond, t.mediaScale, AV_ROUND_NEAR_INF) == INT64_MIN)
+                return false;
+    }
     const std::int64_t last = timeOf(*video, pictures.size() - 1);
     const std::int64_t stop = m_request->stop == kEnd ? last : m_request->stop;
     if (stop - m_request->start < kGuessedCut)

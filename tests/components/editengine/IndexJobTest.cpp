@@ -1,10 +1,13 @@
+#include "MatroskaBytes.h"
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/IndexTask.h"
 #include "mediaindex/MediaIndexApi.h"
 #include "components/editengine/SmartComponents.h"
 
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <thread>
 
 #include <fcntl.h>
@@ -219,5 +226,116 @@ TEST(IndexJobTest, StartIndexingParameterStartsAndStops)
         const QStringList left = QDir(dir).entryList(QDir::Hidden | QDir::Files);
         EXPECT_EQ(left, cancel ? QStringList() : QStringList{QStringLiteral("movie.ts.mlmix")});
         ASSERT_EQ(engine->SetCallback(nullptr), S_OK);
+    }
+}
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+// The offset of the first program table of a transport stream that lists an AAC stream; -1 when
+// there is none.
+qsizetype firstTableWithSound(const QByteArray &ts)
+{
+    constexpr int kPacket = 188;
+    for (qsizetype at = 0; at + kPacket <= ts.size(); at += kPacket) {
+        const auto *p = reinterpret_cast<const std::uint8_t *>(ts.constData() + at);
+        if (p[0] != 0x47 || !(p[1] & 0x40) || !(p[3] & 0x10))
+            continue;
+        const int payload = (p[3] & 0x20) ? 5 + p[4] : 4;
+        if (payload >= kPacket || payload + 1 + p[payload] + 12 > kPacket)
+            continue;
+        const std::uint8_t *section = p + payload + 1 + p[payload];
+        if (section[0] != 0x02)
+            continue; // not a program map
+        const int end =
+            std::min(3 + (((section[1] & 0x0f) << 8) | section[2]) - 4, static_cast<int>(kPacket - (section - p)));
+        for (int i = 12 + (((section[10] & 0x0f) << 8) | section[11]); i + 5 <= end;
+             i += 5 + (((section[i + 3] & 0x0f) << 8) | section[i + 4]))
+            if (section[i] == 0x0f)
+                return at;
+    }
+    return -1;
+}
+
+// A program that gains its sound past the bytes the open reads (its first part, without the sound,
+// repeated over 6 MB) and loses it again before the end, which the open reads as well.
+QString soundFoundAfterTheOpen(const QString &dir)
+{
+    const QByteArray source = readAll(TestEnv::fixture(QStringLiteral("ts_gains_audio.ts")));
+    const qsizetype gain = firstTableWithSound(source);
+    if (gain <= 0)
+        return {};
+    const QByteArray silent = source.left(gain);
+    QByteArray bytes;
+    while (bytes.size() < (6 << 20))
+        bytes += silent;
+    bytes += source.mid(gain) + silent + silent;
+    return writeAll(dir + QStringLiteral("/gains_late.ts"), bytes);
+}
+
+// A Matroska file whose clusters lie further apart than 64-bit 100-ns times hold: the first one made
+// padding, the second at 9e14 ms before 0 (its time read as the 64-bit value it wraps to), the others
+// 9e14 ms after 0.
+QString timesFarApart(const QString &dir)
+{
+    QByteArray bytes = readAll(TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv")));
+    constexpr std::uint64_t kApart = 900'000'000'000'000; // ms
+    const bool retimed = enginetest::retimeClusters(bytes, [](int index, std::uint64_t time) {
+        return index == 0 ? time : index == 1 ? 0 - kApart : kApart + time;
+    });
+    return retimed && enginetest::voidFirstCluster(bytes) ? writeAll(dir + QStringLiteral("/far_apart.mkv"), bytes)
+                                                          : QString();
+}
+
+} // namespace
+
+// A damaged or crafted file is indexed without fault: a stream the demuxer finds only after the open
+// is left out, and times further from the file's start than 64 bits hold saturate (the run is under
+// the sanitizers).
+TEST(IndexJobTest, DamagedMediaIsIndexedWithinBounds)
+{
+    struct Case
+    {
+        const char *name;
+        QString (*make)(const QString &dir);
+        std::size_t streams;
+        bool saturated; // the latest entry's time is the largest there is
+    };
+    const Case cases[] = {
+        {"a sound stream found after the open", soundFoundAfterTheOpen, 1, false},
+        {"clusters further apart than 64-bit times", timesFarApart, 2, true},
+    };
+    using clipwright::test::kSecond;
+    const QString dir = TestEnv::makeTempDir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString media = c.make(dir);
+        ASSERT_FALSE(media.isEmpty());
+        mediaindex::MediaIndexFile index;
+        QString errorText;
+        ASSERT_EQ(scanMediaIndex(media, index, {}, {}, errorText), S_OK) << errorText.toStdString();
+        EXPECT_EQ(index.streams.size(), c.streams);
+        std::int64_t latest = INT64_MIN;
+        for (const mediaindex::StreamIndex &stream : index.streams) {
+            EXPECT_FALSE(stream.entries.empty());
+            // Decode times lead presentation by a few frames; a time that wrapped lies ages before.
+            for (const mediaindex::SeekEntry &e : stream.entries) {
+                EXPECT_GE(e.time, -kSecond);
+                EXPECT_GE(e.decodeTime, -kSecond);
+                latest = std::max(latest, e.time);
+            }
+        }
+        EXPECT_EQ(latest == std::numeric_limits<std::int64_t>::max(), c.saturated);
     }
 }

@@ -1,7 +1,9 @@
 #include "ByteCutCheck.h"
+#include "MatroskaBytes.h"
 #include "MediaCheck.h"
 
 #include "components/editengine/Bitstreams.h"
+#include "components/editengine/Ebml.h"
 #include "components/editengine/MatroskaCut.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
@@ -20,7 +22,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -395,5 +399,147 @@ TEST(EditEngineMatroska, TagsAreKeptButTheStreamsDurations)
                 EXPECT_NE(out.streams[s]["DURATION"], in.streams[s].at("DURATION")) << "stream " << s;
             }
         }
+    }
+}
+
+namespace {
+
+// Makes the fixture's first video picture at or after `fromMs` that is shown after its decode (a
+// reference picture ahead of its B-pictures) last to the end of 64-bit ticks: its presentation time
+// plus its duration is one past the largest time, while its decode time plus its duration is not.
+// Its simple block becomes a block group of the same length, the block and a duration, the picture's
+// last unit the shorter for it. False when no such picture is found.
+bool makeEndlessPicture(const QString &fixture, QByteArray &bytes, std::int64_t fromMs)
+{
+    const auto byte = [&](std::int64_t at) { return static_cast<std::uint8_t>(bytes[static_cast<qsizetype>(at)]); };
+    const auto unitLength = [&](std::int64_t at) {
+        return (std::int64_t{byte(at)} << 24) | (byte(at + 1) << 16) | (byte(at + 2) << 8) | byte(at + 3);
+    };
+    // The block's element (a simple block with a 2-byte size), its picture's time and its size.
+    std::int64_t element = -1, pts = 0, size = 0;
+    enginetest::lookIntoContainer(fixture, [&](AVFormatContext *ctx, std::int64_t, int video) {
+        const AVStream *st = video < 0 ? nullptr : ctx->streams[video];
+        if (!st || av_cmp_q(st->time_base, AVRational{1, 1000}) != 0 || st->codecpar->extradata_size < 5 ||
+            (st->codecpar->extradata[4] & 3) != 3)
+            return; // pictures in units of 4-byte lengths, timed in milliseconds
+        AVPacket *p = av_packet_alloc();
+        while (element < 0 && av_read_frame(ctx, p) >= 0) {
+            const std::int64_t at = p->pos - 3;
+            if (p->stream_index == video && !(p->flags & AV_PKT_FLAG_KEY) && p->pts != AV_NOPTS_VALUE &&
+                p->dts != AV_NOPTS_VALUE && p->pts > p->dts && p->pts >= fromMs && at > 0 && at + 3 < bytes.size() &&
+                byte(at) == kSimpleBlock && (byte(at + 1) & 0xC0) == 0x40 &&
+                (byte(at + 3) & 0x80)) { // a track number of one byte
+                element = at;
+                pts = p->pts;
+                size = ((byte(at + 1) & 0x3F) << 8) | byte(at + 2);
+            }
+            av_packet_unref(p);
+        }
+        av_packet_free(&p);
+    });
+    // The block group takes 13 bytes more than the simple block: its header, the block's and the
+    // duration's (2 + 8 bytes).
+    constexpr std::int64_t kTaken = 13;
+    const std::int64_t picture = element + 3 + 4; // after the track, the time and the flags
+    const std::int64_t end = element + 3 + size;
+    std::int64_t last = -1, at = picture; // the length field of the picture's last unit
+    while (element >= 0 && at + 4 <= end) {
+        last = at;
+        at += 4 + unitLength(at);
+    }
+    if (last < 0 || at != end || unitLength(last) <= kTaken)
+        return false;
+    const std::int64_t lastLength = unitLength(last);
+    Bytes block(bytes.begin() + element + 3, bytes.begin() + end - kTaken);
+    block[3] &= 0x0E; // a block's flags: no key flag
+    for (int i = 0; i < 4; ++i)
+        block[static_cast<std::size_t>(last - element - 3 + i)] =
+            static_cast<std::uint8_t>((lastLength - kTaken) >> (24 - 8 * i));
+    Bytes duration, group, inner;
+    const auto endless = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - pts + 1);
+    putUnsigned(duration, 0x9B, endless, 8); // BlockDuration
+    putId(inner, kBlock);
+    putSize(inner, block.size(), 2);
+    inner.insert(inner.end(), block.begin(), block.end());
+    inner.insert(inner.end(), duration.begin(), duration.end());
+    putId(group, kBlockGroup);
+    putSize(group, inner.size(), 2);
+    group.insert(group.end(), inner.begin(), inner.end());
+    if (static_cast<std::int64_t>(group.size()) != 3 + size)
+        return false;
+    bytes.replace(element, static_cast<qsizetype>(group.size()),
+                  QByteArray(reinterpret_cast<const char *>(group.data()), static_cast<qsizetype>(group.size())));
+    return true;
+}
+
+// Moves every cluster by `moveMs` and, unless it is 0, states the file's length (its Info's duration
+// in ticks) as `lengthMs`.
+bool moveClusters(QByteArray &bytes, std::uint64_t moveMs, double lengthMs = 0)
+{
+    if (!enginetest::retimeClusters(bytes, [&](int, std::uint64_t time) { return time + moveMs; }))
+        return false;
+    if (lengthMs == 0)
+        return true;
+    const qsizetype at = bytes.indexOf(QByteArray("\x44\x89\x88", 3)); // a duration of 8 bytes
+    if (at < 0)
+        return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &lengthMs, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        bytes[at + 3 + i] = static_cast<char>(bits >> (56 - 8 * i));
+    return true;
+}
+
+} // namespace
+
+// Blocks or a file whose times lie past those the copy takes for sound ones leave the cut to the packet
+// copy, whatever part of it meets them (the run is under the sanitizers): a picture that lasts to the
+// end of 64-bit ticks, read with a short cut's head, a long cut's head or its tail; a file that starts
+// 30 s short of the largest 100-ns time, cut to a stop past it; a file stated to last until 10 ms
+// short of it, from a start of 1 s, cut to its end.
+TEST(EditEngineMatroska, DamagedTimesAreLeftToThePacketCopy)
+{
+    const QString fixture = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
+    const QString dir = TestEnv::makeTempDir();
+    constexpr std::uint64_t kLastMs = std::numeric_limits<std::int64_t>::max() / kMs; // the largest 100-ns time
+    struct Case
+    {
+        const char *name;
+        std::function<bool(QByteArray &)> damage;
+        std::int64_t start, stop; // stop 0: to the end
+    };
+    const auto endlessPictureFrom = [&](std::int64_t ms) {
+        return [&fixture, ms](QByteArray &bytes) { return makeEndlessPicture(fixture, bytes, ms); };
+    };
+    const Case cases[] = {
+        {"an endless picture in a short cut", endlessPictureFrom(3100), 2900 * kMs, 3500 * kMs},
+        {"an endless picture in a long cut's head", endlessPictureFrom(3100), 2900 * kMs, 41700 * kMs},
+        {"an endless picture in a long cut's tail", endlessPictureFrom(40800), 3300 * kMs, 41700 * kMs},
+        {"a start near the largest time", [&](QByteArray &bytes) { return moveClusters(bytes, kLastMs - 30'000); },
+         3300 * kMs, 41700 * kMs},
+        {"a length near the largest time",
+         [&](QByteArray &bytes) { return moveClusters(bytes, 1000, static_cast<double>(kLastMs - 10)); }, 3300 * kMs,
+         0},
+    };
+    QFile in(fixture);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = original;
+        ASSERT_TRUE(c.damage(bytes));
+        const QString source = dir + QStringLiteral("/damaged.mkv");
+        QFile damaged(source);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(damaged.write(bytes), bytes.size());
+        damaged.close();
+        const QString output = dir + QStringLiteral("/cut.mkv");
+        const HRESULT hr = enginetest::cutByBytes(
+            [](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+               ByteCutResult &result,
+               QString &errorText) { return cutMatroska(request, context, progress, result, errorText); },
+            source, output, c.start, c.stop, InputMode::StreamsFromSequence);
+        EXPECT_EQ(hr, S_FALSE);
+        EXPECT_FALSE(QFileInfo::exists(output));
     }
 }

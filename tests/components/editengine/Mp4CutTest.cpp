@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -261,46 +262,72 @@ TEST(EditEngineMp4, StopsFailuresAndMeasuringFollowTheOutputRules)
 }
 
 // A movie header whose tables are damaged is never cut by the byte copy: the packet copy takes the
-// file, and what it can't read ends the run with an error. Each row writes over the fields that
-// follow a table's version and flags.
+// file, and what it can't read ends the run with an error. Most rows write over the fields that
+// follow a table's version and flags; each patch goes to the first box of its type in the movie
+// header, a second patch of a type to the second box.
 TEST(EditEngineMp4, DamagedTablesAreLeftToThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
-    const QString fixture = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
-    QFile file(fixture);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray original = file.readAll();
     const QByteArray far("\x7f\xff\xff\xf0", 4);
+    struct Patch
+    {
+        const char *box;
+        qsizetype at; // from the box's type
+        QByteArray bytes;
+    };
     struct Damage
     {
         const char *name;
-        const char *table;
-        QByteArray fields;
+        std::vector<Patch> patches;
+        const char *fixture = "mp4_h264_aac.mp4";
+        std::int64_t stop = 1500 * kMs; // 0: to the end
     };
     const Damage damages[] = {
         // A count far more entries than the box holds.
-        {"stts count", "stts", far},
-        {"ctts count", "ctts", far},
-        {"stss count", "stss", far},
-        {"stsc count", "stsc", far},
-        {"stco count", "stco", far},
-        {"elst count", "elst", far},
+        {"stts count", {{"stts", 8, far}}},
+        {"ctts count", {{"ctts", 8, far}}},
+        {"stss count", {{"stss", 8, far}}},
+        {"stsc count", {{"stsc", 8, far}}},
+        {"stco count", {{"stco", 8, far}}},
+        {"elst count", {{"elst", 8, far}}},
         // A size for every sample far past the file.
-        {"stsz size", "stsz", far},
+        {"stsz size", {{"stsz", 8, far}}},
         // One size for every sample (which leaves the box short) and more samples than the file holds.
-        {"stsz count", "stsz", QByteArray("\x00\x00\x00\x01\x00\x40\x00\x00", 8)},
+        {"stsz count", {{"stsz", 8, QByteArray("\x00\x00\x00\x01\x00\x40\x00\x00", 8)}}},
+        // Pictures timed in seconds, each lasting 2^32 - 1 of them, the edit lists set aside: the
+        // later ones lie past 64-bit 100-ns times, from which a long cut's layout is guessed.
+        {"picture times past 64 bits",
+         {{"mdhd", 16, QByteArray("\x00\x00\x00\x01", 4)},
+          {"stts", 16, QByteArray("\xff\xff\xff\xff", 4)},
+          {"edts", 0, QByteArrayLiteral("free")},
+          {"edts", 0, QByteArrayLiteral("free")}},
+         "split_h264_aac.mp4",
+         0},
     };
     for (const Damage &d : damages) {
-        const qsizetype at = original.indexOf(QByteArray(d.table), movieAt(original));
-        if (at < 0)
+        const QString fixture = TestEnv::fixture(QString::fromLatin1(d.fixture));
+        QFile file(fixture);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        std::vector<std::pair<qsizetype, QByteArray>> patches;
+        std::map<std::string, qsizetype> found; // per box type, the last one patched
+        for (const Patch &p : d.patches) {
+            const auto last = found.find(p.box);
+            const qsizetype from = last == found.end() ? movieAt(original) : last->second + 4;
+            if (const qsizetype at = original.indexOf(QByteArray(p.box), from); at >= 0) {
+                patches.emplace_back(at + p.at, p.bytes);
+                found[p.box] = at;
+            }
+        }
+        if (patches.size() < d.patches.size())
             continue; // the fixture has no such table
         SCOPED_TRACE(d.name);
-        const QString source = patchedCopy(fixture, dir + QStringLiteral("/damaged.mp4"), {{at + 8, d.fields}});
+        const QString source = patchedCopy(fixture, dir + QStringLiteral("/damaged.mp4"), patches);
         ASSERT_FALSE(source.isEmpty());
         const QString output = dir + QStringLiteral("/cut.mp4");
         QFile::remove(output);
         KVN_TimeLines job;
-        job.timelines.push_back(enginetest::trimTask(source, output, 300 * kMs, 1500 * kMs));
+        job.timelines.push_back(enginetest::trimTask(source, output, 300 * kMs, d.stop));
         const FaultPlan counted;
         const enginetest::JobRun run = enginetest::runJob(job, {}, &counted);
         EXPECT_EQ(counted.mp4Cuts.load(), 0);
