@@ -4,6 +4,8 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "Screenshots.h"
 
+#include "controls/ControlIds.h"
+
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -263,6 +266,64 @@ TEST(EndToEndFailures, SavingOntoTheSourceIsRefused)
     QFile after(source);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_TRUE(after.readAll() == bytes);
+    EXPECT_TRUE(view->IsSourceLoaded());
+    EXPECT_EQ(keptIntervals(*program.timeline()), meant);
+}
+
+// A video whose header states 2147483647 pictures a second (each shorter than the program's unit of
+// time), cut frame accurately through File > Save Media File As...: the run is refused with a message
+// that names the file and the reason, nothing is written, and the edit stays as it was.
+TEST(EndToEndFailures, AFrameAccurateCutOfAnAbsurdFrameRateIsRefused)
+{
+    const QString folder = TestEnv::makeTempDir(q("e2e-rate"));
+    const QString source = folder + q("/absurd-rate.avi");
+    {
+        QFile fixture(TestEnv::fixture(q("avi_msmpeg4v3.avi")));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QByteArray bytes = fixture.readAll();
+        // The video stream header's scale and rate, 20 bytes after its type.
+        const qint64 at = bytes.indexOf("vids");
+        ASSERT_GE(at, 0);
+        bytes.replace(at + 20, 8, QByteArray::fromHex("01000000ffffff7f"));
+        QFile copy(source);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        ASSERT_EQ(copy.write(bytes), bytes.size());
+    }
+    platform::ui::ModalScript script;
+    Program program({q("clipwright"), source});
+    ASSERT_TRUE(program.started());
+    // The sound's length: the pictures all lie within the file's first microsecond.
+    ASSERT_NO_FATAL_FAILURE(openForEditing(program, script, Opening::Argument, source, 20'400'000));
+    // One fragment, its markers placed after Page Up (a twentieth of the file on) five and ten times.
+    script.answerPopupMenu(shell::kCmdMarkerKindKeep);
+    ASSERT_TRUE(program.click(controls::kCtlMarkerKind)) << "the marker-kind button";
+    for (const UINT marker : {shell::kCmdAddBeginMarker, shell::kCmdAddEndMarker}) {
+        for (int step = 0; step < 5; ++step)
+            program.command(shell::kCmdJumpTwentiethForward);
+        ASSERT_TRUE(program.enabled(marker));
+        program.command(marker);
+    }
+    const Intervals meant = keptIntervals(*program.timeline());
+    ASSERT_EQ(meant.size(), 1u);
+    ASSERT_TRUE(program.enabled(shell::kCmdFrameAccuracySmartMode));
+    if (!program.checked(shell::kCmdFrameAccuracySmartMode))
+        program.command(shell::kCmdFrameAccuracySmartMode);
+    ASSERT_TRUE(program.checked(shell::kCmdFrameAccuracySmartMode));
+
+    const QString output = TestEnv::makeTempDir(q("e2e-rate-out")) + q("/cut.avi");
+    const std::size_t before = script.asked().size();
+    script.answerFileDialog({output});
+    script.answerMessageBox(IDOK, q("frame-accurately"));
+    program.command(shell::kCmdSaveMediaFileAs);
+    CSheartailAppView *view = program.view();
+    ASSERT_TRUE(askedThenIdle(program, script, before + 2)) << askedText(script);
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+    const platform::ui::ModalRequest &message = script.asked().back();
+    EXPECT_EQ(message.kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script);
+    EXPECT_TRUE(message.text.contains(source)) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(q("2147483647 pictures a second"))) << message.text.toStdString();
+    EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
+    EXPECT_TRUE(QDir(QFileInfo(output).path()).isEmpty());
     EXPECT_TRUE(view->IsSourceLoaded());
     EXPECT_EQ(keptIntervals(*program.timeline()), meant);
 }

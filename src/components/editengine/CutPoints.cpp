@@ -21,6 +21,17 @@ bool isCopied(const std::vector<int> &copied, int stream)
 
 } // namespace
 
+int percentPassed(std::int64_t at, std::int64_t from, std::int64_t span)
+{
+    if (at <= from)
+        return 0;
+    // Exact: the difference lies in (0, 2^64).
+    const std::uint64_t passed = static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(from);
+    if (passed >= static_cast<std::uint64_t>(span))
+        return 100;
+    return static_cast<int>(av_rescale_rnd(static_cast<std::int64_t>(passed), 100, span, AV_ROUND_DOWN));
+}
+
 std::int64_t packetTime(const AVPacket *p, AVRational tb)
 {
     return platform::avToUnits(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, tb);

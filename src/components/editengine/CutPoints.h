@@ -27,6 +27,10 @@ inline constexpr std::int64_t kSecond = platform::kUnitsPerSecond;
 // Packets of other streams may trail the video in file order by this much.
 inline constexpr std::int64_t kInterleaveSlack = 3 * kSecond;
 
+// How far `at` has gone from `from` into `span` (> 0): 0..100, rounded down. A damaged file's times
+// reach either end of the 64-bit range, where neither the difference nor its hundredfold fits.
+int percentPassed(std::int64_t at, std::int64_t from, std::int64_t span);
+
 // Presentation time of a packet in 100-ns units (decode time when it has none).
 std::int64_t packetTime(const AVPacket *p, AVRational tb);
 std::int64_t decodeTime(const AVPacket *p, AVRational tb);

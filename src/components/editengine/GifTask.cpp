@@ -1,5 +1,6 @@
 #include "components/editengine/GifTask.h"
 
+#include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 #include "platform/av/AvPointers.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -311,9 +313,10 @@ private:
             }
             if (t >= end)
                 done = true;
-            if (progress && clip.span > 0 && m_total > 0)
-                progress(static_cast<int>(std::clamp<std::int64_t>(
-                    (clip.offset + std::clamp<std::int64_t>(t - clip.start, 0, clip.span)) * 100 / m_total, 0, 100)));
+            if (progress && clip.span > 0 && m_total > 0) {
+                const std::int64_t passed = clip.offset + std::clamp<std::int64_t>(t - clip.start, 0, clip.span);
+                progress(percentPassed(passed, 0, m_total));
+            }
             return S_OK;
         };
         while (!done) {
@@ -511,7 +514,11 @@ std::int64_t clipLength(const QString &source, std::int64_t start, std::int64_t 
         errorText = QStringLiteral("Can't open \"%1\"").arg(source);
         return 0;
     }
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(seconds * platform::kUnitsPerSecond) - start);
+    // A damaged header may state a length past the reach of 100-ns times: it reaches to their end.
+    const double units = seconds * platform::kUnitsPerSecond;
+    const std::int64_t length =
+        units < static_cast<double>(platform::kEndOfTime) ? static_cast<std::int64_t>(units) : platform::kEndOfTime;
+    return std::max<std::int64_t>(0, length - start);
 }
 
 // The clips of a group's first track that have a source, each placed after the one before.
@@ -536,7 +543,12 @@ HRESULT planClips(const KVN_TimeLineTrack &track, std::vector<GifClipPlan> &plan
         if (FAILED(hr))
             return hr;
         plan.offset = offset;
-        offset += plan.span;
+        // A damaged header's length may take the clips past the reach of 100-ns times.
+        if (__builtin_add_overflow(offset, plan.span, &offset)) {
+            errorText =
+                QStringLiteral("\"%1\" states a length that takes the GIF past any time it can hold").arg(plan.source);
+            return VFW_E_INVALID_FILE_FORMAT;
+        }
         plans.push_back(plan);
     }
     return S_OK;

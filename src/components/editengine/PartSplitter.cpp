@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 namespace editengine {
 
 namespace {
@@ -43,6 +47,13 @@ bool PartSplitter::isCutPoint(const AVPacket *p) const
     return (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_DISCARD) && timeOf(p) != AV_NOPTS_VALUE;
 }
 
+std::int64_t PartSplitter::partStart(std::int64_t part) const
+{
+    // The source's length is its header's, which a damaged file may put near the top of the 64-bit
+    // range: the product is taken in 128 bits.
+    return av_rescale_rnd(part, m_rule.total, std::max<std::int64_t>(1, m_rule.value), AV_ROUND_DOWN);
+}
+
 // A part ends at the first point at or after its boundary, so that each is at least as long as
 // asked; by size, at the point that brings it nearest the size asked.
 bool PartSplitter::wantsCut(std::int64_t time)
@@ -56,8 +67,7 @@ bool PartSplitter::wantsCut(std::int64_t time)
     case SplitBy::Size:
         return bytes + m_lastGroupBytes / 2 >= m_rule.value;
     case SplitBy::Parts:
-        return m_partIndex + 1 < m_rule.value &&
-               time - m_firstTime >= (m_partIndex + 1) * m_rule.total / std::max<std::int64_t>(1, m_rule.value);
+        return m_partIndex + 1 < m_rule.value && time - m_firstTime >= partStart(m_partIndex + 1);
     case SplitBy::Duration:
         break;
     }
@@ -222,7 +232,7 @@ bool PartSplitter::openWindowEnded(std::int64_t time) const
         return m_openBytes >= m_rule.value;
     case SplitBy::Parts:
         return m_partIndex + 2 < m_rule.value && time != AV_NOPTS_VALUE &&
-               time - m_firstTime >= (m_partIndex + 2) * m_rule.total / std::max<std::int64_t>(1, m_rule.value);
+               time - m_firstTime >= partStart(m_partIndex + 2);
     case SplitBy::Duration:
         break;
     }

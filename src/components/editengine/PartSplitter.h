@@ -63,6 +63,8 @@ private:
     std::int64_t timeOf(const AVPacket *p) const;
     bool isCutPoint(const AVPacket *p) const;
     bool wantsCut(std::int64_t time);
+    // Split into a number of parts: where part `part` (0-based) starts, from the first picture (100-ns).
+    std::int64_t partStart(std::int64_t part) const;
     bool isLeading(const AVPacket *p) const;
     HRESULT takeReferencePacket(AvPacketPtr p);
     HRESULT takeReference(AvPacketPtr p);

@@ -4,28 +4,7 @@
 
 #include <algorithm>
 
-extern "C" {
-#include <libavutil/mathematics.h>
-}
-
 namespace editengine {
-
-namespace {
-
-// How far `at` has gone from `from` into `span` (> 0), 0..100 rounded down. A damaged file's times
-// reach either end of the 64-bit range, where neither the difference nor its hundredfold fits.
-int percentPassed(std::int64_t at, std::int64_t from, std::int64_t span)
-{
-    if (at <= from)
-        return 0;
-    // Exact: the difference lies in (0, 2^64).
-    const std::uint64_t passed = static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(from);
-    if (passed >= static_cast<std::uint64_t>(span))
-        return 100;
-    return static_cast<int>(av_rescale_rnd(static_cast<std::int64_t>(passed), 100, span, AV_ROUND_DOWN));
-}
-
-} // namespace
 
 JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
 {

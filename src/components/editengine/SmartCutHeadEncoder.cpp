@@ -4,10 +4,13 @@
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartComponents.h"
 
+#include "platform/base/SaturatingMath.h"
+
 #include <algorithm>
 #include <thread>
 
 extern "C" {
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 }
 
@@ -83,7 +86,7 @@ std::int64_t indexedBitRate(const AVFormatContext *ctx, AVStream *st, std::int64
         if (!e || (i > first && (e->flags & AVINDEX_KEYFRAME) && e->timestamp > from)) {
             const std::int64_t span = platform::avToUnits((e ? e->timestamp : from) - key->timestamp, st->time_base);
             if (bytes > 0 && span > 0)
-                return bytes * 8 * kSecond / span;
+                return av_rescale(bytes, 8 * kSecond, span);
             break;
         }
         bytes += e->size;
@@ -95,8 +98,10 @@ int headRunLength(AVStream *vs, std::int64_t start, std::int64_t frameDuration)
 {
     const int next = av_index_search_timestamp(vs, platform::unitsToAv(start, vs->time_base, AV_ROUND_UP), 0);
     const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
-    const std::int64_t span = nextKey ? platform::avToUnits(nextKey->timestamp, vs->time_base) - start : kSecond;
-    const int expected = static_cast<int>(std::clamp<std::int64_t>(span / frameDuration + 1, 1, 1000));
+    const std::int64_t span =
+        nextKey ? platform::subtractSaturated(platform::avToUnits(nextKey->timestamp, vs->time_base), start) : kSecond;
+    const std::int64_t frames = frameDuration > 0 ? span / frameDuration : 0;
+    const int expected = static_cast<int>(std::clamp<std::int64_t>(frames, 0, 999) + 1);
     const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     return std::max(2, (expected + cores - 1) / cores);
 }

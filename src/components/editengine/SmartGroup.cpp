@@ -6,11 +6,17 @@
 
 #include "core/FileNameUtils.h"
 
+#include "platform/base/AvTime.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
 
 namespace editengine {
 
@@ -140,8 +146,7 @@ void SmartGroup::reportProgress(int clipIndex, std::int64_t t, std::int64_t star
 {
     if (stop == kEnd || t == AV_NOPTS_VALUE || clipIndex < 0)
         return;
-    const int percent =
-        static_cast<int>(std::clamp<std::int64_t>((t - start) * 100 / std::max<std::int64_t>(1, stop - start), 0, 100));
+    const int percent = percentPassed(t, start, std::max<std::int64_t>(1, stop - start));
     const int clips = std::max(1, m_group.tracks.front().clipCount());
     const int output = (clipIndex * 100 + percent) / clips;
     m_context.setPercents(percent, output, (m_groupIndex * 100 + output) / m_groups);
@@ -299,6 +304,14 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
         if (v < 0) {
             m_errorText = QStringLiteral("\"%1\" can no longer be cut at any frame").arg(clip.src);
             return VFW_E_INVALIDMEDIATYPE;
+        }
+        // A stated rate of more than a picture per 100 ns leaves the pictures' times no room to
+        // tell them apart: damage, not a rate the cut can place a frame by.
+        const AVRational rate = ctx->streams[v]->avg_frame_rate;
+        if (rate.num > 0 && rate.den > 0 && platform::avToUnits(1, av_inv_q(rate)) < 1) {
+            m_errorText = QStringLiteral("Can't cut \"%1\" frame-accurately: its video states %2 pictures a second")
+                              .arg(clip.src, QString::number(av_q2d(rate), 'g', 12));
+            return VFW_E_INVALID_FILE_FORMAT;
         }
         AVCodecParameters *videoPar = ctx->streams[v]->codecpar;
         const bool reordered = videoPar->video_delay > 0;

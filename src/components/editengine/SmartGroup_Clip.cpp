@@ -135,7 +135,10 @@ HRESULT SmartGroup::ClipCut::start()
 
     const AVStream *st = stream();
     m_videoEnd = m_start;
-    m_frameDuration = st->avg_frame_rate.num > 0 ? platform::avToUnits(1, av_inv_q(st->avg_frame_rate)) : 400'000;
+    // A rate of more than a picture per 100 ns is no rate: as without one, 25 pictures a second.
+    const std::int64_t stated =
+        st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? platform::avToUnits(1, av_inv_q(st->avg_frame_rate)) : 0;
+    m_frameDuration = stated > 0 ? stated : 400'000;
     m_keepRoom = st->codecpar->codec_id == AV_CODEC_ID_MPEG4 && QByteArray(m_in.context()->iformat->name) == "avi";
     // The seek's last packet is the first of the video: a key frame before the start begins the head.
     const AVPacket *first = m_early.empty() ? nullptr : m_early.back().get();

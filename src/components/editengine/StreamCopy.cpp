@@ -815,7 +815,7 @@ HRESULT StreamCopyGroupRunner::split(const KVN_TimeLineTask &splitTask)
         if (firstTime == AV_NOPTS_VALUE)
             firstTime = d;
         if (total > 0 && d != AV_NOPTS_VALUE && splitter.current()) {
-            const int percent = static_cast<int>(std::clamp<std::int64_t>((d - firstTime) * 100 / total, 0, 100));
+            const int percent = percentPassed(d, firstTime, total);
             const int groups = std::max(1, m_run.task.groupCount());
             m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups);
             m_run.context.setOutputSize(splitter.current()->bytes());

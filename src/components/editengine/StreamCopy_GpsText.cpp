@@ -21,7 +21,9 @@ std::int64_t nmeaRecordTime(const QByteArray &line)
     const int h = fields[1].left(2).toInt(&ok);
     const int m = ok ? fields[1].mid(2, 2).toInt(&ok) : 0;
     const double sec = ok ? fields[1].mid(4).toDouble(&ok) : 0;
-    if (!ok)
+    // Seconds are two digits and a fraction: a damaged record's more (whose time would not fit)
+    // times nothing.
+    if (!ok || !(sec >= 0 && sec < 100))
         return -1;
     std::int64_t day = 0;
     if (fields.size() > 9 && fields[9].size() == 6) {

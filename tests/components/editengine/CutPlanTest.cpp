@@ -1,8 +1,10 @@
 #include "MediaCheck.h"
 
+#include "components/editengine/CEditEngineControl.h"
 #include "components/editengine/FaultPlan.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
+#include "contracts/EditEngineApi.h"
 
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
@@ -399,6 +401,136 @@ TEST(EditEngineCutPlan, EnormousTimesKeepTheProgressInRange)
             EXPECT_GE(percent, 0);
             EXPECT_LE(percent, 100);
         }
+    }
+}
+
+namespace {
+
+// The roads a damaged stream header is taken through.
+enum class Road { FrameAccurate, SplitByDuration, SplitBySoundIntoTenParts, Gif, GifOfTwoClips };
+
+// The job of one road over `source`, its outputs in `dir`: a cut of [start, stop) (100-ns) into
+// cut.avi, a split of the whole file (0.5 s parts, or ten by the sound alone), or a GIF of
+// [start, stop) (of two clips of it) into cut.gif.
+KVN_TimeLines roadJob(Road road, const QString &source, const QString &dir, std::int64_t start, std::int64_t stop)
+{
+    KVN_TimeLines root;
+    if (road == Road::SplitByDuration || road == Road::SplitBySoundIntoTenParts) {
+        const bool byParts = road == Road::SplitBySoundIntoTenParts;
+        root.timelines.push_back(enginetest::trimTask(source, QString(), 0, 0, 0, byParts ? 0 : -1));
+        KVN_TimeLineGroup &group = root.timelines[0].groups[0];
+        group.outdir = dir;
+        group.outmask = QStringLiteral("part[n]");
+        group.SetTaskCount(1);
+        group.tasks[0].type = timeline::TaskType::Autosplit;
+        group.tasks[0].time = byParts ? 10 : 500 * kMs;
+        group.tasks[0].timeFormat = byParts ? timeline::TimeUnit::Parts : timeline::TimeUnit::Units100ns;
+        return root;
+    }
+    const bool gif = road == Road::Gif || road == Road::GifOfTwoClips;
+    const QString output = dir + (gif ? QStringLiteral("/cut.gif") : QStringLiteral("/cut.avi"));
+    root.timelines.push_back(enginetest::trimTask(source, output, start, stop, gif ? timeline::OutType::Gif : 0));
+    KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+    if (road == Road::FrameAccurate)
+        track.accuracy = timeline::Accuracy::Frame;
+    if (road == Road::GifOfTwoClips) {
+        track.SetClipCount(2);
+        for (KVN_TimeLineClip &clip : track.clips) {
+            clip.src = source;
+            clip.start = start;
+            clip.stop = stop;
+        }
+    }
+    return root;
+}
+
+// Runs the job as runJob does, on an engine that makes GIFs of five pictures 0.2 s apart.
+enginetest::JobRun runGifJob(const KVN_TimeLines &root)
+{
+    enginetest::JobRun run;
+    run.engine = platform::makeCom<CEditEngineControl>();
+    auto config = platform::ComPtr<IEditEngineControl>(run.engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+    auto recorder = platform::makeCom<enginetest::Recorder>();
+    EXPECT_EQ(run.engine->SetCallback(recorder.get()), S_OK);
+    EditEngineGifSettings gif;
+    gif.exportMode = 0;
+    gif.maxFrames = 5;
+    gif.delay = 20;
+    const platform::Variant settings(platform::ByteRef{sizeof gif, &gif});
+    EXPECT_EQ(config->SetValue(&editengine::Param::GifSettings, &settings), S_OK);
+    const platform::Variant job(enginetest::jobText(root));
+    EXPECT_EQ(config->SetValue(&editengine::Param::JobText, &job), S_OK);
+    EXPECT_EQ(run.engine->Start(), S_OK);
+    EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
+    EXPECT_EQ(run.engine->SetCallback(nullptr), S_OK);
+    for (const enginetest::Recorder::Event &e : recorder->events())
+        if (e.kind == 'E') {
+            run.errorText = e.text;
+            run.errorCode = e.code;
+        }
+    run.sequence = recorder->sequence();
+    return run;
+}
+
+} // namespace
+
+// Stream headers of extreme rates and lengths: a picture shorter than a 100-ns unit (2147483647 a
+// second), pictures or sound frames of 68 years, which put the file's times and length near the
+// top of the 64-bit range. Every road ends with its output or an error that names the source, and
+// leaves nothing behind when it fails (the run is under the sanitizers, which stop a division by
+// zero or an overflow).
+TEST(EditEngineCutPlan, ExtremeStreamRatesEndInAnOutputOrAnErrorNamingTheSource)
+{
+    struct Case
+    {
+        const char *what;
+        const char *fixture;
+        QByteArray marker; // the stream header's type: its scale, rate, start and length follow 20 bytes on
+        QByteArray header; // little-endian scale and rate, then start and length when given
+        Road road;
+        std::int64_t start, stop;
+        const char *failure; // a text the error holds; null when the output is written
+    };
+    const QByteArray shorterThanAUnit = QByteArray::fromHex("01000000ffffff7f");
+    const QByteArray of68Years = QByteArray::fromHex("ffffff7f01000000");
+    const Case cases[] = {
+        {"pictures shorter than 100 ns, frame-accurate from past the end", "avi_msmpeg4v3.avi", "vids",
+         shorterThanAUnit, Road::FrameAccurate, 524'190 * kMs, (524'190 + 550'580) * kMs,
+         "frame-accurately: its video states 2147483647 pictures a second"},
+        {"pictures shorter than 100 ns, frame-accurate from 0.5 s", "avi_msmpeg4v3.avi", "vids", shorterThanAUnit,
+         Road::FrameAccurate, 500 * kMs, 1500 * kMs, "2147483647 pictures a second"},
+        {"pictures shorter than 100 ns, frame-accurate from the start", "avi_msmpeg4v3.avi", "vids", shorterThanAUnit,
+         Road::FrameAccurate, 0, 0, "2147483647 pictures a second"},
+        {"sound frames of 68 years, frame-accurate", "avi_msmpeg4v3.avi", "auds", of68Years, Road::FrameAccurate,
+         524'190 * kMs, (524'190 + 550'580) * kMs, "lies past the end"},
+        {"pictures of 68 years, split by duration", "avi_msmpeg4v3.avi", "vids", of68Years, Road::SplitByDuration, 0, 0,
+         nullptr},
+        {"sound frames of 68 years, split into parts by the sound", "avi_msmpeg4v3.avi", "auds", of68Years,
+         Road::SplitBySoundIntoTenParts, 0, 0, nullptr},
+        {"pictures of 68 years, GIF", "avi_msmpeg4v3.avi", "vids", of68Years, Road::Gif, 0, 0, nullptr},
+        {"a length of 68,000 years, GIF from 1 s", "avi_msmpeg4v3.avi", "vids",
+         of68Years + QByteArray::fromHex("00000000e8030000"), Road::Gif, 1000 * kMs, 0, nullptr},
+        {"a length of 29,000 years, GIF of two clips", "avi_msmpeg4v3.avi", "vids",
+         of68Years + QByteArray::fromHex("00000000ad010000"), Road::GifOfTwoClips, 0, 0, "past any time"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString fixture = QString::fromLatin1(c.fixture);
+        const QString source = damagedCopyOf(fixture, offsetOf(fixture, c.marker) + 20, c.header);
+        const QString dir = TestEnv::makeTempDir();
+        const KVN_TimeLines job = roadJob(c.road, source, dir, c.start, c.stop);
+        const bool gif = c.road == Road::Gif || c.road == Road::GifOfTwoClips;
+        const enginetest::JobRun run = gif ? runGifJob(job) : enginetest::runJob(job);
+        const std::string text = run.errorText.toStdString();
+        if (!c.failure) {
+            EXPECT_EQ(run.sequence, QStringLiteral("ST")) << text;
+            EXPECT_FALSE(filesIn(dir).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_TRUE(run.errorText.contains(source)) << text;
+        EXPECT_TRUE(run.errorText.contains(QString::fromLatin1(c.failure))) << text;
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
     }
 }
 

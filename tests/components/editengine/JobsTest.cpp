@@ -7,6 +7,7 @@
 #include "common/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -731,6 +732,48 @@ TEST(EditEngineJobs, RemuxAndCompanionOutputs)
     EXPECT_TRUE(records.contains("$GPGGA,120001.00"));
     EXPECT_FALSE(records.contains("120000.00"));
     EXPECT_FALSE(records.contains("120002.00"));
+}
+
+// A GPS text file whose first record's seconds are damaged (far past a minute, so that its time
+// would not fit in 64 bits; not a number): that record times nothing and is left out, and the
+// window is cut by the records after it.
+TEST(EditEngineJobs, ADamagedGpsRecordTimesNothing)
+{
+    const auto record = [](const char *type, const QByteArray &time) {
+        return "$GP" + QByteArray(type) + ',' + time + ",A,5546.1234,N,03737.5678,E,10.5,45.0,011226,,,A*00\n";
+    };
+    QByteArray intact;
+    for (const char *time : {"120000.00", "120001.00", "120002.00"})
+        intact += record("RMC", time) + record("GGA", time);
+    const QByteArray window = record("RMC", "120001.00") + record("GGA", "120001.00");
+    struct Case
+    {
+        const char *what;
+        QByteArray seconds; // after the hours and minutes, 1200
+    };
+    const Case cases[] = {
+        {"seconds past the 64-bit range", "800000000000"},
+        {"seconds in an exponent far past a minute", "1e300"},
+        {"seconds that are no number", "nan"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = TestEnv::makeTempDir();
+        const QString source = dir + QStringLiteral("/track.txt");
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(record("RMC", "1200" + c.seconds) + intact) > 0);
+        file.close();
+        const QString output = dir + QStringLiteral("/cut.txt");
+        KVN_TimeLines root;
+        root.timelines.push_back(
+            enginetest::trimTask(source, output, 500 * 10'000, 1500 * 10'000, timeline::OutType::Gps, 0, 0, 1));
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
+        QFile cut(output);
+        ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cut.readAll().toStdString(), window.toStdString());
+    }
 }
 
 TEST(EditEngineJobs, OneStreamOutOfAFileAndOutputsWithoutAName)
