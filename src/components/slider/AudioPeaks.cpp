@@ -231,6 +231,36 @@ private:
     float m_high = -1e9f;
 };
 
+// The frame properties a converter was set up for. The frames of a damaged or joined file may
+// change their channel layout, sample format or rate mid-stream, and a converter fed frames of
+// another layout reads planes they do not have.
+class ConverterInput
+{
+public:
+    ConverterInput() = default;
+    ~ConverterInput() { av_channel_layout_uninit(&m_layout); }
+    ConverterInput(const ConverterInput &) = delete;
+    ConverterInput &operator=(const ConverterInput &) = delete;
+
+    bool matches(const AVFrame &frame) const
+    {
+        return frame.format == m_format && frame.sample_rate == m_rate &&
+               av_channel_layout_compare(&frame.ch_layout, &m_layout) == 0;
+    }
+    bool take(const AVFrame &frame)
+    {
+        av_channel_layout_uninit(&m_layout);
+        m_format = frame.format;
+        m_rate = frame.sample_rate;
+        return av_channel_layout_copy(&m_layout, &frame.ch_layout) == 0;
+    }
+
+private:
+    AVChannelLayout m_layout{};
+    int m_format = -1;
+    int m_rate = 0;
+};
+
 } // namespace
 
 bool DecodePeaks(const QString &mediaPath, std::int32_t stream, const std::atomic<bool> &cancel, PeakLevels &levels,
@@ -271,6 +301,7 @@ bool DecodePeaks(const QString &mediaPath, std::int32_t stream, const std::atomi
     platform::av::AvPacketPtr packet(av_packet_alloc());
     platform::av::AvFramePtr frame(av_frame_alloc());
     platform::av::SwrContextPtr swr;
+    ConverterInput converted; // what swr was set up for
     std::vector<float> mono;
     PeakLevels built;
     built.sampleRate = static_cast<std::uint32_t>(decoder->sample_rate);
@@ -284,15 +315,17 @@ bool DecodePeaks(const QString &mediaPath, std::int32_t stream, const std::atomi
                 return true;
             if (got < 0)
                 return true; // a damaged frame is skipped
-            if (!swr) {
-                // Down-mixed to one float channel at the stream's own rate.
+            if (!swr || !converted.matches(*frame)) {
+                // Down-mixed to one float channel at the stream's own rate, set up again for
+                // frames that change their layout, format or rate.
+                swr.reset();
                 AVChannelLayout monoLayout = AV_CHANNEL_LAYOUT_MONO;
                 SwrContext *created = nullptr;
                 const int allocated =
                     swr_alloc_set_opts2(&created, &monoLayout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &frame->ch_layout,
                                         static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
                 swr.reset(created);
-                if (allocated < 0 || swr_init(swr.get()) < 0) {
+                if (allocated < 0 || swr_init(swr.get()) < 0 || !converted.take(*frame)) {
                     swr.reset();
                     return false;
                 }

@@ -2,6 +2,8 @@
 
 #include "FileFrames.h"
 
+#include "platform/base/SaturatingMath.h"
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -67,7 +69,8 @@ int FrameIndexSet::segmentAt(std::int64_t time) const
 namespace {
 
 // The frames of one segment in timeline time, inside the segment; with field steps each frame of a
-// field-coded stream also starts its second field halfway to the next frame.
+// field-coded stream also starts its second field halfway to the next frame, which may lie far
+// past the segment (the file states it): that start saturates at the latest time.
 std::vector<FrameEntry> segmentEntries(FileFrames &frames, const FrameIndexSet::Segment &segment, std::int64_t from,
                                     std::int64_t until, bool keyAfter, bool fieldSteps)
 {
@@ -80,7 +83,7 @@ std::vector<FrameEntry> segmentEntries(FileFrames &frames, const FrameIndexSet::
             continue;
         out.push_back({e.time + shift, e.key});
         if (fieldSteps && frames.fieldCoded() && i + 1 < raw.size() && raw[i + 1].time - e.time > 1)
-            out.push_back({e.time + shift + (raw[i + 1].time - e.time) / 2, false});
+            out.push_back({platform::addSaturated(e.time + shift, (raw[i + 1].time - e.time) / 2), false});
     }
     return out;
 }
@@ -144,11 +147,12 @@ std::int64_t FrameIndexSet::shownFrameStart(int segment, std::int64_t time)
         origin = *p.stepOrigin;
     } else {
         // The window reads from the key frame at or before the segment's start: a first frame
-        // after that start is the file's first, which the times before it show.
+        // after that start is the file's first, which the times before it show. The file's time
+        // is measured from the segment's start before it moves onto the timeline.
         const std::vector<FrameEntry> raw = p.frames->window(p.segment.start, p.segment.start, false);
         if (!raw.empty() && raw.front().time > p.segment.start &&
-            raw.front().time + p.segment.offset - p.segment.start < p.end)
-            origin = raw.front().time + p.segment.offset - p.segment.start;
+            raw.front().time - p.segment.start < p.segment.length)
+            origin = p.segment.offset + (raw.front().time - p.segment.start);
         if (p.frames->complete())
             p.stepOrigin = origin;
     }

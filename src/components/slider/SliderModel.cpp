@@ -4,6 +4,7 @@
 #include "SliderConfig.h"
 
 #include "components/thumbnails/MediaOpening.h"
+#include "platform/base/SaturatingMath.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
 
@@ -792,7 +793,7 @@ HRESULT SliderModel::SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers)
                     stop = probe.duration();
             }
             c.start = std::max<std::int64_t>(start, 0);
-            c.length = std::max<std::int64_t>(stop - c.start, 0);
+            c.length = std::max<std::int64_t>(platform::subtractSaturated(stop, c.start), 0);
             if (c.length <= 0 || length > std::numeric_limits<std::int64_t>::max() - c.length)
                 continue;
             c.offset = length;

@@ -29,6 +29,9 @@ constexpr int kFlagHeight = 16;
 constexpr int kRowGap = 2;
 // One frame spans this many pixels at the widest zoom.
 constexpr double kPixelsPerFrameAtMax = 12.0;
+// The whole timeline is at most this wide, in pixels, so that every client x the drawing computes
+// fits an int: a damaged file's length or frame times can ask for any zoom.
+constexpr double kMaxContentWidth = 1 << 30;
 
 QColor fromColorRef(std::uint32_t c)
 {
@@ -91,7 +94,7 @@ std::vector<std::pair<QRect, ThumbStrip::Shot>> SliderWidget::stripSlots() const
             shot.fileType = clips.size() == 1 && clip.src == source.sourcePath ? source.fileType : 0;
             shot.stream = m_model.VideoStream();
             // The frame that holds the slot's centre, by its start.
-            const std::int64_t fileTime = clip.start + t - clip.offset;
+            const std::int64_t fileTime = clip.start + (t - clip.offset);
             shot.frame = static_cast<std::int64_t>(std::floor(static_cast<double>(fileTime) / m_frameDuration));
             shot.time = static_cast<std::int64_t>(static_cast<double>(shot.frame) * m_frameDuration);
             shot.width = w;
@@ -244,10 +247,11 @@ void SliderWidget::layoutChanged()
 
 void SliderWidget::updateMaxZoom()
 {
-    // At the widest zoom one frame spans 12 pixels.
+    // At the widest zoom one frame spans 12 pixels, within the widest timeline.
     const double length = static_cast<double>(m_model.GetLength());
     const double w = std::max(1, width());
-    m_model.SetMaxZoom(std::max(1.0, length * kPixelsPerFrameAtMax / (m_frameDuration * w)));
+    m_model.SetMaxZoom(
+        std::max(1.0, std::min(length * kPixelsPerFrameAtMax / (m_frameDuration * w), kMaxContentWidth / w)));
 }
 
 void SliderWidget::viewChanged(bool fireEvents)

@@ -2,6 +2,7 @@
 
 #include "AudioPeaks.h"
 
+#include "platform/base/SaturatingMath.h"
 #include "platform/base/Time.h"
 
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -126,7 +128,12 @@ std::int64_t SliderWidget::rulerStep(const QFontMetrics &fm, int &labelWidth) co
         if (static_cast<double>(s) / std::max(perPixel, 1e-9) >= labelWidth)
             return s;
     }
-    return kSteps.back();
+    // Longer than the steps reach (days, or a damaged file's length): a multiple of the longest,
+    // so that the ticks drawn stay as few as the width holds.
+    constexpr std::int64_t kLongest = kSteps.back();
+    const double multiple = std::ceil(perPixel * labelWidth / static_cast<double>(kLongest));
+    const double mostMultiple = static_cast<double>(std::numeric_limits<std::int64_t>::max() / kLongest);
+    return kLongest * static_cast<std::int64_t>(std::clamp(multiple, 1.0, mostMultiple));
 }
 
 std::vector<SliderWidget::RulerLabel> SliderWidget::rulerLabels() const
@@ -139,13 +146,16 @@ std::vector<SliderWidget::RulerLabel> SliderWidget::rulerLabels() const
     // A label never overlaps the one before it (collapsed bands bring times close together).
     int freeFrom = ModeLabelRect().right() + 4;
     std::vector<RulerLabel> labels;
+    // The last step may end past the latest time there is: the loop stops before taking it.
     for (std::int64_t t = first; t <= last; t += step) {
         const int x = static_cast<int>(std::lround(m_axis.toX(t)));
-        const QString text = timeText(t, step);
-        if (x + 3 < freeFrom)
-            continue;
-        labels.push_back({t, x + 3, text});
-        freeFrom = x + 3 + fm.horizontalAdvance(text) + 6;
+        if (x + 3 >= freeFrom) {
+            const QString text = timeText(t, step);
+            labels.push_back({t, x + 3, text});
+            freeFrom = x + 3 + fm.horizontalAdvance(text) + 6;
+        }
+        if (last - t < step)
+            break;
     }
     return labels;
 }
@@ -175,6 +185,8 @@ void SliderWidget::paintRuler(QPainter &p, const QRect &r)
         const int x = static_cast<int>(std::lround(m_axis.toX(t)));
         const bool major = t % step == 0;
         p.drawLine(x, r.bottom() - (major ? 8 : 3), x, r.bottom());
+        if (last - t < minor)
+            break;
     }
     p.setPen(kLabel);
     for (const RulerLabel &label : rulerLabels())
@@ -248,10 +260,13 @@ void SliderWidget::paintWave(QPainter &p, const QRect &r)
         const Shown &s = shown[at];
         if (t0 < s.clip.offset)
             continue;
-        // Timeline time to the file's samples.
+        // Timeline time to the file's samples. The next column's time may lie past the clip, and
+        // past the latest time for a clip that ends there.
         const double rate = s.peaks->sampleRate / 10'000'000.0;
-        const auto from = static_cast<std::int64_t>((s.clip.start + t0 - s.clip.offset) * rate);
-        const auto to = static_cast<std::int64_t>((s.clip.start + t1 - s.clip.offset) * rate) + 1;
+        const std::int64_t fileFrom = s.clip.start + (t0 - s.clip.offset);
+        const std::int64_t fileTo = platform::addSaturated(s.clip.start, t1 - s.clip.offset);
+        const auto from = static_cast<std::int64_t>(fileFrom * rate);
+        const auto to = static_cast<std::int64_t>(fileTo * rate) + 1;
         std::int16_t low = 0;
         std::int16_t high = 0;
         if (!s.peaks->range(from, to, low, high))

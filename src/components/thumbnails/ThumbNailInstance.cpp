@@ -4,6 +4,7 @@
 
 #include "platform/av/AvPointers.h"
 #include "platform/av/PictureTurn.h"
+#include "platform/base/SaturatingMath.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
 
@@ -27,20 +28,22 @@ using platform::RefTime;
 
 namespace {
 
-// Pictures larger than this on either side are refused rather than allocated.
+// Pictures are shown at most this large on either side: a larger one is scaled down rather than
+// allocated at its size.
 constexpr std::int32_t kMaxSide = 16384;
 // Quantiser of the JPEG pictures (2 is near the best the format gives).
 constexpr int kJpegQuantiser = 2;
 
-// The picture's display size: its width stretched by the sample aspect ratio.
+// The picture's display size: its width stretched by the sample aspect ratio, each side within
+// [1, kMaxSide] whatever size the file states.
 void displaySize(const AVFrame &frame, std::int32_t &width, std::int32_t &height)
 {
     width = frame.width;
-    height = frame.height;
     const AVRational sar = frame.sample_aspect_ratio;
     if (sar.num > 0 && sar.den > 0 && sar.num != sar.den)
         width = static_cast<std::int32_t>(std::lround(static_cast<double>(frame.width) * sar.num / sar.den));
     width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(frame.height, 1, kMaxSide);
 }
 
 bool encodeJpeg(const std::vector<std::uint8_t> &bgra, int width, int height, std::vector<std::uint8_t> &jpeg)
@@ -224,7 +227,7 @@ HRESULT ThumbNailInstance::loadProject()
             }
         }
         c.start = std::max<RefTime>(start, 0);
-        c.length = std::max<RefTime>(stop - c.start, 0);
+        c.length = std::max<RefTime>(platform::subtractSaturated(stop, c.start), 0);
         if (c.length > 0)
             m_clips.push_back(std::move(c));
     }
@@ -250,19 +253,20 @@ const AVFrame *ThumbNailInstance::pictureAt(RefTime time)
     RefTime sourceTime = time;
     if (m_isProject) {
         // The clips follow each other: find the one holding the time; before the first its start,
-        // past the last its last picture.
+        // past the last its last picture. The project states the lengths: their sum saturates
+        // rather than overflowing, which leaves the clips after it out of reach.
         int clip = 0;
         RefTime offset = 0;
-        sourceTime = m_clips.front().start + std::max<RefTime>(time, 0);
         for (int i = 0; i < static_cast<int>(m_clips.size()); ++i) {
             const ProjectClip &c = m_clips[static_cast<std::size_t>(i)];
             clip = i;
-            if (time < offset + c.length || i + 1 == static_cast<int>(m_clips.size())) {
+            const RefTime end = platform::addSaturated(offset, c.length);
+            if (time < end || i + 1 == static_cast<int>(m_clips.size())) {
                 const RefTime within = std::clamp<RefTime>(time - offset, 0, c.length - 1);
                 sourceTime = c.start + within;
                 break;
             }
-            offset += c.length;
+            offset = end;
         }
         if (openClip(clip) != S_OK)
             return nullptr;
@@ -325,7 +329,6 @@ std::uint8_t *ThumbNailInstance::render(const AVFrame &frame, BITMAPINFOHEADER &
             scaledHeight = std::clamp(scaledHeight, 1, height);
         }
     }
-    height = std::min(height, kMaxSide);
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(height));
     for (std::size_t i = 3; i < pixels.size(); i += 4)

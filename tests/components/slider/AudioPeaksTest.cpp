@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,31 @@ QString copyOf(const QString &fixture, const QString &folder)
     const QString path = QDir(folder).filePath(QFileInfo(fixture).fileName());
     EXPECT_TRUE(QFile::copy(fixture, path));
     return path;
+}
+
+// The MP3 frames of an AVI file's second stream ('01wb' chunks), in file order.
+QByteArray mp3FramesOfAvi(const QString &avi)
+{
+    QFile file(avi);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QByteArray frames;
+    qsizetype at = bytes.indexOf("movi");
+    EXPECT_GT(at, 0);
+    for (at += 4; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const qsizetype size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        if (id == "LIST") {
+            at += 12;
+            continue;
+        }
+        if (id == "idx1")
+            break;
+        if (id == "01wb")
+            frames += bytes.mid(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return frames;
 }
 
 } // namespace
@@ -152,4 +178,43 @@ TEST(AudioPeaks, FailuresLeaveTheBandEmpty)
     // No audio, and a file gone.
     EXPECT_FALSE(run.load(TestEnv::fixture(QStringLiteral("mpeg1_video.m1v")), TestEnv::makeTempDir()));
     EXPECT_FALSE(run.load(QStringLiteral("/nonexistent/clip.mp4"), TestEnv::makeTempDir()));
+}
+
+// Sound whose frames change their channel layout part way, as files joined end to end or damaged
+// headers give: the peaks cover both parts.
+TEST(AudioPeaks, ChannelLayoutChangesMidStream)
+{
+    const QByteArray stereo = mp3FramesOfAvi(TestEnv::fixture(QStringLiteral("avi_mpeg4_mp3vbr.avi")));
+    QFile monoFile(TestEnv::fixture(QStringLiteral("audio_noid3.mp3")));
+    ASSERT_TRUE(monoFile.open(QIODevice::ReadOnly));
+    const QByteArray mono = monoFile.readAll();
+    ASSERT_FALSE(stereo.isEmpty());
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } rows[] = {
+        {"stereo, then mono", stereo + mono},
+        {"mono, then stereo", mono + stereo},
+    };
+    const QString dir = TestEnv::makeTempDir();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QDir(dir).filePath(QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                                                QStringLiteral(".mp3"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(row.bytes), row.bytes.size());
+        out.close();
+        PeakRun run;
+        const auto levels = run.load(path, TestEnv::makeTempDir(QStringLiteral("peaks")));
+        ASSERT_TRUE(levels);
+        // Two seconds of sine in each part.
+        for (const std::int64_t second : {0, 1, 2, 3}) {
+            std::int16_t low = 0, high = 0;
+            ASSERT_TRUE(levels->range(second * 44100 + 4410, (second + 1) * 44100 - 4410, low, high)) << second;
+            EXPECT_GT(high, 3000) << second;
+            EXPECT_LT(low, -3000) << second;
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using clipwright::test::TestEnv;
@@ -312,6 +313,83 @@ TEST(SliderConfig, NoConfigurationWithoutSourceOrVideo)
     expectNear(allKeyFrames(config.get()), probeKeyFrames(source.sourcePath));
     ASSERT_EQ(model.SetSourceDescription(nullptr), S_OK);
     EXPECT_FALSE(model.GetConfig());
+}
+
+// Index files whose frame times lie at the end of their type (the index states them; the media
+// still matches it) in the second clip of a project: frame steps answer without overflowing.
+TEST(SliderConfig, IndexedFrameTimesAtTheEndOfTheirTypeStepWithoutOverflow)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kHuge = 5'000'000'000'000'000'000;
+    const struct
+    {
+        const char *name;
+        std::int64_t firstClipStop;
+        const char *secondFile;
+        std::vector<mediaindex::SeekEntry> entries;
+        bool fieldSteps;
+        std::int64_t from;
+        bool answers;
+        std::int64_t next;
+    } rows[] = {
+        // The file's first frame, which the clip's start shows, lies past the timeline.
+        {"a first frame at the latest time",
+         kSecond,
+         "mp4_h264_aac.mp4",
+         {{kMax - 10, kMax - 10, 0, true}, {kMax - 5, kMax - 5, 0, false}},
+         false,
+         kSecond,
+         false,
+         0},
+        // The second field of the clip's frame starts halfway to a next frame past the latest time.
+        {"a next frame at the latest time, stepping by field",
+         kHuge,
+         "mp4_h264_interlaced.mp4",
+         {{0, 0, 0, true}, {kMax, kMax, 0, false}},
+         true,
+         kHuge,
+         true,
+         kMax},
+    };
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("extreme"));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString second = TestEnv::fixture(QString::fromLatin1(row.secondFile));
+        mediaindex::MediaIndexFile index;
+        ASSERT_EQ(mediaindex::identify(second, index.media), S_OK);
+        mediaindex::StreamIndex &video = index.streams.emplace_back();
+        video.type = QString::fromUtf16(mediaindex::kVideoIndexType);
+        video.entries = row.entries;
+        const QString indexPath = dir + QLatin1Char('/') + QString::fromLatin1(row.secondFile) + QStringLiteral(".mlmix");
+        QString errorText;
+        ASSERT_EQ(mediaindex::write(indexPath, index, errorText), S_OK) << errorText.toStdString();
+
+        KVN_TimeLines root;
+        root.SetCount(1);
+        root.timelines[0].SetGroupCount(1);
+        root.timelines[0].groups[0].SetTrackCount(1);
+        KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+        track.SetClipCount(2);
+        track.clips[0].src = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+        track.clips[0].stop = row.firstClipStop;
+        track.clips[1].src = second;
+        track.clips[1].index = indexPath;
+        track.clips[1].stop = kSecond;
+        CTimelinesXml writer;
+        CXmlTextBuffer buffer;
+        ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+        SliderModel model;
+        ASSERT_EQ(model.LoadTimelineXml(buffer.GetText(), false), S_OK);
+        const auto config = configFor(model, QStringLiteral("/tmp/project.cwp"), 20);
+        ASSERT_TRUE(config);
+        const Variant on(std::int32_t{row.fieldSteps ? 1 : 0});
+        ASSERT_EQ(config->SetValue(&Config::InterlacedFieldSteps, &on), S_OK);
+        std::int64_t next = 0;
+        ASSERT_EQ(ask(config.get(), Config::NextKeyFrame, row.from, next), row.answers);
+        if (row.answers) {
+            EXPECT_EQ(next, row.next);
+        }
+    }
 }
 
 // Windows Media files as other muxers write them: one whose header states the start of its last

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using slider::SliderModel;
@@ -228,6 +229,58 @@ TEST(SliderTimelineText, MalformedTextChangesNothingAndKeptMarkersAreClamped)
     KVN_TimeLineView kept;
     ASSERT_EQ(model.GetMarkerList(kept), S_OK);
     EXPECT_EQ(markersOf(kept), (Markers{{0, 2}, {3 * kSecond, 0}, {5 * kSecond, 2}}));
+}
+
+// Clip times a damaged project states, at the ends of their type: a clip stopping before its start
+// is left out without overflowing, and the clips whose lengths no longer add up stay out.
+TEST(SliderTimelineText, ClipTimesAtTheEndsOfTheirTypeLayOutWithoutOverflow)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    struct Clip
+    {
+        std::int64_t start;
+        std::int64_t stop;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Clip> clips;
+        std::vector<std::int64_t> offsets; // of the clips laid out
+        std::int64_t length;
+    } rows[] = {
+        {"a clip stopping at the earliest time", {{kSecond, kMin}, {0, 6 * kSecond}}, {0}, 6 * kSecond},
+        {"lengths adding up past the latest time", {{0, kMax}, {0, 6 * kSecond}}, {0}, kMax},
+        {"a clip ending at the latest time after another",
+         {{0, 6 * kSecond}, {kMax - kSecond, kMax}},
+         {0, 6 * kSecond},
+         7 * kSecond},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KVN_TimeLines root;
+        root.SetCount(1);
+        root.timelines[0].SetGroupCount(1);
+        root.timelines[0].groups[0].SetTrackCount(1);
+        KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+        for (const Clip &c : row.clips) {
+            KVN_TimeLineClip clip;
+            clip.src = QStringLiteral("/media/a.mp4");
+            clip.start = c.start;
+            clip.stop = c.stop;
+            track.clips.push_back(std::move(clip));
+        }
+        CTimelinesXml writer;
+        CXmlTextBuffer buffer;
+        ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+        SliderModel model;
+        ASSERT_EQ(model.LoadTimelineXml(buffer.GetText(), false), S_OK);
+        EXPECT_EQ(model.GetLength(), row.length);
+        std::vector<std::int64_t> offsets;
+        for (const SliderModel::Clip &clip : model.Clips())
+            offsets.push_back(clip.offset);
+        EXPECT_EQ(offsets, row.offsets);
+    }
 }
 
 namespace {

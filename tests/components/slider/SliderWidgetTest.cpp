@@ -27,6 +27,7 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using clipwright::test::TestEnv;
@@ -582,6 +583,96 @@ TEST(SliderWidgetLook, ReviewPictures)
     EXPECT_TRUE(f.widget->Render().save(reviewPath(QStringLiteral("slider-timeline-zoomed"))));
     f.widget->setEnabled(false);
     EXPECT_TRUE(f.widget->Render().save(reviewPath(QStringLiteral("slider-timeline-disabled"))));
+}
+
+// Lengths and clip times a damaged file can state, at the end of their type: the view stays within
+// the pixels it can address, the ruler within the times there are, and the strip and the waveform
+// find the clips' samples without overflowing.
+TEST(SliderWidgetLook, ExtremeLengthsAndClipTimesDrawInBounds)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const QString audio = TestEnv::fixture(QStringLiteral("audio_pcm.wav"));
+    const struct
+    {
+        const char *name;
+        std::function<void(Fixture &)> load;
+        bool wave; // the waveform of the first clip is drawn
+    } rows[] = {
+        {"the latest length, whole", [](Fixture &f) { f.c->SetLength(kMax); }, false},
+        {"the latest length at the widest zoom",
+         [](Fixture &f) {
+             f.c->SetLength(kMax);
+             f.c->ResetZoom(false);
+         },
+         false},
+        {"the latest length at the widest zoom, at its end",
+         [](Fixture &f) {
+             f.c->SetLength(kMax);
+             SliderViewState view;
+             f.c->GetViewState(view);
+             view.visibleStart = static_cast<double>(kMax) - 1e7;
+             view.visibleEnd = static_cast<double>(kMax);
+             f.c->SetViewState(view);
+         },
+         false},
+        {"a clip near the latest time between two others",
+         [&audio](Fixture &f) {
+             KVN_TimeLines root;
+             root.SetCount(1);
+             root.timelines[0].SetGroupCount(1);
+             root.timelines[0].groups[0].SetTrackCount(1);
+             KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+             track.SetClipCount(3);
+             for (KVN_TimeLineClip &clip : track.clips) {
+                 clip.src = audio;
+                 clip.stop = 10 * kSecond;
+             }
+             track.clips[1].start = kMax - 10 * kSecond;
+             track.clips[1].stop = kMax;
+             CTimelinesXml writer;
+             CXmlTextBuffer buffer;
+             ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+             ASSERT_EQ(f.c->LoadTimelineXml(buffer.GetText(), false), S_OK);
+             ASSERT_EQ(f.c->GetLength(), 30 * kSecond);
+         },
+         true},
+    };
+    const QColor kept(0x4E, 0x8F, 0x4A);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f(false);
+        SliderSourceDescription source;
+        source.sourcePath = QStringLiteral("/media/none.mp4");
+        source.audioPeaksFolder = TestEnv::makeTempDir(QStringLiteral("peaks"));
+        ASSERT_EQ(f.c->SetSourceDescription(&source), S_OK);
+        row.load(f);
+        ASSERT_TRUE(f.widget->Peaks()->waitIdle(60000));
+        ASSERT_TRUE(f.widget->Strip()->waitIdle(60000));
+        QCoreApplication::processEvents();
+        const QImage image = f.widget->Render();
+
+        const std::vector<std::pair<std::int64_t, QString>> labels = f.widget->RulerLabels();
+        ASSERT_FALSE(labels.empty());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_GE(labels[i].first, 0) << i;
+            EXPECT_LE(labels[i].first, f.c->GetLength()) << i;
+            if (i > 0) {
+                EXPECT_GT(labels[i].first, labels[i - 1].first) << i;
+            }
+        }
+        EXPECT_GE(f.c->GetScrollPosition(), 0);
+        EXPECT_LE(f.c->GetScrollPosition(), f.widget->Axis().contentWidth());
+        // The interval under the view is drawn kept from edge to edge.
+        for (const int x : {2, 400, 797})
+            EXPECT_EQ(image.pixelColor(x, f.bandY()), kept) << x;
+        if (row.wave) {
+            const QRect wave = f.widget->WaveRect();
+            int lit = 0;
+            for (int y = wave.top(); y <= wave.bottom(); ++y)
+                lit += image.pixelColor(f.x(2 * kSecond), y).blue() > 200;
+            EXPECT_GT(lit, wave.height() / 4);
+        }
+    }
 }
 
 using clipwright::test::openDescriptorsOf;

@@ -10,6 +10,7 @@
 #include "../../common/TestEnv.h"
 #include "common/UprightPicture.h"
 #include "common/TimeUnits.h"
+#include "platform/av/AvPointers.h"
 
 #include <QFile>
 #include <QImage>
@@ -17,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern "C" {
@@ -77,6 +80,66 @@ QString makeIndex(const QString &media)
     EXPECT_EQ(editengine::scanMediaIndex(media, index, {}, {}, errorText), S_OK);
     const QString path = TestEnv::makeTempDir(QStringLiteral("index")) + QStringLiteral("/media.mlmix");
     EXPECT_EQ(mediaindex::write(path, index, errorText), S_OK);
+    return path;
+}
+
+// An AVI of one raw grey picture of `width` x `height`: no coded stream restates the size, the
+// stream header alone gives it. Empty when it cannot be written.
+QString rawPictureAvi(const QString &path, int width, int height)
+{
+    AVFormatContext *made = nullptr;
+    if (avformat_alloc_output_context2(&made, nullptr, "avi", path.toUtf8().constData()) < 0)
+        return {};
+    const platform::av::AvFormatOutputPtr out(made);
+    AVStream *stream = avformat_new_stream(out.get(), nullptr);
+    if (!stream)
+        return {};
+    stream->time_base = AVRational{1, 25};
+    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+    stream->codecpar->codec_tag = MKTAG('Y', '8', '0', '0');
+    stream->codecpar->format = AV_PIX_FMT_GRAY8;
+    stream->codecpar->bits_per_coded_sample = 8;
+    stream->codecpar->width = width;
+    stream->codecpar->height = height;
+    AVIOContext *io = nullptr;
+    if (avio_open(&io, path.toUtf8().constData(), AVIO_FLAG_WRITE) < 0)
+        return {};
+    const platform::av::AvIoPtr file(io);
+    out->pb = io;
+    if (avformat_write_header(out.get(), nullptr) < 0)
+        return {};
+    const platform::av::AvPacketPtr packet(av_packet_alloc());
+    if (!packet || av_new_packet(packet.get(), width * height) < 0)
+        return {};
+    for (int i = 0; i < packet->size; ++i)
+        packet->data[i] = static_cast<std::uint8_t>(i / width % 251);
+    packet->stream_index = stream->index;
+    packet->pts = packet->dts = 0;
+    packet->duration = 1;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    if (av_write_frame(out.get(), packet.get()) < 0 || av_write_trailer(out.get()) < 0)
+        return {};
+    return path;
+}
+
+// A project of the clips (file, start, stop in 100-ns units) end to end.
+QString projectOf(const QString &path, const std::vector<std::tuple<QString, std::int64_t, std::int64_t>> &clips)
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(static_cast<int>(clips.size()));
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        track.clips[i].src = std::get<0>(clips[i]);
+        track.clips[i].start = std::get<1>(clips[i]);
+        track.clips[i].stop = std::get<2>(clips[i]);
+    }
+    CTimelinesXml writer;
+    EXPECT_EQ(writer.Save(path, root, nullptr, true), S_OK);
     return path;
 }
 
@@ -395,6 +458,52 @@ TEST(ThumbNailScreenShot, BadInputFindsNoPictureAndNothingBreaks)
     for (const int stream : {-1, 5}) {
         ASSERT_EQ(thumbnails::setActiveVStream(indexed.handle(), stream), S_OK);
         expectPicture(indexed.shoot(kFrame), pictureAt(referenceOf(good), kFrame));
+    }
+}
+
+// Sizes and times a damaged file states at the ends of their types: the picture stays within the
+// largest side, and a project's clip times neither overflow nor lose the clips that fit.
+TEST(ThumbNailScreenShot, ExtremeSizesAndTimesOfAFileStayInBounds)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("extreme"));
+    const QString media = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kHuge = 6'000'000'000'000'000'000;
+    const struct
+    {
+        const char *name;
+        QString file;
+        int type;
+        std::int64_t time;
+        bool picture;      // a picture is expected
+        QSize size;        // its size when no source picture is compared
+        bool lastOfMedia;  // the last picture of `media`
+    } rows[] = {
+        {"a picture taller than the largest side", rawPictureAvi(dir + QStringLiteral("/tall.avi"), 4, 20000), 1, 0,
+         true, {4, 16384}, false},
+        {"a picture wider than the largest side", rawPictureAvi(dir + QStringLiteral("/wide.avi"), 20000, 4), 1, 0,
+         true, {16384, 4}, false},
+        {"a clip stopping at the earliest time",
+         projectOf(dir + QStringLiteral("/stops-first.cwp"), {{media, 1, kMin}}), 20, 0, false, {}, false},
+        {"clip lengths adding up past the latest time",
+         projectOf(dir + QStringLiteral("/long.cwp"), {{media, 0, kHuge}, {media, 0, kHuge}}), 20, kHuge + kHuge / 6,
+         true, {}, true},
+        {"a clip starting near the latest time, asked past its end",
+         projectOf(dir + QStringLiteral("/late.cwp"), {{media, kMax - kSecond, kMax}}), 20, 2 * kSecond, true, {}, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.file.isEmpty());
+        Instance instance;
+        instance.open(row.file, row.type);
+        const Shot shot = instance.shoot(row.time);
+        ASSERT_EQ(shot.ok, row.picture);
+        if (row.lastOfMedia) {
+            expectPicture(shot, referenceOf(media).back());
+        } else if (row.picture) {
+            EXPECT_EQ(QSize(shot.header.biWidth, shot.header.biHeight), row.size);
+        }
     }
 }
 
