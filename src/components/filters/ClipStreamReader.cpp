@@ -5,6 +5,7 @@
 #include "mediaindex/StreamOrigins.h"
 #include "platform/av/PictureTurn.h"
 #include "platform/base/AvTime.h"
+#include "platform/base/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -193,10 +194,11 @@ ClipStreamReader::Result ClipStreamReader::next(AVFrame *frame, REFERENCE_TIME *
     for (;;) {
         const int got = avcodec_receive_frame(m_codec.get(), frame);
         if (got == 0) {
+            // A damaged file's times may lie anywhere in the 64-bit range, its origin among them.
             std::int64_t t = frame->best_effort_timestamp;
             REFERENCE_TIME at = 0;
             if (t != AV_NOPTS_VALUE)
-                at = platform::avToUnits(t - m_origin, stream->time_base);
+                at = platform::avToUnits(platform::subtractSaturated(t, m_origin), stream->time_base);
             else if (m_next != AV_NOPTS_VALUE)
                 at = m_next;
             REFERENCE_TIME length = 0;
@@ -206,7 +208,7 @@ ClipStreamReader::Result ClipStreamReader::next(AVFrame *frame, REFERENCE_TIME *
                 length = platform::avToUnits(frame->pkt_duration, stream->time_base);
             else
                 length = m_frameTime;
-            m_next = at + length;
+            m_next = platform::addSaturated(at, length);
             *start = at;
             *duration = length;
             return Result::Frame;

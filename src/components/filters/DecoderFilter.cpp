@@ -5,6 +5,7 @@
 #include "platform/av/AvPointers.h"
 #include "platform/av/PictureTurn.h"
 #include "platform/base/AvTime.h"
+#include "platform/base/SaturatingMath.h"
 #include "platform/graph/MediaSample.h"
 
 extern "C" {
@@ -226,7 +227,8 @@ private:
         const REFERENCE_TIME start = frameStart(0);
         m_lastStart = start;
         const REFERENCE_TIME duration = m_frame->pkt_duration > 0 ? m_frame->pkt_duration : m_frameTime;
-        const REFERENCE_TIME stop = start + duration;
+        // A damaged file's times run up to the top of the range.
+        const REFERENCE_TIME stop = platform::addSaturated(start, duration);
         m_nextTime = stop;
         // Pictures that end before the segment start are the preroll of a seek.
         if (stop <= 0 || m_width <= 0 || m_height <= 0)
@@ -293,7 +295,7 @@ private:
                                       const_cast<const std::uint8_t **>(m_frame->extended_data), m_frame->nb_samples);
         if (count <= 0)
             return S_OK;
-        REFERENCE_TIME stop = start + av_rescale(count, platform::kUnitsPerSecond, m_rate);
+        REFERENCE_TIME stop = platform::addSaturated(start, av_rescale(count, platform::kUnitsPerSecond, m_rate));
         m_nextTime = stop;
         if (stop <= 0)
             return S_OK;

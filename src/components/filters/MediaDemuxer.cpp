@@ -9,6 +9,7 @@
 #include "mediaindex/StreamOrigins.h"
 
 #include "platform/base/AvTime.h"
+#include "platform/base/SaturatingMath.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -110,6 +111,9 @@ struct MediaDemuxer::Impl
     MpegStreamType detectMpegType() const;
     bool convert(const AVPacket &in, DemuxPacket &out);
     RefTime packetTime(const AVPacket &p) const;
+    // `ts` in `tb` as 100-ns units from the file's start. A damaged file's times may lie anywhere
+    // in the 64-bit range (the conversion of one past it gives its bottom): the result saturates.
+    RefTime sinceStart(std::int64_t ts, AVRational tb) const;
     int referencePin() const;
     // S_OK with the packets from the key frame in `pending`, S_FALSE when the scan must start
     // earlier, or a read failure.
@@ -243,7 +247,7 @@ bool MediaDemuxer::Impl::measureUntimedDuration()
         const std::int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
         if (p->stream_index == refStream && ts != AV_NOPTS_VALUE) {
             const AVStream *st = format->streams[refStream];
-            end = std::max(end, platform::avToUnits(ts + p->duration, st->time_base) - startTime * 10);
+            end = std::max(end, sinceStart(ts + p->duration, st->time_base));
         }
         av_packet_unref(p);
     }
@@ -450,10 +454,9 @@ void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
         stream.programNumber = programOf[i];
         stream.interlaced =
             st->codecpar->field_order != AV_FIELD_UNKNOWN && st->codecpar->field_order != AV_FIELD_PROGRESSIVE;
-        if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
-            stream.duration = platform::avToUnits(st->duration, st->time_base);
-        else
-            stream.duration = duration;
+        // A stream length past the range of 100-ns units converts to a negative figure: the file's is taken.
+        const RefTime stated = st->duration > 0 ? platform::avToUnits(st->duration, st->time_base) : -1;
+        stream.duration = stated >= 0 ? stated : duration;
         const int number = ++perKind[static_cast<int>(stream.kind)];
         stream.pinName = QStringLiteral("%1 %2").arg(QLatin1String(kindWord(stream.kind))).arg(number);
         if (stream.programNumber >= 0)
@@ -467,11 +470,16 @@ void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
     discontinuity.assign(streams.size(), true);
 }
 
+RefTime MediaDemuxer::Impl::sinceStart(std::int64_t ts, AVRational tb) const
+{
+    return platform::subtractSaturated(platform::avToUnits(ts, tb), startTime * 10);
+}
+
 RefTime MediaDemuxer::Impl::packetTime(const AVPacket &p) const
 {
     const std::int64_t ts = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
     const AVStream *st = format->streams[p.stream_index];
-    return platform::avToUnits(ts, st->time_base) - startTime * 10 + indexShift;
+    return platform::addSaturated(sinceStart(ts, st->time_base), indexShift);
 }
 
 bool MediaDemuxer::Impl::convert(const AVPacket &in, DemuxPacket &out)
@@ -486,7 +494,13 @@ bool MediaDemuxer::Impl::convert(const AVPacket &in, DemuxPacket &out)
     out.data.assign(in.data, in.data + in.size);
     out.hasTime = in.pts != AV_NOPTS_VALUE || in.dts != AV_NOPTS_VALUE;
     out.start = out.hasTime ? packetTime(in) : 0;
-    out.stop = out.start + (in.duration > 0 ? platform::avToUnits(in.duration, st->time_base) : 0);
+    // A time outside the range of 100-ns units converts to FFmpeg's "no time": the packet has none.
+    if (out.start == AV_NOPTS_VALUE) {
+        out.hasTime = false;
+        out.start = 0;
+    }
+    // A damaged file's times run up to the top of the range, where a sum would overflow.
+    out.stop = platform::addSaturated(out.start, in.duration > 0 ? platform::avToUnits(in.duration, st->time_base) : 0);
     out.keyFrame = (in.flags & AV_PKT_FLAG_KEY) != 0;
     out.discontinuity = discontinuity[static_cast<std::size_t>(pin)];
     discontinuity[static_cast<std::size_t>(pin)] = false;
@@ -539,13 +553,17 @@ HRESULT MediaDemuxer::open(std::shared_ptr<ByteStream> bytes, ContainerKind kind
         return hr;
     }
     AVFormatContext *ctx = d->format.get();
-    // Times count from the file's first timestamp; a negative start (audio priming) shifts nothing.
-    d->startTime = ctx->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(ctx->start_time, 0) : 0;
+    // Times count from the file's first timestamp; a negative start (audio priming) shifts nothing,
+    // nor does one past the range of 100-ns units (damage).
+    d->startTime = ctx->start_time != AV_NOPTS_VALUE && ctx->start_time <= platform::kEndOfTime / 10
+                       ? std::max<std::int64_t>(ctx->start_time, 0)
+                       : 0;
     // A raw video stream's length guessed from its bit rate is no count of its pictures: those are
     // counted below.
     const bool rawVideo = ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE &&
                           avcodec_get_type(static_cast<AVCodecID>(ctx->iformat->raw_codec_id)) == AVMEDIA_TYPE_VIDEO;
-    if (ctx->duration > 0 && ctx->duration != AV_NOPTS_VALUE &&
+    // A length past the range of 100-ns units is damage: the file is measured as one without a length.
+    if (ctx->duration > 0 && ctx->duration != AV_NOPTS_VALUE && ctx->duration <= platform::kEndOfTime / 10 &&
         !(rawVideo && ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE))
         d->duration = ctx->duration * 10;
 
@@ -763,6 +781,9 @@ HRESULT MediaDemuxer::Impl::seekThroughIndex(int ref, RefTime target)
     const mediaindex::SeekEntry *entry = seekIndex->keyAtOrBefore(indexed, target);
     if (!entry || entry->time > target)
         return S_FALSE;
+    // MPEG audio starts at 0: an entry before that is damage, and its time corrects nothing.
+    if (kind == ContainerKind::MpegAudio && entry->time < 0)
+        return S_FALSE;
     if (av_seek_frame(format.get(), -1, entry->offset, AVSEEK_FLAG_BYTE) < 0)
         return S_FALSE;
     if (kind == ContainerKind::MpegAudio) {
@@ -821,7 +842,7 @@ HRESULT MediaDemuxer::Impl::scanToKeyFrame(int ref, RefTime target, bool acceptF
             } else if (candidate) {
                 const std::int64_t decodeTs = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
                 const AVStream *st = format->streams[p->stream_index];
-                if (platform::avToUnits(decodeTs, st->time_base) - startTime * 10 > target) {
+                if (sinceStart(decodeTs, st->time_base) > target) {
                     DemuxPacket out;
                     if (convert(*p, out))
                         kept.push_back(std::move(out));
@@ -876,7 +897,7 @@ std::vector<platform::RefTime> MediaDemuxer::Impl::indexTimes(const AVFormatCont
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (e && (e->flags & AVINDEX_KEYFRAME))
-            times.push_back(platform::avToUnits(e->timestamp, st->time_base) - startTime * 10);
+            times.push_back(sinceStart(e->timestamp, st->time_base));
     }
     return times;
 }

@@ -415,7 +415,9 @@ MediaType audioType(const AVCodecParameters &par, const AudioRow *row)
     const int bits = par.bits_per_coded_sample > 0 ? par.bits_per_coded_sample : av_get_bits_per_sample(par.codec_id);
     wfx.wBitsPerSample = static_cast<std::uint16_t>(bits);
     if (tag == WAVE_FORMAT_PCM || tag == 0x0003 || tag == 0x0006 || tag == 0x0007) {
-        wfx.nBlockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+        // Channels and sample size of a damaged header can both be 16-bit maxima: no int product.
+        wfx.nBlockAlign =
+            static_cast<std::uint16_t>(std::clamp<std::int64_t>(std::int64_t(channels) * bits / 8, 0, 0xFFFF));
         wfx.nAvgBytesPerSec = wfx.nBlockAlign * wfx.nSamplesPerSec;
     } else {
         wfx.nBlockAlign = static_cast<std::uint16_t>(par.block_align > 0 ? par.block_align : 1);

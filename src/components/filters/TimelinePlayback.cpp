@@ -9,12 +9,15 @@
 #include "platform/graph/SamplePool.h"
 #include "timeline/TimelineRecords.h"
 
+#include "platform/base/AvTime.h"
+#include "platform/base/SaturatingMath.h"
 #include "platform/base/Time.h"
 
 #include <QFileInfo>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 }
 
 #include <algorithm>
@@ -40,7 +43,7 @@ constexpr REFERENCE_TIME kSoundGap = kOneSecond / 50;
 
 REFERENCE_TIME segmentEnd(const TimelineSegment &s)
 {
-    return s.offset + (s.stop - s.start);
+    return platform::addSaturated(s.offset, s.stop - s.start);
 }
 
 MediaType pictureType(int width, int height, std::uint32_t aspectX, std::uint32_t aspectY, REFERENCE_TIME frameTime)
@@ -77,11 +80,14 @@ MediaType soundType(int channels, int rate)
     return mt;
 }
 
-// The picture format of a file's video stream, upright: size, display aspect and frame time.
+// The picture format of a file's video stream, upright: size, display aspect and frame time. None
+// for a size no picture could have (a damaged header that no decoder has read).
 MediaType videoPinType(const AVFormatContext &format, int index)
 {
     const AVStream *s = format.streams[index];
     const AVCodecParameters *par = s->codecpar;
+    if ((par->width != 0 || par->height != 0) && av_image_check_size(par->width, par->height, 0, nullptr) < 0)
+        return {};
     AVRational sar = av_guess_sample_aspect_ratio(const_cast<AVFormatContext *>(&format), const_cast<AVStream *>(s),
                                                   nullptr);
     if (sar.num <= 0 || sar.den <= 0)
@@ -290,8 +296,9 @@ private:
                 advance();
                 continue;
             }
-            const REFERENCE_TIME t = seg.offset + at - seg.start;
-            const REFERENCE_TIME tEnd = t + std::max<REFERENCE_TIME>(length, 1);
+            // A damaged file's times run to either end of the range.
+            const REFERENCE_TIME t = platform::subtractSaturated(platform::addSaturated(seg.offset, at), seg.start);
+            const REFERENCE_TIME tEnd = platform::addSaturated(t, std::max<REFERENCE_TIME>(length, 1));
             if (tEnd <= m_next) {
                 av_frame_unref(m_frame.get());
                 continue;
@@ -458,7 +465,8 @@ public:
                 continue;
             }
             convert(m_frame.get());
-            m_pendingStart = toSamples(seg.offset + at - seg.start);
+            // A damaged file's times run to either end of the range.
+            m_pendingStart = toSamples(platform::subtractSaturated(platform::addSaturated(seg.offset, at), seg.start));
             av_frame_unref(m_frame.get());
         }
     }
@@ -556,13 +564,17 @@ HRESULT TimelinePlayback::load(const KVN_TimeLine &timeline, const QHash<QString
             seg.start = std::max<std::int64_t>(clip.start, 0);
             seg.stop = clip.stop;
             if (seg.stop <= seg.start) {
-                // An open end: the clip runs to the end of its file.
+                // An open end: the clip runs to the end of its file. A length past the range of 100-ns
+                // units is damage, taken as none.
                 const AvFormatInputPtr f = openMediaFile(seg.path);
-                seg.stop = f && f->duration > 0 ? av_rescale(f->duration, kOneSecond, AV_TIME_BASE) : seg.start;
+                seg.stop = f && f->duration > 0 && f->duration <= platform::kEndOfTime / 10
+                               ? av_rescale(f->duration, kOneSecond, AV_TIME_BASE)
+                               : seg.start;
             }
             seg.offset = offset;
             seg.silent = ((clip.flags | t.flags) & 0x1000u) != 0;
-            offset += seg.stop - seg.start;
+            // Files of damaged lengths may add up past the range.
+            offset = platform::addSaturated(offset, seg.stop - seg.start);
             out.push_back(seg);
         }
         return out;
@@ -604,6 +616,8 @@ HRESULT TimelinePlayback::load(const KVN_TimeLine &timeline, const QHash<QString
         if (index < 0)
             break;
         MediaType type = videoPinType(*first, index);
+        if (type.majortype != MEDIATYPE_Video)
+            continue;
         m_pins.push_back({QStringLiteral("Video %1").arg(k + 1), type});
         m_tracks.push_back(std::make_unique<VideoTrack>(k, segments, type, m_refused));
         ++videos;

@@ -288,6 +288,52 @@ TEST_F(DecoderGraphTest, DamagedPacketsCostTheirPicturesOnly)
     EXPECT_GT(psnr(pictures.back(), reference.back()), 40.0);
 }
 
+// A damaged file's times at either end of the 64-bit range decode to the end of both streams, from
+// the start or a seek, every sample ending no earlier than it starts (the run is under the
+// sanitizers, which stop an overflow of a time).
+TEST_F(DecoderGraphTest, DamagedTimesDecodeToTheEnd)
+{
+    const struct
+    {
+        const char *what;
+        Patch patch;
+        REFERENCE_TIME from;
+    } rows[] = {
+        {"a cluster at 31,700 years", matroskaClusterTime(1, "038d7ea4c68000"), 0},
+        {"sound a frame before the top", matroskaClusterTime(2, "000346dc5d638840"), 0},
+        // The first picture of the second cluster comes 85 ms after the cluster's time.
+        {"a picture a frame before the top", matroskaClusterTime(2, "000346dc5d638804"), 0},
+        {"a cluster past the top", matroskaClusterTime(2, "7ffffffffffffff0"), 0},
+        {"a cluster past the top, from a tenth of a second", matroskaClusterTime(2, "7ffffffffffffff0"),
+         kFrame * 5 / 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        SetUp();
+        demux = openDemux(graph.get(), patchedCopy("mkv_h264_aac.mkv", {row.patch}), CLSID_KvnMkvSplitter);
+        ASSERT_TRUE(demux);
+        std::vector<ComPtr<CaptureRenderer>> captures;
+        for (const auto &pin : pinsOf(demux.get(), PINDIR_OUTPUT)) {
+            const bool video = pinMediaTypes(pin.get()).at(0).majortype == MEDIATYPE_Video;
+            captures.emplace_back();
+            ASSERT_NO_FATAL_FAILURE(decodeInto(
+                pin.get(), video ? CLSID_ElecardAvcDecoderHd : CLSID_ClipwrightAudioDecoder, captures.back()));
+        }
+        ASSERT_EQ(captures.size(), 2u);
+        REFERENCE_TIME from = row.from;
+        ASSERT_EQ(query<IMediaSeeking>(graph.get(), IID_IMediaSeeking)
+                      ->SetPositions(&from, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  S_OK);
+        runWithoutClock(graph.get());
+        for (const auto &capture : captures) {
+            const auto spans = capture->spans();
+            EXPECT_FALSE(spans.empty());
+            for (const auto &[start, stop] : spans)
+                ASSERT_LE(start, stop);
+        }
+    }
+}
+
 // Paused seeks hold the picture that covers the target, whatever key frame decoding starts from.
 TEST_F(DecoderGraphTest, PausedSeeksHoldThePictureAtTheTarget)
 {

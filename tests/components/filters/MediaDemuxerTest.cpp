@@ -3,6 +3,8 @@
 #include "components/editengine/IndexTask.h"
 #include "mediaindex/MediaIndex.h"
 
+#include "MediaTestSupport.h"
+
 #include "../../common/TestEnv.h"
 
 #include <QFile>
@@ -14,11 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <map>
 
 #include <sys/stat.h>
 
 using namespace filters;
+using namespace filters::testing;
 using clipwright::test::TestEnv;
 using platform::RefTime;
 
@@ -412,6 +417,29 @@ TEST(MediaDemuxerTest, SeekThroughAnIndexLandsOnTheIndexedKeyFrame)
     }
 }
 
+// A damaged index whose times lie before the start places no seek into MPEG audio (its times would
+// shift every packet's): the seek searches by time instead and lands at the target.
+TEST(MediaDemuxerTest, AnIndexWithTimesBeforeTheStartIsNotUsed)
+{
+    const QString path = TestEnv::fixture(QStringLiteral("audio_noid3.mp3"));
+    auto index = std::make_shared<mediaindex::MediaIndexFile>();
+    QString errorText;
+    ASSERT_EQ(editengine::scanMediaIndex(path, *index, {}, {}, errorText), S_OK);
+    for (mediaindex::StreamIndex &s : index->streams) {
+        for (mediaindex::SeekEntry &e : s.entries)
+            e.time = std::numeric_limits<std::int64_t>::min();
+    }
+    MediaDemuxer demuxer;
+    ASSERT_EQ(demuxer.open(openBytes(path), ContainerKind::MpegAudio), S_OK);
+    demuxer.setSeekIndex(index);
+    const RefTime target = 15'000'000;
+    ASSERT_EQ(demuxer.seek(target), S_OK);
+    DemuxPacket packet;
+    ASSERT_EQ(demuxer.readPacket(packet), S_OK);
+    EXPECT_LE(packet.start, target);
+    EXPECT_GT(packet.start, target - 300'000); // within an MPEG audio frame
+}
+
 // Every key frame the file indexes is listed from the open on (Matroska keeps its cues at the end
 // of the file), and the reading still starts with the first packets.
 TEST(MediaDemuxerTest, KeyFramesAreListedFromTheOpen)
@@ -521,6 +549,70 @@ TEST(MediaDemuxerTest, DamagedFilesFailCleanly)
         EXPECT_EQ(hr, S_FALSE);
         EXPECT_GT(count, 0);
         EXPECT_EQ(demuxer.seek(10'000'000), S_OK);
+    }
+}
+
+// Header fields and times of a damaged file far outside what a file holds (lengths, channel
+// counts, timestamps of many centuries) give lengths that are not negative and packets that end no
+// earlier than they start; the file reads to a clean end and seeks, up to its end (the run is under
+// the sanitizers, which stop an overflow of a figure).
+TEST(MediaDemuxerTest, DamagedHeaderFieldsGiveSaneFigures)
+{
+    const struct
+    {
+        const char *what;
+        const char *fixture;
+        ContainerKind kind;
+        std::vector<Patch> patches;
+        double seconds; // the length the demultiplexer gives; negative: not checked
+    } rows[] = {
+        {"Matroska length of 31,700 years", "mkv_h264_aac.mkv", ContainerKind::Matroska, {matroskaLength(1e15)}, 2.0},
+        {"Matroska cluster at 31,700 years",
+         "mkv_h264_aac.mkv",
+         ContainerKind::Matroska,
+         {matroskaClusterTime(1, "038d7ea4c68000")},
+         -1},
+        {"Matroska start at 10 s, then a cluster past the top of the 64-bit range",
+         "mkv_h264_aac.mkv",
+         ContainerKind::Matroska,
+         {matroskaClusterTime(1, "00000000002710"), matroskaClusterTime(2, "7ffffffffffffff0")},
+         -1},
+        {"Matroska second cluster a frame before the top of the 64-bit range",
+         "mkv_h264_aac.mkv",
+         ContainerKind::Matroska,
+         {matroskaClusterTime(2, "000346dc5d638840")},
+         -1},
+        {"ASF play time of 55 million years",
+         "wmv_wmv2_wmav2.wmv",
+         ContainerKind::Asf,
+         {{{QByteArray::fromHex("a1dcab8c47a9cf118ee400c00c205365")}, 64, QByteArray::fromHex("00000000000000f0")}},
+         -1},
+        {"WAVE A-law of 65535 channels of 65535 bits",
+         "audio_pcm.wav",
+         ContainerKind::Wave,
+         {{{"fmt "}, 8, QByteArray::fromHex("0600ffff44ac000010b102000400ffff")}},
+         -1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        MediaDemuxer demuxer;
+        ASSERT_EQ(demuxer.open(openBytes(patchedCopy(row.fixture, row.patches)), row.kind), S_OK);
+        EXPECT_GE(demuxer.duration(), 0);
+        if (row.seconds >= 0) {
+            EXPECT_NEAR(platform::unitsToSeconds(demuxer.duration()), row.seconds, 0.1);
+        }
+        for (const DemuxStream &s : demuxer.streams())
+            EXPECT_GE(s.duration, 0) << s.pinName.toStdString();
+        DemuxPacket packet;
+        HRESULT hr = S_OK;
+        while ((hr = demuxer.readPacket(packet)) == S_OK) {
+            if (packet.hasTime) {
+                ASSERT_GE(packet.stop, packet.start);
+            }
+        }
+        EXPECT_EQ(hr, S_FALSE);
+        EXPECT_EQ(demuxer.seek(10'000'000), S_OK);
+        EXPECT_EQ(demuxer.seek(demuxer.duration()), S_OK);
     }
 }
 

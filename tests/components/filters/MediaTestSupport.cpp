@@ -14,7 +14,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QFile>
+
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace filters::testing {
@@ -94,6 +97,44 @@ void runToCompletion(IGraphBuilder *graph, int timeoutMs)
     EXPECT_EQ(events->WaitForCompletion(timeoutMs, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_EQ(control->Stop(), S_OK);
+}
+
+QString patchedCopy(const char *fixture, const std::vector<Patch> &patches)
+{
+    QFile in(clipwright::test::TestEnv::fixture(QString::fromLatin1(fixture)));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    for (const Patch &patch : patches) {
+        qsizetype at = -1;
+        for (const QByteArray &marker : patch.markers) {
+            at = data.indexOf(marker, at + 1);
+            EXPECT_GE(at, 0) << marker.toHex().toStdString();
+        }
+        data.replace(at + patch.offset, patch.bytes.size(), patch.bytes);
+    }
+    QFile out(clipwright::test::TestEnv::makeTempDir() + QStringLiteral("/damaged_") + QString::fromLatin1(fixture));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    return out.fileName();
+}
+
+Patch matroskaLength(double ms)
+{
+    QByteArray bytes(8, '\0');
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &ms, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        bytes[7 - i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    return {{QByteArray::fromHex("448988")}, 3, bytes};
+}
+
+Patch matroskaClusterTime(int cluster, const char *msHex)
+{
+    const QByteArray id = QByteArray::fromHex("1f43b675"), checksum = QByteArray::fromHex("bf84");
+    const QByteArray time = QByteArray::fromHex(msHex);
+    QByteArrayList markers(static_cast<qsizetype>(cluster), id);
+    markers.push_back(checksum);
+    return {markers, 0, QByteArray::fromHex("e7") + char(0x80 | time.size()) + time};
 }
 
 std::vector<QImage> decodeVideo(const QString &path)

@@ -2,6 +2,8 @@
 
 #include "platform/graph/BaseRenderer.h"
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QImage>
 #include <QString>
 
@@ -35,6 +37,22 @@ void renderFreePins(platform::graph::IGraphBuilder *graph, platform::graph::IBas
 void runWithoutClock(platform::graph::IGraphBuilder *graph);
 // Runs on the graph's clock to EC_COMPLETE, then stops.
 void runToCompletion(platform::graph::IGraphBuilder *graph, int timeoutMs);
+
+// Bytes written over a fixture, at `offset` from the last of `markers`, each searched for after
+// the one before it.
+struct Patch
+{
+    QByteArrayList markers;
+    int offset = 0;
+    QByteArray bytes;
+};
+// A copy of the fixture with the patches applied, in a new temporary folder.
+QString patchedCopy(const char *fixture, const std::vector<Patch> &patches);
+// Patches of mkv_h264_aac.mkv: its length (a double of milliseconds), and the time of its first
+// or second cluster (milliseconds as 7 or 8 bytes of big-endian hex), written over the cluster's
+// checksum element and its time (3 bytes in the first cluster, 4 in the second).
+Patch matroskaLength(double ms);
+Patch matroskaClusterTime(int cluster, const char *msHex);
 
 // Every picture of the file's first video stream, decoded by FFmpeg alone, in display order.
 std::vector<QImage> decodeVideo(const QString &path);

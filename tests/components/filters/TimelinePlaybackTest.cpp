@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 using namespace filters;
 using namespace filters::testing;
@@ -284,6 +285,77 @@ TEST_F(TimelinePlaybackTest, RotatedClipsPlayUpright)
                 return image.scaled(place.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             };
             EXPECT_GT(psnr(half(picture.copy(place)), half(clipwright::test::uprightFirstPicture(path))), 28.0);
+        }
+    }
+}
+
+// Clips of damaged files play to the project's end: a video stream whose pictures are too large to
+// make gets no pin, a clip to the end of a file whose length is far out of range is empty, and times
+// at the top of the 64-bit range give samples within the project (the run is under the sanitizers,
+// which stop an overflow of a time).
+TEST_F(TimelinePlaybackTest, DamagedClipsPlayWithinTheProject)
+{
+    const QByteArray huge = patchedCopy("avi_mpeg4_mp3.avi", {{{"vids"}, 4, "ZZZZ"},
+                                                              {{"strf"}, 12, QByteArray::fromHex("40420f0040420f00")},
+                                                              {{"strf"}, 24, "ZZZZ"}})
+                                .toUtf8();
+    const QByteArray endless = patchedCopy("mkv_h264_aac.mkv", {matroskaLength(1e15)}).toUtf8();
+    const QByteArray ages = patchedCopy("mkv_h264_aac.mkv", {matroskaLength(9e14)}).toUtf8();
+    // The first picture of the second cluster comes 85 ms after the cluster's time.
+    const QByteArray nearTop = patchedCopy("mkv_h264_aac.mkv", {matroskaClusterTime(2, "000346dc5d638804")}).toUtf8();
+    const QByteArray pastTop = patchedCopy("mkv_h264_aac.mkv", {matroskaClusterTime(2, "7ffffffffffffff0")}).toUtf8();
+    const QByteArray farThenPastTop = patchedCopy("mkv_h264_aac.mkv", {matroskaClusterTime(1, "038d7ea4c68000"),
+                                                                       matroskaClusterTime(2, "7ffffffffffffff0")})
+                                          .toUtf8();
+    const struct
+    {
+        const char *name;
+        std::vector<Clip> clips;
+        std::vector<const char *> pins;
+        REFERENCE_TIME duration;
+        bool played = true; // false: too long to play here
+    } rows[] = {
+        {"pictures of 1,000,000 x 1,000,000", {{huge.constData(), 0, kSecond}}, {"Audio 1"}, kSecond},
+        {"to the end of 31,700 years",
+         {{endless.constData(), kSecond, 0}, {"mp4_h264_aac.mp4", 0, kSecond}},
+         {"Video 1", "Audio 1"},
+         kSecond},
+        {"two clips to the end of 28,500 years",
+         {{ages.constData(), 0, 0}, {ages.constData(), 0, 0}},
+         {"Video 1", "Audio 1"},
+         std::numeric_limits<REFERENCE_TIME>::max(),
+         false},
+        {"a picture a frame before the top",
+         {{nearTop.constData(), 0, 2 * kSecond}},
+         {"Video 1", "Audio 1"},
+         2 * kSecond},
+        {"times past the top",
+         {{pastTop.constData(), 10 * kFrame, 2 * kSecond}},
+         {"Video 1", "Audio 1"},
+         2 * kSecond - 10 * kFrame},
+        {"a start at 31,700 years, then times past the top",
+         {{farThenPastTop.constData(), 0, 2 * kSecond}},
+         {"Video 1", "Audio 1"},
+         2 * kSecond},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Played played;
+        played.keepPictures = false;
+        ASSERT_EQ(played.load(writeProject({row.clips})), S_OK);
+        ASSERT_EQ(played.pinNames.size(), row.pins.size());
+        for (std::size_t i = 0; i < row.pins.size(); ++i)
+            EXPECT_EQ(played.pinNames[i], QString::fromLatin1(row.pins[i]));
+        EXPECT_EQ(played.duration(), row.duration);
+        if (!row.played)
+            continue;
+        runWithoutClock(played.graph.get());
+        for (const auto &capture : played.captures) {
+            for (const auto &[start, stop] : capture->spans()) {
+                ASSERT_LE(0, start);
+                ASSERT_LE(start, stop);
+                ASSERT_LE(stop, row.duration);
+            }
         }
     }
 }
