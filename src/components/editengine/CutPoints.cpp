@@ -1,6 +1,7 @@
 #include "components/editengine/CutPoints.h"
 
 #include "platform/base/AvTime.h"
+#include "platform/base/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -42,13 +43,21 @@ std::int64_t decodeTime(const AVPacket *p, AVRational tb)
     return platform::avToUnits(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, tb);
 }
 
+std::int64_t packetEnd(const AVPacket *p, AVRational tb, std::int64_t t)
+{
+    const std::int64_t duration = platform::avToUnits(p->duration, tb);
+    if (duration == AV_NOPTS_VALUE) // it does not fit in 100-ns units
+        return p->duration > 0 ? kEnd : t;
+    return platform::addSaturated(t, duration);
+}
+
 int otherStreamRule(const AVPacket *p, AVRational tb, std::int64_t origin, std::int64_t stop, std::int64_t videoEnd,
                     bool final)
 {
     const std::int64_t t = packetTime(p, tb);
     if (t == AV_NOPTS_VALUE)
         return 0;
-    const std::int64_t end = t + platform::avToUnits(p->duration, tb);
+    const std::int64_t end = packetEnd(p, tb, t);
     if (end <= origin && !(end == t && t == origin))
         return 0;
     if (!final && stop != kEnd && t >= stop - 2 * kSecond)
@@ -245,8 +254,9 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
         }
         if (!retry)
             break;
-        // Reading from earlier finds the same key frame; twice as far is seldom needed twice.
-        back *= 2;
+        // Reading from earlier finds the same key frame; twice as far is seldom needed twice. A file
+        // that starts near the largest time is read from its start at last.
+        back = platform::multiplySaturated(back, 2);
     }
     if (start.endOfFile && in.streamEnd(reference) <= wanted) {
         std::vector<int> video(std::max(copied.size(), static_cast<std::size_t>(reference) + 1), -1);
@@ -286,6 +296,12 @@ std::int64_t PictureEnd::lastKeptDuration() const
     return m_maxKeptDuration <= tick && m_keptStep > m_maxKeptDuration ? m_keptStep : m_maxKeptDuration;
 }
 
+std::int64_t PictureEnd::keptEnd() const
+{
+    // A damaged file's last kept picture may end past the largest time.
+    return m_maxKept == AV_NOPTS_VALUE ? m_origin : platform::addSaturated(m_maxKept, lastKeptDuration());
+}
+
 HRESULT PictureEnd::push(AvPacketPtr p)
 {
     if (m_phase == Phase::Done)
@@ -310,7 +326,7 @@ HRESULT PictureEnd::push(AvPacketPtr p)
     // after it in decode order is kept either.
     if ((t != AV_NOPTS_VALUE && t >= m_stop) || (t == AV_NOPTS_VALUE && d != AV_NOPTS_VALUE && d >= m_stop)) {
         m_phase = Phase::Done;
-        m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + lastKeptDuration();
+        m_end = keptEnd();
         return S_OK;
     }
     return keepPicture(p.get());
@@ -321,7 +337,7 @@ HRESULT PictureEnd::finish()
     if (m_phase == Phase::Done)
         return S_OK;
     m_phase = Phase::Done;
-    m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + lastKeptDuration();
+    m_end = keptEnd();
     return S_OK;
 }
 

@@ -26,6 +26,10 @@ inline constexpr std::int64_t kEnd = platform::kEndOfTime;
 inline constexpr std::int64_t kSecond = platform::kUnitsPerSecond;
 // Packets of other streams may trail the video in file order by this much.
 inline constexpr std::int64_t kInterleaveSlack = 3 * kSecond;
+// The longest span the engine fills with what the source does not hold (a muted fragment's silence,
+// a GIF's pictures at a fixed rate): a month, past any recording, so that only a damaged file's
+// times (a frame of 68 years) or a stop far past its end reach it.
+inline constexpr std::int64_t kLongestFill = 31 * 24 * 3600 * kSecond;
 
 // How far `at` has gone from `from` into `span` (> 0): 0..100, rounded down. A damaged file's times
 // reach either end of the 64-bit range, where neither the difference nor its hundredfold fits.
@@ -34,6 +38,10 @@ int percentPassed(std::int64_t at, std::int64_t from, std::int64_t span);
 // Presentation time of a packet in 100-ns units (decode time when it has none).
 std::int64_t packetTime(const AVPacket *p, AVRational tb);
 std::int64_t decodeTime(const AVPacket *p, AVRational tb);
+// The end of a packet shown at `t` (100-ns, not AV_NOPTS_VALUE): `t` plus its duration. A damaged
+// file's times and durations reach past the 64-bit range: the end then saturates at its ends, and a
+// duration too long for it lasts to the end.
+std::int64_t packetEnd(const AVPacket *p, AVRational tb, std::int64_t t);
 // A video packet's duration (100-ns): its own, else one frame at the stream's rate, else 0.
 std::int64_t frameDuration100(const AVStream *st, const AVPacket *p);
 // Whether a key frame shown at `keyTime` starts a fragment asked from `wanted` (100-ns): at or
@@ -124,6 +132,8 @@ private:
     // The last kept picture's duration: its packet's, or where a container gives no more than its own
     // unit there (ASF gives 1 ms), the shortest step between the kept pictures.
     std::int64_t lastKeptDuration() const;
+    // Where the kept pictures end: the last one's end, else the origin.
+    std::int64_t keptEnd() const;
 
     const AVStream *m_stream;
     std::int64_t m_origin;

@@ -299,6 +299,9 @@ private:
                 std::int64_t time = 0, ticks = 0;
                 while (target(m_next, time, ticks) && time < clip.offset + clip.span &&
                        clip.start + (time - clip.offset) < t) {
+                    // Pictures far apart (a damaged file's) leave many targets between them.
+                    if (m_context.stopRequested())
+                        return E_ABORT;
                     AVFrame *shown = previous ? previous.get() : frame.get();
                     if (time >= clip.offset) {
                         hr = deliverPick(sink, shown, ticks);
@@ -366,6 +369,8 @@ private:
         if (m_gif.exportMode != 2 && previous) {
             std::int64_t time = 0, ticks = 0;
             while (target(m_next, time, ticks) && time < clip.offset + clip.span) {
+                if (m_context.stopRequested())
+                    return E_ABORT;
                 if (time >= clip.offset) {
                     hr = deliverPick(sink, previous.get(), ticks);
                     if (FAILED(hr))
@@ -711,6 +716,18 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
     HRESULT hr = planClips(group.tracks.front(), plans, errorText);
     if (FAILED(hr) || plans.empty())
         return hr;
+    // At a fixed rate the GIF takes a picture at every step of the clips' span, whatever the source
+    // holds there: a damaged header's length would keep the run going for ever.
+    for (const GifClipPlan &p : plans) {
+        if (gif.exportMode == 1 && p.offset + p.span > kLongestFill) {
+            errorText = QStringLiteral("A GIF at a fixed rate of %1 hours, to the end of \"%2\", is longer than the "
+                                       "engine makes (%3 hours)")
+                            .arg((p.offset + p.span) / (3600 * kSecond))
+                            .arg(p.source)
+                            .arg(kLongestFill / (3600 * kSecond));
+            return VFW_E_INVALID_FILE_FORMAT;
+        }
+    }
     QString path;
     hr = outputPathOf(group, plans, path, errorText);
     if (FAILED(hr))

@@ -8,6 +8,7 @@
 #include "components/asf/AsfStreamStarts.h"
 #include "mediaindex/StreamOrigins.h"
 #include "platform/av/AvPointers.h"
+#include "platform/base/SaturatingMath.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -697,10 +698,11 @@ int InputFile::read(AVPacket *packet)
         packet->dts = next;
         if (duration > 0)
             packet->duration = duration;
-        next += std::max<std::int64_t>(1, duration);
+        next = platform::addSaturated(next, std::max<std::int64_t>(1, duration));
         m_countsTime = true;
     } else if (packet->dts != AV_NOPTS_VALUE) {
-        next = packet->dts + std::max<std::int64_t>(1, packet->duration);
+        // A damaged block may last to the end of 64-bit time (a Matroska duration of INT64_MAX).
+        next = platform::addSaturated(packet->dts, std::max<std::int64_t>(1, packet->duration));
     }
     const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (time != AV_NOPTS_VALUE) {
@@ -709,11 +711,14 @@ int InputFile::read(AVPacket *packet)
         const AVStream *st = m_ctx->streams[packet->stream_index];
         const std::int64_t start = platform::avToUnits(time, st->time_base);
         std::int64_t duration = platform::avToUnits(std::max<std::int64_t>(0, packet->duration), st->time_base);
+        if (duration == AV_NOPTS_VALUE) // too long for 100-ns units: it lasts to their end
+            duration = kEnd;
         if (duration == 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rateOf(st).num > 0)
             duration = platform::avToUnits(1, av_inv_q(rateOf(st)));
         auto &span = m_spans[packet->stream_index];
         span.first = std::min(span.first, start);
-        span.second = std::max(span.second, start + duration);
+        // A damaged file's packets may end past the largest time.
+        span.second = std::max(span.second, platform::addSaturated(start, duration));
     }
     return r;
 }

@@ -1,6 +1,8 @@
 #include "components/editengine/SegmentCopier.h"
 
 #include "components/editengine/StreamCopyInternal.h"
+#include "platform/base/HResult.h"
+#include "platform/base/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -23,6 +25,14 @@ JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
 
 HRESULT SegmentCopier::fillSilence(std::int64_t until, bool last)
 {
+    if (until > kLongestFill && !m_silence.empty()) {
+        *m_errorText = QStringLiteral("The muted fragment of \"%1\" asks for %2 hours of silence, more than the "
+                                      "engine makes (%3 hours)")
+                           .arg(m_in.path())
+                           .arg(until / (3600 * kSecond))
+                           .arg(kLongestFill / (3600 * kSecond));
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
     for (auto &[output, encoder] : m_silence) {
         const HRESULT hr =
             last ? encoder->finish(until, m_mux, output, m_offset) : encoder->fill(until, m_mux, output, m_offset);
@@ -48,14 +58,20 @@ HRESULT SegmentCopier::send(const AVPacket *p)
         p = m_repacked.get();
     }
     hr = m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
+    // The output file's own failure has its text; else the container refused the source's packet
+    // (a damaged file's time or duration it can't hold).
+    if (FAILED(hr) && m_errorText->isEmpty())
+        *m_errorText = QStringLiteral("A packet of \"%1\" can't be written to \"%2\" (%3)")
+                           .arg(m_in.path(), m_mux.path(), platform::hresultText(hr));
     if (FAILED(hr) || !m_silent || p->stream_index != m_route.reference)
         return hr;
     // Silence follows the video half a second ahead, so the muxer can interleave.
     const std::int64_t t = packetTime(p, st->time_base);
     if (t == AV_NOPTS_VALUE)
         return S_OK;
-    const std::int64_t ahead = t - m_origin + kSecond / 2;
-    return fillSilence(m_stop == kEnd ? ahead : std::min(ahead, m_stop - m_origin), false);
+    // A damaged file's times may lie at either end of the 64-bit range.
+    const std::int64_t ahead = platform::addSaturated(platform::subtractSaturated(t, m_origin), kSecond / 2);
+    return fillSilence(m_stop == kEnd ? ahead : std::min(ahead, platform::subtractSaturated(m_stop, m_origin)), false);
 }
 
 // Packets of the non-reference streams are taken when they overlap [origin, end).
@@ -65,9 +81,9 @@ HRESULT SegmentCopier::emitOther(const AVPacket *p, bool final)
     if (m_silent && kindOf(st) == Kind::Audio)
         return S_OK;
     const std::int64_t t = packetTime(p, st->time_base);
-    const std::int64_t end = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t + platform::avToUnits(p->duration, st->time_base);
     if (t == AV_NOPTS_VALUE)
         return S_OK;
+    const std::int64_t end = packetEnd(p, st->time_base, t);
     if (end <= m_origin && !(end == t && t == m_origin))
         return S_OK;
     // Near the stop, what goes depends on the video's end, which may lie past the stop.
@@ -230,7 +246,7 @@ HRESULT SegmentCopier::finishStreams()
         return hr;
     if (m_silent) {
         const std::int64_t end = m_ref >= 0 ? m_videoEnd : m_stop;
-        hr = fillSilence(end == kEnd ? 0 : end - m_origin, true);
+        hr = fillSilence(end == kEnd ? 0 : platform::subtractSaturated(end, m_origin), true);
     }
     return hr;
 }

@@ -1,7 +1,9 @@
 #include "MediaCheck.h"
+#include "MatroskaBytes.h"
 
 #include "components/editengine/CEditEngineControl.h"
 #include "components/editengine/FaultPlan.h"
+#include "components/editengine/GifTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 #include "contracts/EditEngineApi.h"
@@ -18,7 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -407,7 +415,7 @@ TEST(EditEngineCutPlan, EnormousTimesKeepTheProgressInRange)
 namespace {
 
 // The roads a damaged stream header is taken through.
-enum class Road { FrameAccurate, SplitByDuration, SplitBySoundIntoTenParts, Gif, GifOfTwoClips };
+enum class Road { FrameAccurate, SplitByDuration, SplitBySoundIntoTenParts, Muted, Gif, GifOfTwoClips, GifAtARate };
 
 // The job of one road over `source`, its outputs in `dir`: a cut of [start, stop) (100-ns) into
 // cut.avi, a split of the whole file (0.5 s parts, or ten by the sound alone), or a GIF of
@@ -427,12 +435,14 @@ KVN_TimeLines roadJob(Road road, const QString &source, const QString &dir, std:
         group.tasks[0].timeFormat = byParts ? timeline::TimeUnit::Parts : timeline::TimeUnit::Units100ns;
         return root;
     }
-    const bool gif = road == Road::Gif || road == Road::GifOfTwoClips;
+    const bool gif = road == Road::Gif || road == Road::GifOfTwoClips || road == Road::GifAtARate;
     const QString output = dir + (gif ? QStringLiteral("/cut.gif") : QStringLiteral("/cut.avi"));
     root.timelines.push_back(enginetest::trimTask(source, output, start, stop, gif ? timeline::OutType::Gif : 0));
     KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
     if (road == Road::FrameAccurate)
         track.accuracy = timeline::Accuracy::Frame;
+    if (road == Road::Muted)
+        track.clips[0].flags |= timeline::TrackFlag::AudioSilence;
     if (road == Road::GifOfTwoClips) {
         track.SetClipCount(2);
         for (KVN_TimeLineClip &clip : track.clips) {
@@ -444,8 +454,9 @@ KVN_TimeLines roadJob(Road road, const QString &source, const QString &dir, std:
     return root;
 }
 
-// Runs the job as runJob does, on an engine that makes GIFs of five pictures 0.2 s apart.
-enginetest::JobRun runGifJob(const KVN_TimeLines &root)
+// Runs the job as runJob does, on an engine that makes GIFs of five pictures 0.2 s apart, or with
+// `atARate` of ten pictures a second.
+enginetest::JobRun runGifJob(const KVN_TimeLines &root, bool atARate)
 {
     enginetest::JobRun run;
     run.engine = platform::makeCom<CEditEngineControl>();
@@ -453,9 +464,10 @@ enginetest::JobRun runGifJob(const KVN_TimeLines &root)
     auto recorder = platform::makeCom<enginetest::Recorder>();
     EXPECT_EQ(run.engine->SetCallback(recorder.get()), S_OK);
     EditEngineGifSettings gif;
-    gif.exportMode = 0;
+    gif.exportMode = atARate ? 1 : 0;
     gif.maxFrames = 5;
     gif.delay = 20;
+    gif.fps = 10;
     const platform::Variant settings(platform::ByteRef{sizeof gif, &gif});
     EXPECT_EQ(config->SetValue(&editengine::Param::GifSettings, &settings), S_OK);
     const platform::Variant job(enginetest::jobText(root));
@@ -478,7 +490,8 @@ enginetest::JobRun runGifJob(const KVN_TimeLines &root)
 // second), pictures or sound frames of 68 years, which put the file's times and length near the
 // top of the 64-bit range. Every road ends with its output or an error that names the source, and
 // leaves nothing behind when it fails (the run is under the sanitizers, which stop a division by
-// zero or an overflow).
+// zero or an overflow). A muted fragment or a GIF at a fixed rate, which would fill the 68 years
+// with silence or pictures, is refused rather than run for ever (the run ends within 60 s).
 TEST(EditEngineCutPlan, ExtremeStreamRatesEndInAnOutputOrAnErrorNamingTheSource)
 {
     struct Case
@@ -512,6 +525,11 @@ TEST(EditEngineCutPlan, ExtremeStreamRatesEndInAnOutputOrAnErrorNamingTheSource)
          of68Years + QByteArray::fromHex("00000000e8030000"), Road::Gif, 1000 * kMs, 0, nullptr},
         {"a length of 29,000 years, GIF of two clips", "avi_msmpeg4v3.avi", "vids",
          of68Years + QByteArray::fromHex("00000000ad010000"), Road::GifOfTwoClips, 0, 0, "past any time"},
+        {"pictures of 68 years, muted", "avi_mpeg4_mp3.avi", "vids", of68Years, Road::Muted, 0, 0, "hours of silence"},
+        {"pictures of 68 years, GIF at a rate", "avi_mpeg4_mp3.avi", "vids", of68Years, Road::GifAtARate, 0, 0,
+         "GIF at a fixed rate of"},
+        {"sound frames of 68 years, GIF at a rate", "avi_mpeg4_mp3.avi", "auds", of68Years, Road::GifAtARate, 0, 0,
+         "GIF at a fixed rate of"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -519,8 +537,191 @@ TEST(EditEngineCutPlan, ExtremeStreamRatesEndInAnOutputOrAnErrorNamingTheSource)
         const QString source = damagedCopyOf(fixture, offsetOf(fixture, c.marker) + 20, c.header);
         const QString dir = TestEnv::makeTempDir();
         const KVN_TimeLines job = roadJob(c.road, source, dir, c.start, c.stop);
-        const bool gif = c.road == Road::Gif || c.road == Road::GifOfTwoClips;
-        const enginetest::JobRun run = gif ? runGifJob(job) : enginetest::runJob(job);
+        const bool gif = c.road == Road::Gif || c.road == Road::GifOfTwoClips || c.road == Road::GifAtARate;
+        const enginetest::JobRun run = gif ? runGifJob(job, c.road == Road::GifAtARate) : enginetest::runJob(job);
+        const std::string text = run.errorText.toStdString();
+        if (!run.sequence.endsWith(u'T')) {
+            ADD_FAILURE() << "the run did not end within 60 s";
+            continue;
+        }
+        if (!c.failure) {
+            EXPECT_EQ(run.sequence, QStringLiteral("ST")) << text;
+            EXPECT_FALSE(filesIn(dir).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_TRUE(run.errorText.contains(source)) << text;
+        EXPECT_TRUE(run.errorText.contains(QString::fromLatin1(c.failure))) << text;
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+    }
+}
+
+namespace {
+
+// A task runner's context for GIFs at ten pictures a second that asks to stop once its stop was asked
+// `patience` times: a loop that never asks keeps running.
+class ImpatientContext : public enginetest::TestContext
+{
+public:
+    explicit ImpatientContext(int patience) : m_patience(patience) {}
+    bool stopRequested() const override { return ++m_asked > m_patience; }
+    EditEngineGifSettings gifSettings() const override
+    {
+        EditEngineGifSettings gif;
+        gif.exportMode = 1;
+        gif.fps = 10;
+        return gif;
+    }
+
+private:
+    const int m_patience;
+    mutable std::atomic<int> m_asked{0};
+};
+
+} // namespace
+
+// A GIF at a fixed rate of a file whose pictures lie an hour apart, or whose sound frames last an
+// hour each (so that its last picture is shown for three days): the tens of thousands of pictures
+// between two of the source's, or after its last, end at a stop, and nothing is left.
+TEST(EditEngineCutPlan, AStopEndsAGifAtAFixedRateBetweenAndAfterTheSourcesPictures)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray marker; // the stream header's type: its scale and rate follow 20 bytes on
+    };
+    const Case cases[] = {{"pictures an hour apart", "vids"}, {"sound frames of an hour", "auds"}};
+    const QByteArray ofAnHour = QByteArray::fromHex("100e000001000000"); // little-endian scale and rate
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString fixture = QStringLiteral("avi_mpeg4_mp3.avi");
+        const QString source = damagedCopyOf(fixture, offsetOf(fixture, c.marker) + 20, ofAnHour);
+        const QString dir = TestEnv::makeTempDir();
+        // Shared with the worker, which a run that never ends leaves behind.
+        struct Run
+        {
+            KVN_TimeLine task;
+            ImpatientContext context{1000};
+            JobState job;
+            QString errorText;
+            HRESULT result = S_OK;
+            std::mutex lock;
+            std::condition_variable ended;
+            bool done = false;
+        };
+        const auto run = std::make_shared<Run>();
+        run->task = enginetest::trimTask(source, dir + QStringLiteral("/cut.gif"), 0, 0, timeline::OutType::Gif);
+        std::thread worker([run] {
+            const HRESULT hr = runGifTask(run->task, 0, 0, run->job, run->context, run->errorText);
+            const std::lock_guard hold(run->lock);
+            run->result = hr;
+            run->done = true;
+            run->ended.notify_all();
+        });
+        std::unique_lock hold(run->lock);
+        if (!run->ended.wait_for(hold, std::chrono::seconds(60), [&] { return run->done; })) {
+            hold.unlock();
+            worker.detach();
+            ADD_FAILURE() << "the GIF did not end within 60 s of its stop";
+            continue;
+        }
+        hold.unlock();
+        worker.join();
+        EXPECT_EQ(run->result, E_ABORT) << run->errorText.toStdString();
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+    }
+}
+
+namespace {
+
+// The last millisecond whose 100-ns time fits in 64 bits.
+constexpr std::uint64_t kLastMs = std::numeric_limits<std::int64_t>::max() / kMs;
+
+// Writes `bytes` over the `nth` (0-based) `box` of an MP4, from `at` bytes after its type; false when
+// there are not that many.
+bool patchBox(QByteArray &file, const char *box, int nth, qsizetype at, const QByteArray &bytes)
+{
+    qsizetype found = file.indexOf(QByteArray(box));
+    for (int i = 0; i < nth && found >= 0; ++i)
+        found = file.indexOf(QByteArray(box), found + 4);
+    if (found < 0)
+        return false;
+    file.replace(found + at, bytes.size(), bytes);
+    return true;
+}
+
+} // namespace
+
+// Times a damaged Matroska or MP4 file gives its packets at either end of the 64-bit range of 100-ns
+// times, on the packet copy's road: a subtitle that lasts to the end of 64-bit milliseconds; clusters
+// moved so that the file starts a minute short of the largest time, or so that its last sound frame
+// ends past it; pictures timed in seconds, each lasting 2^32 - 1 of them, so that the later ones lie
+// past 64-bit times, with the pictures' edit list set aside and the sound's kept. Every cut ends
+// with its output or an error that names the source, and leaves nothing behind when it fails (the
+// run is under the sanitizers, which stop an overflow).
+TEST(EditEngineCutPlan, DamagedPacketTimesEndInAnOutputOrAnErrorNamingTheSource)
+{
+    struct Case
+    {
+        const char *what;
+        const char *fixture;
+        std::function<bool(QByteArray &)> damage;
+        std::int64_t start, stop;
+        const char *failure; // a text the error holds; null when the output is written
+    };
+    const auto moveClusters = [](std::uint64_t toMs) {
+        return [toMs](QByteArray &bytes) {
+            return enginetest::retimeClusters(bytes, [toMs](int, std::uint64_t time) { return time + toMs; });
+        };
+    };
+    const Case cases[] = {
+        {"a subtitle lasting to the end of 64-bit milliseconds", "mkv_vp8_vorbis_srt.mkv",
+         [](QByteArray &bytes) {
+             // The first subtitle's block group: its text shortened by the 6 bytes its duration grows by.
+             const qsizetype block = bytes.indexOf(QByteArray::fromHex("a18e8300"));
+             if (block < 0)
+                 return false;
+             bytes.replace(block, 20,
+                           QByteArray::fromHex("a188") + bytes.mid(block + 2, 8) +
+                               QByteArray::fromHex("9b887fffffffffffffff"));
+             return true;
+         },
+         0, 0, nullptr},
+        {"a start a minute short of the largest time, cut from the start", "mkv_h264_aac_long.mkv",
+         moveClusters(kLastMs - 60'000), 0, 0, nullptr},
+        {"a last sound frame that ends past the largest time", "mkv_h264_aac_long.mkv",
+         moveClusters(kLastMs - 48'019 - 10), 1000 * kMs, 0, nullptr},
+        {"pictures past 64-bit times, their edit list set aside", "split_h264_aac.mp4",
+         [](QByteArray &bytes) {
+             return patchBox(bytes, "mdhd", 0, 16, QByteArray::fromHex("00000001")) &&
+                    patchBox(bytes, "stts", 0, 16, QByteArray::fromHex("ffffffff")) &&
+                    patchBox(bytes, "edts", 0, 0, QByteArrayLiteral("free"));
+         },
+         300 * kMs, 0, nullptr},
+        {"sound past 64-bit times, its edit list set aside", "split_h264_aac.mp4",
+         [](QByteArray &bytes) {
+             return patchBox(bytes, "mdhd", 1, 16, QByteArray::fromHex("00000001")) &&
+                    patchBox(bytes, "stts", 1, 16, QByteArray::fromHex("7fffffff")) &&
+                    patchBox(bytes, "edts", 1, 0, QByteArrayLiteral("free"));
+         },
+         300 * kMs, 1500 * kMs, "can't be written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(TestEnv::fixture(QString::fromLatin1(c.fixture)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        ASSERT_TRUE(c.damage(bytes));
+        const QString source = TestEnv::makeTempDir() + u'/' + QString::fromLatin1(c.fixture);
+        QFile damaged(source);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        ASSERT_EQ(damaged.write(bytes), bytes.size());
+        damaged.close();
+        const QString dir = TestEnv::makeTempDir();
+        KVN_TimeLines job;
+        job.timelines.push_back(enginetest::trimTask(source, dir + QStringLiteral("/cut.") + QFileInfo(source).suffix(),
+                                                     c.start, c.stop, 0, -1, -1, -1));
+        const enginetest::JobRun run = enginetest::runJob(job);
         const std::string text = run.errorText.toStdString();
         if (!c.failure) {
             EXPECT_EQ(run.sequence, QStringLiteral("ST")) << text;
