@@ -562,10 +562,11 @@ HRESULT MediaDemuxer::open(std::shared_ptr<ByteStream> bytes, ContainerKind kind
     // counted below.
     const bool rawVideo = ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE &&
                           avcodec_get_type(static_cast<AVCodecID>(ctx->iformat->raw_codec_id)) == AVMEDIA_TYPE_VIDEO;
-    // A length past the range of 100-ns units is damage: the file is measured as one without a length.
-    if (ctx->duration > 0 && ctx->duration != AV_NOPTS_VALUE && ctx->duration <= platform::kEndOfTime / 10 &&
-        !(rawVideo && ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE))
-        d->duration = ctx->duration * 10;
+    // A length past the range of 100-ns units (its conversion gives no time) is damage: the file is
+    // measured as one without a length.
+    const RefTime length = ctx->duration > 0 ? platform::avToUnits(ctx->duration, AV_TIME_BASE_Q) : 0;
+    if (length > 0 && !(rawVideo && ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE))
+        d->duration = length;
 
     const char *name = ctx->iformat->name;
     if (kind == ContainerKind::Mpeg1Stream) {

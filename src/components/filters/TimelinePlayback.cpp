@@ -565,11 +565,11 @@ HRESULT TimelinePlayback::load(const KVN_TimeLine &timeline, const QHash<QString
             seg.stop = clip.stop;
             if (seg.stop <= seg.start) {
                 // An open end: the clip runs to the end of its file. A length past the range of 100-ns
-                // units is damage, taken as none.
+                // units (its conversion gives no time) is damage, taken as none.
                 const AvFormatInputPtr f = openMediaFile(seg.path);
-                seg.stop = f && f->duration > 0 && f->duration <= platform::kEndOfTime / 10
-                               ? av_rescale(f->duration, kOneSecond, AV_TIME_BASE)
-                               : seg.start;
+                const REFERENCE_TIME length =
+                    f && f->duration > 0 ? platform::avToUnits(f->duration, AV_TIME_BASE_Q) : 0;
+                seg.stop = length > 0 ? length : seg.start;
             }
             seg.offset = offset;
             seg.silent = ((clip.flags | t.flags) & 0x1000u) != 0;
