@@ -718,15 +718,15 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
         return hr;
     // At a fixed rate the GIF takes a picture at every step of the clips' span, whatever the source
     // holds there: a damaged header's length would keep the run going for ever.
-    for (const GifClipPlan &p : plans) {
-        if (gif.exportMode == 1 && p.offset + p.span > kLongestFill) {
-            errorText = QStringLiteral("A GIF at a fixed rate of %1 hours, to the end of \"%2\", is longer than the "
-                                       "engine makes (%3 hours)")
-                            .arg((p.offset + p.span) / (3600 * kSecond))
-                            .arg(p.source)
-                            .arg(kLongestFill / (3600 * kSecond));
-            return VFW_E_INVALID_FILE_FORMAT;
-        }
+    const auto tooLong = std::find_if(plans.begin(), plans.end(),
+                                      [](const GifClipPlan &p) { return p.offset + p.span > kLongestFill; });
+    if (gif.exportMode == 1 && tooLong != plans.end()) {
+        errorText = QStringLiteral("A GIF at a fixed rate of %1 hours, to the end of \"%2\", is longer than the "
+                                   "engine makes (%3 hours)")
+                        .arg((tooLong->offset + tooLong->span) / (3600 * kSecond))
+                        .arg(tooLong->source)
+                        .arg(kLongestFill / (3600 * kSecond));
+        return VFW_E_INVALID_FILE_FORMAT;
     }
     QString path;
     hr = outputPathOf(group, plans, path, errorText);

@@ -135,7 +135,8 @@ HRESULT SmartGroup::ClipCut::start()
 
     const AVStream *st = stream();
     m_videoEnd = m_start;
-    // A rate of more than a picture per 100 ns is no rate: as without one, 25 pictures a second.
+    // A rate that states no picture duration (a zero denominator, or more than a picture per 100 ns,
+    // which the group refuses first) is no rate: as without one, 25 pictures a second.
     const std::int64_t stated =
         st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? platform::avToUnits(1, av_inv_q(st->avg_frame_rate)) : 0;
     m_frameDuration = stated > 0 ? stated : 400'000;
