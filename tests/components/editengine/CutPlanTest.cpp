@@ -1,12 +1,12 @@
 #include "MediaCheck.h"
 #include "MatroskaBytes.h"
 
-#include "components/editengine/CEditEngineControl.h"
 #include "components/editengine/FaultPlan.h"
 #include "components/editengine/GifTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 #include "contracts/EditEngineApi.h"
+#include "platform/base/Variant.h"
 
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
@@ -454,34 +454,19 @@ KVN_TimeLines roadJob(Road road, const QString &source, const QString &dir, std:
     return root;
 }
 
-// Runs the job as runJob does, on an engine that makes GIFs of five pictures 0.2 s apart, or with
-// `atARate` of ten pictures a second.
+// Runs the job on an engine that makes GIFs of five pictures 0.2 s apart, or with `atARate` of ten
+// pictures a second.
 enginetest::JobRun runGifJob(const KVN_TimeLines &root, bool atARate)
 {
-    enginetest::JobRun run;
-    run.engine = platform::makeCom<CEditEngineControl>();
-    auto config = platform::ComPtr<IEditEngineControl>(run.engine.get()).as<IModuleConfig>(IID_IModuleConfig);
-    auto recorder = platform::makeCom<enginetest::Recorder>();
-    EXPECT_EQ(run.engine->SetCallback(recorder.get()), S_OK);
     EditEngineGifSettings gif;
     gif.exportMode = atARate ? 1 : 0;
     gif.maxFrames = 5;
     gif.delay = 20;
     gif.fps = 10;
-    const platform::Variant settings(platform::ByteRef{sizeof gif, &gif});
-    EXPECT_EQ(config->SetValue(&editengine::Param::GifSettings, &settings), S_OK);
-    const platform::Variant job(enginetest::jobText(root));
-    EXPECT_EQ(config->SetValue(&editengine::Param::JobText, &job), S_OK);
-    EXPECT_EQ(run.engine->Start(), S_OK);
-    EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
-    EXPECT_EQ(run.engine->SetCallback(nullptr), S_OK);
-    for (const enginetest::Recorder::Event &e : recorder->events())
-        if (e.kind == 'E') {
-            run.errorText = e.text;
-            run.errorCode = e.code;
-        }
-    run.sequence = recorder->sequence();
-    return run;
+    return enginetest::runJob(root, {}, nullptr, [&](IModuleConfig &config) {
+        const platform::Variant settings(platform::ByteRef{sizeof gif, &gif});
+        EXPECT_EQ(config.SetValue(&editengine::Param::GifSettings, &settings), S_OK);
+    });
 }
 
 } // namespace

@@ -57,7 +57,8 @@ QString Recorder::sequence() const
     return s;
 }
 
-JobRun runJob(const KVN_TimeLines &root, const QString &logFolder, const editengine::FaultPlan *faults)
+JobRun runJob(const KVN_TimeLines &root, const QString &logFolder, const editengine::FaultPlan *faults,
+              const std::function<void(IModuleConfig &)> &configure)
 {
     JobRun run;
     run.engine = platform::makeCom<CEditEngineControl>(editengine::TaskRunner(), faults);
@@ -66,6 +67,8 @@ JobRun runJob(const KVN_TimeLines &root, const QString &logFolder, const editeng
         const platform::Variant folder(logFolder);
         EXPECT_EQ(config->SetValue(&editengine::Param::LogFolder, &folder), S_OK);
     }
+    if (configure)
+        configure(*config);
     auto recorder = platform::makeCom<Recorder>();
     EXPECT_EQ(run.engine->SetCallback(recorder.get()), S_OK);
     const platform::Variant job(jobText(root));

@@ -78,8 +78,8 @@ inline Decoded decodeFile(const QString &path, DecodeOptions options = {})
 }
 
 // The end of a job run on a fresh engine (its log in `logFolder`, if given; what goes wrong as
-// `faults` says): the callbacks in order ("ST" for one clean task), the last error text, and the
-// engine for reading results.
+// `faults` says; further settings made by `configure` before the job is given): the callbacks in
+// order ("ST" for one clean task), the last error text, and the engine for reading results.
 struct JobRun
 {
     QString sequence;
@@ -87,7 +87,8 @@ struct JobRun
     std::int32_t errorCode = 0; // the last error's code
     platform::ComPtr<CEditEngineControl> engine;
 };
-JobRun runJob(const KVN_TimeLines &root, const QString &logFolder = {}, const editengine::FaultPlan *faults = nullptr);
+JobRun runJob(const KVN_TimeLines &root, const QString &logFolder = {}, const editengine::FaultPlan *faults = nullptr,
+              const std::function<void(IModuleConfig &)> &configure = {});
 
 // The job as timelines text.
 QString jobText(const KVN_TimeLines &root);
