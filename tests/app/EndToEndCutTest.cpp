@@ -294,38 +294,43 @@ TEST(EndToEndFailures, AFrameAccurateCutOfAnAbsurdFrameRateIsRefused)
     ASSERT_TRUE(program.started());
     // The sound's length: the pictures all lie within the file's first microsecond.
     ASSERT_NO_FATAL_FAILURE(openForEditing(program, script, Opening::Argument, source, 20'400'000));
-    // One fragment, its markers placed after Page Up (a twentieth of the file on) five and ten times.
+    // One fragment, each marker added from the Edit menu where Navigation > Jump to 1/20th Forward,
+    // chosen five times, brings the cursor.
     script.answerPopupMenu(shell::kCmdMarkerKindKeep);
     ASSERT_TRUE(program.click(controls::kCtlMarkerKind)) << "the marker-kind button";
     for (const UINT marker : {shell::kCmdAddBeginMarker, shell::kCmdAddEndMarker}) {
         for (int step = 0; step < 5; ++step)
-            program.command(shell::kCmdJumpTwentiethForward);
-        ASSERT_TRUE(program.enabled(marker));
-        program.command(marker);
+            ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdJumpTwentiethForward));
+        ASSERT_TRUE(choose(program, kEditMenu, marker));
     }
     const Intervals meant = keptIntervals(*program.timeline());
     ASSERT_EQ(meant.size(), 1u);
-    ASSERT_TRUE(program.enabled(shell::kCmdFrameAccuracySmartMode));
-    if (!program.checked(shell::kCmdFrameAccuracySmartMode))
-        program.command(shell::kCmdFrameAccuracySmartMode);
+    if (!program.checked(shell::kCmdFrameAccuracySmartMode)) {
+        ASSERT_TRUE(choose(program, kControlMenu, shell::kCmdFrameAccuracySmartMode));
+    }
     ASSERT_TRUE(program.checked(shell::kCmdFrameAccuracySmartMode));
 
-    const QString output = TestEnv::makeTempDir(q("e2e-rate-out")) + q("/cut.avi");
-    const std::size_t before = script.asked().size();
-    script.answerFileDialog({output});
-    script.answerMessageBox(IDOK, q("frame-accurately"));
-    program.command(shell::kCmdSaveMediaFileAs);
+    // Twice: the refusal leaves nothing behind that changes the second save.
     CSheartailAppView *view = program.view();
-    ASSERT_TRUE(askedThenIdle(program, script, before + 2)) << askedText(script);
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-    const platform::ui::ModalRequest &message = script.asked().back();
-    EXPECT_EQ(message.kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script);
-    EXPECT_TRUE(message.text.contains(source)) << message.text.toStdString();
-    EXPECT_TRUE(message.text.contains(q("2147483647 pictures a second"))) << message.text.toStdString();
-    EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
-    EXPECT_TRUE(QDir(QFileInfo(output).path()).isEmpty());
-    EXPECT_TRUE(view->IsSourceLoaded());
-    EXPECT_EQ(keptIntervals(*program.timeline()), meant);
+    const QString output = TestEnv::makeTempDir(q("e2e-rate-out")) + q("/cut.avi");
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE("save " + std::to_string(pass));
+        const std::size_t before = script.asked().size();
+        script.answerFileDialog({output});
+        script.answerMessageBox(IDOK, q("frame-accurately"));
+        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveMediaFileAs));
+        ASSERT_TRUE(askedThenIdle(program, script, before + 2)) << askedText(script);
+        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        const platform::ui::ModalRequest &message = script.asked().back();
+        EXPECT_EQ(message.kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script);
+        EXPECT_TRUE(message.text.contains(source)) << message.text.toStdString();
+        EXPECT_TRUE(message.text.contains(q("2147483647 pictures a second"))) << message.text.toStdString();
+        EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
+        EXPECT_TRUE(QDir(QFileInfo(output).path()).isEmpty());
+        EXPECT_TRUE(view->IsSourceLoaded());
+        EXPECT_EQ(keptIntervals(*program.timeline()), meant);
+        EXPECT_TRUE(program.checked(shell::kCmdFrameAccuracySmartMode));
+    }
 }
 
 // Screenshot mode (scripts/screenshots): with CLIPWRIGHT_SCREENSHOTS naming a folder that holds
