@@ -3,8 +3,7 @@
 #include "components/slider/FrameIndexSet.h"
 #include "components/slider/SliderModel.h"
 
-#include "timeline/CTimelinesXml.h"
-#include "timeline/CXmlTextBuffer.h"
+#include "OneTrackTimeline.h"
 
 #include "../../common/TestEnv.h"
 #include "common/TimeUnits.h"
@@ -16,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using clipwright::test::TestEnv;
@@ -231,33 +231,23 @@ TEST(SliderConfig, FieldCodedVideoStepsByFieldWhenAsked)
 
 TEST(SliderConfig, ProjectsOffsetEachFileByTheClipsBeforeIt)
 {
-    KVN_TimeLines root;
-    root.SetCount(1);
-    root.timelines[0].SetGroupCount(1);
-    root.timelines[0].groups[0].SetTrackCount(1);
-    KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
-    track.SetClipCount(2);
-    track.clips[0].src = TestEnv::fixture(QStringLiteral("rec_CAM1_0001.mp4"));
-    track.clips[0].start = kSecond / 2;
-    track.clips[0].stop = 3 * kSecond / 2;
-    track.clips[1].src = TestEnv::fixture(QStringLiteral("rec_CAM2_0001.mp4"));
-    track.clips[1].start = 0;
-    track.clips[1].stop = kSecond;
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    const std::vector<KVN_TimeLineClip> clips = {
+        slidertest::clipOf(TestEnv::fixture(QStringLiteral("rec_CAM1_0001.mp4")), kSecond / 2, 3 * kSecond / 2),
+        slidertest::clipOf(TestEnv::fixture(QStringLiteral("rec_CAM2_0001.mp4")), 0, kSecond)};
+    const QString text = slidertest::oneTrackTimeline(clips);
+    ASSERT_FALSE(text.isEmpty());
 
     SliderModel model;
-    ASSERT_EQ(model.LoadTimelineXml(buffer.GetText(), false), S_OK);
+    ASSERT_EQ(model.LoadTimelineXml(text, false), S_OK);
     const auto config = configFor(model, QStringLiteral("/tmp/project.cwp"), 20);
     ASSERT_TRUE(config);
     // Each file's key frames inside its clip, moved to where the clip lies on the timeline.
     std::vector<std::int64_t> expected;
-    for (const std::int64_t k : probeKeyFrames(track.clips[0].src)) {
+    for (const std::int64_t k : probeKeyFrames(clips[0].src)) {
         if (k >= kSecond / 2 && k < 3 * kSecond / 2)
             expected.push_back(k - kSecond / 2);
     }
-    for (const std::int64_t k : probeKeyFrames(track.clips[1].src)) {
+    for (const std::int64_t k : probeKeyFrames(clips[1].src)) {
         if (k < kSecond)
             expected.push_back(k + kSecond);
     }
@@ -364,22 +354,14 @@ TEST(SliderConfig, IndexedFrameTimesAtTheEndOfTheirTypeStepWithoutOverflow)
         QString errorText;
         ASSERT_EQ(mediaindex::write(indexPath, index, errorText), S_OK) << errorText.toStdString();
 
-        KVN_TimeLines root;
-        root.SetCount(1);
-        root.timelines[0].SetGroupCount(1);
-        root.timelines[0].groups[0].SetTrackCount(1);
-        KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
-        track.SetClipCount(2);
-        track.clips[0].src = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
-        track.clips[0].stop = row.firstClipStop;
-        track.clips[1].src = second;
-        track.clips[1].index = indexPath;
-        track.clips[1].stop = kSecond;
-        CTimelinesXml writer;
-        CXmlTextBuffer buffer;
-        ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+        std::vector<KVN_TimeLineClip> clips = {
+            slidertest::clipOf(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), 0, row.firstClipStop),
+            slidertest::clipOf(second, 0, kSecond)};
+        clips[1].index = indexPath;
+        const QString text = slidertest::oneTrackTimeline(std::move(clips));
+        ASSERT_FALSE(text.isEmpty());
         SliderModel model;
-        ASSERT_EQ(model.LoadTimelineXml(buffer.GetText(), false), S_OK);
+        ASSERT_EQ(model.LoadTimelineXml(text, false), S_OK);
         const auto config = configFor(model, QStringLiteral("/tmp/project.cwp"), 20);
         ASSERT_TRUE(config);
         const Variant on(std::int32_t{row.fieldSteps ? 1 : 0});

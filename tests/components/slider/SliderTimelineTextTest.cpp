@@ -1,4 +1,5 @@
 #include "components/slider/SliderModel.h"
+#include "OneTrackTimeline.h"
 
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 using slider::SliderModel;
@@ -213,19 +215,10 @@ TEST(SliderTimelineText, MalformedTextChangesNothingAndKeptMarkersAreClamped)
     }
 
     // A shorter timeline with the markers kept: those past its end go, the end edge moves in.
-    KVN_TimeLines root;
-    root.SetCount(1);
-    root.timelines[0].SetGroupCount(1);
-    root.timelines[0].groups[0].SetTrackCount(1);
-    root.timelines[0].groups[0].tracks[0].SetClipCount(1);
-    KVN_TimeLineClip &clip = root.timelines[0].groups[0].tracks[0].clips[0];
-    clip.src = QStringLiteral("/media/a.mp4");
-    clip.start = 0;
-    clip.stop = 5 * kSecond;
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
-    ASSERT_EQ(model.LoadTimelineXml(buffer.GetText(), true), S_OK);
+    const QString shorter =
+        slidertest::oneTrackTimeline({slidertest::clipOf(QStringLiteral("/media/a.mp4"), 0, 5 * kSecond)});
+    ASSERT_FALSE(shorter.isEmpty());
+    ASSERT_EQ(model.LoadTimelineXml(shorter, true), S_OK);
     KVN_TimeLineView kept;
     ASSERT_EQ(model.GetMarkerList(kept), S_OK);
     EXPECT_EQ(markersOf(kept), (Markers{{0, 2}, {3 * kSecond, 0}, {5 * kSecond, 2}}));
@@ -258,23 +251,13 @@ TEST(SliderTimelineText, ClipTimesAtTheEndsOfTheirTypeLayOutWithoutOverflow)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        KVN_TimeLines root;
-        root.SetCount(1);
-        root.timelines[0].SetGroupCount(1);
-        root.timelines[0].groups[0].SetTrackCount(1);
-        KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
-        for (const Clip &c : row.clips) {
-            KVN_TimeLineClip clip;
-            clip.src = QStringLiteral("/media/a.mp4");
-            clip.start = c.start;
-            clip.stop = c.stop;
-            track.clips.push_back(std::move(clip));
-        }
-        CTimelinesXml writer;
-        CXmlTextBuffer buffer;
-        ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+        std::vector<KVN_TimeLineClip> clips;
+        for (const Clip &c : row.clips)
+            clips.push_back(slidertest::clipOf(QStringLiteral("/media/a.mp4"), c.start, c.stop));
+        const QString text = slidertest::oneTrackTimeline(std::move(clips));
+        ASSERT_FALSE(text.isEmpty());
         SliderModel model;
-        ASSERT_EQ(model.LoadTimelineXml(buffer.GetText(), false), S_OK);
+        ASSERT_EQ(model.LoadTimelineXml(text, false), S_OK);
         EXPECT_EQ(model.GetLength(), row.length);
         std::vector<std::int64_t> offsets;
         for (const SliderModel::Clip &clip : model.Clips())

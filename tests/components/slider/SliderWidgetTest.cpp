@@ -1,4 +1,5 @@
 #include "components/slider/CKVNSliderCtrlWrap.h"
+#include "OneTrackTimeline.h"
 #include "components/slider/SliderWidget.h"
 
 #include "common/TestEnv.h"
@@ -8,8 +9,6 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Window.h"
-#include "timeline/CTimelinesXml.h"
-#include "timeline/CXmlTextBuffer.h"
 #include "components/slider/AudioPeaks.h"
 
 #include <QApplication>
@@ -23,6 +22,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -527,25 +528,14 @@ TEST(SliderWidgetLook, ReviewPictures)
         EXPECT_EQ(image.pixelColor(2, 2), QColor(0x31, 0x31, 0x31));
     }
     // Two files end to end: 20 s of each.
-    KVN_TimeLines root;
-    root.SetCount(1);
-    root.timelines[0].SetGroupCount(1);
-    root.timelines[0].groups[0].SetTrackCount(1);
-    KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
-    track.SetClipCount(2);
-    track.clips[0].src = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
-    track.clips[0].start = 5 * kSecond;
-    track.clips[0].stop = 25 * kSecond;
-    track.clips[1].src = TestEnv::fixture(QStringLiteral("webm_vp9_opus_long.webm"));
-    track.clips[1].start = 0;
-    track.clips[1].stop = 20 * kSecond;
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    const QString text = slidertest::oneTrackTimeline(
+        {slidertest::clipOf(TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv")), 5 * kSecond, 25 * kSecond),
+         slidertest::clipOf(TestEnv::fixture(QStringLiteral("webm_vp9_opus_long.webm")), 0, 20 * kSecond)});
+    ASSERT_FALSE(text.isEmpty());
 
     Fixture f(false);
     f.wrap.GetWidget()->resize(900, 209);
-    ASSERT_EQ(f.c->LoadTimelineXml(buffer.GetText(), false), S_OK);
+    ASSERT_EQ(f.c->LoadTimelineXml(text, false), S_OK);
     SliderSourceDescription project;
     project.sourcePath = QStringLiteral("/tmp/project.cwp");
     project.fileType = 20;
@@ -617,22 +607,11 @@ TEST(SliderWidgetLook, ExtremeLengthsAndClipTimesDrawInBounds)
          false},
         {"a clip near the latest time between two others",
          [&audio](Fixture &f) {
-             KVN_TimeLines root;
-             root.SetCount(1);
-             root.timelines[0].SetGroupCount(1);
-             root.timelines[0].groups[0].SetTrackCount(1);
-             KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
-             track.SetClipCount(3);
-             for (KVN_TimeLineClip &clip : track.clips) {
-                 clip.src = audio;
-                 clip.stop = 10 * kSecond;
-             }
-             track.clips[1].start = kMax - 10 * kSecond;
-             track.clips[1].stop = kMax;
-             CTimelinesXml writer;
-             CXmlTextBuffer buffer;
-             ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
-             ASSERT_EQ(f.c->LoadTimelineXml(buffer.GetText(), false), S_OK);
+             const QString text = slidertest::oneTrackTimeline({slidertest::clipOf(audio, 0, 10 * kSecond),
+                                                                 slidertest::clipOf(audio, kMax - 10 * kSecond, kMax),
+                                                                 slidertest::clipOf(audio, 0, 10 * kSecond)});
+             ASSERT_FALSE(text.isEmpty());
+             ASSERT_EQ(f.c->LoadTimelineXml(text, false), S_OK);
              ASSERT_EQ(f.c->GetLength(), 30 * kSecond);
          },
          true},
