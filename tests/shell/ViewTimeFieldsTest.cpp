@@ -6,12 +6,15 @@
 #include "shell/panels/ITimeFieldsPanelHost.h"
 #include "shell/panels/TimeFieldsPanel.h"
 
+#include "components/slider/SliderApi.h"
 #include "components/slider/SliderWidget.h"
 #include "controls/CSkinEditFramesEx.h"
+#include "controls/TimeFieldText.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
+#include "timeline/TimelineRecords.h"
 #include "timelineedit/CURActionMarkerMove.h"
 
 #include "common/TestEnv.h"
@@ -338,6 +341,68 @@ TEST_F(ViewTypedTimesTest, FrameNumbersFollowTheLoadedClip)
     std::int64_t time = 0;
     ASSERT_EQ(m_view->GetFrameTime(0, 29, &time), S_OK);
     EXPECT_NEAR(static_cast<double>(time), 29.0 * kSecond / 30, 1.0);
+}
+
+// A timeline of two files whose pictures stand at different places within the second: 6.04 s of a
+// 25 fps MP4 whose pictures start on the second (its last at 6.00 s), then Windows Media whose video
+// starts 46 ms after its sound (its pictures from 6.086 s on). Each file's seconds begin at its own
+// first picture: the second file's read 06;00 to 06;24, then 07;00, and the frame steps and the
+// picture shown at a position count the same way.
+TEST_F(ViewTypedTimesTest, EachFilesSecondsBeginAtItsOwnFirstPicture)
+{
+    constexpr std::int64_t kFirstLength = 6 * kSecond + kFrame;
+    constexpr std::int64_t kSecondFirst = kFirstLength + 460'000; // the second file's first picture
+    KVN_TimeLines root;
+    root.SetCount(1);
+    root.timelines[0].SetGroupCount(1);
+    root.timelines[0].groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+    track.SetClipCount(2);
+    track.clips[0].src = clipwright::test::TestEnv::fixture(QStringLiteral("mp4_h264_aac_10s.mp4"));
+    track.clips[0].stop = kFirstLength;
+    track.clips[1].src = clipwright::test::TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2.wmv"));
+    track.clips[1].stop = 20'920'000;
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    m_view->control = &m_control;
+    ASSERT_EQ(m_control.Model().LoadTimelineXml(buffer.GetText(), false), S_OK);
+    SliderSourceDescription project;
+    project.sourcePath = QStringLiteral("/media/two.cwp");
+    project.fileType = 20;
+    ASSERT_EQ(m_control.SetSourceDescription(&project), S_OK);
+    const platform::ComPtr<platform::graph::IModuleConfig> config = m_control.GetConfig();
+    ASSERT_TRUE(config);
+    m_view->SetSliderConfig(config);
+    m_view->SetSourcePath(project.sourcePath);
+
+    const struct
+    {
+        const char *what;
+        std::int64_t time;
+        const char *text;
+    } fields[] = {
+        {"the second file's start, showing its first picture", kFirstLength, "00:00:06;00"},
+        {"its first picture", kSecondFirst, "00:00:06;00"},
+        {"its picture 23", kSecondFirst + 23 * kFrame, "00:00:06;23"},
+        {"its picture 24", kSecondFirst + 24 * kFrame, "00:00:06;24"},
+        {"its picture 25", kSecondFirst + 25 * kFrame, "00:00:07;00"},
+    };
+    for (const auto &row : fields) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(controls::FormatFieldTime(row.time, controls::kTimeFrames, m_view.get(), true).toStdString(),
+                  row.text);
+    }
+    // A frame step from second 6 lands on the second file's picture 24; a position just after it
+    // moves back to it, numbered 24.
+    std::int64_t time = -1;
+    ASSERT_EQ(m_view->GetFrameTime(6 * kSecond, 24, &time), S_OK);
+    EXPECT_EQ(time, kSecondFirst + 24 * kFrame);
+    std::int64_t position = kSecondFirst + 24 * kFrame + 100'000;
+    int index = -1;
+    ASSERT_EQ(m_view->GetFrameInSecond(position, index), S_OK);
+    EXPECT_EQ(position, kSecondFirst + 24 * kFrame);
+    EXPECT_EQ(index, 24);
 }
 
 // The time-fields panel alone on a real timeline control reading the fixture's frames (2 s at

@@ -261,6 +261,22 @@ HRESULT FrameIndexSet::lastKeyFrame(std::int64_t &result)
     return E_FAIL;
 }
 
+HRESULT FrameIndexSet::firstFrameOfFile(std::int64_t time, std::int64_t &result)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_segments.empty())
+        return E_FAIL;
+    Placed &p = m_segments[static_cast<std::size_t>(segmentAt(time))];
+    if (!p.frames)
+        return E_FAIL;
+    const std::vector<FrameEntry> first =
+        segmentEntries(*p.frames, p.segment, p.segment.offset, p.segment.offset, false, false);
+    if (first.empty())
+        return E_FAIL;
+    result = first.front().time;
+    return p.frames->complete() ? S_OK : S_FALSE;
+}
+
 HRESULT FrameIndexSet::firstFrame(std::int64_t &result)
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -58,7 +58,9 @@ HRESULT SliderConfig::GetValue(const GUID *parameter, Variant *value)
     } else if (p == Config::LastKeyFrame) {
         hr = m_frames->lastKeyFrame(result);
     } else if (p == Config::FirstFrame) {
-        hr = m_frames->firstFrame(result);
+        bool ok = false;
+        const std::int64_t time = value->toInt64(&ok);
+        hr = ok ? m_frames->firstFrameOfFile(time, result) : m_frames->firstFrame(result);
     } else if (p == Config::FrameStarts) {
         // The caller's range record, by reference; a block of another size is not one.
         const platform::ByteRef ref = value->toBytes();

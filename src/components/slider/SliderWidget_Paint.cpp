@@ -257,23 +257,37 @@ void SliderWidget::paintWave(QPainter &p, const QRect &r)
             ++at;
         if (at == shown.size())
             break;
-        const Shown &s = shown[at];
-        if (t0 < s.clip.offset)
+        // A column over a boundary between files shows the samples of each file under it, so
+        // that neither file's edge is lost to the pixel grid.
+        double top = 0.0;
+        double bottom = 0.0;
+        bool drawn = false;
+        for (std::size_t i = at; i < shown.size() && shown[i].clip.offset < t1; ++i) {
+            const Shown &s = shown[i];
+            const std::int64_t from = std::max(t0, s.clip.offset);
+            const std::int64_t to = std::min(t1, s.clip.offset + s.clip.length);
+            if (from >= to)
+                continue;
+            // Timeline time to the file's samples; a clip near the latest time stays within it.
+            const double rate = s.peaks->sampleRate / 10'000'000.0;
+            const std::int64_t fileFrom = platform::addSaturated(s.clip.start, from - s.clip.offset);
+            const std::int64_t fileTo = platform::addSaturated(s.clip.start, to - s.clip.offset);
+            std::int16_t low = 0;
+            std::int16_t high = 0;
+            if (!s.peaks->range(static_cast<std::int64_t>(fileFrom * rate), static_cast<std::int64_t>(fileTo * rate) + 1,
+                                low, high))
+                continue;
+            const double h = std::min(1.0, high * s.gain / 32767.0);
+            const double l = std::max(-1.0, low * s.gain / 32767.0);
+            top = drawn ? std::max(top, h) : h;
+            bottom = drawn ? std::min(bottom, l) : l;
+            drawn = true;
+        }
+        if (!drawn)
             continue;
-        // Timeline time to the file's samples. The next column's time may lie past the clip, and
-        // past the latest time for a clip that ends there.
-        const double rate = s.peaks->sampleRate / 10'000'000.0;
-        const std::int64_t fileFrom = s.clip.start + (t0 - s.clip.offset);
-        const std::int64_t fileTo = platform::addSaturated(s.clip.start, t1 - s.clip.offset);
-        const auto from = static_cast<std::int64_t>(fileFrom * rate);
-        const auto to = static_cast<std::int64_t>(fileTo * rate) + 1;
-        std::int16_t low = 0;
-        std::int16_t high = 0;
-        if (!s.peaks->range(from, to, low, high))
-            continue;
-        const int top = mid - static_cast<int>(std::lround(std::min(1.0, high * s.gain / 32767.0) * half));
-        const int bottom = mid - static_cast<int>(std::lround(std::max(-1.0, low * s.gain / 32767.0) * half));
-        p.drawLine(x, top, x, std::max(top, bottom));
+        const int y0 = mid - static_cast<int>(std::lround(top * half));
+        const int y1 = mid - static_cast<int>(std::lround(bottom * half));
+        p.drawLine(x, y0, x, std::max(y0, y1));
     }
 }
 

@@ -107,33 +107,44 @@ std::int64_t TimeFieldsPanel::LastKeyFramePosition() const
     return TimeToPosition(configTime(slider::Config::LastKeyFrame));
 }
 
-std::int64_t TimeFieldsPanel::secondOffset() const
+std::optional<std::int64_t> TimeFieldsPanel::filePicture(std::int64_t time) const
 {
-    if (m_secondOffset)
-        return *m_secondOffset;
     platform::graph::IModuleConfig *config = m_host.SliderConfig();
-    platform::Variant value;
-    const HRESULT hr = config ? config->GetValue(&slider::Config::FirstFrame, &value) : E_FAIL;
+    platform::Variant value(time);
+    if (!config || FAILED(config->GetValue(&slider::Config::FirstFrame, &value)))
+        return std::nullopt;
     bool ok = false;
-    const std::int64_t first = SUCCEEDED(hr) ? value.toInt64(&ok) : 0;
+    const std::int64_t first = value.toInt64(&ok);
     if (!ok || first < 0)
+        return std::nullopt;
+    return first;
+}
+
+std::int64_t TimeFieldsPanel::secondBegins(std::int64_t clock, std::int64_t time) const
+{
+    const std::int64_t second = secondStart(std::max<std::int64_t>(clock, 0));
+    if (second == 0)
         return 0;
-    // Kept once the index is complete; until then its first frames may still change.
-    if (hr == S_OK)
-        m_secondOffset = first % kUnitsPerSecond;
-    return first % kUnitsPerSecond;
+    const std::optional<std::int64_t> first = filePicture(time);
+    return second + (first ? *first % kUnitsPerSecond : 0);
 }
 
 std::int64_t TimeFieldsPanel::secondBegins(std::int64_t clock) const
 {
     const std::int64_t second = secondStart(std::max<std::int64_t>(clock, 0));
-    return second == 0 ? 0 : second + secondOffset();
+    const std::int64_t end = second + kUnitsPerSecond - 1;
+    return secondBegins(second, FieldSecond(end) == second ? end : second);
 }
 
 std::int64_t TimeFieldsPanel::FieldSecond(std::int64_t time) const
 {
-    const std::int64_t offset = secondOffset();
-    return time < offset ? 0 : secondStart(time - offset);
+    const std::optional<std::int64_t> first = filePicture(time);
+    if (!first)
+        return secondStart(std::max<std::int64_t>(time, 0));
+    // The time within a second before the file's first picture shows that picture.
+    const std::int64_t shown = time < *first && *first - time < kUnitsPerSecond ? *first : time;
+    const std::int64_t offset = *first % kUnitsPerSecond;
+    return shown < offset ? 0 : secondStart(shown - offset);
 }
 
 HRESULT TimeFieldsPanel::FrameInSecond(std::int64_t &position, int &index) const
@@ -142,12 +153,12 @@ HRESULT TimeFieldsPanel::FrameInSecond(std::int64_t &position, int &index) const
     // From the second before: pictures that stand off the seconds leave a time ahead of its
     // second's first picture, and that time shows the last picture of the second before.
     std::vector<std::int64_t> times;
-    if (!queryFrameTimes(secondBegins(FieldSecond(time) - kUnitsPerSecond), time + 1, times))
+    if (!queryFrameTimes(secondBegins(FieldSecond(time) - kUnitsPerSecond, time), time + 1, times))
         return E_FAIL;
     index = 0;
     if (!times.empty()) {
         time = times.back();
-        const auto first = std::lower_bound(times.begin(), times.end(), secondBegins(FieldSecond(time)));
+        const auto first = std::lower_bound(times.begin(), times.end(), secondBegins(FieldSecond(time), time));
         index = static_cast<int>(times.end() - first) - 1;
     }
     position = TimeToPosition(time);
@@ -160,22 +171,21 @@ HRESULT TimeFieldsPanel::FrameCountInSecond(std::int64_t time, int *frame)
         return E_POINTER;
     if (!m_host.SliderConfig())
         return E_FAIL;
-    // Counts made in other seconds are not kept.
-    if (const std::int64_t offset = secondOffset(); offset != m_countedOffset) {
-        m_frameCountCache.clear();
-        m_countedOffset = offset;
-    }
+    const std::int64_t begins = secondBegins(FieldSecond(time), time);
     if (const auto it = m_frameCountCache.find(time); it != m_frameCountCache.end()) {
-        *frame = it->second;
-        return S_OK;
+        if (it->second.first == begins) {
+            *frame = it->second.second;
+            return S_OK;
+        }
+        m_frameCountCache.erase(it);
     }
     std::vector<std::int64_t> times;
-    if (!queryFrameTimes(secondBegins(FieldSecond(time)), time, times))
+    if (!queryFrameTimes(begins, time, times))
         return E_FAIL;
     const int count = static_cast<int>(times.size());
     if (m_frameCountCache.size() >= kFrameCountCacheSize)
         m_frameCountCache.erase(m_frameCountCache.begin());
-    m_frameCountCache.emplace(time, count);
+    m_frameCountCache.emplace(time, std::pair{begins, count});
     *frame = count;
     return S_OK;
 }

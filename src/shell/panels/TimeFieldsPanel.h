@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -26,11 +27,7 @@ public:
     explicit TimeFieldsPanel(ITimeFieldsPanelHost &host);
 
     // Another source or configuration: the fields' frame counts are forgotten.
-    void ForgetFrameCounts()
-    {
-        m_frameCountCache.clear();
-        m_secondOffset.reset();
-    }
+    void ForgetFrameCounts() { m_frameCountCache.clear(); }
     std::size_t FrameCountCacheSize() const { return m_frameCountCache.size(); }
 
     // Timeline positions and source times through the control; unchanged without it.
@@ -43,10 +40,11 @@ public:
     // 0 without the configuration interface.
     std::int64_t MovieDurationPosition() const;
     std::int64_t LastKeyFramePosition() const;
-    // The fields count frames in seconds that start where the first picture stands within a
-    // second (the time before it, showing that picture, belongs to the first): each second begins
-    // with a picture, and the field's number is the picture's. The second holding a time, by its
-    // clock time on the fields (a whole number of seconds).
+    // The fields count frames in seconds that start where the first picture of the file holding
+    // the time stands within a second (the time just before that picture, showing it, belongs to
+    // its second): each file's seconds begin with a picture of its own, and the field's number is
+    // the picture's. The second holding a time, by its clock time on the fields (a whole number of
+    // seconds).
     std::int64_t FieldSecond(std::int64_t time) const;
     // The frame shown at position, the last at or before it (looked for from the second before):
     // position moves to it, index is its number in its own second.
@@ -71,9 +69,13 @@ private:
     bool queryFrameTimes(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times) const;
     std::int64_t keyFramePosition(const GUID &parameter, std::int64_t position) const;
     std::int64_t configTime(const GUID &parameter) const;
-    // Where the first picture stands within its second (cached once known; 0 before).
-    std::int64_t secondOffset() const;
-    // The time where the second at a clock time begins.
+    // The first picture of the file holding a time (a time before it belongs to that file); none
+    // without the configuration's answer.
+    std::optional<std::int64_t> filePicture(std::int64_t time) const;
+    // The time where the second at a clock time begins in the file holding `time`.
+    std::int64_t secondBegins(std::int64_t clock, std::int64_t time) const;
+    // The same for a clock time alone: in the file that runs at that second's end when the second
+    // is one of its own, else in the file that runs at its start.
     std::int64_t secondBegins(std::int64_t clock) const;
     // Where a typed position lands: the nearest key frame, or the end when typed past it.
     std::int64_t typedTarget(std::int64_t typed) const;
@@ -81,10 +83,9 @@ private:
     void pushMarkerMove(std::int64_t from, std::int64_t to);
 
     ITimeFieldsPanelHost &m_host;
-    // GUI thread: frame counts by time, forgotten with the source.
-    std::map<std::int64_t, int> m_frameCountCache;
-    mutable std::optional<std::int64_t> m_secondOffset;
-    std::int64_t m_countedOffset = 0; // the seconds' offset the cached counts were made with
+    // GUI thread: frame counts by time with where their second began (a count made while a file's
+    // first picture was not yet known is not kept beyond it), forgotten with the source.
+    std::map<std::int64_t, std::pair<std::int64_t, int>> m_frameCountCache;
 };
 
 } // namespace shell

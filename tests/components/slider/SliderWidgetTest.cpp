@@ -12,6 +12,7 @@
 #include "components/slider/AudioPeaks.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -651,6 +653,80 @@ TEST(SliderWidgetLook, ExtremeLengthsAndClipTimesDrawInBounds)
                 lit += image.pixelColor(f.x(2 * kSecond), y).blue() > 200;
             EXPECT_GT(lit, wave.height() / 4);
         }
+    }
+}
+
+namespace {
+
+// A mono 16-bit PCM WAV at 44.1 kHz: a full-scale burst over its first 5 ms (inside the peaks' first
+// block), then a quiet tone, so that only a column holding the file's start draws tall.
+bool writeBurstWav(const QString &path, int seconds)
+{
+    constexpr int kRate = 44100;
+    const int samples = seconds * kRate;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const auto dataBytes = static_cast<quint32>(samples * 2);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    for (int i = 0; i < samples; ++i) {
+        const qint16 level = i < kRate / 200 ? 30000 : 1000;
+        out << static_cast<qint16>((i / 20) % 2 ? level : -level);
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+} // namespace
+
+// Three files of one length end to end, their boundaries inside pixel columns: the column over each
+// boundary shows the start of the file after it, as the first file's start shows.
+TEST(SliderWidgetLook, TheWaveformShowsEveryFilesStart)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("burst"));
+    std::vector<KVN_TimeLineClip> clips;
+    for (const char *name : {"/a.wav", "/b.wav", "/c.wav"}) {
+        const QString path = folder + QString::fromLatin1(name);
+        ASSERT_TRUE(writeBurstWav(path, 10));
+        clips.push_back(slidertest::clipOf(path, 0, 10 * kSecond));
+    }
+    const QString text = slidertest::oneTrackTimeline(clips);
+    ASSERT_FALSE(text.isEmpty());
+    Fixture f(false);
+    SliderSourceDescription project;
+    project.sourcePath = QStringLiteral("/tmp/project.cwp");
+    project.fileType = 20;
+    project.audioPeaksFolder = TestEnv::makeTempDir(QStringLiteral("peaks"));
+    ASSERT_EQ(f.c->SetSourceDescription(&project), S_OK);
+    ASSERT_EQ(f.c->LoadTimelineXml(text, false), S_OK);
+    ASSERT_EQ(f.c->GetLength(), 30 * kSecond);
+    ASSERT_TRUE(f.widget->Peaks()->waitIdle(60000));
+    QCoreApplication::processEvents();
+    const QImage image = f.widget->Render();
+    const QRect wave = f.widget->WaveRect();
+    ASSERT_GT(wave.height(), 8);
+    const auto lit = [&](int x) {
+        int count = 0;
+        for (int y = wave.top(); y <= wave.bottom(); ++y)
+            count += image.pixelColor(x, y).blue() > 200;
+        return count;
+    };
+    const int tall = wave.height() * 3 / 4;
+    for (const int second : {0, 10, 20}) {
+        SCOPED_TRACE(second);
+        const double x = f.widget->Axis().toX(second * kSecond);
+        if (second > 0) {
+            ASSERT_NE(x, std::floor(x)) << "the boundary lies inside a column";
+        }
+        EXPECT_GE(lit(static_cast<int>(std::floor(x))), tall) << "the file's start";
+        EXPECT_LT(lit(f.x((second + 5) * kSecond)), tall) << "the quiet middle";
     }
 }
 
