@@ -70,6 +70,7 @@ protected:
     {
         if (!obj->isWidgetType())
             return false;
+        RecordInputState(*e);
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

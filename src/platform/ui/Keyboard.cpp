@@ -2,7 +2,9 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QInputEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -14,6 +16,9 @@
 namespace platform::ui {
 
 namespace {
+
+// The modifiers of the last key or mouse event delivered. GUI thread.
+Qt::KeyboardModifiers g_inputModifiers;
 
 struct KeyPair
 {
@@ -349,10 +354,42 @@ QString GetKeyNameText(LPARAM lParam)
     return {};
 }
 
+void RecordInputState(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: {
+        const auto &key = static_cast<const QKeyEvent &>(event);
+        Qt::KeyboardModifiers mods = key.modifiers();
+        // A modifier's own key is held from its press to its release, whichever state the platform
+        // reports with it.
+        const Qt::KeyboardModifier own = key.key() == Qt::Key_Shift     ? Qt::ShiftModifier
+                                         : key.key() == Qt::Key_Control ? Qt::ControlModifier
+                                         : key.key() == Qt::Key_Alt     ? Qt::AltModifier
+                                         : key.key() == Qt::Key_Meta    ? Qt::MetaModifier
+                                                                        : Qt::NoModifier;
+        if (own != Qt::NoModifier)
+            mods.setFlag(own, event.type() != QEvent::KeyRelease);
+        g_inputModifiers = mods;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        g_inputModifiers = static_cast<const QInputEvent &>(event).modifiers();
+        break;
+    default:
+        break;
+    }
+}
+
 std::int16_t GetKeyState(UINT vk)
 {
     constexpr std::int16_t kDown = static_cast<std::int16_t>(0x8000);
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    const Qt::KeyboardModifiers mods = g_inputModifiers;
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     bool down = false;
     switch (vk) {

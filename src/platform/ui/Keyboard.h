@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QEvent;
 class QKeyEvent;
 
 namespace platform::ui {
@@ -119,7 +120,12 @@ UINT MapVirtualKey(UINT code, UINT mapType);
 // extended flag in bit 24), e.g. "Num 7" for 0x47 and "Home" for extended 0x47.
 QString GetKeyNameText(LPARAM lParam);
 
-// GetKeyState: bit 15 set while the key is down (modifiers and mouse buttons only).
+// Notes the modifiers of a key or mouse event as it is delivered (the input translator calls it for
+// every such event); GetKeyState answers from them. GUI thread.
+void RecordInputState(const QEvent &event);
+// GetKeyState: bit 15 set while the key is down (modifiers and mouse buttons only). Modifiers are
+// as of the key or mouse event being handled (the last one delivered), never the live keyboard,
+// which may have moved on by the time a queued event is handled. GUI thread.
 std::int16_t GetKeyState(UINT vk);
 
 // Whether the widget takes typed text (a writable edit field, a spin box, a list box that selects

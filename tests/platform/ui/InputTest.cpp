@@ -3,6 +3,8 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
+#include "common/LiveKeyboard.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace platform::ui;
@@ -29,13 +32,21 @@ public:
     std::vector<Seen> seen;
     LRESULT hitTest = HTCLIENT;
     bool busy = false;
+    // Ctrl and Shift as GetKeyState answered while the last key or mouse message was handled.
+    bool ctrlHeld = false;
+    bool shiftHeld = false;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_NCHITTEST)
             return hitTest;
-        if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYDOWN && message <= WM_SYSCHAR) ||
-            message == WM_MOUSELEAVE || message == WM_SETFOCUS || message == WM_KILLFOCUS)
+        const bool input =
+            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYDOWN && message <= WM_SYSCHAR);
+        if (input) {
+            ctrlHeld = GetKeyState(VK_CONTROL) < 0;
+            shiftHeld = GetKeyState(VK_SHIFT) < 0;
+        }
+        if (input || message == WM_MOUSELEAVE || message == WM_SETFOCUS || message == WM_KILLFOCUS)
             seen.push_back({message, wParam, lParam});
         return Window::WindowProc(message, wParam, lParam);
     }
@@ -249,6 +260,48 @@ TEST(Input, TypingGivesTheKeyThenItsCharactersAndLeavingTheWindowIsReported)
     QApplication::sendEvent(&edit, &leave);
     ASSERT_EQ(edit.seen.size(), 1u);
     EXPECT_EQ(edit.seen[0].message, WM_MOUSELEAVE);
+}
+
+// A handler reads the modifiers its event was made with, even when the live keyboard has moved on
+// by the time the event is handled.
+TEST(Keyboard, KeyStateIsTheStateOfTheEventBeingHandled)
+{
+    struct Row
+    {
+        const char *name;
+        QEvent::Type type;
+        int key; // 0 for a click
+        Qt::KeyboardModifiers mods;
+        Qt::KeyboardModifiers live;
+        bool ctrl;
+        bool shift;
+    };
+    const Row rows[] = {
+        {"Ctrl+Right, Ctrl let go since", QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier, {}, true, false},
+        {"a Shift click, Shift let go since", QEvent::MouseButtonPress, 0, Qt::ShiftModifier, {}, false, true},
+        {"a plain key, Ctrl pressed since", QEvent::KeyPress, Qt::Key_Right, {}, Qt::ControlModifier, false, false},
+        {"Ctrl's own press, let go since", QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, {}, true, false},
+        {"Ctrl's release, pressed since", QEvent::KeyRelease, Qt::Key_Control, {}, Qt::ControlModifier, false, false},
+    };
+    InputWindow top;
+    top.resize(200, 100);
+    top.show();
+    clipwright::test::LiveKeyboard keyboard;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        keyboard.atNextInput(row.live);
+        if (row.key == 0) {
+            QMouseEvent press(row.type, QPointF(5, 5), QPointF(top.mapToGlobal(QPoint(5, 5))), Qt::LeftButton,
+                              Qt::LeftButton, row.mods);
+            QApplication::sendEvent(&top, &press);
+        } else {
+            QKeyEvent key(row.type, row.key, row.mods);
+            QApplication::sendEvent(&top, &key);
+        }
+        ASSERT_EQ(keyboard.reported(), std::optional<Qt::KeyboardModifiers>(row.live)) << "the live keyboard moved on";
+        EXPECT_EQ(top.ctrlHeld, row.ctrl);
+        EXPECT_EQ(top.shiftHeld, row.shift);
+    }
 }
 
 TEST(Keyboard, ScanCodesMapBackToKeysAndTheirNames)
