@@ -11,7 +11,6 @@
 #include "common/Text.h"
 #include "common/Wait.h"
 
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
 #include <QAction>
@@ -24,7 +23,7 @@
 #include <QPointer>
 #include <QtTest/qtestspontaneevent.h>
 
-#include <cstdint>
+#include <cstddef>
 
 namespace dialoginput {
 
@@ -160,21 +159,11 @@ bool keyboardIn(QWidget *window)
            QApplication::activeWindow() == window;
 }
 
-void withCtrlHeld(Program &program, const std::function<void()> &run)
-{
-    CPreferencesDialog *preferences = program.view()->GetPreferencesDialog();
-    preferences->SetKeyStateSource(
-        [](UINT vk) -> std::int16_t { return vk == platform::ui::VK_CONTROL ? std::int16_t(0x8000) : 0; });
-    run();
-    preferences->SetKeyStateSource(&platform::ui::GetKeyState);
-}
-
-bool ctrlOOpensTheFileDialog(Program &program, platform::ui::ModalScript &script)
+bool ctrlOOpensTheFileDialog(platform::ui::ModalScript &script)
 {
     const std::size_t before = script.asked().size();
     script.answerFileDialogCancel();
-    bool pressed = false;
-    withCtrlHeld(program, [&] { pressed = press(Qt::Key_O, Qt::ControlModifier, QString()); });
+    const bool pressed = press(Qt::Key_O, Qt::ControlModifier, QString());
     const bool asked = pressed && script.asked().size() == before + 1 &&
                        script.asked().back().kind == platform::ui::ModalRequest::Kind::FileDialog;
     if (!asked) // the queued answer must not answer a later request

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 
 class CPreferencesDialog;
 class QAction;
@@ -45,10 +44,8 @@ QWidget *controlOf(QWidget *window, int id);
 ::testing::AssertionResult keyboardOnTheView(apptest::Program &program);
 // Whether the keyboard is in the window and the window is the active one.
 bool keyboardIn(QWidget *window);
-// The main window's hotkeys read the Ctrl key as held while `run` gives keys.
-void withCtrlHeld(apptest::Program &program, const std::function<void()> &run);
 // Ctrl+O asks for a file to open (the dialog is cancelled): the main window's shortcuts work.
-bool ctrlOOpensTheFileDialog(apptest::Program &program, platform::ui::ModalScript &script);
+bool ctrlOOpensTheFileDialog(platform::ui::ModalScript &script);
 // The settings file the program writes.
 QString settingsFile();
 

@@ -107,7 +107,7 @@ TEST(EndToEndDialogRoads, EveryWindowGivesTheKeyboardBack)
         row.road(program, script);
         EXPECT_TRUE(
             waitFor([&] { return keyboardIn(program.frame()); }, kReaction, "the keyboard back on the main window"));
-        EXPECT_TRUE(ctrlOOpensTheFileDialog(program, script)) << askedText(script);
+        EXPECT_TRUE(ctrlOOpensTheFileDialog(script)) << askedText(script);
     }
 }
 
