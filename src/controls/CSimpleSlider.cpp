@@ -103,6 +103,13 @@ void CSimpleSliderMediaLibraryPlayer::StartHideTimer()
         SetTimer(simpleSlider::kHideTimer, 10);
 }
 
+void CSimpleSliderMediaLibraryPlayer::SetMouseOverPictures(bool over)
+{
+    m_mouseOverPictures = over;
+    if (!over && isVisible() && !m_mouseOver)
+        StartHideTimer();
+}
+
 void CSimpleSliderMediaLibraryPlayer::Notify(std::uint16_t code)
 {
     sendScroll(m_owner ? m_owner : GetParent(), true, code);
@@ -110,6 +117,7 @@ void CSimpleSliderMediaLibraryPlayer::Notify(std::uint16_t code)
 
 void CSimpleSliderMediaLibraryPlayer::OnLeave()
 {
+    m_mouseOver = false;
     update();
     if (m_autoHide)
         hide();
@@ -121,6 +129,14 @@ bool CSimpleSliderMediaLibraryPlayer::event(QEvent *e)
         QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), m_tooltip(), this);
         return true;
     }
+    if (e->type() == QEvent::Enter) {
+        // Shown under a still mouse, the slider gets an enter but no move: it keeps it shown too.
+        m_mouseOver = true;
+        KillTimer(simpleSlider::kHideTimer);
+    } else if (e->type() == QEvent::Hide) {
+        // A hidden slider has no mouse over it, and may get no leave to say so.
+        m_mouseOver = false;
+    }
     return CSliderBase::event(e);
 }
 
@@ -128,11 +144,16 @@ LRESULT CSimpleSliderMediaLibraryPlayer::WindowProc(UINT message, WPARAM wParam,
 {
     if (message == WM_TIMER && wParam == simpleSlider::kHideTimer) {
         KillTimer(simpleSlider::kHideTimer);
-        hide();
+        // Shown by a move over the pictures, it stays while the mouse is there or over the slider;
+        // the mouse leaving the pictures starts the timer again, leaving the slider hides it.
+        if (!m_mouseOver && !m_mouseOverPictures)
+            hide();
         return 0;
     }
-    if (message == WM_MOUSEMOVE)
+    if (message == WM_MOUSEMOVE) {
+        m_mouseOver = true;
         KillTimer(simpleSlider::kHideTimer);
+    }
     return CSliderBase::WindowProc(message, wParam, lParam);
 }
 

@@ -50,7 +50,8 @@ private:
 };
 
 // The media library preview's slider: 64-bit position and range, posted to its owner window, no
-// mouse capture; with auto-hide it hides itself when the mouse leaves or timer 0 fires.
+// mouse capture; with auto-hide it hides itself when the mouse leaves it, or when timer 0 fires
+// while the mouse is over neither it nor the pictures it is shown on.
 class CSimpleSliderMediaLibraryPlayer : public CSliderBase
 {
 public:
@@ -61,6 +62,9 @@ public:
     std::int64_t GetPos() const { return m_pos; }
     void SetAutoHide(bool autoHide) { m_autoHide = autoHide; }
     void StartHideTimer();
+    // The owner reports the mouse over the pictures or gone from them; gone, the slider hides at the
+    // timer's tick unless the mouse went onto it.
+    void SetMouseOverPictures(bool over);
     void SetOwnerWindow(platform::ui::Window *owner) { m_owner = owner; }
     void SetTooltipCallback(std::function<QString()> callback) { m_tooltip = std::move(callback); }
 
@@ -74,6 +78,10 @@ protected:
 
 private:
     bool m_autoHide = true;
+    // Where the mouse is, as the input events last told: over the slider (entered or moved over it,
+    // not left since) and over the pictures (as the owner reports). GUI thread.
+    bool m_mouseOver = false;
+    bool m_mouseOverPictures = false;
     platform::ui::Window *m_owner = nullptr;
     std::function<QString()> m_tooltip;
 };

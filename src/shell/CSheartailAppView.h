@@ -1081,6 +1081,7 @@ public:
     shell::InputPanel &inputPanel();
     bool PanZoomedVideo(QPoint delta) override;
     void ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen) override;
+    void MouseLeftVideoWindow(CSkinStaticVideoWindow &window) override;
     // The current player's state without waiting (2 running, 32 in transition); 0 without one.
     virtual std::int32_t QueryCurrentPlayerState();
     // -1 without a player, else whether the player that plays has video.

@@ -265,17 +265,21 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         break;
     }
 
-    // Over the preview's video the player's hidden slider shows along its bottom for a while.
+    // Over the preview's video the player's hidden slider shows along its bottom, and stays while
+    // the mouse is over the video or the slider.
     const bool playerTab = m_tabsPanel->tabs().PlayerTabId() != -1 && m_controls.m_projectTabs &&
                            m_controls.m_projectTabs->GetCurSelId() == m_tabsPanel->tabs().PlayerTabId();
     controls::CSimpleSliderMediaLibraryPlayer *slider = m_controls.m_mediaLibraryPlayerSlider.get();
-    if (playerTab && slider && slider->isHidden() && m_controls.m_videoWindow &&
-        m_controls.m_videoWindow->isVisible() && m_controls.m_videoWindow->geometry().contains(point)) {
-        const QRect video(m_controls.m_videoWindow->mapToGlobal(QPoint(0, 0)), m_controls.m_videoWindow->size());
-        const int height = std::min(slider->height(), video.height());
-        slider->setGeometry(video.x(), video.y() + video.height() - height, video.width(), height);
-        slider->show();
-        slider->StartHideTimer();
+    if (playerTab && slider && m_controls.m_videoWindow && m_controls.m_videoWindow->isVisible() &&
+        m_controls.m_videoWindow->geometry().contains(point)) {
+        slider->SetMouseOverPictures(true);
+        if (slider->isHidden()) {
+            const QRect video(m_controls.m_videoWindow->mapToGlobal(QPoint(0, 0)), m_controls.m_videoWindow->size());
+            const int height = std::min(slider->height(), video.height());
+            slider->setGeometry(video.x(), video.y() + video.height() - height, video.width(), height);
+            slider->show();
+            slider->StartHideTimer();
+        }
     }
 
     if (HitTestMediaLibraryHeightSplitter(point) || HitTestPanelSplitter(point))
@@ -284,6 +288,14 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         view->setCursor(Qt::SizeHorCursor);
     else
         view->unsetCursor();
+}
+
+void CSheartailAppView::MouseLeftVideoWindow(CSkinStaticVideoWindow &window)
+{
+    // The preview's slider hides unless the mouse went onto it.
+    if (window.GetCameraIndex() == 0)
+        if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_controls.m_mediaLibraryPlayerSlider.get())
+            slider->SetMouseOverPictures(false);
 }
 
 void CSheartailAppView::OnLButtonDblClk(QPoint point)

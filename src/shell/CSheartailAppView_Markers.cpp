@@ -217,14 +217,7 @@ void CSheartailAppView::OnSetAudioSilence()
 
 void CSheartailAppView::OnClearAllMarkers()
 {
-    // Ctrl+C in a time field copies its text instead.
-    for (controls::CSkinEditFramesEx *field :
-         {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()}) {
-        if (field && hasFocus(field)) {
-            field->CopyToClipboard();
-            return;
-        }
-    }
+    // The command's key copies a focused time field instead (the keys panel); a menu clears.
     m_markerEditor->ClearAllMarkers();
 }
 

@@ -28,6 +28,9 @@ void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibrary
 void CSheartailAppView::DestroyPreviewPlayer()
 {
     m_preview->destroy();
+    // Its slider, which stays while the mouse is over the pictures, goes with them.
+    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_controls.m_mediaLibraryPlayerSlider.get())
+        slider->hide();
     m_gpsTrackStore.Clear();
     InitMap();
 }

@@ -70,6 +70,10 @@ LRESULT CSkinStaticVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_MOUSEWHEEL:
         return 0;
+    case WM_MOUSELEAVE:
+        if (IVideoWindowOwner *target = view())
+            target->MouseLeftVideoWindow(*this);
+        break;
     case WM_SIZE:
         // The players place their pictures by the window's size: every change refits them.
         if (IVideoWindowOwner *target = view())

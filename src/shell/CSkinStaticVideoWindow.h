@@ -25,6 +25,8 @@ public:
     // A drag by delta pans a zoomed video; false when there is none to pan.
     virtual bool PanZoomedVideo(QPoint delta) = 0;
     virtual void ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen) = 0;
+    // The mouse left the window (its moves reach the view while it is over it).
+    virtual void MouseLeftVideoWindow(CSkinStaticVideoWindow &window) = 0;
 
 protected:
     ~IVideoWindowOwner() = default;

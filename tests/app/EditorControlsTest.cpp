@@ -23,6 +23,7 @@
 #include "dialogs/DialogIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
@@ -984,6 +985,53 @@ TEST_P(EditorHistoryTest, RedoOfTheFirstFileLeavesTheFieldAtTheCursor)
     EXPECT_EQ(p.field(controls::kCtlPositionField).GetTime(), cursor)
         << p.field(controls::kCtlPositionField).Edit().text().toStdString();
     EXPECT_TRUE(m_script.unanswered().empty()) << apptest::askedText(m_script);
+}
+
+// After a position typed into its field, which keeps the keyboard, Ctrl+C copies the field's text
+// and leaves the markers alone, while Edit > Clear All Markers chosen from the menu clears them as
+// one step of the history: Undo brings every marker back, Redo clears them again.
+TEST(EditorHistory, ClearAllMarkersFromTheMenuClearsWhileATimeFieldHasTheKeyboard)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac_10s_front.mp4"));
+    Program p({q("clipwright"), source});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.opened(mediatest::decodeFile(source).duration));
+    Program::served();
+    for (const UINT id : {shell::kCmdNextKFrame, shell::kCmdAddBeginMarker, shell::kCmdNextKFrame,
+                          shell::kCmdNextKFrame, shell::kCmdAddEndMarker})
+        p.command(id);
+    ISliderControl &timeline = p.timeline();
+    const auto markers = [&] {
+        std::vector<std::int64_t> times;
+        for (std::int32_t i = 0; i < timeline.GetMarkerCount(); ++i) {
+            SliderMarkerInfo info;
+            if (SUCCEEDED(timeline.GetMarker(i, info)))
+                times.push_back(info.timelineTime);
+        }
+        return times;
+    };
+    const std::vector<std::int64_t> marked = markers();
+    ASSERT_EQ(marked.size(), 4u) << "the two ends and two markers";
+
+    controls::CSkinEditFramesEx &field = p.field(controls::kCtlPositionField);
+    ASSERT_TRUE(p.type(controls::kCtlPositionField, q("00000700")));
+    ASSERT_TRUE(field.isAncestorOf(QApplication::focusWidget())) << "the field keeps the keyboard";
+    ASSERT_EQ(field.Edit().text().toStdString(), "00:00:07;00");
+    platform::ui::SetClipboardText(QString());
+    User().ctrl(Qt::Key_C);
+    Program::served();
+    EXPECT_EQ(platform::ui::GetClipboardText().toStdString(), "00:00:07;00") << "Ctrl+C copies the field";
+    EXPECT_EQ(markers(), marked) << "Ctrl+C in the field clears nothing";
+
+    const QString undoBefore = p.menuText(shell::kCmdUndo);
+    ASSERT_TRUE(apptest::choose(p, apptest::kEditMenu, shell::kCmdClearAllMarkers));
+    EXPECT_EQ(markers().size(), 2u) << "only the two ends are left";
+    EXPECT_TRUE(p.menuText(shell::kCmdUndo).startsWith(q("Undo (Clear All Markers)")))
+        << "after " << undoBefore.toStdString() << ": " << p.menuText(shell::kCmdUndo).toStdString();
+    ASSERT_TRUE(apptest::choose(p, apptest::kEditMenu, shell::kCmdUndo));
+    EXPECT_EQ(markers(), marked) << "Undo brings the markers back";
+    ASSERT_TRUE(apptest::choose(p, apptest::kEditMenu, shell::kCmdRedo));
+    EXPECT_EQ(markers().size(), 2u) << "Redo clears them again";
 }
 
 // Each undo step is named after the command that made it, also where a marker command keeps or cuts

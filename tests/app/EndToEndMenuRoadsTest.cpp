@@ -282,6 +282,98 @@ TEST(EndToEndMenuRoads, ThePreviewShowsTheItemsPicturesLengthAndPosition)
     EXPECT_EQ(duration->GetText(), q("/ 00:00:02;00")) << "the second item's: " << duration->GetText().toStdString();
 }
 
+// The preview's slider as the mouse meets it: a move over the playing pictures shows it along their
+// bottom, it stays while the mouse is over the pictures and then over it, a press on it seeks the
+// preview there, and it hides once the mouse has left it, or left the pictures.
+TEST(EndToEndMenuRoads, ThePreviewsSliderShowsOverItsPicturesSeeksAndHides)
+{
+    const QString folder = TestEnv::makeTempDir(q("e2e-preview-slider"));
+    const DistinctFiles distinct = DistinctFiles::make(folder);
+    ASSERT_EQ(distinct.paths.size(), 3);
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(openThreeOnThePlayerTab(program, script, distinct.paths));
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    press(library, tileAt(*library, 0));
+    QWidget *timeline = view->GetSlider().GetWidget();
+    ASSERT_NE(timeline, nullptr);
+    press(timeline, timeline->rect().center());
+    ASSERT_TRUE(program.click(controls::kCtlPlay)) << "the play button";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            CMpegPlayerAdv *preview = view->GetPreviewMpegPlayer();
+            return preview && preview->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
+        },
+        kWait, "the preview playing"));
+    const auto previewAt = [&] {
+        CMpegPlayerAdv *preview = view->GetPreviewMpegPlayer();
+        return preview ? preview->GetPosition() : std::int64_t{-1};
+    };
+    QWidget *pictures = view->GetCameraVideoWindow(0);
+    controls::CSimpleSliderMediaLibraryPlayer *slider = view->GetMediaLibraryPlayerSlider();
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(pictures->isVisible());
+    ASSERT_FALSE(slider->isVisible());
+
+    const auto move = [](QWidget *widget, QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    const auto leave = [](QWidget *widget) {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget, &event);
+    };
+    // The preview plays on by `by` (100-ns) from where it stands: the program served meanwhile.
+    const auto playedOn = [&](std::int64_t by, const char *what) {
+        const std::int64_t from = previewAt();
+        return waitFor([&] { return previewAt() >= from + by; }, kWait, what);
+    };
+    const QRect area = pictures->rect();
+    for (const QPoint at : {area.center(), area.center() + QPoint(3, 2), QPoint(area.width() / 3, area.height() - 4)})
+        move(pictures, at);
+    EXPECT_TRUE(slider->isVisible()) << "a move over the pictures shows the slider";
+    const QRect shown(pictures->mapToGlobal(QPoint(0, 0)), pictures->size());
+    EXPECT_EQ(slider->geometry().bottom(), shown.bottom()) << "along the pictures' bottom";
+    EXPECT_EQ(slider->geometry().width(), shown.width());
+    ASSERT_TRUE(playedOn(3'000'000, "the preview playing on with the mouse over its pictures"));
+    EXPECT_TRUE(slider->isVisible()) << "the slider stays while the mouse is over the pictures";
+
+    // Down onto the slider: the pictures lose the mouse to it.
+    leave(pictures);
+    move(slider, QPoint(slider->width() / 2, slider->height() / 2));
+    ASSERT_TRUE(playedOn(3'000'000, "the preview playing on with the mouse over the slider"));
+    ASSERT_TRUE(slider->isVisible()) << "the slider stays while the mouse is over it";
+
+    // A press away from where the preview stands seeks it there.
+    const std::int64_t range = slider->GetRange();
+    const int x = previewAt() < range / 2 ? slider->width() * 7 / 8 : slider->width() / 8;
+    const std::int64_t target = slider->PosFromX(x);
+    press(slider, QPoint(x, slider->height() / 2));
+    EXPECT_NEAR(static_cast<double>(previewAt()), static_cast<double>(target), 5'000'000.0)
+        << "pressed at " << target << " of " << range;
+    EXPECT_TRUE(slider->isVisible());
+
+    leave(slider);
+    EXPECT_TRUE(waitFor([&] { return slider->isHidden(); }, kWait, "the slider hidden once the mouse left it"));
+
+    // Shown again over the pictures, and hidden when the mouse leaves them elsewhere.
+    move(pictures, area.center());
+    EXPECT_TRUE(slider->isVisible()) << "shown again";
+    leave(pictures);
+    EXPECT_TRUE(waitFor([&] { return slider->isHidden(); }, kWait, "the slider hidden once the mouse left the pictures"));
+
+    // With the mouse still over the pictures, File > Close takes the preview and its slider away.
+    move(pictures, area.center());
+    EXPECT_TRUE(slider->isVisible()) << "shown once more";
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdClose));
+    EXPECT_TRUE(waitFor([&] { return view->GetPreviewMpegPlayer() == nullptr && slider->isHidden(); }, kWait,
+                        "the preview closed with its slider"));
+}
+
 // Info... of the system menu shows the components the program found, one block each.
 TEST(EndToEndMenuRoads, SystemMenuInfoShowsTheComponents)
 {

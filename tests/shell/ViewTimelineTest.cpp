@@ -14,6 +14,8 @@
 #include "timelineedit/CURActionAddFileToSlider.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timelineedit/CUndoRedoManager.h"
+#include "prefs/PrefsIds.h"
+#include "shell/CommandIds.h"
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FrameWindow.h"
@@ -267,7 +269,8 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
     m_view->OnEditUndo();
     EXPECT_EQ(m_view->control.GetMarkerCount(), 5);
 
-    // Clear All Markers with the focus in a time field copies the field's text instead.
+    // With the focus in a time field, Clear All Markers' key copies the field's text instead, and
+    // the command as a menu sends it clears.
     m_frame.GetWidget()->show();
     m_frame.GetWidget()->activateWindow();
     controls::CSkinEditFramesEx *field = ViewTimelineDriver::positionField(*m_view);
@@ -275,13 +278,12 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
     QApplication::processEvents();
     ASSERT_TRUE(field->isAncestorOf(QApplication::focusWidget()));
     platform::ui::SetClipboardText(QString());
-    m_view->OnClearAllMarkers();
+    m_view->SendMessage(prefs::kHotKeyMessage, shell::kCmdClearAllMarkers, 'C');
     EXPECT_EQ(m_view->control.GetMarkerCount(), 5);
     EXPECT_FALSE(platform::ui::GetClipboardText().isEmpty());
-    m_view->GetWidget()->setFocus();
-    QApplication::processEvents();
-    m_view->OnClearAllMarkers();
+    m_view->SendMessage(WM_COMMAND, shell::kCmdClearAllMarkers);
     EXPECT_EQ(m_view->control.GetMarkerCount(), 2);
+    EXPECT_TRUE(field->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(ViewTimelineTest, FilesAddedToAnotherTabSwapItsTimelineText)

@@ -10,6 +10,7 @@
 #include "shell/EditingTabs.h"
 #include "shell/ViewControls.h"
 
+#include "controls/CSkinEditFramesEx.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/Keyboard.h"
@@ -48,6 +49,18 @@ bool KeysPanel::isTimeFieldFocused() const
     const QWidget *focus = QApplication::focusWidget();
     return isInside(m_controls.m_editPosition.get(), focus) || isInside(m_controls.m_editBegin.get(), focus) ||
            isInside(m_controls.m_editEnd.get(), focus);
+}
+
+void KeysPanel::copyFocusedTimeField() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()}) {
+        if (isInside(field, focus)) {
+            field->CopyToClipboard();
+            return;
+        }
+    }
 }
 
 bool KeysPanel::isSearchBoxFocused() const
@@ -177,6 +190,15 @@ LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
             run(action);
         break;
     case kCmdClearAllMarkers:
+        // The key (Ctrl+C unless reassigned) copies a focused time field's text; the menu item,
+        // which has no such rule, always clears.
+        if (!editItemEnabled(action))
+            break;
+        if (timeField)
+            copyFocusedTimeField();
+        else
+            run(action);
+        break;
     case kCmdKeepSelectedFragment:
     case kCmdInvertTimeLineFragments:
     case kCmdCutOutSelectedFragment:
