@@ -4,6 +4,7 @@
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/MediaLibraryCommandsPanel.h"
+#include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
@@ -14,6 +15,8 @@
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "media/ProbeIds.h"
+#include "medialib/MediaFileList.h"
+#include "medialib/MediaLibraryItemInfo.h"
 #include "player/StreamInfo.h"
 #include "timelineedit/CURActionAddFileToSlider.h"
 #include "timelineedit/CURActionKeyFrameCheckBox.h"
@@ -25,6 +28,8 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 // The marker and interval edits through the marker editor, the time fields and selection label
 // that follow the timeline, and the rewrite of a timeline without some of its clips.
@@ -165,10 +170,25 @@ void CSheartailAppView::applyTimelineTextStep(CURActionAddFileToSlider &action)
         RemoveFilesFromTimeline(true, false);
         return;
     }
-    m_tabsPanel->SetTabTimelineText(m_tabsPanel->tabs().ActiveTabId(), text);
-    ActivateEditingTab(m_tabsPanel->tabs().ActiveTabId());
+    const int tab = m_tabsPanel->tabs().ActiveTabId();
+    m_tabsPanel->SetTabTimelineText(tab, text);
+    ActivateEditingTab(tab);
     if (action.m_direction == 0 && action.m_hasAfterState != 0)
         restoreSnapshotMarkers(*action.m_pAfter);
+    // Items a removal gave back belong to the tab again, in the timeline's order, which the
+    // snapshots of later steps keep.
+    ISliderControl *control = TimelineControl();
+    KVN_TimeLine shown;
+    if (!action.m_libraryItems || action.m_direction != 1 || !control || FAILED(control->GetTimeline(shown)) ||
+        shown.groups.empty() || shown.groups[0].tracks.empty())
+        return;
+    std::vector<std::int32_t> ids;
+    for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips)
+        if (const MediaLibraryItemInfo *item = mediaLibraryItems().findByPath(clip.src);
+            item && std::find(ids.begin(), ids.end(), item->GetItemId()) == ids.end())
+            ids.push_back(item->GetItemId());
+    m_tabsPanel->setTabItems(tab, ids);
+    m_mediaLibrary->HighlightActiveTabItems();
 }
 
 // ---- commands ----

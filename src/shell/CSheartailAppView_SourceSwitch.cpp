@@ -308,8 +308,9 @@ void CSheartailAppView::restoreSnapshotMarkers(const TimelineState &snapshot)
     control->RemoveAllMarkers();
     for (const SliderMarkerInfo &marker : snapshot.markers)
         (void)control->AddMarkerRecord(marker);
-    // The load before put the cursor and the fields at the start.
-    followChangedFiles(snapshot.position < control->GetLength() ? snapshot.position : 0);
+    // The load before put the cursor and the fields at the start; a snapshot's cursor may stand at
+    // its timeline's end.
+    followChangedFiles(snapshot.position <= control->GetLength() ? snapshot.position : 0);
 }
 
 void CSheartailAppView::followChangedFiles(std::int64_t position)

@@ -7,10 +7,12 @@
 #include "controls/CSkinProjectTab.h"
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
 #include "dialogs/DialogIds.h"
+#include "editing/PreviewProject.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "shell/CommandIds.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
 
 #include "common/MediaDecode.h"
@@ -18,6 +20,7 @@
 #include "common/Wait.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPoint>
@@ -469,5 +472,174 @@ TEST(EndToEndTimelineDelete, DeletedFilesComeBackByUndoAndEveryStateSaves)
     }
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
+
+// Three files of 6, 8 and 10 s kept apart from the library, loaded as a project, with a cut from
+// the middle of the first into the second and one inside the third, marked with the Cut kind; the
+// cursor typed to `cursor`. The timeline before the last marker is kept in `beforeLastMarker`.
+void editThreeLengths(Program &program, platform::ui::ModalScript &script, const QString &folder, const char *cursor,
+                      std::string &beforeLastMarker)
+{
+    std::vector<editing::PreviewClipSource> clips;
+    std::int64_t length = 0;
+    for (const char *name : {"mp4_h264_aac_6s.mp4", "mp4_h264_aac_8s.mp4", "mp4_h264_aac_10s.mp4"}) {
+        const QString path = folder + u'/' + QString::fromLatin1(name);
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(name)), path)) << name;
+        clips.push_back({path, QString(), mediatest::decodeFile(path).duration});
+        length += clips.back().duration;
+    }
+    KVN_TimeLines root;
+    editing::BuildPreviewProject(clips, {0, 0, -1}, root);
+    const QString project = folder + q("/three.cwp");
+    CTimelinesXml writer;
+    ASSERT_TRUE(SUCCEEDED(writer.Save(project, root, nullptr, true)));
+    script.answerFileDialog({project});
+    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject));
+    CSheartailAppView *view = program.view();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return view->IsSourceLoaded() && program.timeline() && program.idle() &&
+                   view->GetMediaLibraryControl()->GetItemCount() == 3 &&
+                   std::llabs(program.timeline()->GetLength() - length) <= 400'000;
+        },
+        kWait, "the three files on the timeline"))
+        << askedText(script);
+    ASSERT_NO_FATAL_FAILURE(chooseCutKind(program, script));
+    for (const auto &[typed, command] :
+         {std::pair{"00000300", shell::kCmdAddBeginMarker}, std::pair{"00001000", shell::kCmdAddEndMarker},
+          std::pair{"00001700", shell::kCmdAddBeginMarker}, std::pair{"00002000", shell::kCmdAddEndMarker}}) {
+        ASSERT_TRUE(typePosition(program, typed));
+        if (command == shell::kCmdAddEndMarker)
+            beforeLastMarker = shownTimeline(program);
+        ASSERT_TRUE(choose(program, kEditMenu, command)) << typed;
+    }
+    ASSERT_TRUE(typePosition(program, cursor));
+    ASSERT_TRUE(waitIdle(program));
+    ASSERT_EQ(joined(keptIntervals(*program.timeline())).size(), 3u) << shownTimeline(program);
+}
+
+// Where the cursor stands: the timeline's position, and the time the position field reads.
+std::string cursorText(Program &program)
+{
+    const auto *field =
+        dynamic_cast<controls::CSkinEditFramesEx *>(program.view()->GetDlgItem(controls::kCtlPositionField));
+    return "at " + std::to_string(program.timeline()->GetPosition()) + ", the field reads " +
+           std::to_string(field ? field->GetTime() : -1);
+}
+
+enum class Road { LibraryOnPlayerTab, LibraryOnProjectTab, DeleteCurrentVideo, DeleteAllFiles };
+
+struct HistoryRow
+{
+    const char *name;
+    Road road;
+    int removed;        // the library tile taken, or the file the cursor stands on
+    const char *cursor; // typed before the act
+};
+
+// The files lie at 0-6, 6-14 and 14-24 s; the last one's removal leaves the cursor at 14 s on the
+// timeline's end.
+const HistoryRow kHistoryRows[] = {
+    {"FirstFromThePlayerTab", Road::LibraryOnPlayerTab, 0, "00001600"},
+    {"MiddleFromThePlayerTab", Road::LibraryOnPlayerTab, 1, "00001600"},
+    {"LastFromThePlayerTab", Road::LibraryOnPlayerTab, 2, "00001400"},
+    {"LastFromTheProjectTab", Road::LibraryOnProjectTab, 2, "00001400"},
+    {"DeleteCurrentVideoLast", Road::DeleteCurrentVideo, 2, "00001400"},
+    {"DeleteAllFiles", Road::DeleteAllFiles, -1, "00001600"},
+};
+
+class EndToEndRemovalHistory : public ::testing::TestWithParam<HistoryRow>
+{};
+
+// Kept apart, every removal is one step of the edited tab's history on every road: Undo gives back
+// the files, their cuts, markers and the cursor exactly, and the steps before it stay to be undone;
+// Redo gives back what the act left, the cursor included, and a project saved then names only the
+// files the timeline holds.
+TEST_P(EndToEndRemovalHistory, UndoAndRedoGiveBackEachSideOfTheRemoval)
+{
+    const HistoryRow &row = GetParam();
+    const StoredControlOption apart("SyncMedialibraryAndTimeline", 0, 1);
+    const QString folder = TestEnv::makeTempDir(q("e2e-removal-history"));
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    std::string beforeLastMarker;
+    ASSERT_NO_FATAL_FAILURE(editThreeLengths(program, script, folder, row.cursor, beforeLastMarker));
+    CSheartailAppView *view = program.view();
+    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
+    const QStringList names = libraryNames(*library);
+    const std::string before = shownTimeline(program);
+    const std::string cursorBefore = cursorText(program);
+
+    const int projectTab = view->panels().tabs.tabs().ActiveTabId();
+    switch (row.road) {
+    case Road::LibraryOnPlayerTab:
+        ASSERT_NO_FATAL_FAILURE(clickTab(program, view->panels().tabs.tabs().PlayerTabId()));
+        [[fallthrough]];
+    case Road::LibraryOnProjectTab:
+        press(library, tileAt(*library, row.removed));
+        script.answerDialog(dialogs::mediaLibraryDelete::kTemplate, 1); // Yes
+        ASSERT_NO_FATAL_FAILURE(libraryMenu(program, script, row.removed, controls::kCmdLibraryRemove));
+        ASSERT_TRUE(waitIdle(program));
+        EXPECT_EQ(library->GetItemCount(), 2);
+        if (row.road == Road::LibraryOnPlayerTab) {
+            ASSERT_NO_FATAL_FAILURE(clickTab(program, projectTab));
+            ASSERT_TRUE(waitFor([&] { return view->IsSourceLoaded() && program.idle(); }, kWait, "the project's tab"));
+        }
+        break;
+    case Road::DeleteCurrentVideo:
+        (void)timelineMenu(program, script, shell::kCmdContextDeleteCurrentVideo);
+        break;
+    case Road::DeleteAllFiles:
+        (void)timelineMenu(program, script, shell::kCmdContextDeleteAllFiles);
+        break;
+    }
+    ASSERT_TRUE(waitIdle(program));
+    const std::string after = shownTimeline(program);
+    const std::string cursorAfter = row.road == Road::DeleteAllFiles ? std::string() : cursorText(program);
+    ASSERT_NE(after, before);
+
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo)) << "Undo of the removal";
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), before) << "Undo gives back the edit before";
+    EXPECT_EQ(cursorText(program), cursorBefore) << "and the cursor";
+    EXPECT_EQ(libraryNames(*library), names);
+    const std::vector<std::int32_t> *held = view->panels().tabs.tabs().FindItemIds(projectTab);
+    EXPECT_EQ(held ? held->size() : 0u, 3u) << "the tab holds every file again";
+
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo)) << "Redo of the removal";
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), after) << "Redo gives back the edit after";
+    if (row.road == Road::DeleteAllFiles) {
+        // The project names no file of the empty timeline.
+        const QString project = folder + q("/emptied.cwp");
+        script.answerFileDialog({project});
+        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveProjectAs));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(project) && program.idle(); }, kWait, "the project saved"))
+            << askedText(script);
+        CTimelinesXml reader;
+        KVN_TimeLine saved;
+        ASSERT_EQ(reader.LoadFile(project), S_OK);
+        ASSERT_TRUE(SUCCEEDED(reader.ReadTimeline(saved)));
+        QStringList listed;
+        if (saved.view && saved.view->timelineFiles)
+            for (const KVN_TimeLineFileEntry &entry : saved.view->timelineFiles->entries)
+                listed << QFileInfo(entry.src).fileName();
+        EXPECT_EQ(listed.join(q(", ")).toStdString(), "") << "the project's timeline files";
+    } else {
+        EXPECT_EQ(cursorText(program), cursorAfter) << "Redo puts the cursor where the removal left it";
+    }
+
+    // The removal undone again, then the step before it: the last marker goes.
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo)) << "Undo of the removal again";
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), before);
+    ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo)) << "Undo of Add End Marker";
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_EQ(shownTimeline(program), beforeLastMarker) << "the step before the removal is undone";
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndToEndRemovalHistory, ::testing::ValuesIn(kHistoryRows),
+                         [](const ::testing::TestParamInfo<HistoryRow> &info) { return std::string(info.param.name); });
 
 } // namespace

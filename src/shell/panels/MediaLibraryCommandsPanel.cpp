@@ -26,6 +26,7 @@
 #include "medialib/MediaFileList.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
+#include "timelineedit/CUndoRedoManager.h"
 #include "components/slider/SliderApi.h"
 
 #include "platform/ui/Clipboard.h"
@@ -238,15 +239,17 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
             usedPaths.append(item->m_path);
     }
     if (!usedPaths.isEmpty()) {
-        // Out of every timeline: the histories, the stored tabs' and the edited one.
-        removeItemsFromTimelines(usedPaths);
-        // The edited timeline loses them as one undo step, the other files keeping their markers;
-        // then the stored timelines.
-        KVN_TimeLine shown;
+        // Each used item comes back by Undo in one tab's history: the edited tab's when its
+        // timeline shows the item, else the first other tab holding it, whose stored timeline
+        // loses the file as one step. Every other history is cut where it would bring a removed
+        // file back.
+        const int active = m_tabsPanel.tabs().ActiveTabId();
         ISliderControl *slider = m_host.timelineControl();
-        if (slider && !m_tabsPanel.tabs().IsPlayerTabActive() && m_source.Source().loaded &&
-            SUCCEEDED(slider->GetTimeline(shown)) && !shown.groups.empty() && !shown.groups[0].tracks.empty()) {
-            std::vector<std::int32_t> edited;
+        const bool editing = slider && !m_tabsPanel.tabs().IsPlayerTabActive() && m_source.Source().loaded;
+        KVN_TimeLine shown;
+        std::vector<std::int32_t> edited;
+        if (editing && SUCCEEDED(slider->GetTimeline(shown)) && !shown.groups.empty() &&
+            !shown.groups[0].tracks.empty()) {
             for (const std::int32_t id : removed)
                 if (const MediaLibraryItemInfo *item = m_library.FindById(id))
                     for (const KVN_TimeLineClip &clip : shown.groups[0].tracks[0].clips)
@@ -254,9 +257,36 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
                             edited.push_back(id);
                             break;
                         }
-            removeItemFilesFromTab(m_tabsPanel.tabs().ActiveTabId(), edited);
         }
+        std::map<int, std::vector<std::int32_t>> stored;
+        for (const std::int32_t id : removed) {
+            if (!used.count(id) || std::find(edited.begin(), edited.end(), id) != edited.end())
+                continue;
+            if (const int tab = editingTabHolding(id); tab != -1 && !(editing && tab == active))
+                stored[tab].push_back(id);
+        }
+        std::map<int, QStringList> givenBack;
+        const auto pathsOf = [this](const std::vector<std::int32_t> &ids) {
+            QStringList paths;
+            for (const std::int32_t id : ids)
+                if (const MediaLibraryItemInfo *item = m_library.FindById(id))
+                    paths.append(item->m_path);
+            return paths;
+        };
+        if (!edited.empty())
+            givenBack[active] = pathsOf(edited);
+        std::map<int, QString> textsBefore;
+        for (const auto &[tab, ids] : stored) {
+            givenBack[tab] = pathsOf(ids);
+            if (const QString *text = m_tabsPanel.tabs().FindTimelineText(tab))
+                textsBefore[tab] = *text;
+        }
+        removeItemsFromTimelines(usedPaths, givenBack);
+        if (!edited.empty())
+            removeItemFilesFromTab(active, edited);
         m_host.removeFilesFromTabTimelines(usedPaths);
+        for (const auto &[tab, ids] : stored)
+            pushStoredTabRemoval(tab, textsBefore[tab], ids);
     }
     for (std::size_t i = removed.size(); i-- > 0;)
         removeItemById(removed[i], i == 0);
@@ -286,19 +316,38 @@ void MediaLibraryCommandsPanel::removeItemsInStep(const std::vector<std::int32_t
     m_library.HighlightActiveTabItems();
 }
 
-void MediaLibraryCommandsPanel::removeItemFilesFromTab(int tab, const std::vector<std::int32_t> &ids)
+std::shared_ptr<RemovedLibraryItems> MediaLibraryCommandsPanel::removedItems(const std::vector<std::int32_t> &ids) const
 {
     auto removed = std::make_shared<RemovedLibraryItems>();
-    QStringList paths;
     const medialib::MediaFileList &items = m_library.Items();
     for (std::size_t position = 0; position < items.size(); ++position)
-        if (std::find(ids.begin(), ids.end(), items[position].GetItemId()) != ids.end()) {
+        if (std::find(ids.begin(), ids.end(), items[position].GetItemId()) != ids.end())
             removed->entries.push_back(
                 {items[position], position, items[position].m_partner ? items[position].m_partner->m_path : QString()});
-            paths.append(items[position].m_path);
-        }
+    return removed;
+}
+
+void MediaLibraryCommandsPanel::removeItemFilesFromTab(int tab, const std::vector<std::int32_t> &ids)
+{
+    std::shared_ptr<RemovedLibraryItems> removed = removedItems(ids);
+    QStringList paths;
+    for (const RemovedLibraryItems::Entry &entry : removed->entries)
+        paths.append(entry.item.m_path);
     if (!paths.isEmpty())
         (void)m_host.removeLibraryFilesFromTab(tab, paths, std::move(removed));
+}
+
+void MediaLibraryCommandsPanel::pushStoredTabRemoval(int tab, const QString &textBefore,
+                                                     const std::vector<std::int32_t> &ids)
+{
+    const QString *textAfter = m_tabsPanel.tabs().FindTimelineText(tab);
+    if (!textAfter || textBefore.isEmpty() || *textAfter == textBefore)
+        return;
+    auto action = std::make_unique<CURActionAddFileToSlider>(1);
+    action->m_textBefore = textBefore;
+    action->m_textAfter = *textAfter;
+    action->m_libraryItems = removedItems(ids);
+    (void)m_tabsPanel.undoManager(tab).Push(std::move(action));
 }
 
 void MediaLibraryCommandsPanel::giveBackItems(const IRemovedLibraryItems &removed)

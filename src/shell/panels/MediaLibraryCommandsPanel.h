@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CKVNSliderCtrlWrap;
@@ -132,8 +133,9 @@ public:
     // The edited timeline's clips of the items take the items' current index files.
     void matchTimelineIndexes(const std::vector<std::int32_t> &ids);
     // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
-    // second-camera companion), so that undo cannot bring a removed file back.
-    void removeItemsFromTimelines(const QStringList &paths);
+    // second-camera companion), so that undo cannot bring a removed file back; a tab's history
+    // keeps the steps that use the files given back by its own removal step (`givenBack`, by tab).
+    void removeItemsFromTimelines(const QStringList &paths, const std::map<int, QStringList> &givenBack = {});
     // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
     // the editing player does not play, and files; the drop answers the effect it took.
     std::uint32_t timelineDragOver(const QMimeData &data) const;
@@ -146,8 +148,13 @@ private:
     int editingTabHolding(std::int32_t id) const;
     // The removal with the timelines in step with the library, when items remain.
     void removeItemsInStep(const std::vector<std::int32_t> &ids);
+    // The items as a removal takes them, each with its place in the library.
+    std::shared_ptr<RemovedLibraryItems> removedItems(const std::vector<std::int32_t> &ids) const;
     // The items' files out of the tab's timeline as one undo step that can give the items back.
     void removeItemFilesFromTab(int tab, const std::vector<std::int32_t> &ids);
+    // The items' files, gone from a tab's stored timeline (once `textBefore`), as one step of that
+    // tab's history that gives the items back.
+    void pushStoredTabRemoval(int tab, const QString &textBefore, const std::vector<std::int32_t> &ids);
     // Removes the item's tile and the item; its camera partner and the tabs forget it.
     void removeItemById(std::int32_t id, bool redraw);
     // Writes a rewritten timeline to the view's project file (made on first use); false on failure.

@@ -358,18 +358,30 @@ void MediaLibraryCommandsPanel::matchTimelineIndexes(const std::vector<std::int3
     (void)m_host.loadDroppedProject(m_tabsPanel.tempProjectPath(), *timeline.view, 0);
 }
 
-void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &paths)
+void MediaLibraryCommandsPanel::removeItemsFromTimelines(const QStringList &paths,
+                                                         const std::map<int, QStringList> &givenBack)
 {
-    QStringList removed = paths;
+    QStringList all = paths;
     for (const QString &path : paths)
         if (const MediaLibraryItemInfo *item = m_library.FindByPath(path); item && item->m_partner)
-            removed.append(item->m_partner->m_path);
-    const auto names = [&removed](const QString &path) { return removed.contains(path, Qt::CaseInsensitive); };
-    const auto textUses = [&removed](const QString &text) {
-        return std::any_of(removed.begin(), removed.end(),
-                           [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
-    };
+            all.append(item->m_partner->m_path);
+    // A history whose own removal step gives files back keeps the steps that use them.
+    std::map<const CUndoRedoManager *, QStringList> kept;
+    for (const auto &[tab, back] : givenBack)
+        if (const CUndoRedoManager *manager = m_tabsPanel.tabs().FindUndoManager(tab))
+            kept[manager] = back;
     m_tabsPanel.forEachUndoManager([&](CUndoRedoManager &manager) {
+        QStringList removed = all;
+        if (const auto found = kept.find(&manager); found != kept.end())
+            for (const QString &path : found->second)
+                removed.removeAll(path);
+        if (removed.isEmpty())
+            return;
+        const auto names = [&removed](const QString &path) { return removed.contains(path, Qt::CaseInsensitive); };
+        const auto textUses = [&removed](const QString &text) {
+            return std::any_of(removed.begin(), removed.end(),
+                               [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
+        };
         for (std::int32_t position = 0; position < manager.GetCount(); ++position) {
             const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager.GetAction(position));
             if (!action)

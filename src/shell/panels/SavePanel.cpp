@@ -1007,7 +1007,8 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
     }
 
     view.timelineFiles = std::make_unique<KVN_TimeLineFileList>();
-    if (ISliderControl *slider = m_steps.TimelineControl()) {
+    // Without a source the timeline holds no file, whatever the control still keeps.
+    if (ISliderControl *slider = m_source.Source().path.isEmpty() ? nullptr : m_steps.TimelineControl()) {
         KVN_TimeLine full;
         if (SUCCEEDED(slider->GetTimeline(full)) && !full.groups.empty() && !full.groups[0].tracks.empty()) {
             for (const KVN_TimeLineClip &clip : full.groups[0].tracks[0].clips)
