@@ -171,6 +171,11 @@ public:
     void UpdateCurrentPairFromPosition();
     // The current pair from the control (a lone second moves into the first).
     void TakeCurrentPair();
+    // The fields follow the cursor: the control's current pair (the one around the cursor, or the
+    // one selected) is taken, and the selection fields and the marker time fields show it. Every
+    // road that moves the cursor ends here, so that Save Selected Fragment and the typed begin and
+    // end act on the pair shown.
+    void FollowCursor();
     void SetCurrentPair(std::int32_t first, std::int32_t second);
     bool CanRemoveMarkers() const;
     // The cursor to a time (aligned, at least 0); nothing while the control is busy.

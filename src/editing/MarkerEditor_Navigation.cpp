@@ -61,6 +61,15 @@ void MarkerEditor::TakeCurrentPair()
     SetCurrentPair(first, second);
 }
 
+void MarkerEditor::FollowCursor()
+{
+    if (!ready())
+        return;
+    TakeCurrentPair();
+    m_host.UpdateSelectionFields(false);
+    m_host.UpdateMarkerTimeFields();
+}
+
 void MarkerEditor::SetCurrentPair(std::int32_t first, std::int32_t second)
 {
     m_pair[0] = first;
@@ -164,13 +173,16 @@ void MarkerEditor::JumpToStart()
     ResetMarkerSelection();
     const std::int64_t time = correct(0);
     m_currentPosition = time;
-    if (slider()->IsBusy() || m_movedMarker < 0) {
+    const bool cursor = slider()->IsBusy() || m_movedMarker < 0;
+    if (cursor) {
         m_host.ShowPosition(time);
         slider()->SetPosition(time);
     } else {
         MoveMarkerTo(m_movedMarker, time);
     }
     seekToPosition(time);
+    if (cursor)
+        FollowCursor();
 }
 
 void MarkerEditor::JumpToEnd()
@@ -180,13 +192,16 @@ void MarkerEditor::JumpToEnd()
     ResetMarkerSelection();
     const std::int64_t time = correct(GetMovieLength());
     m_currentPosition = time;
-    if (slider()->IsBusy() || m_movedMarker < 0) {
+    const bool cursor = slider()->IsBusy() || m_movedMarker < 0;
+    if (cursor) {
         m_host.ShowPosition(time);
         slider()->SetPosition(time);
     } else {
         MoveMarkerTo(m_movedMarker, time);
     }
     seekToPosition(time);
+    if (cursor)
+        FollowCursor();
 }
 
 void MarkerEditor::JumpBy(std::int64_t offset, bool forward)
@@ -227,7 +242,8 @@ void MarkerEditor::JumpBy(std::int64_t offset, bool forward)
         }
     }
     m_currentPosition = time;
-    if (m_movedMarker < 0) {
+    const bool cursor = m_movedMarker < 0;
+    if (cursor) {
         m_host.ShowPosition(time);
         m_jumpPosition = onGrid ? exact : time;
         control.SetPosition(time);
@@ -235,6 +251,8 @@ void MarkerEditor::JumpBy(std::int64_t offset, bool forward)
         MoveMarkerTo(m_movedMarker, time);
     }
     seekToPosition(time);
+    if (cursor)
+        FollowCursor();
 }
 
 void MarkerEditor::StepForward(bool keyFrame)
@@ -265,8 +283,7 @@ void MarkerEditor::StepForward(bool keyFrame)
     }
     seekToPosition(time);
     SetCursorPosition(time, false);
-    m_host.UpdateSelectionFields(false);
-    m_host.UpdateMarkerTimeFields();
+    FollowCursor();
 }
 
 void MarkerEditor::StepBackward(bool keyFrame)
@@ -289,8 +306,7 @@ void MarkerEditor::StepBackward(bool keyFrame)
     }
     seekToPosition(std::max<std::int64_t>(time, 0));
     SetCursorPosition(time, false);
-    m_host.UpdateSelectionFields(false);
-    m_host.UpdateMarkerTimeFields();
+    FollowCursor();
 }
 
 void MarkerEditor::stepMovedMarker(bool forward, bool keyFrame)
@@ -339,8 +355,7 @@ void MarkerEditor::SelectMarker(bool next)
     control.GoToMarker(next);
     seekToPosition(control.GetPosition());
     SetCursorPosition(control.GetPosition(), false);
-    TakeCurrentPair();
-    m_host.UpdateSelectionFields(false);
+    FollowCursor();
 }
 
 // ---- time ranges ----

@@ -244,11 +244,13 @@ void CSheartailAppView::OnClearAllMarkers()
 void CSheartailAppView::OnEditUndo()
 {
     m_markerEditor->Undo();
+    m_markerEditor->FollowCursor();
 }
 
 void CSheartailAppView::OnEditRedo()
 {
     m_markerEditor->Redo();
+    m_markerEditor->FollowCursor();
 }
 
 void CSheartailAppView::SetMarkerKind(std::int32_t kind)

@@ -116,7 +116,7 @@ void CSheartailAppView::SetCurrentPosition(std::int64_t time)
     SetPositionTimeField(time, true);
     SeekEditingPlayer(control->ToSourceTime(time));
     rememberCurrentMarkerPair(*control);
-    UpdateMarkerTimeFields();
+    m_markerEditor->FollowCursor();
     if (QWidget *widget = GetWidget())
         widget->setFocus();
 }

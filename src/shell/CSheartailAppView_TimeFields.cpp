@@ -80,6 +80,7 @@ int CSheartailAppView::GetMarkerBitmapId(std::int32_t index, bool selected) cons
 void CSheartailAppView::ApplyPositionField(int snap)
 {
     m_timeFields->ApplyPositionField(snap);
+    m_markerEditor->FollowCursor();
 }
 
 void CSheartailAppView::ApplyBeginField(int snap)

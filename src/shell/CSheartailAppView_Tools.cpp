@@ -99,17 +99,20 @@ void CSheartailAppView::RefreshHistoryList()
         m_historyList->SetHistory(&m_tabsPanel->undoManager(-1));
 }
 
-// The Edit menu's items are the command table's: it reads the active tab's history.
+// The Edit menu's items are the command table's: it reads the active tab's history. The fields
+// follow the cursor where the steps left it.
 void CSheartailAppView::UpdateMenusAfterUndo()
 {
     refreshCommandStates();
     RefreshHistoryList();
+    m_markerEditor->FollowCursor();
 }
 
 void CSheartailAppView::UpdateMenusAfterRedo()
 {
     refreshCommandStates();
     RefreshHistoryList();
+    m_markerEditor->FollowCursor();
 }
 
 void CSheartailAppView::OnShowPreviewFilters()

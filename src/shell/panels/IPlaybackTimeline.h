@@ -17,6 +17,8 @@ public:
     virtual void forgetMovedMarker() = 0;
     // The current marker pair taken from the cursor's position; true when it changed.
     virtual bool updateCurrentPairFromPosition() = 0;
+    // The selection fields follow where the cursor was put.
+    virtual void followCursor() = 0;
 
 protected:
     ~IPlaybackTimeline() = default;

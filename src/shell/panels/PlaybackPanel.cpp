@@ -210,6 +210,7 @@ void PlaybackPanel::stopEditingPlayback()
         position->SetTime(0, true);
     if (wasPlaying && !playsCutOutIntervals())
         reloadFullTimelineIntoPlayer();
+    m_timeline.followCursor();
 }
 
 void PlaybackPanel::runPreview()

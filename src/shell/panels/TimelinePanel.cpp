@@ -113,6 +113,11 @@ bool TimelinePanel::updateCurrentPairFromPosition()
     return before != std::pair<std::int32_t, std::int32_t>{m_editor.m_pair[0], m_editor.m_pair[1]};
 }
 
+void TimelinePanel::followCursor()
+{
+    m_editor.FollowCursor();
+}
+
 std::int64_t TimelinePanel::snapToKeyFrame(std::int64_t position) const
 {
     return m_fields.PrevKeyFramePosition(m_fields.NextKeyFramePosition(position));

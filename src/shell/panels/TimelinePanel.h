@@ -53,6 +53,7 @@ public:
     void forgetMovieLength() override;
     void forgetMovedMarker() override;
     bool updateCurrentPairFromPosition() override;
+    void followCursor() override;
 
     // The context menu in the interface language, handed to the control.
     void localiseContextMenu();
