@@ -12,6 +12,9 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -695,9 +698,25 @@ void EditingRun::OnProcessingStop()
     SetRunFinished(true);
 }
 
+namespace {
+
+// Raises a shown window and gives it the keyboard.
+void bringToFront(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 void EditingRun::endOfRun(CDialogProgress *progress, int operation)
 {
-    QWidget *owner = m_host.GetWidget();
+    // A batch run started from the batch manager ends over it: its boxes stand over it and it has
+    // the keyboard before and after them, so the main window does not come in front of it.
+    QWidget *owner = operation == ProgressOperation::Batch ? m_host.GetBatchRunOwner() : m_host.GetWidget();
+    const QPointer<QWidget> front(owner != m_host.GetWidget() ? owner : nullptr);
     m_running = false;
     const bool cancelled = progress && progress->IsCancelled();
     if (progress) {
@@ -741,6 +760,8 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
                                  QStringLiteral("Clipwright"), MB_ICONWARNING);
     if (!result.isEmpty()) {
         const std::uint32_t seconds = progress ? progress->GetElapsedTime() / 1000 : 0;
+        // The progress window's end gave the view the keyboard: the box gives it back to the manager.
+        bringToFront(front);
         CDlgOK box(owner);
         box.m_bCenterText = true;
         box.m_strMessage = result + u'\n' + GetLocalizedString("spl_total_proc_time", "Total processing time") +
@@ -765,6 +786,9 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
         if (!failed)
             OnFinishOperation(owner, false);
     }
+    // Once each closed box has given the keyboard back (which it does after it is gone).
+    if (front)
+        QTimer::singleShot(0, front.data(), [front] { bringToFront(front); });
 }
 
 void EditingRun::takeShortOutputs()

@@ -112,6 +112,9 @@ public:
     // Posts the close of the application.
     virtual void PostCloseApplication() = 0;
     virtual IBatchManager *GetBatchManager() = 0;
+    // The window a batch run's end boxes stand over and that keeps the front after them: the batch
+    // manager's while it shows, else the view's.
+    virtual QWidget *GetBatchRunOwner() { return GetWidget(); }
 };
 
 // The engine options sent before every start.

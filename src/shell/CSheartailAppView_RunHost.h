@@ -30,6 +30,7 @@ public:
     bool CloseAppAfterTrim() override { return m_view.m_options.m_CloseAppAfterTrim != 0; }
     void PostCloseApplication() override;
     editing::IBatchManager *GetBatchManager() override { return m_view.m_batchManager; }
+    QWidget *GetBatchRunOwner() override;
 
 private:
     CSheartailAppView &m_view;

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CSheartailAppView_RunHost.h"
 #include "shell/CSheartailAppView_TaskListHost.h"
 #include "shell/panels/ToolWindowsPanel.h"
 
@@ -51,6 +52,12 @@ void CSheartailAppView::TaskListHost::PrepareBatchRun()
     (void)m_view.PauseBeforeRun();
     m_view.AskUpdateBatchTask();
     m_view.SaveBackups();
+}
+
+QWidget *CSheartailAppView::RunHost::GetBatchRunOwner()
+{
+    QWidget *batch = m_view.GetBatchManagerWindow();
+    return batch && batch->isVisible() ? batch : m_view.GetWidget();
 }
 
 editing::EditingRun *CSheartailAppView::TaskListHost::GetEditingRun()

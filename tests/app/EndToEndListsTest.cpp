@@ -12,6 +12,7 @@
 #include "tasks/TaskListIds.h"
 #include "timeline/CTimelinesXml.h"
 
+#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "common/Wait.h"
@@ -19,6 +20,7 @@
 #include "controls/CNewMenuBarEx.h"
 #include "controls/CSkinListCtrl.h"
 #include "controls/CSkinLogView.h"
+#include "controls/ControlIds.h"
 #include "dialogs/CDialogProjectFilesRecovery.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/DialogIds.h"
@@ -28,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -40,11 +43,14 @@
 #include <QMouseEvent>
 #include <QPoint>
 #include <QRect>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -563,6 +569,145 @@ INSTANTIATE_TEST_SUITE_P(Roads, EndToEndBatchRunStart, ::testing::ValuesIn(kBatc
                          [](const ::testing::TestParamInfo<BatchStartRow> &info) {
                              return std::string(info.param.name);
                          });
+
+// Keeps one more fragment: a begin marker, then an end marker, each where its place puts the cursor.
+void keepFragment(Program &program, const Place (&sides)[2])
+{
+    for (int side = 0; side < 2; ++side) {
+        if (sides[side].typed) {
+            ASSERT_TRUE(program.type(controls::kCtlPositionField, QString::fromLatin1(sides[side].typed)));
+        }
+        for (int k = 0; k < sides[side].keySteps; ++k)
+            program.command(shell::kCmdNextKFrame);
+        program.command(side == 0 ? shell::kCmdAddBeginMarker : shell::kCmdAddEndMarker);
+    }
+}
+
+// A list another tool wrote keeps no markers in its tasks' view records: two tasks (one fragment,
+// then that one and another) saved as a list whose markers are then taken out of the file. Each task opens
+// with its clips laid out as kept fragments, a task left unchanged is never offered the edit, and a
+// run writes each task as the list cut it.
+TEST(EndToEndEditTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
+{
+    const struct
+    {
+        const char *name;
+        Place fragments[2][2];
+    } rows[] = {
+        {"mp4_h264_aac_10s.mp4",
+         {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}}},
+        {"split_audio.mp3", {{{0, 0}, {2, 0}}, {{1, 0}, {2, 0}}}},
+    };
+    for (const auto &row : rows) {
+        const char *name = row.name;
+        SCOPED_TRACE(name);
+        emptyBackupFolder();
+        const QString folder = TestEnv::makeTempDir(q("unmarked-task"));
+        const QString source = TestEnv::fixture(QString::fromLatin1(name));
+        const QString suffix = QFileInfo(source).suffix();
+        const QString list = folder + q("/tasks.xtl");
+        const QString outputs[] = {folder + q("/task1.") + suffix, folder + q("/task2.") + suffix};
+        Intervals cut[2];
+        {
+            platform::ui::ModalScript script;
+            Program program({q("clipwright"), source});
+            ASSERT_TRUE(program.started());
+            ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait,
+                                "the source"))
+                << askedText(script);
+            script.answerPopupMenu(shell::kCmdMarkerKindKeep);
+            ASSERT_TRUE(program.click(controls::kCtlMarkerKind));
+            tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
+            ASSERT_NE(batch, nullptr);
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_NO_FATAL_FAILURE(keepFragment(program, row.fragments[i]));
+                cut[i] = keptIntervals(*program.timeline());
+                ASSERT_EQ(cut[i].size(), static_cast<std::size_t>(i + 1));
+                script.answerFileDialog({outputs[i]});
+                program.command(shell::kCmdAddTaskToBatchQueue);
+                ASSERT_TRUE(
+                    waitFor([&] { return batch->GetTaskCount() == i + 1 && program.idle(); }, kWait, "the task"))
+                    << askedText(script);
+            }
+            script.answerFileDialog({list});
+            ASSERT_TRUE(clickMenu(program, shell::kCmdSaveBatchListAs));
+            ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(list) && program.idle(); }, kWait, "the list saved"))
+                << askedText(script);
+            script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
+        }
+        {
+            QFile file(list);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            // UTF-16LE behind its byte-order mark, which the reading drops and the writing puts back.
+            const QByteArray bytes = file.readAll();
+            file.close();
+            QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+            const QRegularExpression markers(q("<markers\\b[^>]*/>|<markers\\b.*?</markers>"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+            ASSERT_EQ(text.count(markers), 2) << text.toStdString();
+            text.remove(markers);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("\xFF\xFE", 2);
+            file.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        }
+
+        platform::ui::ModalScript script;
+        Program program({q("clipwright")});
+        ASSERT_TRUE(program.started());
+        tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
+        ASSERT_NE(batch, nullptr);
+        script.answerFileDialog({list});
+        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
+        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
+            << askedText(script);
+        KVN_TimeLine listed[2];
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(batch->GetTask(i, listed[i]));
+        program.view()->OnShowBatchManager();
+        ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
+        controls::CMultilineList *grid = batch->GetGrid();
+        ASSERT_NE(grid, nullptr);
+        for (int row : {0, 1, 0}) {
+            SCOPED_TRACE(row);
+            press(grid, grid->GetCellRect(0, row).center(), true);
+            ASSERT_TRUE(waitFor([&] { return batch->GetCurrentTaskIndex() == row && program.view()->IsSourceLoaded() &&
+                                             program.idle(); },
+                                kWait, "the task opened"))
+                << askedText(script);
+            EXPECT_EQ(keptIntervals(*program.timeline()), cut[row]) << "the editor shows the task's fragments";
+        }
+        for (int i = 0; i < 2; ++i) {
+            KVN_TimeLine task;
+            ASSERT_TRUE(batch->GetTask(i, task));
+            EXPECT_TRUE(task.IsEqual(listed[i])) << "task #" << i + 1 << " stays as the list cut it";
+        }
+
+        // The run ends with its result box.
+        script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
+        ASSERT_NE(batch->GetMenuBar(), nullptr);
+        ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
+                       program.idle();
+            },
+            kWait, "the batch run to end"))
+            << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        for (const platform::ui::ModalRequest &request : script.asked())
+            EXPECT_FALSE(request.text.contains(q("update task"))) << askedText(script);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(outputs[i].toStdString());
+            std::int64_t length = 0;
+            for (const auto &[start, stop] : cut[i])
+                length += stop - start;
+            const mediatest::Decoded result = mediatest::decodeFile(outputs[i]);
+            ASSERT_TRUE(result.ok);
+            // A key-frame cut may start a fragment up to a key-frame interval (0.48 s) early.
+            EXPECT_NEAR(static_cast<double>(result.audioDuration), static_cast<double>(length), 5'000'000.0);
+        }
+    }
+}
 
 // A timeline of one group: its output and one track of the given sources.
 KVN_TimeLine listTimeline(const QString &output, const QStringList &sources)

@@ -23,11 +23,13 @@
 #include "platform/ui/TextDraw.h"
 #include "shell/panels/ToolWindowsPanel.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
@@ -257,6 +259,43 @@ void addTasksFromTheEditor(Program &program, platform::ui::ModalScript &script, 
             << askedText(script);
     }
     program.command(controls::kCmdShowBatchManager);
+}
+
+// The box that ends a batch run started from the batch manager stands over the manager, which has
+// the keyboard after it: the main window does not come in front of it.
+TEST(EndToEndDialogRoads, TheBatchManagerStaysInFrontAfterTheRunsEndBox)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const QString folder = TestEnv::makeTempDir(q("e2e-batch-front"));
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
+    ASSERT_NO_FATAL_FAILURE(addTasksFromTheEditor(program, script, *batch, {folder + q("/out.mp4")}));
+    const QString manager = batch->GetWidget()->windowTitle();
+    ASSERT_NE(manager, program.frame()->GetWidget()->windowTitle()) << "the windows are told apart by title";
+    const auto activeTitle = [] {
+        const QWidget *active = QApplication::activeWindow();
+        return active ? active->windowTitle() : q("(none)");
+    };
+    ASSERT_TRUE(waitFor([&] { return activeTitle() == manager && program.idle(); }, kWait, "the manager in front"))
+        << activeTitle().toStdString();
+    QString boxOwner;
+    script.answerDialog(dialogs::kOkBoxTemplate, [&](platform::ui::Dialog &box) {
+        const QWidget *owner = box.GetWidget()->parentWidget();
+        boxOwner = owner ? owner->window()->windowTitle() : q("(none)");
+        return IDOK;
+    });
+    ASSERT_TRUE(chooseMenuItem(batch->GetWidget(), tasks::cmd::StartAll));
+    ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !boxOwner.isEmpty() && program.idle(); }, kWait,
+                        "the run's end box"))
+        << askedText(script);
+    EXPECT_EQ(boxOwner, manager) << "the end box stands over the batch manager";
+    EXPECT_TRUE(waitFor([&] { return activeTitle() == manager && program.idle(); }, kWait,
+                        "the batch manager active after the box"))
+        << activeTitle().toStdString();
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 
 // A batch run cancelled from its progress window says so, with the tasks that were finished.

@@ -50,6 +50,8 @@
 #include <map>
 #include <optional>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,61 @@ constexpr UINT kFileDialogFlags = 0x801006;
 constexpr double kZoomTolerance = 0.001;
 // Marker flags of a kept interval that the next marker closes.
 constexpr std::uint32_t kKeptIntervalFlags = 2;
+
+// The kept clips of a task's first track as markers on the control's timeline: each clip's start
+// and stop on its source placed within the file on the timeline that holds them (the files in the
+// clips' order, so a file met twice takes its clips in turn), as kept fragments in time order.
+std::vector<KVN_TimeLineMarker> clipsAsKeptMarkers(ISliderControl &control, const KVN_TimeLine &task)
+{
+    std::vector<KVN_TimeLineMarker> markers;
+    KVN_TimeLine full;
+    if (task.groups.empty() || task.groups[0].tracks.empty() || FAILED(control.GetTimeline(full)) ||
+        full.groups.empty() || full.groups[0].tracks.empty())
+        return markers;
+    const std::vector<KVN_TimeLineClip> &files = full.groups[0].tracks[0].clips;
+    const auto holds = [](const KVN_TimeLineClip &file, const KVN_TimeLineClip &clip) {
+        return file.src == clip.src && clip.start < file.stop && clip.stop > file.start;
+    };
+    const auto find = [&files, &holds](const KVN_TimeLineClip &clip, std::size_t first) {
+        std::size_t file = first;
+        while (file < files.size() && !holds(files[file], clip))
+            ++file;
+        return file;
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+    std::size_t from = 0;
+    for (const KVN_TimeLineClip &clip : task.groups[0].tracks[0].clips) {
+        std::size_t file = find(clip, from);
+        if (file == files.size())
+            file = find(clip, 0);
+        // A clip of a file the timeline does not hold has no place on it.
+        if (file == files.size())
+            continue;
+        from = file;
+        const KVN_TimeLineClip &held = files[file];
+        const std::int64_t offset = control.GetClipStartTime(static_cast<std::int32_t>(file));
+        kept.emplace_back(offset + std::max(clip.start, held.start) - held.start,
+                          offset + std::min(clip.stop, held.stop) - held.start);
+    }
+    std::sort(kept.begin(), kept.end());
+    for (const auto &[start, stop] : kept) {
+        if (!markers.empty() && markers.back().time > start) {
+            // Overlapping clips make one fragment.
+            if (stop > markers.back().time)
+                markers.back().time = stop;
+            continue;
+        }
+        if (!markers.empty() && markers.back().time == start)
+            markers.back().flags = kKeptIntervalFlags;
+        else
+            markers.push_back({start, kKeptIntervalFlags, 0});
+        markers.push_back({stop, 0, 0});
+    }
+    // The timeline starts with a cut-out part when the first fragment starts later.
+    if (!markers.empty() && markers.front().time > 0)
+        markers.insert(markers.begin(), KVN_TimeLineMarker{0, 0, 0});
+    return markers;
+}
 
 // The text of a timelines document as a tab keeps it: UTF-16LE after its mark, else 8-bit text.
 QString readDocumentText(const QString &path)
@@ -319,6 +376,9 @@ HRESULT ProjectsPanel::ReadProjectFile(const QString &path, KVN_TimeLine &timeli
 
 void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
 {
+    // A task opened without markers is laid out by this apply only, whether it comes now or after
+    // indexing; any other timeline forgets it.
+    const std::unique_ptr<KVN_TimeLine> unmarkedTask = std::move(m_unmarkedTask);
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
         return;
     KVN_TimeLines root;
@@ -349,11 +409,16 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
         if (!tempProject.isEmpty() && SUCCEEDED(writer.Save(tempProject, root, nullptr, true)))
             opened = m_steps.LoadProjectSource(tempProject) != 0;
     }
-    if (opened && timeline.view)
-        applyProjectView(*timeline.view);
+    if (!opened || !timeline.view)
+        return;
+    std::vector<KVN_TimeLineMarker> markers = timeline.view->markers;
+    ISliderControl *control = m_steps.TimelineControl();
+    if (markers.empty() && control && unmarkedTask && unmarkedTask->IsEqual(timeline))
+        markers = clipsAsKeptMarkers(*control, timeline);
+    applyProjectView(*timeline.view, markers);
 }
 
-void ProjectsPanel::applyProjectView(const KVN_TimeLineView &view)
+void ProjectsPanel::applyProjectView(const KVN_TimeLineView &view, const std::vector<KVN_TimeLineMarker> &markers)
 {
     ISliderControl *control = m_steps.TimelineControl();
     if (!control)
@@ -367,10 +432,10 @@ void ProjectsPanel::applyProjectView(const KVN_TimeLineView &view)
         if (kind != m_host.GetMarkerKind())
             m_host.SetMarkerKind(kind);
     };
-    if (!view.markers.empty()) {
+    if (!markers.empty()) {
         applyKind();
         control->RemoveAllMarkers();
-        m_host.RestoreProjectMarkers(view.markers);
+        m_host.RestoreProjectMarkers(markers);
         control->Refresh();
     }
     // A record that never stored a zoom holds 0.
@@ -391,7 +456,7 @@ void ProjectsPanel::applyProjectView(const KVN_TimeLineView &view)
         m_host.ShowFrameThumbnails(view.presentation.thumbnails != 0);
     if ((view.presentation.audio_waveform != 0) != control->GetWaveformShown())
         m_host.ShowAudioWaveform(view.presentation.audio_waveform != 0);
-    if (view.markers.empty())
+    if (markers.empty())
         applyKind();
 }
 
@@ -893,6 +958,13 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
 
     if (first)
         m_host.SetCurrentAccuracyMode(first->accuracy);
+    // A view record without markers (another tool's list) shows nothing of the cut: the clips are
+    // laid out as kept fragments when the task's files are on the timeline.
+    m_unmarkedTask.reset();
+    if (task.view && task.view->markers.empty()) {
+        m_unmarkedTask = std::make_unique<KVN_TimeLine>();
+        m_unmarkedTask->Assign(task);
+    }
 
     std::vector<std::int32_t> added;
     if (task.view) {
@@ -1031,6 +1103,16 @@ bool ProjectsPanel::IsCurrentTaskUnchanged()
     KVN_TimeLine current;
     if (!batch->GetTask(batch->GetCurrentTaskIndex(), current))
         return false;
+    // A task read from a list has its tracks completed (each clip with the streams, flags and
+    // accuracy it takes from its track): both are compared in that form. A track's text stream is
+    // not compared, so a clip that leaves it open takes the current task's in both.
+    for (std::size_t g = 0; g < built.groups.size() && g < current.groups.size(); ++g)
+        for (std::size_t t = 0; t < built.groups[g].tracks.size() && t < current.groups[g].tracks.size(); ++t)
+            built.groups[g].tracks[t].text = current.groups[g].tracks[t].text;
+    for (KVN_TimeLine *timeline : {&built, &current})
+        for (KVN_TimeLineGroup &group : timeline->groups)
+            for (KVN_TimeLineTrack &track : group.tracks)
+                track.CompleteAsRead();
     return current.IsEqual(built);
 }
 

@@ -134,7 +134,8 @@ private:
     QString GetOutputFolder() const override;
     COLORREF GetMessageTextColor() const override;
 
-    void applyProjectView(const KVN_TimeLineView &view);
+    // Restores the view record, with `markers` standing for its markers.
+    void applyProjectView(const KVN_TimeLineView &view, const std::vector<KVN_TimeLineMarker> &markers);
     // The tab Save Project writes: the active one, or from the Player tab the first editing tab
     // with a project path (-1 none); its text and its path go together.
     int projectTabForSave() const;
@@ -159,6 +160,8 @@ private:
     bool m_listTaken = false;
     ProjectBackups m_backups;
     std::unique_ptr<dialogs::CDialogProjectFilesRecovery> m_recoveryWindow;
+    // A task being opened whose view record holds no markers, until its timeline is applied.
+    std::unique_ptr<KVN_TimeLine> m_unmarkedTask;
 };
 
 } // namespace shell
