@@ -23,9 +23,18 @@
 #include <QRect>
 #include <QScopedValueRollback>
 #include <QThread>
+#include <QList>
+#include <QMoveEvent>
+#include <QPair>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 
 using namespace platform::ui;
 using controls::CSkinButton;
@@ -118,6 +127,38 @@ std::uint32_t steadyMs()
     using namespace std::chrono;
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+// Hands the window system's reports of a window's place (spontaneous moves of its QWindow, which
+// come for every place the window system reports, asked for or not) to the progress window.
+class WindowSystemReports : public QObject
+{
+public:
+    using Handler = std::function<void(const QWidget &, const QPoint &)>;
+    explicit WindowSystemReports(Handler handler) : m_handler(std::move(handler)) {}
+
+    void watch(QWidget *window)
+    {
+        if (QWindow *handle = window ? window->windowHandle() : nullptr) {
+            handle->installEventFilter(this);
+            m_windows.append({handle, window});
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Move || !event->spontaneous())
+            return false;
+        for (const auto &[handle, widget] : std::as_const(m_windows))
+            if (handle == watched && widget)
+                m_handler(*widget, static_cast<QMoveEvent *>(event)->pos());
+        return false;
+    }
+
+private:
+    Handler m_handler;
+    QList<QPair<QPointer<QWindow>, QPointer<QWidget>>> m_windows;
+};
 
 } // namespace
 
@@ -233,6 +274,12 @@ bool CDialogProgress::OnInitDialog()
     m_batchCaption->SetBkColor(kBandColor, true);
     m_batchTitle->SetBkColor(kBandColor, true);
     m_batchCaption->SetText(QStringLiteral("Batch:"));
+    // Only the buttons take the mouse: a press anywhere else, on the texts and the bars too, drags
+    // the window.
+    for (QWidget *part : std::initializer_list<QWidget *>{
+             m_overall, m_inputBar, m_outputBar, m_status, m_percent, m_elapsed, m_remaining, m_taskLine,
+             m_batchCaption, m_inputCaption, m_outputCaption, m_batchTitle, m_inputName, m_outputName})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     BeginRun();
     return true;
@@ -285,8 +332,9 @@ void CDialogProgress::Finish(int result)
     m_bRunning = false;
     KillTimer(kTickTimer);
     m_ownerOffset = QPoint();
-    m_ownerAskedTo.reset();
-    m_bUserMoving = false;
+    m_selfAsked.clear();
+    m_ownerAsked.clear();
+    m_reports.reset();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_strInputFileName.clear();
@@ -528,9 +576,11 @@ void CDialogProgress::UpdateTimes()
         m_nLastEstimate = estimate;
     if (m_elapsed)
         m_elapsed->SetText(minutesSeconds(elapsed));
+    // While work remains the time left is never shown as none: below a second it reads as one.
+    const int shown = p < 100 ? std::max(m_nLastEstimate, 1000) : m_nLastEstimate;
     if (m_remaining)
         m_remaining->SetText(QStringLiteral(" / ")
-                             + (m_nLastEstimate > 0 ? minutesSeconds(m_nLastEstimate) : QStringLiteral("--:--")));
+                             + (m_nLastEstimate > 0 ? minutesSeconds(shown) : QStringLiteral("--:--")));
     m_nElapsed = elapsed;
 }
 
@@ -596,6 +646,7 @@ void CDialogProgress::RecalcLayout()
         height += (op.task ? 25 : 0) + (op.input ? 65 : 0) + (op.output ? 65 : 0);
     const int width = kWidth;
     w->resize(width, height);
+    const QPoint before = w->frameGeometry().topLeft();
     const bool move = m_bMoveParent;
     m_bMoveParent = false;
     CenterWindow(m_owner);
@@ -604,9 +655,11 @@ void CDialogProgress::RecalcLayout()
     w->move(w->pos() + (OnWorkArea(centred) - centred.topLeft()));
     m_bMoveParent = move;
     const QPoint pos = w->frameGeometry().topLeft();
+    // Only a shown window's move is reported back.
+    if (w->isVisible() && pos != before)
+        m_selfAsked.ask(*w, pos);
     const QWidget *owner = ownerWindow();
     m_ownerOffset = owner ? pos - owner->frameGeometry().topLeft() : pos;
-    m_ownerAskedTo.reset();
 
     const int y = height - m_cancel->height() - 8;
     if (m_details->isVisibleTo(w)) {
@@ -725,12 +778,6 @@ LRESULT CDialogProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOVE:
         OnMove();
         break;
-    case WM_ENTERSIZEMOVE:
-        m_bUserMoving = true;
-        break;
-    case WM_EXITSIZEMOVE:
-        OnExitSizeMove();
-        break;
     case WM_NCHITTEST: {
         const LRESULT hit = Dialog::WindowProc(message, wParam, lParam);
         return hit == HTCLIENT ? HTCAPTION : hit;
@@ -777,9 +824,18 @@ void CDialogProgress::OnShowWindow(bool show)
     UpdateTimes();
     if (!show) {
         KillTimer(kTickTimer);
+        m_reports.reset();
         return;
     }
     SetTimer(kTickTimer, 100);
+    if (QWidget *w = GetWidget()) {
+        m_shownAt = w->frameGeometry().topLeft();
+        auto reports = std::make_unique<WindowSystemReports>(
+            [this](const QWidget &window, const QPoint &client) { OnWindowSystemMove(window, client); });
+        reports->watch(w);
+        reports->watch(ownerWindow());
+        m_reports = std::move(reports);
+    }
     std::uint32_t stored = 0;
     if (globalSettingsStore().GetDWORD(kMinimizedPath, &stored))
         SetMinimized(static_cast<int>(stored));
@@ -796,38 +852,44 @@ void CDialogProgress::OnMove()
     if (g_pMainView && g_pMainView->IsFullScreen())
         return;
     QWidget *owner = ownerWindow();
-    if (!m_bMoveParent || m_bMovingOwner || !m_bUserMoving || !owner || !IsWindow())
+    // Cleared while the program places this window itself; set while this window moves its owner.
+    if (!m_bMoveParent || m_bMovingOwner || !owner || !IsWindow() || !GetWidget()->isVisible())
+        return;
+    QWidget *w = GetWidget();
+    if (const QWindow *handle = w->windowHandle(); handle && !handle->isExposed()) {
+        // Not on the screen yet, so not the user's: the window system's placing of the window it is
+        // showing (first at the screen's origin, say). The window goes where it was shown.
+        placeSelf(m_shownAt);
+        return;
+    }
+    if (m_selfAsked.report(*w).origin != dialogs::PlacementRequests::Origin::User)
         return;
     g_Logger << u"CDialogProgress::OnMove x " << m_ownerOffset.x() << u"y " << m_ownerOffset.y() << u"\r\n";
-    const QPoint pos = GetWidget()->frameGeometry().topLeft();
+    const QPoint pos = w->frameGeometry().topLeft();
     if (m_ownerOffset.x() < 1 || m_ownerOffset.y() < 1) {
         // The owner stays; the window keeps its new place beside it when the owner moves later.
         m_ownerOffset = pos - owner->frameGeometry().topLeft();
         return;
     }
     const QPoint target = ownerPlaceFor(m_ownerOffset);
+    // Where the work area stops the owner, the offset the user leaves between the windows is kept.
+    m_ownerOffset = pos - target;
     if (owner->frameGeometry().topLeft() == target)
         return;
-    // The owner's move comes back through KeepBesideOwner, which leaves this window where it is.
     const QPoint asked = target - m_ownerSkew;
-    m_ownerAskedTo = asked;
+    m_ownerAsked.ask(*owner, asked, target);
     const QScopedValueRollback movingOwner(m_bMovingOwner, true);
     owner->move(owner->pos() + (asked - owner->frameGeometry().topLeft()));
 }
 
-void CDialogProgress::OnExitSizeMove()
+void CDialogProgress::OnWindowSystemMove(const QWidget &window, const QPoint &client)
 {
-    m_bUserMoving = false;
-    const QWidget *owner = ownerWindow();
-    if (!m_ownerAskedTo || !owner || !IsWindow())
-        return;
-    const QPoint ownerPos = owner->frameGeometry().topLeft();
-    if (ownerPos != *m_ownerAskedTo)
-        return; // the window system's answer is still to come
-    // The owner stands where it was asked: the window system takes the program's places as given.
-    m_ownerAskedTo.reset();
-    m_ownerSkew = QPoint();
-    m_ownerOffset = GetWidget()->frameGeometry().topLeft() - ownerPos;
+    // The report gives the client area's place; the frame stands by the margins the widget knows.
+    const QPoint frame = client + (window.frameGeometry().topLeft() - window.geometry().topLeft());
+    if (&window == GetWidget())
+        m_selfAsked.answered(frame, client);
+    else
+        m_ownerAsked.answered(frame, client);
 }
 
 QPoint CDialogProgress::ownerPlaceFor(const QPoint &offset) const
@@ -844,30 +906,34 @@ void CDialogProgress::KeepBesideOwner()
     QWidget *w = GetWidget();
     if (m_bMovingOwner || !owner || !IsWindow() || !w->isVisible())
         return;
+    const dialogs::PlacementRequests::Report report = m_ownerAsked.report(*owner);
     const QPoint ownerPos = owner->frameGeometry().topLeft();
-    if (m_ownerAskedTo) {
-        // Where asked: the echo of this window's request, which the window system may still answer.
-        if (ownerPos == *m_ownerAskedTo)
-            return;
-        // The window system put it elsewhere than asked (its decorations, its placement rules): this
-        // window stays where the user put it and keeps its new offset from there on; the next request
-        // allows for the difference.
-        m_ownerSkew = ownerPos - *m_ownerAskedTo;
-        m_ownerAskedTo.reset();
-        m_ownerOffset = w->frameGeometry().topLeft() - ownerPos;
+    switch (report.origin) {
+    case dialogs::PlacementRequests::Origin::Program:
         return;
+    case dialogs::PlacementRequests::Origin::WindowSystem:
+        // The window system put the owner elsewhere than asked (its decorations, its placement rules):
+        // this window stays where the user put it and keeps its offset from the owner's place; the
+        // next request allows for the difference.
+        m_ownerSkew = ownerPos - report.asked;
+        m_ownerOffset += report.meant - ownerPos;
+        return;
+    case dialogs::PlacementRequests::Origin::User:
+        break;
     }
-    // While the user drags this window, the owner's moves answer it.
-    if (m_bUserMoving)
-        return;
     QRect frame = w->frameGeometry();
     frame.moveTopLeft(ownerPos + m_ownerOffset);
-    const QPoint target = OnWorkArea(frame);
-    if (w->frameGeometry().topLeft() == target)
+    placeSelf(OnWorkArea(frame));
+}
+
+void CDialogProgress::placeSelf(const QPoint &frame)
+{
+    QWidget *w = GetWidget();
+    if (w->frameGeometry().topLeft() == frame)
         return;
-    // Placed by its owner: this move is not handed back to the owner.
+    m_selfAsked.ask(*w, frame);
     const QScopedValueRollback moveParent(m_bMoveParent, false);
-    w->move(w->pos() + (target - w->frameGeometry().topLeft()));
+    w->move(w->pos() + (frame - w->frameGeometry().topLeft()));
 }
 
 bool CDialogProgress::RouteCommand(UINT id, std::uint16_t code)

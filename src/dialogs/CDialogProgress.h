@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/DialogIds.h"
+#include "dialogs/PlacementRequests.h"
 
 #include "observer/CObserved.h"
 #include "media/IIndexProgress.h"
@@ -16,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace controls {
 class CSkinButton;
@@ -77,10 +77,9 @@ public:
     void SetOutputFileName(const QString &name);
     void SetBatchTitle(const QString &title);
     void SetMoveParent(bool move) { m_bMoveParent = move; }
-    // Puts the shown window back at its offset from its owner's window after the owner moved, on the
-    // work area; the owner is not moved in turn. A move that answers this window's own move of the
-    // owner, and any move of the owner while the user drags this window, leaves it where it is. Both
-    // positions are those of the windows' frames.
+    // Puts the shown window back at its offset from its owner's window after the user moved the owner,
+    // on the work area; the owner is not moved in turn. A report of a place this window asked for the
+    // owner, late or repeated, leaves it where it is. Both positions are those of the windows' frames.
     void KeepBesideOwner();
     void SetMinimized(int minimized);
     // The Cancel, Hide and details buttons in the interface language.
@@ -129,7 +128,10 @@ private:
     void UpdateDetailsButtonText();
     QWidget *ownerWindow() const;
     void OnMove();
-    void OnExitSizeMove();
+    // Moves this window's frame to `frame`, as the program's own move: the owner does not follow it.
+    void placeSelf(const QPoint &frame);
+    // The window system reported a window (this one or the owner) with its client area at `client`.
+    void OnWindowSystemMove(const QWidget &window, const QPoint &client);
     // Where the owner's frame goes when it is to stand at `offset` from this window's: on the work area.
     QPoint ownerPlaceFor(const QPoint &offset) const;
     void OnShowWindow(bool show);
@@ -164,14 +166,16 @@ private:
     int m_nMinimized = 1;
     bool m_bMoveParent = true;
     bool m_bMovingOwner = false; // set while this window moves its owner
-    // Set from the user's grab of this window to its release: only the moves made meanwhile are the
-    // user's. Others are the window system's (its first report before it places a shown window,
-    // placing it later than asked) and leave the owner where it is.
-    bool m_bUserMoving = false;
+    // The places asked for this window and for its owner that the window system has yet to report:
+    // any other place either is reported at is a move of the user's (by this window's surface or
+    // through the window manager), which the other window follows.
+    dialogs::PlacementRequests m_selfAsked;
+    dialogs::PlacementRequests m_ownerAsked;
     QPoint m_ownerOffset; // from the owner window's frame to this window's frame
-    // Where this window last asked the window system to put its owner, until the owner is seen
-    // elsewhere (the window system's answer) or the drag ends with the owner there.
-    std::optional<QPoint> m_ownerAskedTo;
+    QPoint m_shownAt;     // where this window was shown: moves before it is on the screen are the
+                          // window system's placing, and the window goes back there
+    // Hears the window system's reports of both windows (their QWindow's moves) while shown.
+    std::unique_ptr<QObject> m_reports;
     // How far the window system last put the owner from where it was asked (a frame it adds), taken
     // off the next request so that the owner lands where meant.
     QPoint m_ownerSkew;

@@ -6,6 +6,7 @@
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Screen.h"
@@ -19,6 +20,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -47,11 +49,12 @@ QString windowsMediaCopy(const char *folderName)
     return copy;
 }
 
-// Runs `scene` once, when the window is first shown.
+// Runs `scene` once, once the window is next shown and on the screen (the run serves it next,
+// before it looks whether its work is done).
 class OnFirstShow : public QObject
 {
 public:
-    OnFirstShow(QWidget *window, std::function<void()> scene) : m_scene(std::move(scene))
+    OnFirstShow(QWidget *window, std::function<void()> scene) : m_window(window), m_scene(std::move(scene))
     {
         window->installEventFilter(this);
     }
@@ -62,12 +65,21 @@ protected:
     {
         if (event->type() == QEvent::Show && !m_ran) {
             m_ran = true;
-            m_scene();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    ASSERT_TRUE(clipwright::test::waitFor(
+                        [this] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); },
+                        clipwright::test::kWaitBound, "the window on the screen"));
+                    m_scene();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
+    QWidget *m_window;
     std::function<void()> m_scene;
     bool m_ran = false;
 };

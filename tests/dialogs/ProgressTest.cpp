@@ -234,6 +234,35 @@ TEST(Progress, TimesAndTheHoldRule)
     EXPECT_EQ(f.text(kElapsed), QStringLiteral("00:22"));
 }
 
+// Near the end of a run the work's rate leaves less than a second: while work remains the time left
+// never reads as none, also where the hold rule keeps an earlier estimate.
+TEST(Progress, TimeLeftIsNeverNoneWhileWorkRemains)
+{
+    const struct Row
+    {
+        const char *name;
+        std::uint32_t elapsedMs;
+        int percent;
+    } rows[] = {
+        {"96 % after 23 s (0.96 s left)", 23000, 96},
+        {"99 % after 50 s (0.5 s left)", 50000, 99},
+        {"99 % after 1 s (10 ms left)", 1000, 99},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        f.dialog.SetOperation(7);
+        f.clock += row.elapsedMs;
+        f.dialog.SetPercent(row.percent);
+        f.tick();
+        EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:01"));
+        // A later, larger estimate is held back: the one kept still reads as a second.
+        f.clock += 1000;
+        f.tick();
+        EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:01"));
+    }
+}
+
 TEST(Progress, CancelByOperation)
 {
     {
@@ -389,20 +418,16 @@ TEST(Progress, MovingDragsTheOwnerUntilFinish)
     const QPoint offset = w->frameGeometry().topLeft() - f.owner.frameGeometry().topLeft();
     ASSERT_GE(offset.x(), 1);
     ASSERT_GE(offset.y(), 1);
-    // Moved by the user: the window system tells the window the drag's start and end.
+    // Moved by the user, by a drag on the window or through the window manager (which tells the
+    // window nothing but its new place): the owner follows, keeping the offset.
     const auto userMoves = [&](QPoint by) {
-        f.dialog.SendMessage(WM_ENTERSIZEMOVE, 0, 0);
         w->move(w->pos() + by);
-        f.dialog.SendMessage(WM_EXITSIZEMOVE, 0, 0);
         QCoreApplication::processEvents();
     };
     userMoves(QPoint(30, 20));
     EXPECT_EQ(w->frameGeometry().topLeft() - f.owner.frameGeometry().topLeft(), offset);
-    // Placed by the window system, not by the user: the owner stays.
-    const QPoint ownerBefore = f.owner.pos();
-    w->move(w->pos() + QPoint(-30, -20));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(f.owner.pos(), ownerBefore);
+    userMoves(QPoint(-50, 10));
+    EXPECT_EQ(w->frameGeometry().topLeft() - f.owner.frameGeometry().topLeft(), offset);
 
     f.dialog.Finish(0);
     const QPoint ownerAfter = f.owner.pos();
