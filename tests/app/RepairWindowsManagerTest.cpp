@@ -1,19 +1,17 @@
 #include "AppDriver.h"
+#include "RepairScenes.h"
 
 #include "controls/ControlIds.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/DialogIds.h"
 
 #include "common/MediaDecode.h"
-#include "common/TestEnv.h"
 #include "common/Wait.h"
 
 #include "platform/ui/ModalHook.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QMoveEvent>
 #include <QPoint>
 #include <QProcess>
@@ -26,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,45 +34,9 @@
 namespace {
 
 using namespace apptest;
-using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 
 constexpr std::chrono::milliseconds kBound{20'000};
-
-QString windowsMediaCopy()
-{
-    const QString copy = TestEnv::makeTempDir(q("e2e-repair-window-manager")) + q("/clip.wmv");
-    if (!QFile::copy(TestEnv::fixture(q("wmv_wmv2_wmav2.wmv")), copy))
-        return QString();
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    return copy;
-}
-
-// Runs `scene` once, right after the window is next shown: the window system maps it only once the
-// show returns, and the program's run serves the scene next, before it looks whether its work is done.
-class OnFirstShow : public QObject
-{
-public:
-    OnFirstShow(QWidget *window, std::function<void()> scene) : m_scene(std::move(scene))
-    {
-        window->installEventFilter(this);
-    }
-    bool ran() const { return m_ran; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && !m_ran) {
-            m_ran = true;
-            QMetaObject::invokeMethod(this, [this] { m_scene(); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_scene;
-    bool m_ran = false;
-};
 
 // One run of xdotool, the X server's test input, with the GUI thread served meanwhile.
 ::testing::AssertionResult xdotool(const QStringList &arguments)
@@ -255,7 +216,7 @@ TEST(RepairWindowsUnderWindowManager, EachWindowFollowsTheOthersMovesAndNoneIsUn
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString copy = windowsMediaCopy();
+        const QString copy = windowsMediaCopy("e2e-repair-window-manager");
         ASSERT_FALSE(copy.isEmpty());
         platform::ui::ModalScript script;
         Program program(commandLine(Opening::Argument, copy));

@@ -1,18 +1,17 @@
 #include "AppDriver.h"
 #include "DialogInput.h"
+#include "RepairScenes.h"
 
 #include "controls/ControlIds.h"
 #include "dialogs/CDialogProgress.h"
 
 #include "common/MediaDecode.h"
-#include "common/TestEnv.h"
 #include "common/Wait.h"
 
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Screen.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -20,11 +19,9 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,54 +32,8 @@ namespace {
 
 using namespace apptest;
 using namespace dialoginput;
-using clipwright::test::TestEnv;
 
 // ---- the repair of a Windows Media file ----
-
-// A copy of the Windows Media fixture in a folder of the test's own (the repair writes beside it).
-QString windowsMediaCopy(const char *folderName)
-{
-    const QString copy = TestEnv::makeTempDir(q(folderName)) + q("/clip.wmv");
-    if (!QFile::copy(TestEnv::fixture(q("wmv_wmv2_wmav2.wmv")), copy))
-        return QString();
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    return copy;
-}
-
-// Runs `scene` once, once the window is next shown and on the screen (the run serves it next,
-// before it looks whether its work is done).
-class OnFirstShow : public QObject
-{
-public:
-    OnFirstShow(QWidget *window, std::function<void()> scene) : m_window(window), m_scene(std::move(scene))
-    {
-        window->installEventFilter(this);
-    }
-    bool ran() const { return m_ran; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && !m_ran) {
-            m_ran = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    ASSERT_TRUE(clipwright::test::waitFor(
-                        [this] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); },
-                        clipwright::test::kWaitBound, "the window on the screen"));
-                    m_scene();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    std::function<void()> m_scene;
-    bool m_ran = false;
-};
 
 // Counts a window's moves.
 class MoveCounter : public QObject
