@@ -164,6 +164,33 @@ QStringList outputsOf(tasks::CTaskListDialog &batch)
     return outputs;
 }
 
+// Add Task to Batch Queue (the full-screen Save button's drop-down sends it) with the output file
+// dialog answered by `output`: the batch manager then holds `count` tasks.
+::testing::AssertionResult addTask(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,
+                                   const QString &output, int count)
+{
+    script.answerFileDialog({output});
+    program.command(shell::kCmdAddTaskToBatchQueue);
+    ::testing::AssertionResult added =
+        waitFor([&] { return batch.GetTaskCount() == count && program.idle(); }, kWait, "the task");
+    if (!added)
+        added << askedText(script);
+    return added;
+}
+
+// The batch manager's File > Save Task List As... with the file dialog answered by `list`.
+::testing::AssertionResult saveTaskList(Program &program, platform::ui::ModalScript &script, const QString &list)
+{
+    script.answerFileDialog({list});
+    if (::testing::AssertionResult chosen = clickMenu(program, shell::kCmdSaveBatchListAs); !chosen)
+        return chosen;
+    ::testing::AssertionResult saved =
+        waitFor([&] { return QFileInfo::exists(list) && program.idle(); }, kWait, "the list saved");
+    if (!saved)
+        saved << askedText(script);
+    return saved;
+}
+
 // The program with a marked edit and a changed batch list: two fragments kept, a list of one task
 // saved as `savedList`, then a second task added.
 struct MarkedEdit
@@ -186,17 +213,9 @@ void startMarkedEdit(MarkedEdit &edit, platform::ui::ModalScript &script, const 
     tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
     const QString outputs[] = {folder + q("/first.mp4"), folder + q("/second.mp4")};
-    // Add Task lives in the full-screen Save button's drop-down; its command is what that sends.
-    script.answerFileDialog({outputs[0]});
-    program.command(shell::kCmdAddTaskToBatchQueue);
-    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1; }, kWait, "the first task")) << askedText(script);
-    script.answerFileDialog({savedList});
-    ASSERT_TRUE(clickMenu(program, shell::kCmdSaveBatchListAs));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(savedList); }, kWait, "the list saved")) << askedText(script);
-    script.answerFileDialog({outputs[1]});
-    program.command(shell::kCmdAddTaskToBatchQueue);
-    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the second task"))
-        << askedText(script);
+    ASSERT_TRUE(addTask(program, script, *batch, outputs[0], 1));
+    ASSERT_TRUE(saveTaskList(program, script, savedList));
+    ASSERT_TRUE(addTask(program, script, *batch, outputs[1], 2));
     ASSERT_TRUE(program.view()->IsTaskListModified());
     ASSERT_TRUE(program.view()->IsProjectModified());
 }
@@ -437,17 +456,9 @@ TEST(EndToEndEditTask, AnUnchangedTaskIsNotOfferedTheEdit)
             keepTwoFragments(program, script);
             tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
             ASSERT_NE(batch, nullptr);
-            for (int i = 0; i < 2; ++i) {
-                script.answerFileDialog({folder + q("/task%1.").arg(i + 1) + suffix});
-                program.command(shell::kCmdAddTaskToBatchQueue);
-                ASSERT_TRUE(
-                    waitFor([&] { return batch->GetTaskCount() == i + 1 && program.idle(); }, kWait, "the task"))
-                    << askedText(script);
-            }
-            script.answerFileDialog({list});
-            ASSERT_TRUE(clickMenu(program, shell::kCmdSaveBatchListAs));
-            ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(list) && program.idle(); }, kWait, "the list saved"))
-                << askedText(script);
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(addTask(program, script, *batch, folder + q("/task%1.").arg(i + 1) + suffix, i + 1));
+            ASSERT_TRUE(saveTaskList(program, script, list));
             script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
         }
 
@@ -623,16 +634,9 @@ TEST(EndToEndEditTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
                 ASSERT_NO_FATAL_FAILURE(keepFragment(program, row.fragments[i]));
                 cut[i] = keptIntervals(*program.timeline());
                 ASSERT_EQ(cut[i].size(), static_cast<std::size_t>(i + 1));
-                script.answerFileDialog({outputs[i]});
-                program.command(shell::kCmdAddTaskToBatchQueue);
-                ASSERT_TRUE(
-                    waitFor([&] { return batch->GetTaskCount() == i + 1 && program.idle(); }, kWait, "the task"))
-                    << askedText(script);
+                ASSERT_TRUE(addTask(program, script, *batch, outputs[i], i + 1));
             }
-            script.answerFileDialog({list});
-            ASSERT_TRUE(clickMenu(program, shell::kCmdSaveBatchListAs));
-            ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(list) && program.idle(); }, kWait, "the list saved"))
-                << askedText(script);
+            ASSERT_TRUE(saveTaskList(program, script, list));
             script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
         }
         {
