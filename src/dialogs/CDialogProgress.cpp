@@ -195,6 +195,8 @@ int CDialogProgress::DoModal()
 {
     m_nStart = now();
     m_nElapsed = 0;
+    m_recent.clear();
+    m_nEstimateAt = 0;
     m_bRunning = true;
     return Dialog::DoModal();
 }
@@ -320,6 +322,8 @@ void CDialogProgress::SetOperation(int operation)
     }
     m_nStart = now();
     m_nElapsed = 0;
+    m_recent.clear();
+    m_nEstimateAt = 0;
     if (IsWindow())
         UpdateTimes();
 }
@@ -563,14 +567,27 @@ void CDialogProgress::UpdateTimes()
     if (m_nElapsed != 0 && m_nElapsed / 1000 == elapsed / 1000)
         return;
     const int p = m_overall ? m_overall->GetPercent() : 0;
+    // The rate of the last few seconds' work where it moved on, else the whole run's: work that
+    // slows towards its end is not promised to end at the earlier pace.
+    constexpr std::uint32_t kRateWindowMs = 5000;
+    while (!m_recent.empty() && elapsed - m_recent.front().first > kRateWindowMs)
+        m_recent.pop_front();
     int estimate = -1;
-    if (p != 0 && elapsed != 0)
+    if (!m_recent.empty() && p < 100 && p > m_recent.front().second)
+        estimate = static_cast<int>(static_cast<double>(elapsed - m_recent.front().first) * (100 - p)
+                                    / (p - m_recent.front().second));
+    else if (p != 0 && elapsed != 0)
         estimate = static_cast<int>(static_cast<double>(elapsed) * (100 - p) / p);
-    if (m_nHoldCount <= 10 && m_nLastEstimate > 0 && estimate > m_nLastEstimate) {
+    m_recent.emplace_back(elapsed, p);
+    // A larger estimate is held back for a while, but not past the time the held one promised.
+    const std::int64_t held = std::int64_t{m_nLastEstimate} - (std::int64_t{elapsed} - m_nEstimateAt);
+    if (m_nHoldCount <= 10 && m_nLastEstimate > 0 && held > 0 && estimate > held) {
         estimate = m_nLastEstimate;
         ++m_nHoldCount;
     } else {
         m_nHoldCount = 0;
+        if (estimate > 0)
+            m_nEstimateAt = elapsed;
     }
     if (estimate > 0)
         m_nLastEstimate = estimate;
@@ -650,14 +667,16 @@ void CDialogProgress::RecalcLayout()
     const bool move = m_bMoveParent;
     m_bMoveParent = false;
     CenterWindow(m_owner);
-    // Centred on its owner within the owner's screen: never off the work area.
+    // Centred on its owner within the owner's screen: never off the work area. Each place the
+    // program gives the window is its own when the window system reports it.
     const QRect centred = w->frameGeometry();
+    if (centred.topLeft() != before)
+        m_selfAsked.moved(*w, centred.topLeft());
     w->move(w->pos() + (OnWorkArea(centred) - centred.topLeft()));
     m_bMoveParent = move;
     const QPoint pos = w->frameGeometry().topLeft();
-    // Only a shown window's move is reported back.
-    if (w->isVisible() && pos != before)
-        m_selfAsked.ask(*w, pos);
+    if (pos != centred.topLeft())
+        m_selfAsked.moved(*w, pos);
     const QWidget *owner = ownerWindow();
     m_ownerOffset = owner ? pos - owner->frameGeometry().topLeft() : pos;
 

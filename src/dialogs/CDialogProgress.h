@@ -14,9 +14,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace controls {
 class CSkinButton;
@@ -182,7 +184,10 @@ private:
     std::uint32_t m_nStart = 0;
     std::uint32_t m_nElapsed = 0;
     int m_nLastEstimate = -1;
+    std::uint32_t m_nEstimateAt = 0; // the elapsed time the last estimate was made at
     int m_nHoldCount = 0;
+    // (elapsed ms, percent) of the last few seconds' updates: the work's recent rate.
+    std::deque<std::pair<std::uint32_t, int>> m_recent;
     bool m_bDetailsPresent = false;
     bool m_bRunning = false;
     QPointer<QWidget> m_owner;

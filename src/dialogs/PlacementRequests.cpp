@@ -35,6 +35,14 @@ void PlacementRequests::ask(const QWidget &window, QPoint frame, QPoint meant)
     keepFew(m_waiting);
 }
 
+void PlacementRequests::moved(const QWidget &window, QPoint frame)
+{
+    if (!window.windowHandle() || !window.windowHandle()->isVisible())
+        return;
+    m_waiting.push_back({frame, frame + (window.geometry().topLeft() - window.frameGeometry().topLeft()), frame});
+    keepFew(m_waiting);
+}
+
 void PlacementRequests::answered(QPoint frame, QPoint client)
 {
     const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),

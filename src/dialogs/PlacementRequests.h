@@ -32,6 +32,8 @@ public:
     // system is known to put it elsewhere than asked); nothing is asked when it stands there already.
     void ask(const QWidget &window, QPoint frame, QPoint meant);
     void ask(const QWidget &window, QPoint frame) { ask(window, frame, frame); }
+    // The program has just moved the frame of `window` to `frame` (its widget stands there already).
+    void moved(const QWidget &window, QPoint frame);
     // The window system reported the window's frame and client area at these places: the answer to
     // the requests up to the one asked for there, or, when none was, to the oldest waiting.
     void answered(QPoint frame, QPoint client);

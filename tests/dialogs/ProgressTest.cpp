@@ -222,7 +222,8 @@ TEST(Progress, TimesAndTheHoldRule)
     f.dialog.SetPercent(50);
     f.tick();
     EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:10"));
-    for (int rise = 1; rise <= 11; ++rise) {
+    // Rising estimates are held back while the held one has time left to promise.
+    for (int rise = 1; rise <= 9; ++rise) {
         SCOPED_TRACE(rise);
         f.clock += 1000;
         f.tick();
@@ -230,8 +231,27 @@ TEST(Progress, TimesAndTheHoldRule)
     }
     f.clock += 1000;
     f.tick();
-    EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:22"));
-    EXPECT_EQ(f.text(kElapsed), QStringLiteral("00:22"));
+    EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:20"));
+    EXPECT_EQ(f.text(kElapsed), QStringLiteral("00:20"));
+}
+
+// Work that slows near its end: the time left follows the last seconds' rate, not the whole run's.
+TEST(Progress, TimeLeftFollowsTheRecentRate)
+{
+    Fixture f;
+    f.dialog.SetOperation(7);
+    const auto at = [&f](int percent) {
+        f.clock += 1000;
+        f.dialog.SetPercent(percent);
+        f.tick();
+        return f.text(kRemaining);
+    };
+    for (int percent = 10; percent <= 90; percent += 10)
+        EXPECT_EQ(at(percent), QStringLiteral(" / 00:%1").arg((100 - percent) / 10, 2, 10, QLatin1Char('0')));
+    for (int percent = 91; percent < 95; ++percent)
+        (void)at(percent);
+    EXPECT_EQ(at(95), QStringLiteral(" / 00:05"));
+    EXPECT_EQ(at(96), QStringLiteral(" / 00:04"));
 }
 
 // Near the end of a run the work's rate leaves less than a second: while work remains the time left
@@ -256,7 +276,7 @@ TEST(Progress, TimeLeftIsNeverNoneWhileWorkRemains)
         f.dialog.SetPercent(row.percent);
         f.tick();
         EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:01"));
-        // A later, larger estimate is held back: the one kept still reads as a second.
+        // A second later at the same percentage: still a second at the least.
         f.clock += 1000;
         f.tick();
         EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:01"));
