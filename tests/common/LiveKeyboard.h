@@ -37,9 +37,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A call a worker posts to a non-widget is read only once its receiver takes it over.
+        if (!m_armed || !watched->isWidgetType())
+            return false;
         const QEvent::Type type = event->type();
-        const bool input = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::MouseButtonPress;
-        if (!m_armed || !input || !watched->isWidgetType())
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress)
             return false;
         const Qt::KeyboardModifiers live = *m_armed;
         m_armed.reset();
