@@ -9,9 +9,11 @@
 
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
+#include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
+#include "platform/registry/Registry.h"
 #include "platform/ui/MessageLoop.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,7 +41,32 @@
 
 namespace apptest {
 
+using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
+
+namespace {
+
+// Every test starts the program in a home of its own, so that the settings, library, lists, recent
+// files and logs one test leaves never reach the next when a whole program of tests runs in one
+// process, in any order. The hive files are chosen again: the registry keeps the ones it chose first.
+class HomePerTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        TestEnv::renewHome();
+        platform::registry::setHiveFiles(
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + q("/Clipwright/user.reg"),
+            TestEnv::binDir() + q("/machine.reg"));
+    }
+};
+
+// The listeners own what they are given.
+const bool g_homePerTest = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest);
+    return true;
+}();
+
+} // namespace
 
 QStringList commandLine(Opening opening, const QString &source)
 {

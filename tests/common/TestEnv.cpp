@@ -18,12 +18,12 @@ QString envPath(const char *name)
 {
     return QString::fromLocal8Bit(qgetenv(name));
 }
-} // namespace
 
-void TestEnv::setUp()
+// A new temporary home with the folders of its XDG variables, which point into it from now on.
+std::unique_ptr<QTemporaryDir> makeHome()
 {
-    g_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/clipwright-test-XXXXXX"));
-    const QString root = g_home->path();
+    auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/clipwright-test-XXXXXX"));
+    const QString root = home->path();
     const struct
     {
         const char *name;
@@ -44,6 +44,18 @@ void TestEnv::setUp()
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir().mkpath(root + QStringLiteral("/Documents"));
+    return home;
+}
+} // namespace
+
+void TestEnv::setUp()
+{
+    renewHome();
+}
+
+void TestEnv::renewHome()
+{
+    g_home = makeHome();
 }
 
 void TestEnv::tearDown()

@@ -12,8 +12,11 @@ class TestEnv
 public:
     static void setUp();
     static void tearDown();
+    // Points HOME and XDG_* at a new empty home and removes the previous one, for programs whose
+    // tests each start from nothing the tests before them left (app tests, run in one process).
+    static void renewHome();
 
-    // The temporary home folder of this process.
+    // The temporary home folder in use.
     static QString home();
     // A new empty folder under the temporary home, unique per call.
     static QString makeTempDir(const QString &hint = QString());

@@ -147,13 +147,10 @@ void setAvLoadDeferral(AvLoadDeferral defer)
 
 void installFfmpegLog()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void (*install)() = [] { av_log_set_callback(&ffmpegLog); };
-        const AvLoadDeferral defer = g_avLoadDeferral;
-        if (!defer || !defer(install))
-            install();
-    });
+    void (*install)() = [] { av_log_set_callback(&ffmpegLog); };
+    const AvLoadDeferral defer = g_avLoadDeferral;
+    if (!defer || !defer(install))
+        install();
 }
 
 FfmpegLogScope::FfmpegLogScope(const void *owner) : m_previous(t_owner)

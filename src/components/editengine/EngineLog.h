@@ -10,17 +10,19 @@ namespace editengine {
 // Appends one line (CR LF ended) to the log in `folder`; nothing when `folder` is empty.
 void appendLogLine(const QString &folder, const QString &line);
 
-// Sends FFmpeg's messages to the engine's log from now on (installed once per process): a line sent
-// on a thread working for an engine (see FfmpegLogScope) goes to that engine's log, or, when its
-// log is off, to standard error if it is an error. A line from any other thread (FFmpeg's own)
-// goes to the log of every folder an engine set; while none is set, only errors go to standard
-// error.
+// Sends FFmpeg's messages to the engine's log from now on: a line sent on a thread working for an
+// engine (see FfmpegLogScope) goes to that engine's log, or, when its log is off, to standard error
+// if it is an error. A line from any other thread (FFmpeg's own) goes to the log of every folder an
+// engine set; while none is set, only errors go to standard error.
+// Called for every engine made: FFmpeg has one log callback per process, and each copy of this code
+// (an engine module, another module or program linking the engine) routes only to its own engines'
+// logs, so the copy that made the last engine takes the callback over.
 void installFfmpegLog();
 
 // Where FFmpeg's libraries are loaded after the engine's code (its module loads them at its first
 // FFmpeg call), `defer` takes the one call to make once they are loaded, before the other calls go
-// through, and answers false when it can't (the call is then made at once, loading them). Set
-// before any engine is made.
+// through (the same call given again while it waits is taken), and answers false when it can't (the
+// call is then made at once, loading them). Set before any engine is made.
 using AvLoadDeferral = bool (*)(void (*call)());
 void setAvLoadDeferral(AvLoadDeferral defer);
 

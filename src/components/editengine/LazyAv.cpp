@@ -169,7 +169,7 @@ bool deferUntilLoaded(void (*call)())
     }
     LazyAvLoad &load = lazyAvLoad();
     std::lock_guard guard(load.lock);
-    if (load.taken || load.whenLoaded)
+    if (load.taken || (load.whenLoaded && load.whenLoaded != call))
         return false;
     load.whenLoaded = call;
     return true;

@@ -3,10 +3,12 @@
 #include "components/editengine/CEditEngineControl.h"
 #include "components/editengine/EngineLog.h"
 #include "components/editengine/StreamCopy.h"
+#include "platform/base/ModuleEntry.h"
 
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <iterator>
 #include <thread>
 
 #include <dlfcn.h>
@@ -336,12 +340,23 @@ TEST(EditEngineContract, RefusalsAfterStartAndDiskFullComeAsErrorAndStop)
     }
 }
 
-TEST(EditEngineContract, TheModuleGivesTheEngineThroughItsEntryPoint)
+namespace {
+
+// The entry point of the engine's module beside the program, loaded as the component loader loads
+// it (and, as there, never unloaded); null when it can't be loaded.
+ComponentModuleEntry engineModuleEntry()
 {
     const QString path = TestEnv::binDir() + QStringLiteral("/KVN_EditEngine.so");
     void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto create = reinterpret_cast<ComponentModuleEntry>(dlsym(module, kComponentModuleEntryName));
+    EXPECT_NE(module, nullptr) << dlerror();
+    return module ? reinterpret_cast<ComponentModuleEntry>(dlsym(module, kComponentModuleEntryName)) : nullptr;
+}
+
+} // namespace
+
+TEST(EditEngineContract, TheModuleGivesTheEngineThroughItsEntryPoint)
+{
+    const ComponentModuleEntry create = engineModuleEntry();
     ASSERT_NE(create, nullptr);
     void *object = nullptr;
     EXPECT_EQ(create(&IID_IModuleConfig, &IID_IEditEngineControl, &object), CLASS_E_CLASSNOTAVAILABLE);
@@ -542,4 +557,34 @@ TEST(EditEngineContract, FFmpegMessagesGoToTheEngineLog)
     testing::internal::CaptureStderr();
     sendAll();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "decode_slice_header error, picture 7\n");
+}
+
+// FFmpeg has one log callback for the process, while the engine's module and this program each hold
+// a copy of the engine's code with its own logs: whichever copy made an engine last, an engine just
+// made takes FFmpeg's messages to its own log.
+TEST(EditEngineContract, EachEngineMadeTakesFFmpegsMessagesToItsLog)
+{
+    const ComponentModuleEntry create = engineModuleEntry();
+    ASSERT_NE(create, nullptr);
+    const bool fromModule[] = {false, true, false, true};
+    for (std::size_t i = 0; i < std::size(fromModule); ++i) {
+        SCOPED_TRACE(fromModule[i] ? "the module's engine" : "this program's engine");
+        const QString dir = TestEnv::makeTempDir();
+        const Variant folder(dir);
+        ComPtr<IModuleConfig> config;
+        if (fromModule[i]) {
+            void *object = nullptr;
+            ASSERT_EQ(create(&CLSID_EditEngineControl, &IID_IModuleConfig, &object), S_OK);
+            config = ComPtr<IModuleConfig>::attach(static_cast<IModuleConfig *>(object));
+        } else {
+            config = ComPtr<IEditEngineControl>(platform::makeCom<CEditEngineControl>().get())
+                         .as<IModuleConfig>(IID_IModuleConfig);
+        }
+        ASSERT_EQ(config->SetValue(&Param::LogFolder, &folder), S_OK);
+        av_log(nullptr, AV_LOG_ERROR, "message %d\n", static_cast<int>(i));
+        config.reset();
+        QFile file(dir + QStringLiteral("/KVN_EditEngine.log"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("FFmpeg error: message ") + QByteArray::number(i) + "\r\n");
+    }
 }
