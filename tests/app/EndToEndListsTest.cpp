@@ -1,8 +1,8 @@
 #include "AppDriver.h"
+#include "ListRoads.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
-#include "shell/StartupChecks.h"
 #include "shell/panels/ProjectsPanel.h"
 #include "shell/panels/ToolWindowsPanel.h"
 #include "tasks/CJointDialog.h"
@@ -11,16 +11,13 @@
 #include "tasks/JoinListFile.h"
 #include "tasks/TaskListIds.h"
 #include "timeline/CTimelinesXml.h"
+#include "timeline/TimelineRecords.h"
 
-#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "common/Wait.h"
 #include "controls/CMultilineList.h"
-#include "controls/CNewMenuBarEx.h"
 #include "controls/CSkinListCtrl.h"
-#include "controls/CSkinLogView.h"
-#include "controls/ControlIds.h"
 #include "dialogs/CDialogProjectFilesRecovery.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/DialogIds.h"
@@ -28,690 +25,40 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QByteArray>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include <unistd.h>
-
-// The roads around the editor that replace or drop the user's work: batch and join lists loaded
-// from the menus or dropped, the backups left at exit, and lists named on the command line. The
-// program is started whole and driven by menu clicks and answers to its questions.
+// The roads around the editor that drop or recover lists: the backups left at exit, a recovered
+// task list refused while a batch runs, join lists loaded from the menus, lists named on the
+// command line, and a listed task whose output folder cannot be made. The program is started whole
+// and driven by menu clicks and answers to its questions.
 
 namespace {
 
 using namespace apptest;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
-
-// The action of a menu that sends `id`, looked for in its submenus too; each menu is filled as
-// when it opens.
-QAction *findCommand(QMenu &menu, UINT id)
-{
-    emit menu.aboutToShow();
-    for (QAction *action : menu.actions()) {
-        if (QMenu *sub = action->menu()) {
-            if (QAction *found = findCommand(*sub, id))
-                return found;
-        } else if (!action->isSeparator() && action->data().toUInt() == id) {
-            return action;
-        }
-    }
-    return nullptr;
-}
-
-// A click on the main window's menu item `id`: its menu opened from the menu bar, the item chosen.
-::testing::AssertionResult clickMenu(Program &program, UINT id)
-{
-    auto *frame = dynamic_cast<CMainFrame *>(program.frame());
-    controls::CNewMenuBarEx *bar = frame ? frame->GetMenuBar() : nullptr;
-    if (!bar)
-        return ::testing::AssertionFailure() << "no menu bar";
-    for (int item = 0; item < bar->GetItemCount(); ++item) {
-        if (bar->OpenItem(item) != 1 || !bar->OpenPopup())
-            continue;
-        QMenu *popup = bar->OpenPopup();
-        QAction *action = findCommand(*popup, id);
-        popup->hide();
-        QApplication::processEvents();
-        if (!action)
-            continue;
-        if (!action->isEnabled())
-            return ::testing::AssertionFailure() << "menu item " << id << " is greyed";
-        action->trigger();
-        Program::served();
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no menu item " << id;
-}
-
-// A click on an item of one of the program's own windows' menu bars (batch manager).
-::testing::AssertionResult clickMenu(QMenuBar &bar, UINT id)
-{
-    for (QAction *top : bar.actions()) {
-        QMenu *menu = top->menu();
-        QAction *action = menu ? findCommand(*menu, id) : nullptr;
-        if (!action)
-            continue;
-        if (!action->isEnabled())
-            return ::testing::AssertionFailure() << "menu item " << id << " is greyed";
-        action->trigger();
-        Program::served();
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no menu item " << id;
-}
-
-// Files dropped on the main window from a file manager.
-void dropOnMainWindow(Program &program, const QString &path)
-{
-    QWidget *frame = program.frame();
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    const QPointF at(frame->width() / 2.0, frame->height() / 2.0);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame, &drop);
-    Program::served();
-}
-
-QString emptyBackupFolder()
-{
-    const QString folder = GetBackupFolder();
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// This process's backups in the backup folder.
-QStringList ownBackups(const QString &folder)
-{
-    return QDir(folder).entryList({q("*_%1.*").arg(::getpid())}, QDir::Files, QDir::Name);
-}
-
-QStringList outputsOf(tasks::CTaskListDialog &batch)
-{
-    QStringList outputs;
-    for (int i = 0; i < batch.GetTaskCount(); ++i) {
-        KVN_TimeLine task;
-        if (batch.GetTask(i, task) && !task.groups.empty())
-            outputs << QFileInfo(task.groups[0].output).fileName();
-    }
-    return outputs;
-}
-
-// Add Task to Batch Queue (the full-screen Save button's drop-down sends it) with the output file
-// dialog answered by `output`: the batch manager then holds `count` tasks.
-::testing::AssertionResult addTask(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,
-                                   const QString &output, int count)
-{
-    script.answerFileDialog({output});
-    program.command(shell::kCmdAddTaskToBatchQueue);
-    ::testing::AssertionResult added =
-        waitFor([&] { return batch.GetTaskCount() == count && program.idle(); }, kWait, "the task");
-    if (!added)
-        added << askedText(script);
-    return added;
-}
-
-// The batch manager's File > Save Task List As... with the file dialog answered by `list`.
-::testing::AssertionResult saveTaskList(Program &program, platform::ui::ModalScript &script, const QString &list)
-{
-    script.answerFileDialog({list});
-    if (::testing::AssertionResult chosen = clickMenu(program, shell::kCmdSaveBatchListAs); !chosen)
-        return chosen;
-    ::testing::AssertionResult saved =
-        waitFor([&] { return QFileInfo::exists(list) && program.idle(); }, kWait, "the list saved");
-    if (!saved)
-        saved << askedText(script);
-    return saved;
-}
-
-// The program with a marked edit and a changed batch list: two fragments kept, a list of one task
-// saved as `savedList`, then a second task added.
-struct MarkedEdit
-{
-    std::unique_ptr<Program> program;
-    Intervals meant;
-};
-
-void startMarkedEdit(MarkedEdit &edit, platform::ui::ModalScript &script, const QString &folder,
-                     const QString &savedList)
-{
-    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
-    edit.program = std::make_unique<Program>(QStringList{q("clipwright"), source});
-    Program &program = *edit.program;
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait, "the source"))
-        << askedText(script);
-    edit.meant = keepTwoFragments(program, script);
-    ASSERT_EQ(keptIntervals(*program.timeline()), edit.meant);
-    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-    ASSERT_NE(batch, nullptr);
-    const QString outputs[] = {folder + q("/first.mp4"), folder + q("/second.mp4")};
-    ASSERT_TRUE(addTask(program, script, *batch, outputs[0], 1));
-    ASSERT_TRUE(saveTaskList(program, script, savedList));
-    ASSERT_TRUE(addTask(program, script, *batch, outputs[1], 2));
-    ASSERT_TRUE(program.view()->IsTaskListModified());
-    ASSERT_TRUE(program.view()->IsProjectModified());
-}
-
-// ---- loading a batch list ----
-
-enum class ListRoad { FileMenu, BatchManagerMenu, Dropped };
-enum class ListFile { Valid, NotAList };
-
-struct BatchLoadRow
-{
-    const char *name;
-    ListRoad road;
-    ListFile file;
-    int projectAnswer; // 0: the question is not expected
-    int listAnswer;    // 0: the question is not expected
-    bool loaded;       // the file replaces the edit and the list
-};
-
-void PrintTo(const BatchLoadRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-class EndToEndBatchListLoad : public ::testing::TestWithParam<BatchLoadRow>
-{};
-
-// Loading a batch list asks about the edit and the changed list before either goes; a refused file
-// or a cancelled question keeps both; the loaded list is shown.
-TEST_P(EndToEndBatchListLoad, AsksBeforeTheEditAndTheListGo)
-{
-    const BatchLoadRow &row = GetParam();
-    emptyBackupFolder();
-    const QString folder = TestEnv::makeTempDir(q("lists"));
-    const QString saved = folder + q("/one.xtl");
-    platform::ui::ModalScript script;
-    MarkedEdit edit;
-    startMarkedEdit(edit, script, folder, saved);
-    if (HasFatalFailure())
-        return;
-    Program &program = *edit.program;
-    CSheartailAppView *view = program.view();
-    tasks::CTaskListDialog *batch = view->panels().toolWindows.taskList();
-
-    QString chosen = saved;
-    if (row.file == ListFile::NotAList) {
-        chosen = folder + q("/notes.xtl");
-        QFile file(chosen);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("just some notes\n");
-    }
-    const std::size_t before = script.asked().size();
-    if (row.projectAnswer != 0)
-        script.answerDialog(dialogs::kYesNoCancelTemplate, row.projectAnswer);
-    if (row.listAnswer != 0)
-        script.answerDialog(dialogs::kYesNoCancelTemplate, row.listAnswer);
-    switch (row.road) {
-    case ListRoad::FileMenu:
-        script.answerFileDialog({chosen});
-        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
-        break;
-    case ListRoad::BatchManagerMenu:
-        view->OnShowBatchManager();
-        ASSERT_NE(batch->GetMenuBar(), nullptr);
-        script.answerFileDialog({chosen});
-        ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::LoadTaskList));
-        break;
-    case ListRoad::Dropped:
-        dropOnMainWindow(program, chosen);
-        break;
-    }
-    ASSERT_TRUE(waitIdle(program));
-
-    QStringList questions;
-    QString refusal;
-    for (std::size_t i = before; i < script.asked().size(); ++i) {
-        const platform::ui::ModalRequest &request = script.asked()[i];
-        if (request.kind == platform::ui::ModalRequest::Kind::Dialog &&
-            request.dialogId == dialogs::kYesNoCancelTemplate)
-            questions << request.text;
-        if (request.kind == platform::ui::ModalRequest::Kind::MessageBox)
-            refusal = request.text;
-    }
-    const int expectedQuestions = (row.projectAnswer != 0) + (row.listAnswer != 0);
-    EXPECT_EQ(questions.size(), expectedQuestions) << askedText(script);
-    if (row.file == ListFile::NotAList) {
-        EXPECT_TRUE(refusal.contains(chosen)) << "the refused file is named: " << refusal.toStdString();
-        EXPECT_TRUE(refusal.contains(q("corrupted or invalid"))) << refusal.toStdString();
-    }
-
-    if (!row.loaded) {
-        EXPECT_TRUE(view->IsSourceLoaded()) << askedText(script);
-        ASSERT_NE(program.timeline(), nullptr);
-        EXPECT_EQ(keptIntervals(*program.timeline()), edit.meant);
-        EXPECT_TRUE(view->IsProjectModified());
-        EXPECT_EQ(outputsOf(*batch), (QStringList{q("first.mp4"), q("second.mp4")}));
-        EXPECT_TRUE(view->IsTaskListModified());
-        EXPECT_EQ(ownBackups(GetBackupFolder()).filter(q(".cwp")).size(), 1) << "the edit's backup stays";
-        return;
-    }
-    EXPECT_FALSE(view->IsSourceLoaded());
-    EXPECT_EQ(outputsOf(*batch), QStringList{q("first.mp4")});
-    EXPECT_EQ(batch->GetTaskListFileName(), saved);
-    EXPECT_FALSE(view->IsTaskListModified());
-    EXPECT_TRUE(batch->IsWindowVisible()) << "the batch manager shows what was loaded";
-    EXPECT_TRUE(ownBackups(GetBackupFolder()).filter(q(".cwp")).isEmpty()) << "the dropped edit leaves no backup";
-}
-
-const BatchLoadRow kBatchLoadRows[] = {
-    {"NotAListIsRefusedUnasked", ListRoad::FileMenu, ListFile::NotAList, 0, 0, false},
-    {"NotAListDroppedIsRefused", ListRoad::Dropped, ListFile::NotAList, 0, 0, false},
-    {"CancelAtTheEditKeepsBoth", ListRoad::BatchManagerMenu, ListFile::Valid, IDCANCEL, 0, false},
-    {"CancelAtTheListKeepsBoth", ListRoad::Dropped, ListFile::Valid, IDNO, IDCANCEL, false},
-    {"DontSaveBothLoadsTheList", ListRoad::FileMenu, ListFile::Valid, IDNO, IDNO, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Roads, EndToEndBatchListLoad, ::testing::ValuesIn(kBatchLoadRows),
-                         [](const ::testing::TestParamInfo<BatchLoadRow> &info) {
-                             return std::string(info.param.name);
-                         });
-
-// ---- editing a task ----
-
-struct EditTaskRow
-{
-    const char *name;
-    int updateAnswer;  // to "Would you like to update task #2?"
-    int projectAnswer; // to the project's save question
-    bool opened;       // the task replaces the edit
-};
-
-void PrintTo(const EditTaskRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-class EndToEndEditTask : public ::testing::TestWithParam<EditTaskRow>
-{};
-
-// A double-click on a task over an edit changed since it became task #2 offers that task the edit,
-// then asks the project's question: Cancel keeps the edit, its markers and its backup; Don't Save
-// opens the clicked task and leaves no backup; Yes to the first writes the edit into task #2.
-TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
-{
-    const EditTaskRow &row = GetParam();
-    emptyBackupFolder();
-    const QString folder = TestEnv::makeTempDir(q("edit-task"));
-    platform::ui::ModalScript script;
-    MarkedEdit edit;
-    startMarkedEdit(edit, script, folder, folder + q("/one.xtl"));
-    if (HasFatalFailure())
-        return;
-    Program &program = *edit.program;
-    CSheartailAppView *view = program.view();
-    tasks::CTaskListDialog *batch = view->panels().toolWindows.taskList();
-    KVN_TimeLine added;
-    ASSERT_TRUE(batch->GetTask(1, added));
-    // The edit, made task #2, changed since.
-    ASSERT_TRUE(clickMenu(program, shell::kCmdUndo));
-    ASSERT_TRUE(waitIdle(program));
-    const Intervals changed = keptIntervals(*program.timeline());
-    ASSERT_NE(changed, edit.meant);
-    ASSERT_EQ(ownBackups(GetBackupFolder()).filter(q(".cwp")).size(), 1);
-
-    const std::size_t before = script.asked().size();
-    script.answerMessageBox(row.updateAnswer, q("update task #2?"));
-    script.answerDialog(dialogs::kYesNoCancelTemplate, row.projectAnswer);
-    view->OnShowBatchManager();
-    ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
-    controls::CMultilineList *grid = batch->GetGrid();
-    ASSERT_NE(grid, nullptr);
-    press(grid, grid->GetCellRect(0, 0).center(), true);
-    ASSERT_TRUE(waitIdle(program));
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-    ASSERT_EQ(script.asked().size(), before + 2) << askedText(script);
-    EXPECT_EQ(script.asked()[before].kind, platform::ui::ModalRequest::Kind::MessageBox)
-        << "the task's question comes first: " << askedText(script);
-    EXPECT_EQ(script.asked()[before + 1].dialogId, dialogs::kYesNoCancelTemplate) << askedText(script);
-
-    KVN_TimeLine second;
-    ASSERT_TRUE(batch->GetTask(1, second));
-    EXPECT_EQ(second.IsEqual(added), row.updateAnswer != IDYES) << "task #2 takes the edit only on Yes";
-    ASSERT_TRUE(view->IsSourceLoaded());
-    ASSERT_NE(program.timeline(), nullptr);
-    EXPECT_EQ(outputsOf(*batch), (QStringList{q("first.mp4"), q("second.mp4")}));
-    if (!row.opened) {
-        EXPECT_EQ(keptIntervals(*program.timeline()), changed) << "the edit stays with its markers";
-        EXPECT_TRUE(view->IsProjectModified());
-        EXPECT_EQ(ownBackups(GetBackupFolder()).filter(q(".cwp")).size(), 1) << "the edit's backup stays";
-        return;
-    }
-    ASSERT_TRUE(waitFor([&] { return keptIntervals(*program.timeline()) == edit.meant && program.idle(); }, kWait,
-                        "the first task's fragments"));
-    EXPECT_EQ(batch->GetCurrentTaskIndex(), 0);
-    EXPECT_TRUE(ownBackups(GetBackupFolder()).filter(q(".cwp")).isEmpty()) << "the dropped edit leaves no backup";
-    if (row.updateAnswer != IDYES)
-        return;
-    // The second pass: the task written from the edit opens with the changed fragments.
-    script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
-    press(grid, grid->GetCellRect(0, 1).center(), true);
-    ASSERT_TRUE(waitFor([&] { return keptIntervals(*program.timeline()) == changed && program.idle(); }, kWait,
-                        "task #2's fragments"))
-        << askedText(script);
-    EXPECT_EQ(batch->GetCurrentTaskIndex(), 1);
-}
-
-const EditTaskRow kEditTaskRows[] = {
-    {"CancelKeepsTheEdit", IDNO, IDCANCEL, false},
-    {"DontSaveOpensTheTask", IDNO, IDNO, true},
-    {"UpdateWritesTheEditIntoItsTask", IDYES, IDNO, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Roads, EndToEndEditTask, ::testing::ValuesIn(kEditTaskRows),
-                         [](const ::testing::TestParamInfo<EditTaskRow> &info) {
-                             return std::string(info.param.name);
-                         });
-
-// Two tasks added from an edit and saved as a list, the list opened in a new run, its first task
-// opened from the manager and left as it is, then the second: a task left unchanged is never
-// offered the edit, whatever the file's format.
-TEST(EndToEndEditTask, AnUnchangedTaskIsNotOfferedTheEdit)
-{
-    const char *const sources[] = {"split_audio.mp3", "audio_vbr.mp3", "mkv_h264_aac.mkv"};
-    for (const char *name : sources) {
-        SCOPED_TRACE(name);
-        emptyBackupFolder();
-        const QString folder = TestEnv::makeTempDir(q("unchanged-task"));
-        const QString source = TestEnv::fixture(QString::fromLatin1(name));
-        const QString suffix = QFileInfo(source).suffix();
-        const QString list = folder + q("/tasks.xtl");
-        {
-            platform::ui::ModalScript script;
-            Program program({q("clipwright"), source});
-            ASSERT_TRUE(program.started());
-            ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait,
-                                "the source"))
-                << askedText(script);
-            keepTwoFragments(program, script);
-            tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-            ASSERT_NE(batch, nullptr);
-            for (int i = 0; i < 2; ++i)
-                ASSERT_TRUE(addTask(program, script, *batch, folder + q("/task%1.").arg(i + 1) + suffix, i + 1));
-            ASSERT_TRUE(saveTaskList(program, script, list));
-            script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
-        }
-
-        platform::ui::ModalScript script;
-        Program program({q("clipwright")});
-        ASSERT_TRUE(program.started());
-        tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-        ASSERT_NE(batch, nullptr);
-        script.answerFileDialog({list});
-        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
-        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
-            << askedText(script);
-        program.view()->OnShowBatchManager();
-        ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
-        controls::CMultilineList *grid = batch->GetGrid();
-        ASSERT_NE(grid, nullptr);
-        for (int row : {0, 1}) {
-            press(grid, grid->GetCellRect(0, row).center(), true);
-            ASSERT_TRUE(waitFor([&] { return batch->GetCurrentTaskIndex() == row && program.view()->IsSourceLoaded() &&
-                                             program.idle(); },
-                                kWait, "the task opened"))
-                << askedText(script);
-        }
-        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-        for (const platform::ui::ModalRequest &request : script.asked())
-            EXPECT_FALSE(request.text.contains(q("update task"))) << askedText(script);
-    }
-}
-
-// ---- starting a batch run ----
-
-struct BatchStartRow
-{
-    const char *name;
-    bool editChanged; // the edit undone one step after its task was added
-    int updateAnswer; // 0: the question is not expected
-};
-
-void PrintTo(const BatchStartRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-class EndToEndBatchRunStart : public ::testing::TestWithParam<BatchStartRow>
-{};
-
-QString logText(tasks::CTaskListDialog &batch)
-{
-    return batch.GetLogPane() ? batch.GetLogPane()->GetLines().join(u'\n') : QString();
-}
-
-// A batch run started while the edit differs from its current task first asks whether to update
-// that task: Yes runs the edit as it now stands, No the task as it was; the edit stays as it is.
-TEST_P(EndToEndBatchRunStart, AChangedEditIsOfferedToItsTaskFirst)
-{
-    const BatchStartRow &row = GetParam();
-    emptyBackupFolder();
-    const QString folder = TestEnv::makeTempDir(q("batch-start"));
-    platform::ui::ModalScript script;
-    MarkedEdit edit;
-    startMarkedEdit(edit, script, folder, folder + q("/one.xtl"));
-    if (HasFatalFailure())
-        return;
-    Program &program = *edit.program;
-    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-    KVN_TimeLine added;
-    ASSERT_TRUE(batch->GetTask(1, added));
-    ASSERT_EQ(batch->GetCurrentTaskIndex(), 1) << "the task just added is current";
-
-    Intervals kept = edit.meant;
-    if (row.editChanged) {
-        ASSERT_TRUE(clickMenu(program, shell::kCmdUndo));
-        ASSERT_TRUE(waitIdle(program));
-        kept = keptIntervals(*program.timeline());
-        ASSERT_NE(kept, edit.meant);
-    }
-
-    const std::size_t before = script.asked().size();
-    const QString question = q("Would you like to update task #2?");
-    if (row.updateAnswer != 0)
-        script.answerMessageBox(row.updateAnswer, question);
-    // The run ends with its result box (the message window).
-    script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
-    program.view()->OnShowBatchManager();
-    ASSERT_NE(batch->GetMenuBar(), nullptr);
-    ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
-                   !script.asked().empty() && script.asked().back().dialogId == dialogs::kOkBoxTemplate &&
-                   program.idle();
-        },
-        kWait, "the batch run to end"))
-        << logText(*batch).toStdString() << "\nasked: " << askedText(script);
-
-    QStringList asked;
-    for (std::size_t i = before; i < script.asked().size(); ++i)
-        if (script.asked()[i].text.contains(q("update task")))
-            asked << script.asked()[i].text;
-    EXPECT_EQ(asked.join(u'\n').toStdString(), (row.updateAnswer != 0 ? question : QString()).toStdString())
-        << askedText(script);
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-
-    KVN_TimeLine ran;
-    ASSERT_TRUE(batch->GetTask(1, ran));
-    EXPECT_EQ(ran.IsEqual(added), row.updateAnswer != IDYES) << "Yes takes the edit into the task, No keeps it";
-    EXPECT_EQ(outputsOf(*batch), (QStringList{q("first.mp4"), q("second.mp4")}));
-    ASSERT_TRUE(program.view()->IsSourceLoaded());
-    EXPECT_EQ(keptIntervals(*program.timeline()), kept);
-}
-
-const BatchStartRow kBatchStartRows[] = {
-    {"ChangedEditYesUpdatesTheTask", true, IDYES},
-    {"ChangedEditNoKeepsTheTask", true, IDNO},
-    {"UnchangedEditAsksNothing", false, 0},
-};
-
-INSTANTIATE_TEST_SUITE_P(Roads, EndToEndBatchRunStart, ::testing::ValuesIn(kBatchStartRows),
-                         [](const ::testing::TestParamInfo<BatchStartRow> &info) {
-                             return std::string(info.param.name);
-                         });
-
-// Keeps one more fragment: a begin marker, then an end marker, each where its place puts the cursor.
-void keepFragment(Program &program, const Place (&sides)[2])
-{
-    for (int side = 0; side < 2; ++side) {
-        if (sides[side].typed) {
-            ASSERT_TRUE(program.type(controls::kCtlPositionField, QString::fromLatin1(sides[side].typed)));
-        }
-        for (int k = 0; k < sides[side].keySteps; ++k)
-            program.command(shell::kCmdNextKFrame);
-        program.command(side == 0 ? shell::kCmdAddBeginMarker : shell::kCmdAddEndMarker);
-    }
-}
-
-// A list another tool wrote keeps no markers in its tasks' view records: two tasks (one fragment,
-// then that one and another) saved as a list whose markers are then taken out of the file. Each task opens
-// with its clips laid out as kept fragments, a task left unchanged is never offered the edit, and a
-// run writes each task as the list cut it.
-TEST(EndToEndEditTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
-{
-    const struct
-    {
-        const char *name;
-        Place fragments[2][2];
-    } rows[] = {
-        {"mp4_h264_aac_10s.mp4",
-         {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}}},
-        {"split_audio.mp3", {{{0, 0}, {2, 0}}, {{1, 0}, {2, 0}}}},
-    };
-    for (const auto &row : rows) {
-        const char *name = row.name;
-        SCOPED_TRACE(name);
-        emptyBackupFolder();
-        const QString folder = TestEnv::makeTempDir(q("unmarked-task"));
-        const QString source = TestEnv::fixture(QString::fromLatin1(name));
-        const QString suffix = QFileInfo(source).suffix();
-        const QString list = folder + q("/tasks.xtl");
-        const QString outputs[] = {folder + q("/task1.") + suffix, folder + q("/task2.") + suffix};
-        Intervals cut[2];
-        {
-            platform::ui::ModalScript script;
-            Program program({q("clipwright"), source});
-            ASSERT_TRUE(program.started());
-            ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait,
-                                "the source"))
-                << askedText(script);
-            script.answerPopupMenu(shell::kCmdMarkerKindKeep);
-            ASSERT_TRUE(program.click(controls::kCtlMarkerKind));
-            tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-            ASSERT_NE(batch, nullptr);
-            for (int i = 0; i < 2; ++i) {
-                ASSERT_NO_FATAL_FAILURE(keepFragment(program, row.fragments[i]));
-                cut[i] = keptIntervals(*program.timeline());
-                ASSERT_EQ(cut[i].size(), static_cast<std::size_t>(i + 1));
-                ASSERT_TRUE(addTask(program, script, *batch, outputs[i], i + 1));
-            }
-            ASSERT_TRUE(saveTaskList(program, script, list));
-            script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
-        }
-        {
-            QFile file(list);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            // UTF-16LE behind its byte-order mark, which the reading drops and the writing puts back.
-            const QByteArray bytes = file.readAll();
-            file.close();
-            QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-            const QRegularExpression markers(q("<markers\\b[^>]*/>|<markers\\b.*?</markers>"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-            ASSERT_EQ(text.count(markers), 2) << text.toStdString();
-            text.remove(markers);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("\xFF\xFE", 2);
-            file.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-        }
-
-        platform::ui::ModalScript script;
-        Program program({q("clipwright")});
-        ASSERT_TRUE(program.started());
-        tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-        ASSERT_NE(batch, nullptr);
-        script.answerFileDialog({list});
-        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
-        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
-            << askedText(script);
-        KVN_TimeLine listed[2];
-        for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(batch->GetTask(i, listed[i]));
-        program.view()->OnShowBatchManager();
-        ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
-        controls::CMultilineList *grid = batch->GetGrid();
-        ASSERT_NE(grid, nullptr);
-        for (int row : {0, 1, 0}) {
-            SCOPED_TRACE(row);
-            press(grid, grid->GetCellRect(0, row).center(), true);
-            ASSERT_TRUE(waitFor([&] { return batch->GetCurrentTaskIndex() == row && program.view()->IsSourceLoaded() &&
-                                             program.idle(); },
-                                kWait, "the task opened"))
-                << askedText(script);
-            EXPECT_EQ(keptIntervals(*program.timeline()), cut[row]) << "the editor shows the task's fragments";
-        }
-        for (int i = 0; i < 2; ++i) {
-            KVN_TimeLine task;
-            ASSERT_TRUE(batch->GetTask(i, task));
-            EXPECT_TRUE(task.IsEqual(listed[i])) << "task #" << i + 1 << " stays as the list cut it";
-        }
-
-        // The run ends with its result box.
-        script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
-        ASSERT_NE(batch->GetMenuBar(), nullptr);
-        ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
-                       program.idle();
-            },
-            kWait, "the batch run to end"))
-            << logText(*batch).toStdString() << "\nasked: " << askedText(script);
-        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-        for (const platform::ui::ModalRequest &request : script.asked())
-            EXPECT_FALSE(request.text.contains(q("update task"))) << askedText(script);
-        for (int i = 0; i < 2; ++i) {
-            SCOPED_TRACE(outputs[i].toStdString());
-            std::int64_t length = 0;
-            for (const auto &[start, stop] : cut[i])
-                length += stop - start;
-            const mediatest::Decoded result = mediatest::decodeFile(outputs[i]);
-            ASSERT_TRUE(result.ok);
-            // A key-frame cut may start a fragment up to a key-frame interval (0.48 s) early.
-            EXPECT_NEAR(static_cast<double>(result.audioDuration), static_cast<double>(length), 5'000'000.0);
-        }
-    }
-}
 
 // A timeline of one group: its output and one track of the given sources.
 KVN_TimeLine listTimeline(const QString &output, const QStringList &sources)
@@ -900,6 +247,7 @@ TEST(EndToEndRecoveredList, ARunningBatchRefusesItAndItStaysOffered)
     ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 1 && program.idle(); }, kWait, "the recovered list"))
         << askedText(script);
     EXPECT_TRUE(batch->GetTaskListFileName().isEmpty()) << "a recovered list has no name of its own";
+    EXPECT_TRUE(program.view()->IsTaskListModified()) << "a recovered list counts as changed";
     EXPECT_FALSE(recovery->IsWindow()) << "nothing is left to recover";
 }
 
@@ -1126,7 +474,6 @@ TEST(EndToEndListAtStart, ManyMissingFilesAskOneQuestionThatFitsTheScreen)
     EXPECT_EQ(fileDialogs, 1) << "No stops the choosing";
     EXPECT_EQ(batch->GetTaskCount(), 0) << logText(*batch).toStdString();
 }
-
 
 // ---- a task whose output folder cannot be made ----
 
