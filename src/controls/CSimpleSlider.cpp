@@ -4,6 +4,7 @@
 #include "platform/ui/InputTranslator.h"
 #include "platform/ui/Painting.h"
 
+#include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -134,8 +135,10 @@ bool CSimpleSliderMediaLibraryPlayer::event(QEvent *e)
         m_mouseOver = true;
         KillTimer(simpleSlider::kHideTimer);
     } else if (e->type() == QEvent::Hide) {
-        // A hidden slider has no mouse over it, and may get no leave to say so.
+        // A hidden slider has no mouse over it, and may get no leave to say so; the pictures it was
+        // shown on count again only when the next move over them shows it.
         m_mouseOver = false;
+        m_mouseOverPictures = false;
     }
     return CSliderBase::event(e);
 }

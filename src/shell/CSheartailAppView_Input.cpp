@@ -7,6 +7,7 @@
 #include "shell/panels/LayoutPanel.h"
 
 #include "components/slider/SliderApi.h"
+#include "controls/CSimpleSlider.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/InputTranslator.h"

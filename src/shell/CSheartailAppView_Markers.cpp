@@ -237,7 +237,7 @@ void CSheartailAppView::OnSetAudioSilence()
 
 void CSheartailAppView::OnClearAllMarkers()
 {
-    // The command's key copies a focused time field instead (the keys panel); a menu clears.
+    // Menu and hotkey alike clear; Ctrl+C reaches a focused time field, which copies its own text.
     m_markerEditor->ClearAllMarkers();
 }
 

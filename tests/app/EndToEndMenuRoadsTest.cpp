@@ -168,6 +168,18 @@ void openThreeOnThePlayerTab(Program &program, platform::ui::ModalScript &script
         kWait, "the Player tab shown"));
 }
 
+// The three files opened on the Player tab, then the first tile clicked and a press on the
+// timeline: the first item's preview asked for.
+void previewTheFirstOfThree(Program &program, platform::ui::ModalScript &script, const QStringList &files)
+{
+    ASSERT_NO_FATAL_FAILURE(openThreeOnThePlayerTab(program, script, files));
+    CMediaLibraryCtrlThumbnails *library = program.view()->GetMediaLibraryControl();
+    press(library, tileAt(*library, 0));
+    QWidget *timeline = program.view()->GetSlider().GetWidget();
+    ASSERT_NE(timeline, nullptr);
+    press(timeline, timeline->rect().center());
+}
+
 // Three files chosen at once in Open Media File each get a tile. On the Player tab, a tile clicked
 // and then a press on the timeline preview that item; its playback plays on into the next item.
 TEST(EndToEndMenuRoads, ThreeFilesAddedAtOnceAndThePreviewPlaysOn)
@@ -231,13 +243,9 @@ TEST(EndToEndMenuRoads, ThePreviewShowsTheItemsPicturesLengthAndPosition)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    ASSERT_NO_FATAL_FAILURE(openThreeOnThePlayerTab(program, script, distinct.paths));
+    ASSERT_NO_FATAL_FAILURE(previewTheFirstOfThree(program, script, distinct.paths));
     CSheartailAppView *view = program.view();
     CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
-    press(library, tileAt(*library, 0));
-    QWidget *timeline = view->GetSlider().GetWidget();
-    ASSERT_NE(timeline, nullptr);
-    press(timeline, timeline->rect().center());
     const std::int32_t first = library->GetItemInfo(0)->GetItemId();
     ASSERT_TRUE(waitFor([&] { return view->panels().preview.ItemId() == first && program.idle(); }, kWait,
                         "the first item previewed"));
@@ -293,13 +301,8 @@ TEST(EndToEndMenuRoads, ThePreviewsSliderShowsOverItsPicturesSeeksAndHides)
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
-    ASSERT_NO_FATAL_FAILURE(openThreeOnThePlayerTab(program, script, distinct.paths));
+    ASSERT_NO_FATAL_FAILURE(previewTheFirstOfThree(program, script, distinct.paths));
     CSheartailAppView *view = program.view();
-    CMediaLibraryCtrlThumbnails *library = view->GetMediaLibraryControl();
-    press(library, tileAt(*library, 0));
-    QWidget *timeline = view->GetSlider().GetWidget();
-    ASSERT_NE(timeline, nullptr);
-    press(timeline, timeline->rect().center());
     ASSERT_TRUE(program.click(controls::kCtlPlay)) << "the play button";
     ASSERT_TRUE(waitFor(
         [&] {
@@ -348,7 +351,16 @@ TEST(EndToEndMenuRoads, ThePreviewsSliderShowsOverItsPicturesSeeksAndHides)
     ASSERT_TRUE(playedOn(3'000'000, "the preview playing on with the mouse over the slider"));
     ASSERT_TRUE(slider->isVisible()) << "the slider stays while the mouse is over it";
 
-    // A press away from where the preview stands seeks it there.
+    // Paused, so that the position read after it is the press's: a press away from where the
+    // preview stands seeks it there.
+    ASSERT_TRUE(program.click(controls::kCtlPause)) << "the pause button";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            CMpegPlayerAdv *preview = view->GetPreviewMpegPlayer();
+            return preview && preview->GetState(0) == DSUtils::CDSPlayer::kStatePaused && program.idle();
+        },
+        kWait, "the preview paused"));
+    ASSERT_TRUE(slider->isVisible()) << "the slider stays while the mouse is over it";
     const std::int64_t range = slider->GetRange();
     const int x = previewAt() < range / 2 ? slider->width() * 7 / 8 : slider->width() / 8;
     const std::int64_t target = slider->PosFromX(x);

@@ -124,6 +124,12 @@ enum class Road {
     HomeKey,       // Home (Jump to Movie Start)
     RightKey,      // Right (Next K Frame)
     JumpToEnd,     // Navigation > Jump to Movie End
+    NextFrame,     // Navigation > Next Frame
+    PreviousFrame, // Navigation > Previous Frame
+    Twentieth,     // Navigation > the 1/20th jump forward
+    TwoMinutesBack, // Navigation > the 2-minute jump backward
+    NextMarker,    // Navigation > Select Next Marker
+    PreviousMarker, // Navigation > Select Previous Marker
     AddEndMarker,  // Edit > Add End Marker
     RemoveMarkers, // Edit > Remove Marker(s)
     Undo,          // Edit > Undo
@@ -174,53 +180,64 @@ std::string fieldsText(apptest::Program &program)
            std::to_string(program.timeline()->GetPosition());
 }
 
+// The roads that choose a menu item.
+struct MenuItemRoad
+{
+    Road road;
+    int menu;
+    UINT id;
+};
+
+constexpr MenuItemRoad kMenuItemRoads[] = {
+    {Road::JumpToEnd, kNavigationMenu, shell::kCmdJumpToMovieEnd},
+    {Road::NextFrame, kNavigationMenu, shell::kCmdNextFrame},
+    {Road::PreviousFrame, kNavigationMenu, shell::kCmdPreviousFrame},
+    {Road::Twentieth, kNavigationMenu, shell::kCmdJumpTwentiethForward},
+    {Road::TwoMinutesBack, kNavigationMenu, shell::kCmdJumpTwoMinBackward},
+    {Road::NextMarker, kNavigationMenu, shell::kCmdSelectNextMarker},
+    {Road::PreviousMarker, kNavigationMenu, shell::kCmdSelectPreviousMarker},
+    {Road::AddEndMarker, kEditMenu, shell::kCmdAddEndMarker},
+    {Road::RemoveMarkers, kEditMenu, shell::kCmdRemoveMarkers},
+    {Road::Undo, kEditMenu, shell::kCmdUndo},
+    {Road::Redo, kEditMenu, shell::kCmdRedo},
+    {Road::SaveProject, kFileMenu, shell::kCmdSaveProjectAs},
+    {Road::LoadProject, kFileMenu, shell::kCmdLoadProject},
+};
+
 // Takes the step's road; a project is saved to and loaded from `project`, its cursor kept in
 // `savedCursor`.
 void take(apptest::Program &program, platform::ui::ModalScript &script, const Step &step, const QString &project,
           std::int64_t &savedCursor)
 {
-    ISliderControl &timeline = *program.timeline();
+    if (step.road == Road::SaveProject || step.road == Road::LoadProject)
+        script.answerFileDialog({project});
+    for (const MenuItemRoad &item : kMenuItemRoads) {
+        if (item.road == step.road) {
+            ASSERT_TRUE(choose(program, item.menu, item.id));
+        }
+    }
     switch (step.road) {
     case Road::Click:
         ASSERT_NO_FATAL_FAILURE(clickTimeline(program, step.at));
         break;
-    case Road::Typed:
-        ASSERT_NO_FATAL_FAILURE(typePosition(program, step.typed));
-        break;
-    case Road::JumpToEnd:
-        ASSERT_TRUE(choose(program, kNavigationMenu, shell::kCmdJumpToMovieEnd));
-        break;
-    case Road::RightKey:
-        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Right));
-        break;
-    case Road::AddEndMarker:
-        ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdAddEndMarker));
-        break;
     case Road::PressMarker:
         ASSERT_NO_FATAL_FAILURE(clickTimeline(program, step.at, true));
+        break;
+    case Road::Typed:
+        ASSERT_NO_FATAL_FAILURE(typePosition(program, step.typed));
         break;
     case Road::HomeKey:
         ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Home));
         break;
-    case Road::RemoveMarkers:
-        ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRemoveMarkers));
-        break;
-    case Road::Undo:
-        ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdUndo));
-        break;
-    case Road::Redo:
-        ASSERT_TRUE(choose(program, kEditMenu, shell::kCmdRedo));
+    case Road::RightKey:
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Right));
         break;
     case Road::SaveProject:
-        script.answerFileDialog({project});
-        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdSaveProjectAs));
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(project) && program.idle(); }, kWait, "the project saved"))
             << askedText(script);
-        savedCursor = timeline.GetPosition();
+        savedCursor = program.timeline()->GetPosition();
         break;
     case Road::LoadProject:
-        script.answerFileDialog({project});
-        ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject));
         ASSERT_TRUE(waitFor(
             [&] {
                 ISliderControl *loaded = program.timeline();
@@ -229,6 +246,8 @@ void take(apptest::Program &program, platform::ui::ModalScript &script, const St
             },
             kWait, "the project loaded with its cursor"))
             << askedText(script);
+        break;
+    default: // a menu item, chosen above
         break;
     }
 }
@@ -303,6 +322,24 @@ constexpr std::int64_t kAt10 = 10 * kSecond;
 const FollowRow kRows[] = {
     {"TypedPosition", {{.road = Road::Typed, .typed = "00000700", .begin = kAt6, .end = kAt9}}},
     {"JumpToMovieEnd", {{.road = Road::JumpToEnd, .begin = kAt9, .end = kAt10}}},
+    {"NextFrame",
+     {{.road = Road::Click, .at = kAt6 - kFrame, .begin = kAt5, .end = kAt6},
+      {.road = Road::NextFrame, .begin = kAt6, .end = kAt9}}},
+    {"PreviousFrame",
+     {{.road = Road::Click, .at = kAt6 + kFrame, .begin = kAt6, .end = kAt9},
+      {.road = Road::PreviousFrame},
+      {.road = Road::PreviousFrame, .begin = kAt5, .end = kAt6}}},
+    {"TwentiethJump",
+     {{.road = Road::Click, .at = kAt6 - kFrame, .begin = kAt5, .end = kAt6},
+      {.road = Road::Twentieth, .begin = kAt6, .end = kAt9}}},
+    {"TwoMinutesBack", {{.road = Road::TwoMinutesBack, .begin = kAt0, .end = kAt2}}},
+    {"MarkerSelection",
+     {{.road = Road::NextMarker},
+      {.road = Road::NextMarker, .begin = kAt6, .end = kAt9},
+      {.road = Road::NextMarker, .begin = kAt9, .end = kAt10},
+      {.road = Road::PreviousMarker, .begin = kAt6, .end = kAt9},
+      {.road = Road::PreviousMarker},
+      {.road = Road::PreviousMarker, .begin = kAt2, .end = kAt5}}},
     {"HomeThenRightKeys",
      {{.road = Road::HomeKey, .begin = kAt0, .end = kAt2},
       {.road = Road::RightKey},

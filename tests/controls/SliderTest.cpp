@@ -121,6 +121,16 @@ TEST(Slider, MediaLibrarySliderHidesAndKeeps64Bits)
     slider.show();
     slider.SendMessage(WM_MOUSELEAVE);
     EXPECT_FALSE(slider.isVisible());
+    // Over its pictures the timer keeps it; hidden without a word that the mouse left them, it
+    // forgets them, so that shown again it hides at the timer.
+    slider.show();
+    slider.SetMouseOverPictures(true);
+    slider.SendMessage(WM_TIMER, 0);
+    EXPECT_TRUE(slider.isVisible()) << "the mouse over the pictures";
+    slider.hide();
+    slider.show();
+    slider.SendMessage(WM_TIMER, 0);
+    EXPECT_FALSE(slider.isVisible()) << "the pictures forgotten at the hide";
 
     // No range, no width: position 0, thumb at the track's left.
     slider.SetRange(0);

@@ -579,7 +579,7 @@ TEST_F(ViewProjectsTest, SavingTaskListsNamedUnnamedAndCancelled)
     EXPECT_EQ(batch.written.size(), 2);
 }
 
-TEST_F(ViewProjectsTest, ListsOpenedFromBackupsHaveNoNameAndCountAsChanged)
+TEST_F(ViewProjectsTest, OpenedListsKeepTheirNameAndAFailedLoadChangesNothing)
 {
     FakeBatch batch;
     FakeJoin join;
@@ -593,14 +593,6 @@ TEST_F(ViewProjectsTest, ListsOpenedFromBackupsHaveNoNameAndCountAsChanged)
     EXPECT_FALSE(m_view->IsTaskListModified());
     m_view->OpenJoinListInJoinManager(joinList);
     EXPECT_EQ(join.calls, QStringList{q("load ") + joinList});
-
-    m_view->panels().projects.SetProjectRecoveryShown(true);
-    m_view->OpenTaskListInBatchManager(list, {});
-    EXPECT_TRUE(batch.name.isEmpty());
-    EXPECT_TRUE(m_view->IsTaskListModified());
-    join.calls.clear();
-    m_view->OpenJoinListInJoinManager(joinList);
-    EXPECT_EQ(join.calls, (QStringList{q("load ") + joinList, q("path "), q("modified 1"), q("adopt ") + joinList}));
 
     // A list that does not load keeps its name and flag.
     m_view->SetTaskListModified(false);
@@ -695,12 +687,15 @@ TEST_F(ViewProjectsTest, EditingATaskOpensItAtItsFirstClip)
     EXPECT_EQ(m_view->GetOutputFileNameText(), batch.tasks[2].groups[0].output);
     EXPECT_EQ(m_view->control.GetPosition(), kSecond / 2);
 
-    // The edit against the current task: the text stream does not count, the output does.
+    // The edit against the current task: the output counts, and so does the subtitle stream the
+    // clips take from their track.
     KVN_TimeLine built;
     ASSERT_TRUE(m_view->panels().save.BuildBatchTask(built, false, false));
     batch.tasks[2].Assign(built);
-    batch.tasks[2].groups.at(0).tracks.at(0).text = 5;
     EXPECT_TRUE(m_view->IsCurrentTaskUnchanged());
+    batch.tasks[2].groups.at(0).tracks.at(0).text = 5;
+    EXPECT_FALSE(m_view->IsCurrentTaskUnchanged()) << "another subtitle stream";
+    batch.tasks[2].Assign(built);
     batch.tasks[2].groups[0].output += q("x");
     EXPECT_FALSE(m_view->IsCurrentTaskUnchanged());
 }

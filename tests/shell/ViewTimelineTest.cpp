@@ -26,11 +26,14 @@
 #include "shell/EditingTabs.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 class ViewTimelineDriver
 {
@@ -269,8 +272,8 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
     m_view->OnEditUndo();
     EXPECT_EQ(m_view->control.GetMarkerCount(), 5);
 
-    // With the focus in a time field, Clear All Markers' key copies the field's text instead, and
-    // the command as a menu sends it clears.
+    // With the focus in a time field, Ctrl+C copies the field's text and leaves the markers; Clear
+    // All Markers' hotkey (here reassigned to K) clears them as the menu does.
     m_frame.GetWidget()->show();
     m_frame.GetWidget()->activateWindow();
     controls::CSkinEditFramesEx *field = ViewTimelineDriver::positionField(*m_view);
@@ -278,11 +281,23 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
     QApplication::processEvents();
     ASSERT_TRUE(field->isAncestorOf(QApplication::focusWidget()));
     platform::ui::SetClipboardText(QString());
-    m_view->SendMessage(prefs::kHotKeyMessage, shell::kCmdClearAllMarkers, 'C');
+    const std::pair<QEvent::Type, int> keys[] = {{QEvent::KeyPress, Qt::Key_Control},
+                                                 {QEvent::KeyPress, Qt::Key_C},
+                                                 {QEvent::KeyRelease, Qt::Key_C},
+                                                 {QEvent::KeyRelease, Qt::Key_Control}};
+    for (const auto &[type, code] : keys) {
+        QKeyEvent event(type, code, code == Qt::Key_Control && type == QEvent::KeyRelease ? Qt::NoModifier
+                                                                                           : Qt::ControlModifier);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(QApplication::focusWidget(), &event);
+    }
+    QApplication::processEvents();
     EXPECT_EQ(m_view->control.GetMarkerCount(), 5);
-    EXPECT_FALSE(platform::ui::GetClipboardText().isEmpty());
-    m_view->SendMessage(WM_COMMAND, shell::kCmdClearAllMarkers);
-    EXPECT_EQ(m_view->control.GetMarkerCount(), 2);
+    EXPECT_FALSE(platform::ui::GetClipboardText().isEmpty()) << "Ctrl+C copies the field";
+    platform::ui::SetClipboardText(QString());
+    m_view->SendMessage(prefs::kHotKeyMessage, shell::kCmdClearAllMarkers, 'K');
+    EXPECT_EQ(m_view->control.GetMarkerCount(), 2) << "the reassigned hotkey clears";
+    EXPECT_TRUE(platform::ui::GetClipboardText().isEmpty());
     EXPECT_TRUE(field->isAncestorOf(QApplication::focusWidget()));
 }
 

@@ -277,22 +277,6 @@ HRESULT FrameIndexSet::firstFrameOfFile(std::int64_t time, std::int64_t &result)
     return p.frames->complete() ? S_OK : S_FALSE;
 }
 
-HRESULT FrameIndexSet::firstFrame(std::int64_t &result)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    for (Placed &p : m_segments) {
-        if (!p.frames)
-            continue;
-        const std::vector<FrameEntry> first =
-            segmentEntries(*p.frames, p.segment, p.segment.offset, p.segment.offset, false, false);
-        if (!first.empty()) {
-            result = first.front().time;
-            return p.frames->complete() ? S_OK : S_FALSE;
-        }
-    }
-    return E_FAIL;
-}
-
 HRESULT FrameIndexSet::frameStarts(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times)
 {
     std::lock_guard<std::mutex> lock(m_lock);

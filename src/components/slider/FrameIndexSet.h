@@ -51,10 +51,9 @@ public:
     [[nodiscard]] HRESULT find(Query query, std::int64_t time, std::int64_t &result);
     [[nodiscard]] HRESULT duration(std::int64_t &result);
     [[nodiscard]] HRESULT lastKeyFrame(std::int64_t &result);
-    // The first frame of the first file with video, or of the file that holds `time` (a time
-    // before a file's first frame belongs to that file). S_FALSE while the file's list is not
-    // complete yet (its first frames may still change).
-    [[nodiscard]] HRESULT firstFrame(std::int64_t &result);
+    // The first frame of the file that holds `time` (a time before a file's first frame belongs
+    // to that file). S_FALSE while the file's list is not complete yet (its first frames may
+    // still change).
     [[nodiscard]] HRESULT firstFrameOfFile(std::int64_t time, std::int64_t &result);
     // Frame start times in [start, end), ascending.
     [[nodiscard]] HRESULT frameStarts(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times);

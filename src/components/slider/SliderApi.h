@@ -137,8 +137,7 @@ inline const GUID NearestKeyFrame = GUID::fromString("{76C303B9-2FEF-44A9-AF37-2
 inline const GUID Duration = GUID::fromString("{BA7534AE-DFEE-41B0-92CF-8C4CC85F065A}");
 // Get: the time of the last key frame.
 inline const GUID LastKeyFrame = GUID::fromString("{F9324BE8-01E2-4E93-A661-743FE50FD06D}");
-// Get: the start time of the first frame (a time before it shows that frame); with a time, of the
-// first frame of the file that holds that time.
+// Get with a time: the start time of the first frame of the file that holds that time.
 inline const GUID FirstFrame = GUID::fromString("{45ACB634-A19E-4F7B-876C-D04D1A22A209}");
 // Get with a ByteRef to a SliderTimeRange: the start times of the frames in [start, end).
 inline const GUID FrameStarts = GUID::fromString("{4DD67723-B9F9-484D-B9AA-E61B5A9B4C7D}");

@@ -60,7 +60,9 @@ HRESULT SliderConfig::GetValue(const GUID *parameter, Variant *value)
     } else if (p == Config::FirstFrame) {
         bool ok = false;
         const std::int64_t time = value->toInt64(&ok);
-        hr = ok ? m_frames->firstFrameOfFile(time, result) : m_frames->firstFrame(result);
+        if (!ok)
+            return E_INVALIDARG;
+        hr = m_frames->firstFrameOfFile(time, result);
     } else if (p == Config::FrameStarts) {
         // The caller's range record, by reference; a block of another size is not one.
         const platform::ByteRef ref = value->toBytes();

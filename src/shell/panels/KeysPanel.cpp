@@ -51,18 +51,6 @@ bool KeysPanel::isTimeFieldFocused() const
            isInside(m_controls.m_editEnd.get(), focus);
 }
 
-void KeysPanel::copyFocusedTimeField() const
-{
-    const QWidget *focus = QApplication::focusWidget();
-    for (controls::CSkinEditFramesEx *field :
-         {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()}) {
-        if (isInside(field, focus)) {
-            field->CopyToClipboard();
-            return;
-        }
-    }
-}
-
 bool KeysPanel::isSearchBoxFocused() const
 {
     return isInside(m_controls.m_searchBox.get(), QApplication::focusWidget());
@@ -190,15 +178,6 @@ LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
             run(action);
         break;
     case kCmdClearAllMarkers:
-        // The key (Ctrl+C unless reassigned) copies a focused time field's text; the menu item,
-        // which has no such rule, always clears.
-        if (!editItemEnabled(action))
-            break;
-        if (timeField)
-            copyFocusedTimeField();
-        else
-            run(action);
-        break;
     case kCmdKeepSelectedFragment:
     case kCmdInvertTimeLineFragments:
     case kCmdCutOutSelectedFragment:

@@ -53,9 +53,6 @@ public:
     void setForwardingWheel(bool on) { m_forwardingWheel = on; }
 
 private:
-    // Ctrl+C's copy: the text of the time field that has the focus to the clipboard.
-    void copyFocusedTimeField() const;
-
     // GUI thread.
     IKeysPanelHost &m_host;
     platform::ui::Window &m_window;

@@ -240,9 +240,9 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     }
     if (!usedPaths.isEmpty()) {
         // Each used item comes back by Undo in one tab's history: the edited tab's when its
-        // timeline shows the item, else the first other tab holding it, whose stored timeline
-        // loses the file as one step. Every other history is cut where it would bring a removed
-        // file back.
+        // timeline shows the item, else the first other tab whose stored timeline uses it and
+        // so loses the file as one step. Every other history is cut where it would bring a
+        // removed file back.
         const int active = m_tabsPanel.tabs().ActiveTabId();
         ISliderControl *slider = m_host.timelineControl();
         const bool editing = slider && !m_tabsPanel.tabs().IsPlayerTabActive() && m_source.Source().loaded;
@@ -262,7 +262,10 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
         for (const std::int32_t id : removed) {
             if (!used.count(id) || std::find(edited.begin(), edited.end(), id) != edited.end())
                 continue;
-            if (const int tab = editingTabHolding(id); tab != -1 && !(editing && tab == active))
+            const MediaLibraryItemInfo *item = m_library.FindById(id);
+            if (!item)
+                continue;
+            if (const int tab = storedTimelineUsing(item->m_path, editing ? active : -1); tab != -1)
                 stored[tab].push_back(id);
         }
         std::map<int, QStringList> givenBack;
@@ -291,6 +294,31 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     for (std::size_t i = removed.size(); i-- > 0;)
         removeItemById(removed[i], i == 0);
     return true;
+}
+
+int MediaLibraryCommandsPanel::storedTimelineUsing(const QString &path, int skipped) const
+{
+    // The file is used where the stored timeline's removal takes it out: a clip of a track or an
+    // entry of the timeline's files, so that text changes and its step is pushed.
+    const int player = m_tabsPanel.tabs().PlayerTabId();
+    for (const auto &[tab, text] : m_tabsPanel.tabs().TimelineTexts()) {
+        if (tab == player || tab == skipped || text.isEmpty())
+            continue;
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(timeline)))
+            continue;
+        for (const KVN_TimeLineGroup &group : timeline.groups)
+            if (!group.tracks.empty())
+                for (const KVN_TimeLineClip &clip : group.tracks[0].clips)
+                    if (clip.src == path)
+                        return tab;
+        if (const KVN_TimeLineFileList *files = timeline.view ? timeline.view->timelineFiles.get() : nullptr)
+            for (const KVN_TimeLineFileEntry &entry : files->entries)
+                if (entry.src == path)
+                    return tab;
+    }
+    return -1;
 }
 
 void MediaLibraryCommandsPanel::removeItemsInStep(const std::vector<std::int32_t> &ids)

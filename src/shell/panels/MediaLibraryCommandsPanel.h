@@ -146,6 +146,8 @@ public:
 private:
     // The editing tab (not the Player tab) whose files hold the item; -1 when none does.
     int editingTabHolding(std::int32_t id) const;
+    // The first editing tab other than `skipped` whose stored timeline uses the file; -1 for none.
+    int storedTimelineUsing(const QString &path, int skipped) const;
     // The removal with the timelines in step with the library, when items remain.
     void removeItemsInStep(const std::vector<std::int32_t> &ids);
     // The items as a removal takes them, each with its place in the library.

@@ -52,6 +52,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -93,17 +94,29 @@ constexpr double kZoomTolerance = 0.001;
 // Marker flags of a kept interval that the next marker closes.
 constexpr std::uint32_t kKeptIntervalFlags = 2;
 
-// The kept clips of a task's first track as markers on the control's timeline: each clip's start
-// and stop on its source placed within the file on the timeline that holds them (the files in the
-// clips' order, so a file met twice takes its clips in turn), as kept fragments in time order.
-std::vector<KVN_TimeLineMarker> clipsAsKeptMarkers(ISliderControl &control, const KVN_TimeLine &task)
+// A clip's times as the engine cuts them: a stop of 0 or less (0 to 0 included, the whole file)
+// runs to the file's end, a start below 0 is the file's start; a clip timed in positions is the
+// whole file unless it stops at the beginning. The file's end reads as the largest time.
+KVN_TimeLineClip asTheEngineCuts(KVN_TimeLineClip clip)
 {
-    std::vector<KVN_TimeLineMarker> markers;
-    KVN_TimeLine full;
-    if (task.groups.empty() || task.groups[0].tracks.empty() || FAILED(control.GetTimeline(full)) ||
-        full.groups.empty() || full.groups[0].tracks.empty())
-        return markers;
-    const std::vector<KVN_TimeLineClip> &files = full.groups[0].tracks[0].clips;
+    constexpr std::int64_t kFileEnd = std::numeric_limits<std::int64_t>::max();
+    if (clip.timeFormat == timeline::TimeUnit::Position) {
+        clip.stop = clip.stop == timeline::Position::Begin ? 0 : kFileEnd;
+        clip.start = 0;
+    } else {
+        clip.start = std::max<std::int64_t>(0, clip.start);
+        if (clip.stop <= 0)
+            clip.stop = kFileEnd;
+    }
+    return clip;
+}
+
+// For each clip (as the engine cuts it), the file on the control's timeline that holds it: the
+// files taken in the clips' order, so a file met twice takes its clips in turn; files.size() for
+// a clip of a file the timeline does not hold.
+std::vector<std::size_t> holdingFiles(const std::vector<KVN_TimeLineClip> &files,
+                                      const std::vector<KVN_TimeLineClip> &clips)
+{
     const auto holds = [](const KVN_TimeLineClip &file, const KVN_TimeLineClip &clip) {
         return file.src == clip.src && clip.start < file.stop && clip.stop > file.start;
     };
@@ -113,18 +126,73 @@ std::vector<KVN_TimeLineMarker> clipsAsKeptMarkers(ISliderControl &control, cons
             ++file;
         return file;
     };
-    std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+    std::vector<std::size_t> holding;
     std::size_t from = 0;
-    for (const KVN_TimeLineClip &clip : task.groups[0].tracks[0].clips) {
+    for (const KVN_TimeLineClip &clip : clips) {
         std::size_t file = find(clip, from);
         if (file == files.size())
             file = find(clip, 0);
+        if (file != files.size())
+            from = file;
+        holding.push_back(file);
+    }
+    return holding;
+}
+
+// The files on the control's timeline, in order; empty without any.
+std::vector<KVN_TimeLineClip> timelineFiles(ISliderControl &control)
+{
+    KVN_TimeLine full;
+    if (FAILED(control.GetTimeline(full)) || full.groups.empty() || full.groups[0].tracks.empty())
+        return {};
+    return full.groups[0].tracks[0].clips;
+}
+
+// The clips of a task whose times leave the file's start or end open get the times of the file
+// on the control's timeline that holds them, as an edit of that file builds its clips.
+void closeOpenClipTimes(ISliderControl &control, KVN_TimeLine &task)
+{
+    const std::vector<KVN_TimeLineClip> files = timelineFiles(control);
+    for (KVN_TimeLineGroup &group : task.groups)
+        for (KVN_TimeLineTrack &track : group.tracks) {
+            std::vector<KVN_TimeLineClip> cut;
+            for (const KVN_TimeLineClip &clip : track.clips)
+                cut.push_back(asTheEngineCuts(clip));
+            const std::vector<std::size_t> holding = holdingFiles(files, cut);
+            for (std::size_t i = 0; i < track.clips.size(); ++i) {
+                KVN_TimeLineClip &clip = track.clips[i];
+                const bool open = clip.timeFormat == timeline::TimeUnit::Position || clip.start < 0 || clip.stop <= 0;
+                if (!open || holding[i] == files.size())
+                    continue;
+                const KVN_TimeLineClip &held = files[holding[i]];
+                clip.start = std::max(cut[i].start, held.start);
+                clip.stop = std::min(cut[i].stop, held.stop);
+                clip.timeFormat = timeline::TimeUnit::Units100ns;
+            }
+        }
+}
+
+// The kept clips of a task's first track as markers on the control's timeline: each clip's start
+// and stop on its source placed within the file on the timeline that holds them, as kept
+// fragments in time order.
+std::vector<KVN_TimeLineMarker> clipsAsKeptMarkers(ISliderControl &control, const KVN_TimeLine &task)
+{
+    std::vector<KVN_TimeLineMarker> markers;
+    const std::vector<KVN_TimeLineClip> files = timelineFiles(control);
+    if (task.groups.empty() || task.groups[0].tracks.empty() || files.empty())
+        return markers;
+    std::vector<KVN_TimeLineClip> clips;
+    for (const KVN_TimeLineClip &clip : task.groups[0].tracks[0].clips)
+        clips.push_back(asTheEngineCuts(clip));
+    const std::vector<std::size_t> holding = holdingFiles(files, clips);
+    std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
         // A clip of a file the timeline does not hold has no place on it.
-        if (file == files.size())
+        if (holding[i] == files.size())
             continue;
-        from = file;
-        const KVN_TimeLineClip &held = files[file];
-        const std::int64_t offset = control.GetClipStartTime(static_cast<std::int32_t>(file));
+        const KVN_TimeLineClip &clip = clips[i];
+        const KVN_TimeLineClip &held = files[holding[i]];
+        const std::int64_t offset = control.GetClipStartTime(static_cast<std::int32_t>(holding[i]));
         kept.emplace_back(offset + std::max(clip.start, held.start) - held.start,
                           offset + std::min(clip.stop, held.stop) - held.start);
     }
@@ -1103,12 +1171,12 @@ bool ProjectsPanel::IsCurrentTaskUnchanged()
     KVN_TimeLine current;
     if (!batch->GetTask(batch->GetCurrentTaskIndex(), current))
         return false;
+    // A list's clip may leave its file's start or end open, where the edit names the file's.
+    if (ISliderControl *control = m_steps.TimelineControl())
+        closeOpenClipTimes(*control, current);
     // A task read from a list has its tracks completed (each clip with the streams, flags and
-    // accuracy it takes from its track): both are compared in that form. A track's text stream is
-    // not compared, so a clip that leaves it open takes the current task's in both.
-    for (std::size_t g = 0; g < built.groups.size() && g < current.groups.size(); ++g)
-        for (std::size_t t = 0; t < built.groups[g].tracks.size() && t < current.groups[g].tracks.size(); ++t)
-            built.groups[g].tracks[t].text = current.groups[g].tracks[t].text;
+    // accuracy it takes from its track): both are compared in that form, so a clip that leaves
+    // its subtitle stream open compares its track's.
     for (KVN_TimeLine *timeline : {&built, &current})
         for (KVN_TimeLineGroup &group : timeline->groups)
             for (KVN_TimeLineTrack &track : group.tracks)
