@@ -24,6 +24,7 @@
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QList>
+#include <QMetaObject>
 #include <QMoveEvent>
 #include <QPair>
 #include <QPointer>
@@ -129,12 +130,17 @@ std::uint32_t steadyMs()
 }
 
 // Hands the window system's reports of a window's place (spontaneous moves of its QWindow, which
-// come for every place the window system reports, asked for or not) to the progress window.
+// come for every place the window system reports, asked for or not) and of its coming on the screen
+// (an expose) to the progress window.
 class WindowSystemReports : public QObject
 {
 public:
     using Handler = std::function<void(const QWidget &, const QPoint &)>;
-    explicit WindowSystemReports(Handler handler) : m_handler(std::move(handler)) {}
+    using ExposeHandler = std::function<void(const QWidget &)>;
+    WindowSystemReports(Handler handler, ExposeHandler exposed)
+        : m_handler(std::move(handler)), m_exposed(std::move(exposed))
+    {
+    }
 
     void watch(QWidget *window)
     {
@@ -147,16 +153,23 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Move || !event->spontaneous())
+        const bool moved = event->type() == QEvent::Move && event->spontaneous();
+        if (!moved && event->type() != QEvent::Expose)
             return false;
-        for (const auto &[handle, widget] : std::as_const(m_windows))
-            if (handle == watched && widget)
+        for (const auto &[handle, widget] : std::as_const(m_windows)) {
+            if (handle != watched || !widget)
+                continue;
+            if (moved)
                 m_handler(*widget, static_cast<QMoveEvent *>(event)->pos());
+            else if (handle->isExposed())
+                m_exposed(*widget);
+        }
         return false;
     }
 
 private:
     Handler m_handler;
+    ExposeHandler m_exposed;
     QList<QPair<QPointer<QWindow>, QPointer<QWidget>>> m_windows;
 };
 
@@ -193,6 +206,7 @@ bool CDialogProgress::Create(int templateId, QWidget *owner)
 
 int CDialogProgress::DoModal()
 {
+    m_ownerSkew = QPoint();
     m_nStart = now();
     m_nElapsed = 0;
     m_recent.clear();
@@ -290,6 +304,10 @@ bool CDialogProgress::OnInitDialog()
 void CDialogProgress::BeginRun()
 {
     m_nCancelled = 0;
+    // A run starts with nothing learned of the window system's placing (a details toggle begins
+    // the run again while it goes on).
+    if (!m_bRunning)
+        m_ownerSkew = QPoint();
     m_bRunning = true;
     if (m_owner)
         if (Window *owner = Window::FromWidget(m_owner))
@@ -336,6 +354,7 @@ void CDialogProgress::Finish(int result)
     m_bRunning = false;
     KillTimer(kTickTimer);
     m_ownerOffset = QPoint();
+    m_ownerSkew = QPoint();
     m_selfAsked.clear();
     m_ownerAsked.clear();
     m_reports.reset();
@@ -579,22 +598,24 @@ void CDialogProgress::UpdateTimes()
     else if (p != 0 && elapsed != 0)
         estimate = static_cast<int>(static_cast<double>(elapsed) * (100 - p) / p);
     m_recent.emplace_back(elapsed, p);
-    // A larger estimate is held back for a while, but not past the time the held one promised.
+    // A larger estimate is held back for a while, but not past the time the held one promised:
+    // meanwhile the time left is what remains of the held one.
     const std::int64_t held = std::int64_t{m_nLastEstimate} - (std::int64_t{elapsed} - m_nEstimateAt);
+    int left = m_nLastEstimate;
     if (m_nHoldCount <= 10 && m_nLastEstimate > 0 && held > 0 && estimate > held) {
-        estimate = m_nLastEstimate;
+        left = static_cast<int>(held);
         ++m_nHoldCount;
     } else {
         m_nHoldCount = 0;
-        if (estimate > 0)
+        if (estimate > 0) {
+            m_nLastEstimate = left = estimate;
             m_nEstimateAt = elapsed;
+        }
     }
-    if (estimate > 0)
-        m_nLastEstimate = estimate;
     if (m_elapsed)
         m_elapsed->SetText(minutesSeconds(elapsed));
     // While work remains the time left is never shown as none: below a second it reads as one.
-    const int shown = p < 100 ? std::max(m_nLastEstimate, 1000) : m_nLastEstimate;
+    const int shown = p < 100 ? std::max(left, 1000) : left;
     if (m_remaining)
         m_remaining->SetText(QStringLiteral(" / ")
                              + (m_nLastEstimate > 0 ? minutesSeconds(shown) : QStringLiteral("--:--")));
@@ -841,6 +862,7 @@ void CDialogProgress::OnShowWindow(bool show)
 {
     RetranslateButtons();
     UpdateTimes();
+    m_bOnScreen = false;
     if (!show) {
         KillTimer(kTickTimer);
         m_reports.reset();
@@ -850,7 +872,11 @@ void CDialogProgress::OnShowWindow(bool show)
     if (QWidget *w = GetWidget()) {
         m_shownAt = w->frameGeometry().topLeft();
         auto reports = std::make_unique<WindowSystemReports>(
-            [this](const QWidget &window, const QPoint &client) { OnWindowSystemMove(window, client); });
+            [this](const QWidget &window, const QPoint &client) { OnWindowSystemMove(window, client); },
+            [this](const QWidget &window) {
+                if (&window == GetWidget())
+                    m_bOnScreen = true;
+            });
         reports->watch(w);
         reports->watch(ownerWindow());
         m_reports = std::move(reports);
@@ -875,11 +901,15 @@ void CDialogProgress::OnMove()
     if (!m_bMoveParent || m_bMovingOwner || !owner || !IsWindow() || !GetWidget()->isVisible())
         return;
     QWidget *w = GetWidget();
-    if (const QWindow *handle = w->windowHandle(); handle && !handle->isExposed()) {
-        // Not on the screen yet, so not the user's: the window system's placing of the window it is
-        // showing (first at the screen's origin, say). The window goes where it was shown.
-        placeSelf(m_shownAt);
-        return;
+    if (const QWindow *handle = w->windowHandle()) {
+        m_bOnScreen = m_bOnScreen || handle->isExposed();
+        if (!m_bOnScreen) {
+            // Not on the screen yet, so not the user's: the window system's placing of the window it
+            // is showing (first at the screen's origin, say). The window goes where it was shown. A
+            // window taken off the screen later (iconified, on another desktop) is moved by the user.
+            placeSelf(m_shownAt);
+            return;
+        }
     }
     if (m_selfAsked.report(*w).origin != dialogs::PlacementRequests::Origin::User)
         return;
@@ -895,20 +925,50 @@ void CDialogProgress::OnMove()
     m_ownerOffset = pos - target;
     if (owner->frameGeometry().topLeft() == target)
         return;
-    const QPoint asked = target - m_ownerSkew;
-    m_ownerAsked.ask(*owner, asked, target);
+    askOwnerTo(target);
+}
+
+void CDialogProgress::askOwnerTo(const QPoint &meant)
+{
+    QWidget *owner = ownerWindow();
+    const QPoint asked = meant - m_ownerSkew;
+    m_ownerAsked.ask(*owner, asked, meant);
     const QScopedValueRollback movingOwner(m_bMovingOwner, true);
     owner->move(owner->pos() + (asked - owner->frameGeometry().topLeft()));
+}
+
+void CDialogProgress::reaskOwnerIfTakenAsAsked(const dialogs::PlacementRequests::Report &report)
+{
+    const QWidget *owner = ownerWindow();
+    if (report.origin != dialogs::PlacementRequests::Origin::Program || report.asked == report.meant || !owner
+        || owner->frameGeometry().topLeft() != report.asked)
+        return;
+    // The window system put the owner where it was asked, not a learned skew away from it: that skew
+    // was wrong. The owner goes where it was meant to, asked as it is.
+    m_ownerSkew = QPoint();
+    askOwnerTo(report.meant);
 }
 
 void CDialogProgress::OnWindowSystemMove(const QWidget &window, const QPoint &client)
 {
     // The report gives the client area's place; the frame stands by the margins the widget knows.
     const QPoint frame = client + (window.frameGeometry().topLeft() - window.geometry().topLeft());
-    if (&window == GetWidget())
-        m_selfAsked.answered(frame, client);
-    else
-        m_ownerAsked.answered(frame, client);
+    if (&window == GetWidget()) {
+        (void)m_selfAsked.answered(frame, client);
+        return;
+    }
+    const dialogs::PlacementRequests::Report report = m_ownerAsked.answered(frame, client);
+    if (report.origin != dialogs::PlacementRequests::Origin::Program || report.asked == report.meant
+        || frame != report.asked)
+        return;
+    // The widget has yet to take the reported place: the check waits until it has.
+    QMetaObject::invokeMethod(
+        m_reports.get(),
+        [this, report] {
+            if (!m_bMovingOwner && IsWindow() && GetWidget()->isVisible())
+                reaskOwnerIfTakenAsAsked(report);
+        },
+        Qt::QueuedConnection);
 }
 
 QPoint CDialogProgress::ownerPlaceFor(const QPoint &offset) const
@@ -929,12 +989,15 @@ void CDialogProgress::KeepBesideOwner()
     const QPoint ownerPos = owner->frameGeometry().topLeft();
     switch (report.origin) {
     case dialogs::PlacementRequests::Origin::Program:
+        reaskOwnerIfTakenAsAsked(report);
         return;
     case dialogs::PlacementRequests::Origin::WindowSystem:
         // The window system put the owner elsewhere than asked (its decorations, its placement rules):
-        // this window stays where the user put it and keeps its offset from the owner's place; the
-        // next request allows for the difference.
-        m_ownerSkew = ownerPos - report.asked;
+        // this window stays where the user put it and keeps its offset from the owner's place. The
+        // next request allows for the difference where the window system reported it while the
+        // request waited; a place the widget heard of first may be anybody's, and teaches nothing.
+        if (report.reported)
+            m_ownerSkew = ownerPos - report.asked;
         m_ownerOffset += report.meant - ownerPos;
         return;
     case dialogs::PlacementRequests::Origin::User:

@@ -132,6 +132,11 @@ private:
     void OnMove();
     // Moves this window's frame to `frame`, as the program's own move: the owner does not follow it.
     void placeSelf(const QPoint &frame);
+    // Asks the window system to put the owner's frame at `meant`, allowing for the learned skew.
+    void askOwnerTo(const QPoint &meant);
+    // Where the owner stands at the place a request asked rather than the one it meant, forgets the
+    // skew and asks again.
+    void reaskOwnerIfTakenAsAsked(const dialogs::PlacementRequests::Report &report);
     // The window system reported a window (this one or the owner) with its client area at `client`.
     void OnWindowSystemMove(const QWidget &window, const QPoint &client);
     // Where the owner's frame goes when it is to stand at `offset` from this window's: on the work area.
@@ -176,6 +181,7 @@ private:
     QPoint m_ownerOffset; // from the owner window's frame to this window's frame
     QPoint m_shownAt;     // where this window was shown: moves before it is on the screen are the
                           // window system's placing, and the window goes back there
+    bool m_bOnScreen = false; // exposed since it was last shown
     // Hears the window system's reports of both windows (their QWindow's moves) while shown.
     std::unique_ptr<QObject> m_reports;
     // How far the window system last put the owner from where it was asked (a frame it adds), taken

@@ -11,15 +11,8 @@ namespace dialogs {
 
 namespace {
 
-// Requests and answers a slow window system may leave are dropped after this many.
+// Requests a slow window system may leave unanswered are dropped after this many.
 constexpr std::size_t kMostKept = 64;
-
-template <class T>
-void keepFew(std::deque<T> &list)
-{
-    while (list.size() > kMostKept)
-        list.pop_front();
-}
 
 } // namespace
 
@@ -32,7 +25,8 @@ void PlacementRequests::ask(const QWidget &window, QPoint frame, QPoint meant)
     if (frame == at && m_waiting.empty())
         return;
     m_waiting.push_back({frame, frame + (window.geometry().topLeft() - at), meant});
-    keepFew(m_waiting);
+    if (m_waiting.size() > kMostKept)
+        m_waiting.pop_front();
 }
 
 void PlacementRequests::moved(const QWidget &window, QPoint frame)
@@ -40,23 +34,27 @@ void PlacementRequests::moved(const QWidget &window, QPoint frame)
     if (!window.windowHandle() || !window.windowHandle()->isVisible())
         return;
     m_waiting.push_back({frame, frame + (window.geometry().topLeft() - window.frameGeometry().topLeft()), frame});
-    keepFew(m_waiting);
+    if (m_waiting.size() > kMostKept)
+        m_waiting.pop_front();
 }
 
-void PlacementRequests::answered(QPoint frame, QPoint client)
+PlacementRequests::Report PlacementRequests::answered(QPoint frame, QPoint client)
 {
     const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
                                  [&](const Request &r) { return r.matches(frame, client); });
     if (it != m_waiting.end()) {
-        m_answered.insert(m_answered.end(), m_waiting.begin(), it + 1);
+        m_answered = *it;
         m_waiting.erase(m_waiting.begin(), it + 1);
-        keepFew(m_answered);
-        return;
+        return {Origin::Program, m_answered->frame, m_answered->meant};
     }
+    if (m_answered && m_answered->matches(frame, client))
+        return {Origin::Program, m_answered->frame, m_answered->meant};
+    m_answered.reset();
     if (m_waiting.empty())
-        return;
+        return {Origin::User, frame, frame};
     m_elsewhere = Elsewhere{frame, m_waiting.front().frame, m_waiting.front().meant};
     m_waiting.pop_front();
+    return {Origin::WindowSystem, m_elsewhere->asked, m_elsewhere->meant, true};
 }
 
 PlacementRequests::Report PlacementRequests::report(const QWidget &window)
@@ -68,21 +66,22 @@ PlacementRequests::Report PlacementRequests::report(const QWidget &window)
         return {Origin::Program, frame, frame};
     m_seen = frame;
     if (m_elsewhere && m_elsewhere->at == frame) {
-        const Report report{Origin::WindowSystem, m_elsewhere->asked, m_elsewhere->meant};
+        const Report report{Origin::WindowSystem, m_elsewhere->asked, m_elsewhere->meant, true};
         m_elsewhere.reset();
         return report;
     }
     const auto matches = [&](const Request &r) { return r.matches(frame, client); };
-    if (std::any_of(m_waiting.begin(), m_waiting.end(), matches)
-        || std::any_of(m_answered.begin(), m_answered.end(), matches))
-        return {Origin::Program, frame, frame};
+    if (m_answered && matches(*m_answered))
+        return {Origin::Program, m_answered->frame, m_answered->meant};
+    m_answered.reset();
+    if (const auto it = std::find_if(m_waiting.begin(), m_waiting.end(), matches); it != m_waiting.end())
+        return {Origin::Program, it->frame, it->meant};
     if (!m_waiting.empty()) {
         // Heard of before the window system's report of it: its answer to the oldest request.
         const Request answered = m_waiting.front();
         m_waiting.pop_front();
         return {Origin::WindowSystem, answered.frame, answered.meant};
     }
-    m_answered.clear();
     m_elsewhere.reset();
     return {Origin::User, frame, frame};
 }
@@ -90,7 +89,7 @@ PlacementRequests::Report PlacementRequests::report(const QWidget &window)
 void PlacementRequests::clear()
 {
     m_waiting.clear();
-    m_answered.clear();
+    m_answered.reset();
     m_elsewhere.reset();
     m_seen.reset();
 }

@@ -24,8 +24,12 @@ public:
     struct Report
     {
         Origin origin;
-        QPoint asked; // for WindowSystem: the frame place of the request it answers
+        QPoint asked; // for Program and WindowSystem: the frame place of the request the report answers
         QPoint meant; // and where that request meant the frame to land
+        // For WindowSystem: the window system itself reported the place while the request waited, so
+        // the difference from the asked place is its own; else the widget heard of the place first,
+        // and the difference may be anybody's.
+        bool reported = false;
     };
 
     // The frame of `window` is asked to go to `frame`, meant to land at `meant` (where the window
@@ -35,8 +39,9 @@ public:
     // The program has just moved the frame of `window` to `frame` (its widget stands there already).
     void moved(const QWidget &window, QPoint frame);
     // The window system reported the window's frame and client area at these places: the answer to
-    // the requests up to the one asked for there, or, when none was, to the oldest waiting.
-    void answered(QPoint frame, QPoint client);
+    // the requests up to the one asked for there (Program), or, when none was, to the oldest waiting
+    // (WindowSystem); User when none waits.
+    Report answered(QPoint frame, QPoint client);
     // Where `window` stands now, as its widget hears of it.
     Report report(const QWidget &window);
     // Forgets the requests and the places seen.
@@ -54,7 +59,9 @@ private:
         }
     };
     std::deque<Request> m_waiting;
-    std::deque<Request> m_answered;        // reported where asked: their places are the program's
+    // The last request reported where asked, until a report elsewhere: a window system repeats only
+    // the latest place it gave, so an earlier asked place is the user's again.
+    std::optional<Request> m_answered;
     struct Elsewhere
     {
         QPoint at; // where the window system put the frame

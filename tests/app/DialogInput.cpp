@@ -6,6 +6,7 @@
 #include "prefs/CHotKeyListCtrl.h"
 #include "prefs/CPreferencesDialog.h"
 #include "prefs/PrefsIds.h"
+#include "tasks/CTaskListDialog.h"
 #include "controls/ControlIds.h"
 
 #include "common/Text.h"
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <cstddef>
@@ -198,6 +200,18 @@ platform::ui::ModalScript::DialogAction keepMessage(QString *message, int code)
             *message = box->m_strMessage;
         return code;
     };
+}
+
+void addTasksFromTheEditor(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,
+                           const QStringList &outputs)
+{
+    for (int i = 0; i < outputs.size(); ++i) {
+        script.answerFileDialog({outputs[i]});
+        program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
+        ASSERT_TRUE(waitFor([&] { return batch.GetTaskCount() == i + 1; }, kWait, "the task added"))
+            << askedText(script);
+    }
+    program.command(controls::kCmdShowBatchManager);
 }
 
 } // namespace dialoginput

@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@
 class CPreferencesDialog;
 class QAction;
 class QMenu;
+
+namespace tasks {
+class CTaskListDialog;
+}
 
 // The user's input to the windows around the editor, as the window system gives it: menu items
 // chosen on a window's menu bar, keys to the widget that has the keyboard, clicks and drags.
@@ -54,5 +59,9 @@ QString settingsFile();
 CPreferencesDialog *openPreferences(apptest::Program &program);
 // The finish box's message, kept when the box is answered.
 platform::ui::ModalScript::DialogAction keepMessage(QString *message, int code);
+// One task an output path added by the editor's batch button, then the batch manager shown; a
+// fatal failure when a task does not come.
+void addTasksFromTheEditor(apptest::Program &program, platform::ui::ModalScript &script,
+                           tasks::CTaskListDialog &batch, const QStringList &outputs);
 
 } // namespace dialoginput

@@ -1,5 +1,10 @@
 #include "RepairScenes.h"
 
+#include "controls/ControlIds.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/DialogIds.h"
+
+#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "common/Wait.h"
@@ -48,6 +53,42 @@ bool OnFirstShow::eventFilter(QObject *, QEvent *event)
             Qt::QueuedConnection);
     }
     return false;
+}
+
+RepairProgram::RepairProgram(const char *folderName)
+    : copy(windowsMediaCopy(folderName)),
+      program(commandLine(copy.isEmpty() ? Opening::FileMenu : Opening::Argument, copy))
+{
+}
+
+::testing::AssertionResult RepairProgram::opened()
+{
+    if (copy.isEmpty())
+        return ::testing::AssertionFailure() << "no copy of the Windows Media fixture";
+    if (!program.started())
+        return ::testing::AssertionFailure() << "the program did not start";
+    return onTimeline(program, mediatest::decodeFile(copy).duration) << askedText(script);
+}
+
+CDialogProgress *RepairProgram::progressWindow() const
+{
+    CDialogProgress *progress = program.view()->GetProgressWindow();
+    return progress && progress->GetWidget() ? progress : nullptr;
+}
+
+::testing::AssertionResult RepairProgram::repair(const OnFirstShow &scene)
+{
+    script.answerDialog(dialogs::kBrowseRepairTemplate, IDOK);
+    script.answerDialog(dialogs::kYesNoTemplate, IDNO);
+    if (auto chosen = choose(program, kToolsMenu, controls::kCmdRepairWindowsMediaFile); !chosen)
+        return chosen;
+    if (auto idle = waitIdle(program); !idle)
+        return idle;
+    if (!scene.ran())
+        return ::testing::AssertionFailure() << "the scene did not play\n" << askedText(script);
+    if (!script.unanswered().empty())
+        return ::testing::AssertionFailure() << "answers left\n" << askedText(script);
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace apptest

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "AppDriver.h"
+
+#include "platform/ui/ModalHook.h"
+
 #include <QObject>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
+class CDialogProgress;
 class QEvent;
 class QWidget;
 
-// What the tests of the Windows Media repair's windows share: the file to repair and the scene
-// played while the repair's window shows.
+// What the tests of the Windows Media repair's windows share: the file to repair, the program
+// started on it, the repair chosen, and the scene played while the repair's window shows.
 
 namespace apptest {
 
@@ -33,6 +40,25 @@ private:
     QWidget *m_window;
     std::function<void()> m_scene;
     bool m_ran = false;
+};
+
+// The program started on a Windows Media copy named on its command line, with the script that
+// answers its questions: where each repair scene starts.
+struct RepairProgram
+{
+    explicit RepairProgram(const char *folderName);
+
+    // The copy made, the program started and the copy on its timeline.
+    ::testing::AssertionResult opened();
+    // The progress window the file's check showed, which the repair shows again; null without one.
+    CDialogProgress *progressWindow() const;
+    // Tools > Repair chosen, the repair's folder taken as offered and the repaired file not opened:
+    // the program idle afterwards, `scene` played and every answer taken.
+    ::testing::AssertionResult repair(const OnFirstShow &scene);
+
+    const QString copy;
+    platform::ui::ModalScript script;
+    Program program;
 };
 
 } // namespace apptest

@@ -1,14 +1,10 @@
 #include "AppDriver.h"
 #include "RepairScenes.h"
 
-#include "controls/ControlIds.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/DialogIds.h"
 
-#include "common/MediaDecode.h"
 #include "common/Wait.h"
-
-#include "platform/ui/ModalHook.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -24,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,12 +105,19 @@ std::string text(QPoint p)
     return std::to_string(p.x()) + "," + std::to_string(p.y());
 }
 
+// Whether `at` lies within `slack` of `expected` along each axis.
+bool near(QPoint at, QPoint expected, QPoint slack)
+{
+    return std::abs(at.x() - expected.x()) <= slack.x() && std::abs(at.y() - expected.y()) <= slack.y();
+}
+
 enum class Road {
     MainByTitleBar,   // the main window's title bar dragged
     MainByManager,    // the main window moved by another client through the window manager
     ProgressByBand,   // a bare part of the progress window dragged
     ProgressByHeading, // the progress window's heading text dragged
     ProgressByAltDrag, // the window manager's Alt+drag on the progress window
+    ProgressOffScreen, // the progress window sent to another desktop, then moved there by another client
 };
 
 struct Move
@@ -186,6 +190,17 @@ bool movesMain(Road road)
         return dragWithPointer(settler, progress, onHeading, move.by, false);
     case Road::ProgressByAltDrag:
         return dragWithPointer(settler, progress, onHeading, move.by, true);
+    case Road::ProgressOffScreen: {
+        const QString id = QString::number(progress->winId());
+        if (auto r = xdotool({q("set_desktop_for_window"), id, q("1")}); !r)
+            return r;
+        if (auto r = waitFor([&] { return !progress->windowHandle()->isExposed(); }, kBound,
+                             "the progress window off the screen");
+            !r)
+            return r;
+        const QPoint to = progress->geometry().topLeft() + move.by;
+        return xdotool({q("windowmove"), id, QString::number(to.x()), QString::number(to.y())});
+    }
     }
     return ::testing::AssertionFailure() << "no such road";
 }
@@ -206,6 +221,7 @@ TEST(RepairWindowsUnderWindowManager, EachWindowFollowsTheOthersMovesAndNoneIsUn
         {"the progress window by its heading", {{Road::ProgressByHeading, {50, -20}}}},
         {"the progress window by the window manager's Alt+drag", {{Road::ProgressByAltDrag, {-30, -30}}}},
         {"the main window by the window manager", {{Road::MainByManager, {35, 25}}}},
+        {"the progress window on another desktop by the window manager", {{Road::ProgressOffScreen, {-45, 35}}}},
         {"the progress window by its band, then the main window by its title bar",
          {{Road::ProgressByBand, {-30, -40}}, {Road::MainByTitleBar, {60, 20}}}},
         {"the main window, the progress window by Alt+drag, the main window, the progress window by its heading",
@@ -216,15 +232,11 @@ TEST(RepairWindowsUnderWindowManager, EachWindowFollowsTheOthersMovesAndNoneIsUn
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString copy = windowsMediaCopy("e2e-repair-window-manager");
-        ASSERT_FALSE(copy.isEmpty());
-        platform::ui::ModalScript script;
-        Program program(commandLine(Opening::Argument, copy));
-        ASSERT_TRUE(program.started());
-        ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(copy).duration)) << askedText(script);
-        QWidget *mainWindow = program.frame();
-        CDialogProgress *progressDialog = program.view()->GetProgressWindow();
-        ASSERT_TRUE(progressDialog && progressDialog->GetWidget()) << "the file's check showed the progress window";
+        RepairProgram repair("e2e-repair-window-manager");
+        ASSERT_TRUE(repair.opened());
+        QWidget *mainWindow = repair.program.frame();
+        CDialogProgress *progressDialog = repair.progressWindow();
+        ASSERT_TRUE(progressDialog) << "the file's check showed the progress window";
         QWidget *progress = progressDialog->GetWidget();
         Settler settler;
         mainWindow->move(100, 80);
@@ -238,29 +250,33 @@ TEST(RepairWindowsUnderWindowManager, EachWindowFollowsTheOthersMovesAndNoneIsUn
                 QWidget *moved = movesMain(move.road) ? mainWindow : progress;
                 QWidget *other = movesMain(move.road) ? progress : mainWindow;
                 const QPoint movedFrom = frameAt(moved);
+                const QPoint otherFrom = frameAt(other);
                 const QPoint offset = frameAt(progress) - frameAt(mainWindow);
+                // A drag moves the window by the pointer's way; the window manager's move of a client
+                // place may land its frame a decoration off.
+                const QPoint slack = QPoint(1, 1)
+                                     + (move.road == Road::MainByManager || move.road == Road::ProgressOffScreen
+                                            ? moved->geometry().topLeft() - frameAt(moved)
+                                            : QPoint());
+                const auto asPut = [&] { return near(frameAt(moved), movedFrom + move.by, slack); };
                 ASSERT_TRUE(perform(settler, move, mainWindow, *progressDialog));
-                ASSERT_TRUE(waitFor([&] { return frameAt(moved) != movedFrom; }, kBound, "the window moved"));
+                EXPECT_TRUE(waitFor(asPut, kBound, "the window where the user put it"))
+                    << "at " << text(frameAt(moved)) << " for " << text(movedFrom + move.by);
                 const QPoint by = frameAt(moved) - movedFrom;
-                EXPECT_NE(text(by), text(QPoint())) << "the window moved";
                 const auto followed = [&] { return frameAt(progress) - frameAt(mainWindow) == offset; };
                 EXPECT_TRUE(waitFor(followed, kBound, "the other window following"))
                     << "offset " << text(frameAt(progress) - frameAt(mainWindow)) << " for " << text(offset);
                 const QPoint movedAt = frameAt(moved);
-                const QPoint otherAt = frameAt(other);
                 ASSERT_TRUE(settler.settle());
                 Program::served();
                 ASSERT_TRUE(settler.settle());
                 EXPECT_EQ(text(frameAt(moved)), text(movedAt)) << "the user's move undone";
-                EXPECT_EQ(text(frameAt(other)), text(otherAt)) << "the following window moved again";
+                EXPECT_TRUE(asPut()) << "the user's move undone: at " << text(frameAt(moved)) << " for "
+                                     << text(movedFrom + move.by);
+                EXPECT_EQ(text(frameAt(other)), text(otherFrom + by)) << "the other window as far as the moved one";
             }
         });
-        script.answerDialog(dialogs::kBrowseRepairTemplate, IDOK);
-        script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the repaired file is not opened
-        ASSERT_TRUE(choose(program, kToolsMenu, controls::kCmdRepairWindowsMediaFile));
-        ASSERT_TRUE(waitIdle(program));
-        ASSERT_TRUE(scene.ran()) << askedText(script);
-        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+        ASSERT_TRUE(repair.repair(scene));
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include "controls/ControlIds.h"
 #include "dialogs/CDialogProgress.h"
+#include "dialogs/DialogIds.h"
 
-#include "common/MediaDecode.h"
 #include "common/Wait.h"
 
 #include "platform/ui/ModalHook.h"
@@ -88,16 +88,12 @@ private:
 // stays where it is inside the main window.
 TEST(EndToEndDialogRoads, TheRepairsProgressWindowAndTheMainWindowMoveTogether)
 {
-    const QString copy = windowsMediaCopy("e2e-repair-moves");
-    ASSERT_FALSE(copy.isEmpty());
-    platform::ui::ModalScript script;
-    Program program(commandLine(Opening::Argument, copy));
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(copy).duration)) << askedText(script);
-    QWidget *frame = program.frame();
-    QWidget *view = program.view()->GetWidget();
-    CDialogProgress *progress = program.view()->GetProgressWindow();
-    ASSERT_TRUE(progress && progress->GetWidget()) << "the file's check showed the progress window";
+    RepairProgram repair("e2e-repair-moves");
+    ASSERT_TRUE(repair.opened());
+    QWidget *frame = repair.program.frame();
+    QWidget *view = repair.program.view()->GetWidget();
+    CDialogProgress *progress = repair.progressWindow();
+    ASSERT_TRUE(progress) << "the file's check showed the progress window";
     QWidget *window = progress->GetWidget();
     frame->move(100, 80); // on the screen, where the platform leaves it as asked
     Program::served();
@@ -126,17 +122,12 @@ TEST(EndToEndDialogRoads, TheRepairsProgressWindowAndTheMainWindowMoveTogether)
         EXPECT_EQ(frameMoves.moves, 3) << "by the user, after the progress window, by the window manager";
         EXPECT_EQ(progressMoves.moves, 2) << "after the main window, by the user";
     });
-    script.answerDialog(dialogs::kBrowseRepairTemplate, IDOK);
-    script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the repaired file is not opened
-    ASSERT_TRUE(chooseMenuItem(program, controls::kCmdRepairWindowsMediaFile));
-    ASSERT_TRUE(waitIdle(program));
-    ASSERT_TRUE(scene.ran()) << askedText(script);
+    ASSERT_TRUE(repair.repair(scene));
     manager.on = false;
     EXPECT_EQ(frame->frameGeometry().topLeft(), frameEnd);
     EXPECT_EQ(window->frameGeometry().topLeft(), progressEnd);
     EXPECT_EQ(view->pos(), viewPlace) << "the view keeps its place in the main window";
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 
 // A window manager as the program meets it under a desktop: a window it shows is first reported at
@@ -244,15 +235,11 @@ TEST(EndToEndDialogRoads, TheRepairsWindowsFollowEachOtherInEveryOrder)
     for (const bool frame : {false, true}) {
         for (const Row &row : rows) {
             SCOPED_TRACE(std::string(row.name) + (frame ? " (decorating window manager)" : ""));
-            const QString copy = windowsMediaCopy("e2e-repair-orders");
-            ASSERT_FALSE(copy.isEmpty());
-            platform::ui::ModalScript script;
-            Program program(commandLine(Opening::Argument, copy));
-            ASSERT_TRUE(program.started());
-            ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(copy).duration)) << askedText(script);
-            QWidget *mainWindow = program.frame();
-            CDialogProgress *progress = program.view()->GetProgressWindow();
-            ASSERT_TRUE(progress && progress->GetWidget()) << "the file's check showed the progress window";
+            RepairProgram repair("e2e-repair-orders");
+            ASSERT_TRUE(repair.opened());
+            QWidget *mainWindow = repair.program.frame();
+            CDialogProgress *progress = repair.progressWindow();
+            ASSERT_TRUE(progress) << "the file's check showed the progress window";
             QWidget *window = progress->GetWidget();
             const QRect area = mainWindow->screen()->availableGeometry();
             mainWindow->move(area.topLeft() + QPoint(100, 80));
@@ -283,13 +270,8 @@ TEST(EndToEndDialogRoads, TheRepairsWindowsFollowEachOtherInEveryOrder)
                 }
             });
             manager = std::make_unique<PlacingWindowManager>(mainWindow, window, frame);
-            script.answerDialog(dialogs::kBrowseRepairTemplate, IDOK);
-            script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the repaired file is not opened
-            ASSERT_TRUE(chooseMenuItem(program, controls::kCmdRepairWindowsMediaFile));
-            ASSERT_TRUE(waitIdle(program));
-            ASSERT_TRUE(scene.ran()) << askedText(script);
+            ASSERT_TRUE(repair.repair(scene));
             EXPECT_TRUE(onWorkArea(mainWindow, "the main window")) << "after the repair";
-            EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
             manager.reset();
         }
     }
@@ -299,12 +281,10 @@ TEST(EndToEndDialogRoads, TheRepairsWindowsFollowEachOtherInEveryOrder)
 TEST(EndToEndDialogRoads, ARepairThatFillsTheDiskSaysSo)
 {
     ASSERT_TRUE(QFileInfo::exists(q("/dev/full")));
-    const QString copy = windowsMediaCopy("e2e-repair-full");
-    ASSERT_FALSE(copy.isEmpty());
-    platform::ui::ModalScript script;
-    Program program(commandLine(Opening::Argument, copy));
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(copy).duration)) << askedText(script);
+    RepairProgram repair("e2e-repair-full");
+    ASSERT_TRUE(repair.opened());
+    Program &program = repair.program;
+    platform::ui::ModalScript &script = repair.script;
     script.answerDialog(dialogs::kBrowseRepairTemplate, [](platform::ui::Dialog &dialog) {
         auto *path = qobject_cast<QLineEdit *>(dialog.GetDlgItem(dialogs::kBrowseRepairPathId));
         if (!path)

@@ -248,22 +248,9 @@ QString logText(tasks::CTaskListDialog &batch)
     return batch.GetLogPane() ? batch.GetLogPane()->GetLines().join(u'\n') : QString();
 }
 
-// One task a path added by the editor's batch button, then the batch manager shown.
-void addTasksFromTheEditor(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,
-                           const QStringList &outputs)
-{
-    for (int i = 0; i < outputs.size(); ++i) {
-        script.answerFileDialog({outputs[i]});
-        program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
-        ASSERT_TRUE(waitFor([&] { return batch.GetTaskCount() == i + 1; }, kWait, "the task added"))
-            << askedText(script);
-    }
-    program.command(controls::kCmdShowBatchManager);
-}
-
-// The box that ends a batch run started from the batch manager stands over the manager, which has
-// the keyboard after it: the main window does not come in front of it.
-TEST(EndToEndDialogRoads, TheBatchManagerStaysInFrontAfterTheRunsEndBox)
+// The box that ends a batch run started from the batch manager stands over the manager (that the
+// manager keeps the front after it needs a window manager: RunEndBoxesManagerTest.cpp).
+TEST(EndToEndDialogRoads, TheBatchRunsEndBoxStandsOverTheBatchManager)
 {
     const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
     const QString folder = TestEnv::makeTempDir(q("e2e-batch-front"));
@@ -292,9 +279,6 @@ TEST(EndToEndDialogRoads, TheBatchManagerStaysInFrontAfterTheRunsEndBox)
                         "the run's end box"))
         << askedText(script);
     EXPECT_EQ(boxOwner, manager) << "the end box stands over the batch manager";
-    EXPECT_TRUE(waitFor([&] { return activeTitle() == manager && program.idle(); }, kWait,
-                        "the batch manager active after the box"))
-        << activeTitle().toStdString();
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 

@@ -12,8 +12,14 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <QPoint>
+#include <QWidget>
+
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <thread>
+#include <vector>
 
 using namespace dialogs::test;
 using platform::ui::Dialog;
@@ -222,12 +228,13 @@ TEST(Progress, TimesAndTheHoldRule)
     f.dialog.SetPercent(50);
     f.tick();
     EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:10"));
-    // Rising estimates are held back while the held one has time left to promise.
+    // Rising estimates are held back while the held one has time left to promise; meanwhile the
+    // time left counts down what remains of the held one.
     for (int rise = 1; rise <= 9; ++rise) {
         SCOPED_TRACE(rise);
         f.clock += 1000;
         f.tick();
-        EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:10"));
+        EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:%1").arg(10 - rise, 2, 10, QLatin1Char('0')));
     }
     f.clock += 1000;
     f.tick();
@@ -453,6 +460,96 @@ TEST(Progress, MovingDragsTheOwnerUntilFinish)
     const QPoint ownerAfter = f.owner.pos();
     userMoves(QPoint(30, 20));
     EXPECT_EQ(f.owner.pos(), ownerAfter);
+}
+
+// The user moves either window while the program's requests for the owner are still on their way:
+// whatever the window system reported meanwhile, the other window follows, and the distance between
+// the two stays the one the user left before the last move.
+TEST(Progress, EachWindowFollowsTheUsersLastMove)
+{
+    enum class Step {
+        DragWindow,      // the user drags the progress window by `by`
+        MoveOwner,       // the user moves the owner by `by`; the main view hears of it
+        MoveOwnerUnseen, // the user moves the owner by `by`; the view hears of it only later
+        MoveOwnerAgain,  // the user puts the owner where that unseen move took it
+        MoveOwnerTo,     // the user puts the owner where the program's drag number `by.x()` asked it
+        Serve,           // the window system's reports come in
+    };
+    struct Action
+    {
+        Step step;
+        QPoint by;
+    };
+    const struct Row
+    {
+        const char *name;
+        std::vector<Action> actions; // the last is a user's move, served afterwards
+    } rows[] = {
+        {"the owner moved while a request waits, then the progress window",
+         {{Step::DragWindow, {30, 20}}, {Step::MoveOwner, {15, 10}}, {Step::Serve, {}}, {Step::DragWindow, {-40, 25}}}},
+        {"the owner's earlier place reported while a request waits, the owner put there again, then the progress "
+         "window",
+         {{Step::DragWindow, {30, 20}},
+          {Step::Serve, {}},
+          {Step::MoveOwnerUnseen, {15, 10}},
+          {Step::DragWindow, {-40, 25}},
+          {Step::Serve, {}},
+          {Step::MoveOwnerAgain, {}},
+          {Step::Serve, {}},
+          {Step::DragWindow, {20, -30}}}},
+        {"the owner dragged back onto a place the program asked for it earlier",
+         {{Step::DragWindow, {30, 20}},
+          {Step::Serve, {}},
+          {Step::DragWindow, {-40, 25}},
+          {Step::Serve, {}},
+          {Step::MoveOwnerTo, {0, 0}}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        // Small enough to move on the screen in every direction.
+        f.owner.setGeometry(60, 60, 640, 400);
+        f.dialog.SetOperation(3);
+        QCoreApplication::processEvents();
+        QWidget *w = f.dialog.GetWidget();
+        const auto distance = [&] { return w->frameGeometry().topLeft() - f.owner.frameGeometry().topLeft(); };
+        std::vector<QPoint> asked; // where each drag of the progress window sent the owner
+        QPoint unseen;             // where the owner's move the view heard of only later took it
+        QPoint before;
+        for (const Action &action : row.actions) {
+            if (action.step != Step::Serve)
+                before = distance();
+            switch (action.step) {
+            case Step::DragWindow:
+                w->move(w->pos() + action.by);
+                asked.push_back(f.owner.frameGeometry().topLeft());
+                break;
+            case Step::MoveOwner:
+                f.owner.move(f.owner.pos() + action.by);
+                f.dialog.KeepBesideOwner();
+                break;
+            case Step::MoveOwnerUnseen:
+                unseen = f.owner.pos() + action.by;
+                f.owner.move(unseen);
+                break;
+            case Step::MoveOwnerAgain:
+                f.owner.move(unseen);
+                f.dialog.KeepBesideOwner();
+                break;
+            case Step::MoveOwnerTo:
+                f.owner.move(f.owner.pos() + (asked.at(static_cast<std::size_t>(action.by.x()))
+                                              - f.owner.frameGeometry().topLeft()));
+                f.dialog.KeepBesideOwner();
+                break;
+            case Step::Serve:
+                QCoreApplication::processEvents();
+                break;
+            }
+        }
+        EXPECT_TRUE(clipwright::test::waitFor([&] { return distance() == before; }, std::chrono::seconds(5),
+                                              "the other window following"))
+            << "distance " << distance().x() << "," << distance().y() << " for " << before.x() << "," << before.y();
+    }
 }
 
 TEST(Progress, BatchLineSitsOnTheStatusBand)
