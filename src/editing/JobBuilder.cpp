@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstddef>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -107,6 +108,19 @@ void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<TimelineFile> &fi
 {
     for (KVN_TimeLine &timeline : root.timelines)
         ExpandTimelineClips(timeline, files);
+}
+
+void AddSecondCameraTask(KVN_TimeLines &root, std::size_t index, const QString &secondOutput,
+                         const KVN_TimeLine &project, const FindMediaFile &find)
+{
+    if (index >= root.timelines.size() || root.timelines[index].groups.empty())
+        return;
+    KVN_TimeLine second;
+    second.AddGroup(root.timelines[index].groups[0]);
+    second.groups[0].output = secondOutput;
+    root.timelines.insert(root.timelines.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(second));
+    for (std::size_t camera = 0; camera < 2 && camera < project.groups.size(); ++camera)
+        ExpandGroupClips(root.timelines[index + camera].groups[0], GetGroupClips(project.groups[camera], find));
 }
 
 namespace {
@@ -301,17 +315,8 @@ QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost 
         KVN_TimeLine project;
         if (reader.LoadFile(projectPath) == S_OK && reader.ReadTimeline(project) == S_OK) {
             if (project.groupCount() >= 2 && host.HasTwoCameraItem()) {
-                KVN_TimeLine second;
-                second.AddGroup(root.timelines[0].groups[0]);
-                second.groups[0].output = SwapCameraTag(settings.outputFileName);
-                root.timelines.push_back(std::move(second));
-                for (std::size_t j = 0; j < project.groups.size() && j < root.timelines.size(); ++j)
-                    if (!root.timelines[j].groups.empty())
-                        ExpandGroupClips(root.timelines[j].groups[0], GetGroupClips(project.groups[j], find));
-                for (KVN_TimeLine &timeline : root.timelines)
-                    for (KVN_TimeLineGroup &group : timeline.groups)
-                        if (!group.tracks.empty())
-                            host.CopyStreamSelection(group.tracks[0]);
+                AddSecondCameraTask(root, 0, SwapCameraTag(settings.outputFileName), project, find);
+                (void)host.CopyCameraStreamSelection(root, 0);
             } else {
                 KVN_TimeLine &first = root.timelines[0];
                 for (std::size_t i = 0; i < project.groups.size() && i < first.groups.size(); ++i)

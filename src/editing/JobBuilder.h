@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -58,6 +59,11 @@ std::vector<TimelineFile> GetClipPieces(const std::vector<TimelineFile> &files, 
 void ExpandGroupClips(KVN_TimeLineGroup &group, const std::vector<TimelineFile> &files);
 void ExpandTimelineClips(KVN_TimeLine &timeline, const std::vector<TimelineFile> &files);
 void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<TimelineFile> &files);
+// Splits the task at `index` of the root by the cameras of a two-camera project: a copy of its
+// first group, named `secondOutput`, follows it as the second camera's task; the first group of
+// each is expanded by the files of its camera's project group (the project's first two groups).
+void AddSecondCameraTask(KVN_TimeLines &root, std::size_t index, const QString &secondOutput,
+                         const KVN_TimeLine &project, const FindMediaFile &find);
 
 // The streams ticked for editing; `exists` false while there is no stream selection.
 struct EditingStreams
@@ -116,6 +122,9 @@ public:
     virtual ~IJobHost() = default;
     // Copies the stream selection into the track; false when that fails.
     virtual bool CopyStreamSelection(KVN_TimeLineTrack &track) = 0;
+    // Copies the stream selection into the two tasks of a two-camera job that start at timeline
+    // `first` of the root, the chosen entries naming cameras; false when that fails.
+    virtual bool CopyCameraStreamSelection(KVN_TimeLines &root, std::size_t first) = 0;
     // True when no stream is ticked (the user was told) and the job must not be built.
     virtual bool CheckStreamsSelected() = 0;
     // The trimming-mode step on an output group.

@@ -203,7 +203,6 @@ public:
     // removal): the markers inside a range go, the state at its end holds from its start, and the
     // later markers move back. A marker placed at the end stays there.
     static void RemoveTimeRangesFromMarkers(std::vector<KVN_TimeLineMarker> &markers, std::vector<TimeRange> ranges);
-    bool IsMarkerStateSetAt(std::int64_t time) const;
     // The control's length: the source's, 1 for an empty source; the cursor back to 0 past it.
     void SetTimelineLength(std::int64_t length);
 

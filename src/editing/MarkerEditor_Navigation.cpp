@@ -422,17 +422,6 @@ void MarkerEditor::RemoveTimeRangesFromMarkers(std::vector<KVN_TimeLineMarker> &
     std::stable_sort(markers.begin(), markers.end(), byTime);
 }
 
-bool MarkerEditor::IsMarkerStateSetAt(std::int64_t time) const
-{
-    const std::vector<SliderMarkerInfo> markers = ReadMarkers(false);
-    const SliderMarkerInfo *last = nullptr;
-    for (const SliderMarkerInfo &info : markers) {
-        if (info.sourceTime <= time)
-            last = &info;
-    }
-    return !last || last->state != 0;
-}
-
 void MarkerEditor::RemoveTimeRanges(const std::vector<TimeRange> &ranges)
 {
     // The same rule as a stored timeline's: each interval keeps its state over the times that stay.

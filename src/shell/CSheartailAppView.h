@@ -129,7 +129,6 @@ class ToolWindowsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
 class MediaLibraryCommandsPanel;
-class ProjectBackups;
 class ProjectsPanel;
 }
 
@@ -302,7 +301,6 @@ public:
     // The default folder of outputs with one trailing "/"; empty without the Output Files values.
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
-    const editing::OutputFilterTable &GetFilterTable() const;
     virtual int GetAudioStreamCount();
 
     // ---- media files and tabs (CSheartailAppView_MediaFiles.cpp) ----
@@ -787,7 +785,6 @@ public:
     void DeleteProjectBackups();
     void DeleteTaskListBackup();
     virtual void OnTimerAutoBackup();
-    const shell::ProjectBackups &GetBackups() const;
     // Asks for each missing file and the output folder; false only without a timeline or owner.
     bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
     bool ResolveMissingSources(std::vector<KVN_TimeLine> &timelines, QWidget *owner);
@@ -928,6 +925,8 @@ protected:
     virtual bool IsFullScreenSuspended() const { return false; }
     virtual void OnFrameMoved(int x, int y);
     virtual void PlaceDragFilesWindow();
+    // The add-files overlay over the timeline, shown (only while the editing area is) or hidden.
+    void ShowDragFilesWindow(bool show);
 
 private:
     // The layout panel and the view's side of it (a nested LayoutHost), made and deleted in
@@ -1298,9 +1297,11 @@ public:
     void OpenDroppedFiles();
     void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
     // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
-    // the editing player does not play, and files; the drop answers the effect it took.
+    // the editing player does not play, and files; the drop answers the effect it took. Library
+    // items over the timeline show the drag hint until the drag leaves or drops.
     std::uint32_t OnTimelineDragOver(const QMimeData &data, QPoint point);
     std::uint32_t OnTimelineDrop(const QMimeData &data, QPoint point);
+    void OnTimelineDragLeave();
     CMediaLibraryCtrlThumbnails *GetMediaLibraryControl() const;
     // Closing: the waiting thread only cancels the indexing and ends; then the panel stops.
     void CloseMediaLibraryIndexing();

@@ -27,6 +27,7 @@ public:
     {
         return m_view.OnTimelineDrop(data, point);
     }
+    void OnDragLeave() override { m_view.OnTimelineDragLeave(); }
 
 private:
     CSheartailAppView &m_view;

@@ -2,10 +2,15 @@
 #include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/ViewHelpers.h"
+#include "shell/panels/LayoutPanel.h"
 #include "shell/panels/MediaLibraryCommandsPanel.h"
 
 #include "medialib/TimelineDrop.h"
 #include "shell/EditingTabs.h"
+
+#include "platform/ui/DragDrop.h"
+
+#include <QLatin1String>
 
 // The view's side of drops onto the editing tabs' timelines (the media library commands panel
 // does them): the forwarders, and the editing road's steps the drops take.
@@ -34,14 +39,23 @@ void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &id
     m_libraryCommands->matchTimelineIndexes(ids);
 }
 
-std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint)
+std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint point)
 {
+    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), nullptr) &&
+        m_layoutPanel->IsOverTimeline(point))
+        m_layoutPanel->ShowTimelineDragHint(true);
     return m_libraryCommands->timelineDragOver(data);
 }
 
 std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint point)
 {
+    m_layoutPanel->ShowTimelineDragHint(false);
     return m_libraryCommands->timelineDrop(data, point);
+}
+
+void CSheartailAppView::OnTimelineDragLeave()
+{
+    m_layoutPanel->ShowTimelineDragHint(false);
 }
 
 void CSheartailAppView::OnFrameFilesDropped()

@@ -553,10 +553,11 @@ void CSheartailAppView::FinishInitialUpdate()
     m_sliderHint->resize(10, 10);
     m_sliderHint->hide();
     m_sliderAddFiles = new controls::CSliderAddFilesWindow(view, m_sliderAddFilesView.get());
+    m_sliderAddFiles->setAttribute(Qt::WA_ShowWithoutActivating);
     m_sliderAddFiles->resize(10, 10);
     m_sliderAddFiles->SetText(::GetLocalizedString("drag_files_here", "Open or drag files for editing"));
     m_sliderAddFiles->hide();
-    PlaceDragFilesWindow();
+    ShowDragFilesWindow(!IsSourceLoaded());
     // The progress window's own window is made by the first run that shows it.
     if (!m_progress)
         m_progress = std::make_unique<CDialogProgress>(view);

@@ -78,6 +78,7 @@ void CSheartailAppView::MaximizeMediaLibrary()
 void CSheartailAppView::RestoreEditingArea()
 {
     m_layoutPanel->RestoreEditingArea();
+    ShowDragFilesWindow(!IsSourceLoaded());
 }
 
 void CSheartailAppView::OnViewSize()
@@ -111,9 +112,15 @@ void CSheartailAppView::PlaceDragFilesWindow()
     m_layoutPanel->PlaceDragFilesWindow();
 }
 
+void CSheartailAppView::ShowDragFilesWindow(bool show)
+{
+    m_layoutPanel->ShowDragFilesWindow(show);
+}
+
 void CSheartailAppView::UpdateEditingAreaVisibility()
 {
     m_layoutPanel->UpdateEditingAreaVisibility(IsMediaLibraryMaximized());
+    ShowDragFilesWindow(!IsSourceLoaded());
 }
 
 int CSheartailAppView::GetLayoutUnit() const
@@ -223,6 +230,7 @@ shell::LayoutControls CSheartailAppView::LayoutHost::Controls() const
     shell::LayoutControls c;
     c.timeline = v.m_slider.GetWidget();
     c.sliderAddFiles = v.m_sliderAddFiles.data();
+    c.sliderHint = v.m_sliderHint.data();
     c.mediaLibrary = v.GetMediaLibraryControl();
     c.addMediaFiles = v.m_controls.m_btnAddMediaFiles.get();
     c.extendedView = v.m_controls.m_btnExtendedView.get();

@@ -850,8 +850,7 @@ void CSheartailAppView::InitTimeLine()
     // The control lays a project's clips out from its timeline.
     if (isProject)
         (void)slider->SetTimeline(timeline, false);
-    if (m_sliderAddFiles)
-        m_sliderAddFiles->hide();
+    ShowDragFilesWindow(false);
     if (m_controls.m_scaleSlider)
         m_controls.m_scaleSlider->SetTickIndex(slider->GetZoomStep());
 }

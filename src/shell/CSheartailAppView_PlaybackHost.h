@@ -22,7 +22,6 @@ public:
     void runEditingPlayer() override { m_view.RunEditingPlayer(); }
     void pauseEditingPlayer() override { m_view.PauseEditingPlayer(); }
     bool isEditingPlayerPlaying() const override { return m_view.IsEditingPlayerPlaying(); }
-    void repaintEditingPlayer() override { m_view.RepaintEditingPlayer(); }
     void requestGpsPanelUpdate(std::int64_t position) override { m_view.RequestGpsPanelUpdate(position); }
     void updateSelectionFields() override { m_view.UpdateSelectionFields(true); }
     void timeFieldsEditableChanged() override { m_view.UpdateSelectedFragmentSaveState(); }

@@ -79,7 +79,6 @@ void CSheartailAppView::SaveTaskListBackup() { m_projects->SaveTaskListBackup();
 void CSheartailAppView::SaveBackups() { m_projects->SaveBackups(); }
 void CSheartailAppView::DeleteProjectBackups() { m_projects->DeleteProjectBackups(); }
 void CSheartailAppView::DeleteTaskListBackup() { m_projects->DeleteTaskListBackup(); }
-const shell::ProjectBackups &CSheartailAppView::GetBackups() const { return m_projects->GetBackups(); }
 bool CSheartailAppView::ResolveMissingSources(std::vector<KVN_TimeLine> &timelines, QWidget *owner)
 {
     return m_projects->ResolveMissingSources(timelines, owner);

@@ -355,11 +355,6 @@ QString CSheartailAppView::BuildOutputBaseName() const
     return BuildOutputBaseName(false);
 }
 
-const editing::OutputFilterTable &CSheartailAppView::GetFilterTable() const
-{
-    return m_save->GetFilterTable();
-}
-
 const QString &CSheartailAppView::GetOutputFileNameText() const
 {
     return m_save->GetOutputNaming().fileName;

@@ -4,6 +4,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/StreamSelectionPanel.h"
 
 #include "core/InterfaceLanguage.h"
@@ -88,10 +89,7 @@ void CSheartailAppView::CloseStreamSelection()
 
 void CSheartailAppView::RefreshStreamSelection()
 {
-    const MediaLibraryItemInfo *richest = nullptr;
-    for (const MediaLibraryItemInfo &item : mediaLibraryItems())
-        if (!richest || item.m_probe.GetTotalStreamCount() > richest->m_probe.GetTotalStreamCount())
-            richest = &item;
+    const MediaLibraryItemInfo *richest = m_libraryCommands->itemWithMostStreams();
     if (GetStreamSelection() &&
         (!richest || GetStreamSelection()->GetEntryCount() != richest->m_probe.GetTotalStreamCount()))
         CloseStreamSelection();

@@ -51,6 +51,7 @@ void CSheartailAppView::ResetTimeline()
     }
     EnableEditingControls(false);
     UpdateZoomMenuItems(0, 0);
+    ShowDragFilesWindow(!IsSourceLoaded());
 }
 
 void CSheartailAppView::TabsHost::destroyCameraExtraView()

@@ -76,6 +76,7 @@ void CSheartailAppView::CloseCurrentSource()
     m_save->ForgetEditOrigin();
     UpdateCameraSwitchButtons();
     UpdateVideoPanelButtons();
+    ShowDragFilesWindow(true);
 }
 
 // ---- the players and their windows ----

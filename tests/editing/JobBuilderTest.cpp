@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -260,6 +262,13 @@ public:
         track.audio = 1;
         return copies;
     }
+    // Marks the first track of each camera's task with its camera (video 11 and 12).
+    bool CopyCameraStreamSelection(KVN_TimeLines &root, std::size_t first) override
+    {
+        for (std::size_t camera = 0; camera < 2 && first + camera < root.timelines.size(); ++camera)
+            root.timelines[first + camera].groups.at(0).tracks.at(0).video = 11 + static_cast<std::int32_t>(camera);
+        return copies;
+    }
     bool CheckStreamsSelected() override { return refuse; }
     void ApplyTrimMode(KVN_TimeLineGroup &group) override { group.compatibility = 7; }
     editing::EditingStreams GetEditingStreams() override { return streams; }
@@ -406,7 +415,8 @@ TEST(JobBuilderTest, TwoCameraProject)
             EXPECT_EQ(clip.src, QString::fromLatin1(cameras[t]));
             EXPECT_EQ(clip.start, 5 * kSecond);
             EXPECT_EQ(clip.stop, 15 * kSecond);
-            EXPECT_EQ(group.tracks[0].video, 1) << "the stream selection reaches every output";
+            EXPECT_EQ(group.tracks[0].video, 11 + static_cast<std::int32_t>(t))
+                << "each camera's output takes the cameras' stream choice, not the single source's";
         }
     }
     const KVN_TimeLines single = build(false, QStringLiteral("/out/trip_CAM1.mp4"));

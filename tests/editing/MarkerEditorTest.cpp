@@ -663,11 +663,8 @@ TEST_F(MarkerEditorTest, TimeRangesShiftAndMapLaterTimes)
     EXPECT_EQ(times, (std::vector<std::int64_t>{0, 7 * kSecond}));
     EXPECT_EQ(pattern(), "K");
 
-    EXPECT_TRUE(editor.IsMarkerStateSetAt(kSecond));
     control.SetLength(kLength);
     setMarkers(kThree);
-    EXPECT_FALSE(editor.IsMarkerStateSetAt(4 * kSecond));
-
     editor.SetTimelineLength(0);
     EXPECT_EQ(control.GetLength(), 1);
     EXPECT_EQ(control.GetPosition(), 0);

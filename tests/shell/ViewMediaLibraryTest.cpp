@@ -676,6 +676,41 @@ TEST_F(ViewMediaLibraryTest, SelectingAnotherItemPausesThePreviewAndTheSameOneLe
                         "the preview paused"));
 }
 
+// The link-camera button stays hidden; it is enabled exactly while a player is made and one tile is
+// selected.
+TEST_F(ViewMediaLibraryTest, TheLinkCameraButtonFollowsOneSelectedTileWhileAPlayerIsMade)
+{
+    platform::ui::ModalScript script;
+    for (const QString &path : copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"}))
+        ASSERT_EQ(add({path}).size(), 1u);
+    CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
+    const QWidget *link = m_view->viewControls().m_btnLinkCamera.get();
+    ASSERT_NE(link, nullptr);
+    const auto select = [&](const std::vector<int> &indices) {
+        library->ClearSelection(false);
+        library->SelectIndices(indices);
+        std::vector<int> selected;
+        library->GetSelectedIndices(selected);
+        EXPECT_EQ(selected, indices);
+        m_view->SendMessage(WM_MEDIA_LIBRARY_CTRL, CMediaLibraryCtrlThumbnails::kNotifySelChanged, 0);
+    };
+    select({0});
+    EXPECT_EQ(m_view->GetPlayingPlayer(), 2);
+    EXPECT_FALSE(link->isEnabled()) << "no player";
+    m_view->PreviewSelectedMediaLibraryItem();
+    ASSERT_NE(m_view->GetPreviewMpegPlayer(), nullptr);
+    const struct
+    {
+        std::vector<int> selected;
+        bool enabled;
+    } rows[] = {{{0}, true}, {{0, 1}, false}, {{}, false}, {{1}, true}};
+    for (const auto &row : rows) {
+        select(row.selected);
+        EXPECT_EQ(link->isEnabled(), row.enabled) << row.selected.size() << " selected";
+        EXPECT_FALSE(link->isVisible());
+    }
+}
+
 TEST_F(ViewMediaLibraryTest, ReorderingDropsMoveTheItemAndWithSyncOnTheTimelineFollows)
 {
     platform::ui::ModalScript script;

@@ -9,8 +9,11 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 #include "shell/ViewSourceSwitch.h"
 
+#include "common/FakeEngine.h"
+#include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "common/Wait.h"
@@ -24,14 +27,17 @@
 #include "core/Globals.h"
 #include "core/TimeCodeText.h"
 #include "dialogs/CDialogCalc.h"
+#include "dialogs/CDialogStreamSelection.h"
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
 #include "media/CMediaTypeChecker.h"
 #include "timeline/CTimelinesXml.h"
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
@@ -49,10 +55,14 @@
 #include <QImage>
 #include <QThread>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -482,6 +492,159 @@ TEST_F(ViewSourceSwitchTest, TheCameraSwitchShowsForAnEditedProjectOfTwoGroups)
     EXPECT_TRUE(m_view->IsCameraSwitchVisible());
     m_view->CloseCurrentSource();
     EXPECT_FALSE(m_view->IsCameraSwitchVisible()) << "nothing plays";
+}
+
+// The tasks of a job file in order, as the engine reads them.
+std::vector<KVN_TimeLine> jobTasks(const QString &file)
+{
+    std::vector<KVN_TimeLine> tasks;
+    CTimelinesXml reader;
+    if (reader.LoadFile(file) != S_OK)
+        return tasks;
+    for (int i = 0; i < reader.CountTimelineNodes(q("timeline")); ++i) {
+        platform::xml::Node node;
+        KVN_TimeLine task;
+        if (reader.GetTimelineNode(q("timeline"), i, node) == S_OK && reader.ParseTimeline(node, task) == S_OK)
+            tasks.push_back(std::move(task));
+    }
+    return tasks;
+}
+
+// A batch manager that takes every task it is offered.
+class TakingBatch final : public clipwright::test::NullBatchManager
+{
+public:
+    int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
+    {
+        taken.push_back(std::move(task));
+        return 1;
+    }
+    std::vector<std::unique_ptr<KVN_TimeLine>> taken;
+};
+
+// A two-camera project's fragments saved, in a run and to the batch list: each camera's task keeps
+// the video when the cameras' stream choice names that camera, both keep the first camera's sound
+// when it is chosen, and no further stream of the single-file choice comes along.
+TEST_F(ViewSourceSwitchTest, EachCamerasTaskTakesTheCamerasStreamChoice)
+{
+    platform::ui::ModalScript script;
+    ViewSourceSwitchDriver access(*m_view);
+    access.bindControls();
+    const QString front = m_dir + q("/trip_CAM1_0001.mp4");
+    const QString rear = m_dir + q("/trip_CAM2_0001.mp4");
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), front));
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac_mirror.mp4")), rear));
+    const std::int32_t cam1 = access.addItem(front);
+    const std::int32_t cam2 = access.addItem(rear);
+    m_view->panels().mediaLibrary.PairCameras(cam1, cam2);
+    ASSERT_GE(access.addItemsToNewTab({cam1}), 0);
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    {
+        // The edited project holds one group per camera.
+        KVN_TimeLines project;
+        project.SetCount(1);
+        CTimelinesXml reader;
+        ASSERT_EQ(reader.LoadFile(access.projectPath()), S_OK);
+        ASSERT_TRUE(SUCCEEDED(reader.ReadTimeline(project.timelines[0])));
+        KVN_TimeLine &timeline = project.timelines[0];
+        ASSERT_EQ(timeline.groupCount(), 1);
+        timeline.AddGroup(timeline.groups[0]);
+        for (KVN_TimeLineClip &clip : timeline.groups[1].tracks.at(0).clips)
+            clip.src = rear;
+        ASSERT_TRUE(SUCCEEDED(CTimelinesXml().Save(access.projectPath(), project, nullptr, true)));
+    }
+    using clipwright::test::FakeEngine;
+    const platform::ComPtr<FakeEngine> engine =
+        platform::ComPtr<FakeEngine>::attach(new FakeEngine(FakeEngine::Mode::StopsWhenAsked));
+    m_view->SetEditEngine(platform::ComPtr<IEditEngineControl>(engine.get()),
+                          platform::ComPtr<platform::graph::IModuleConfig>(engine.get()));
+    TakingBatch batch;
+    m_view->SetBatchManager(&batch);
+    shell::SavePanel &save = m_view->panels().save;
+    save.SetOutputStreamMode(0);
+
+    using Ints = std::vector<std::int32_t>;
+    const struct
+    {
+        const char *choice;
+        Ints video, audio;
+        std::array<std::int32_t, 2> first, second; // video and audio of each camera's task
+    } rows[] = {
+        {"the first camera's video and the sound", {0}, {0}, {1, 1}, {0, 1}},
+        {"the second camera's video and the sound", {1}, {0}, {0, 1}, {1, 1}},
+        {"both cameras' video and the sound", {0, 1}, {0}, {1, 1}, {1, 1}},
+        {"both cameras' video without sound", {0, 1}, {}, {1, 0}, {1, 0}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.choice);
+        const auto check = [&](const std::vector<const KVN_TimeLine *> &tasks, const char *road) {
+            SCOPED_TRACE(road);
+            ASSERT_FALSE(tasks.empty());
+            for (std::size_t i = 0; i < tasks.size(); ++i) {
+                const KVN_TimeLineTrack &track = tasks[i]->groups.at(0).tracks.at(0);
+                const bool firstCamera = i % 2 == 0;
+                ASSERT_FALSE(track.clips.empty());
+                EXPECT_EQ(track.clips[0].src, firstCamera ? front : rear) << "task " << i;
+                EXPECT_EQ((std::array{track.video, track.audio}), firstCamera ? row.first : row.second) << "task " << i;
+                EXPECT_EQ(track.text, 0);
+                EXPECT_TRUE(track.extraVideo.empty() && track.extraAudio.empty() && track.extraText.empty())
+                    << "task " << i;
+            }
+        };
+
+        // The streams are ticked in the stream selection while the save dialog is open.
+        const auto nameAndStreams = [&](const char *name) {
+            return [&, name](platform::ui::FileDialog &dialog) {
+                dialog.SetFileNameText(m_dir + q(name));
+                CDialogStreamSelection *streams = m_view->panels().streams.GetDialog();
+                if (!streams)
+                    return IDCANCEL;
+                std::array<std::int32_t, 3> within{};
+                const std::vector<StreamMenuItem> &entries = streams->GetEntries();
+                for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+                    const std::int32_t kind = entries[entry].kind;
+                    const Ints &chosen = kind == 0 ? row.video : kind == 1 ? row.audio : Ints{};
+                    const std::int32_t index = within.at(static_cast<std::size_t>(kind))++;
+                    const bool tick = std::find(chosen.begin(), chosen.end(), index) != chosen.end();
+                    streams->SetEditCheck(static_cast<int>(entry), tick ? 1 : 0, true);
+                }
+                return IDOK;
+            };
+        };
+
+        // Save All Fragments: the run's job holds a task per camera.
+        script.answerFileDialog(nameAndStreams("/part_CAM1.mp4"));
+        script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
+        const int starts = engine->starts;
+        m_view->OnSaveAllFragmentsAs();
+        ASSERT_EQ(engine->starts, starts + 1) << "the fragments' run started";
+        const std::vector<KVN_TimeLine> tasks = jobTasks(engine->jobFile);
+        ASSERT_EQ(tasks.size(), 2u);
+        std::vector<const KVN_TimeLine *> ran;
+        for (const KVN_TimeLine &task : tasks)
+            ran.push_back(&task);
+        check(ran, "the fragments' run");
+        std::atomic<bool> stopped = false;
+        std::thread engineThread([&] {
+            for (std::size_t i = 0; i < tasks.size(); ++i)
+                engine->finishJob();
+            stopped = true;
+        });
+        const bool ended =
+            platform::ui::WaitPumping([&] { return stopped.load() && !m_view->Run().IsRunning(); }, 30'000);
+        engineThread.join();
+        ASSERT_TRUE(ended) << "the run ends after its outputs";
+
+        // Save Selected Fragment to the batch list: the first camera's task.
+        save.SetSaveToBatch(true);
+        batch.taken.clear();
+        script.answerFileDialog(nameAndStreams("/chosen_CAM1.mp4"));
+        m_view->OnSaveSelectedFragmentAs();
+        save.SetSaveToBatch(false);
+        ASSERT_EQ(batch.taken.size(), 1u);
+        check({batch.taken[0].get()}, "a fragment to the batch list");
+    }
+    m_view->SetBatchManager(nullptr);
 }
 
 TEST_F(ViewSourceSwitchTest, AnXblbRecordingIsKnownByItsTwoTaggedVideoStreams)

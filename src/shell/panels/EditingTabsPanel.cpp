@@ -161,13 +161,9 @@ void EditingTabsPanel::saveActiveTabState()
     // A tab whose activation failed holds no source: it keeps the text it had.
     if (!m_source.Source().loaded)
         return;
-    KVN_TimeLines root;
-    if (!m_save.BuildTimelinesFromEditor(root))
-        return;
-    QString text;
-    if (!WriteTimelinesText(root, text))
-        return;
-    m_tabs.SetTimelineText(m_tabs.ActiveTabId(), text);
+    const QString text = m_save.GetProjectText();
+    if (!text.isEmpty())
+        m_tabs.SetTimelineText(m_tabs.ActiveTabId(), text);
 }
 
 void EditingTabsPanel::switchTab(int tab)

@@ -19,7 +19,6 @@ public:
     virtual void SetEditingPlayerVolume(int volume) = 0;
     // The zoom doubled (in) or halved, about a point of the video window.
     virtual void ZoomEditingPlayer(bool in, QPoint anchor) = 0;
-    virtual void ResetEditingPlayerRate() = 0;
 
 protected:
     ~IEditingPlayerPlayback() = default;

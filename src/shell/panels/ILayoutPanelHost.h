@@ -26,6 +26,7 @@ class CSkinStatic;
 class CSkinStaticDragSource;
 class CSkinThinButton;
 class CSliderAddFilesWindow;
+class CTimelineSliderHintWindow;
 } // namespace controls
 
 namespace platform::ui {
@@ -36,11 +37,12 @@ namespace shell {
 
 // The controls the layout places, by area of the window (null where a control is missing).
 
-// The timeline band and the add-files overlay over it; the media library column.
+// The timeline band with the add-files overlay and the drag hint over it; the media library column.
 struct LayoutLibraryColumn
 {
     QWidget *timeline = nullptr;
     controls::CSliderAddFilesWindow *sliderAddFiles = nullptr;
+    controls::CTimelineSliderHintWindow *sliderHint = nullptr;
     QWidget *mediaLibrary = nullptr;
     controls::CSkinButton *addMediaFiles = nullptr;
     controls::CSkinCheckButton *extendedView = nullptr, *simpleView = nullptr;

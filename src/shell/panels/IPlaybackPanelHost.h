@@ -33,7 +33,6 @@ public:
     virtual void runEditingPlayer() = 0;
     virtual void pauseEditingPlayer() = 0;
     virtual bool isEditingPlayerPlaying() const = 0;
-    virtual void repaintEditingPlayer() = 0;
     virtual void requestGpsPanelUpdate(std::int64_t position) = 0;
     virtual void updateSelectionFields() = 0;
     // The time fields turned read-only or writable: the commands that need them follow.

@@ -19,6 +19,7 @@
 #include "controls/CSkinStaticDragSource.h"
 #include "controls/CSkinThinButton.h"
 #include "controls/CSliderAddFilesWindow.h"
+#include "controls/CTimelineSliderHintWindow.h"
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
@@ -783,15 +784,7 @@ void LayoutPanel::PlaceDragFilesWindow()
     controls::CSliderAddFilesWindow *window = m_host.Controls().sliderAddFiles;
     if (!window || !window->isVisible())
         return;
-    const ISliderControl *control = m_steps.TimelineControl();
-    QWidget *view = m_view.GetWidget();
-    if (!control || !view)
-        return;
-    RECT rect{};
-    control->GetScreenRect(rect);
-    const QPoint topLeft = view->mapFromGlobal(QPoint(rect.left, rect.top));
-    window->setGeometry(topLeft.x(), topLeft.y(), std::max(static_cast<int>(rect.right - rect.left), 0),
-                        std::max(static_cast<int>(rect.bottom - rect.top), 0));
+    placeOverTimeline(*window, m_steps.TimelineControl());
     window->update();
 }
 
@@ -800,6 +793,11 @@ void LayoutPanel::ShowDragFilesWindow(bool show)
     controls::CSliderAddFilesWindow *window = m_host.Controls().sliderAddFiles;
     if (!window)
         return;
+    // Full screen keeps the overlay hidden; leaving it shows what was last asked.
+    if (m_state.fullScreen != 0) {
+        setShownOrRecorded(window, show && m_state.editingAreaShown != 0);
+        return;
+    }
     if (!show) {
         if (window->isVisible())
             window->hide();
@@ -814,6 +812,34 @@ void LayoutPanel::ShowDragFilesWindow(bool show)
     placeOverTimeline(*window, m_steps.TimelineControl());
     window->show();
     window->update();
+}
+
+bool LayoutPanel::IsOverTimeline(QPoint viewPoint) const
+{
+    const ISliderControl *control = m_steps.TimelineControl();
+    const QWidget *view = m_view.GetWidget();
+    if (!control || !view)
+        return false;
+    RECT rect{};
+    control->GetScreenRect(rect);
+    const QPoint screen = view->mapToGlobal(viewPoint);
+    return screen.x() >= rect.left && screen.x() < rect.right && screen.y() >= rect.top && screen.y() < rect.bottom;
+}
+
+void LayoutPanel::ShowTimelineDragHint(bool show)
+{
+    controls::CTimelineSliderHintWindow *hint = m_host.Controls().sliderHint;
+    if (!hint)
+        return;
+    if (!show) {
+        hint->hide();
+        return;
+    }
+    if (hint->isVisible() || m_state.editingAreaShown == 0 || m_state.fullScreen != 0)
+        return;
+    placeOverTimeline(*hint, m_steps.TimelineControl());
+    hint->show();
+    hint->update();
 }
 
 void LayoutPanel::ResetSizes()

@@ -4,6 +4,7 @@
 #include "shell/panels/ILayoutPanelHost.h"
 #include "shell/panels/ILayoutSteps.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 
@@ -85,8 +86,15 @@ public:
     void OnFrameRestored();
     void OnCompositionChanged(bool compositionEnabled);
     void OnFrameMoved();
+    // The add-files overlay over the timeline: placed again while shown; shown only while the
+    // editing area is (full screen records the wish until it ends).
     void PlaceDragFilesWindow();
     void ShowDragFilesWindow(bool show);
+    // Whether a point of the view lies over the timeline control.
+    bool IsOverTimeline(QPoint viewPoint) const;
+    // The drag hint over the timeline while library items are dragged over it; shown only while the
+    // editing area is.
+    void ShowTimelineDragHint(bool show);
     // The media library's height and the column's width (normal units), as a splitter drag sets
     // them; the next layout applies them.
     int MediaLibraryHeight() const;

@@ -207,6 +207,7 @@ void LayoutPanel::LeaveFullScreen()
         frame->showMaximized();
     m_host.UpdateVideoPanelButtons();
     ShowHiddenChildWindows();
+    m_steps.PlaceDragFilesWindow();
 
     // The placement as saved.
     if (frame && frame->saveGeometry() != m_state.savedPlacement)

@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
+#include "controls/CSkinButton.h"
 #include "dialogs/CDialogOpenSourceFile.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/DialogIds.h"
@@ -454,7 +455,9 @@ void MediaLibraryPanel::UpdateButtons()
         return;
     std::vector<int> selected;
     control->GetSelectedIndices(selected);
-    m_actionEnabled = m_host.GetPlayingPlayer() != 2 && selected.size() == 1;
+    // The link-camera button stays hidden: only its enabled state follows the selection.
+    if (controls::CSkinButton *link = m_videoArea.m_btnLinkCamera.get())
+        link->setEnabled(m_host.GetPlayingPlayer() != 2 && selected.size() == 1);
 }
 
 void MediaLibraryPanel::RebuildTiles()

@@ -107,7 +107,6 @@ public:
     // Items of the camera switch's camera, and those without a partner, are shown.
     void ApplyCameraFilter() override;
     void HighlightActiveTabItems() override;
-    bool IsActionEnabled() const { return m_actionEnabled; }
 
     // ---- adding files ----
     // Adds the entries (probed on a worker while this thread pumps messages) and gives each taken
@@ -150,7 +149,6 @@ public:
 
 private:
     // The item itself, for the panel's own steps; null when missing.
-    MediaLibraryItemInfo *itemByPath(const QString &path) { return m_items.findByPath(path); }
     MediaLibraryItemInfo *itemById(std::int32_t id);
     // One file probed and checked on the adding worker; the lists are changed afterwards, on the
     // GUI thread, from what it answers.
@@ -187,7 +185,6 @@ private:
     QStringList m_ignoredPaths;
     QString m_unsupportedFile; // the first file the user named that the library left out
     bool m_addingFiles = false;
-    bool m_actionEnabled = false;
     MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> m_queuedFollowUps;
     // Destroyed in reverse order: the waiter (whose thread reads the control) ends before the

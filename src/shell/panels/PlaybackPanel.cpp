@@ -454,25 +454,11 @@ void PlaybackPanel::zoomVideoAtCentre(bool in)
     zoomVideoAt(in, window ? window->rect().center() : QPoint());
 }
 
-void PlaybackPanel::resetPlaybackRate()
-{
-    m_editingPlayer.ResetEditingPlayerRate();
-    refreshRateAndZoomButtons();
-}
-
 void PlaybackPanel::refreshRateAndZoomButtons()
 {
     for (QWidget *button : {m_video.m_btnZoomIn.get(), m_video.m_btnZoomOut.get()})
         if (button)
             button->update();
-}
-
-void PlaybackPanel::repaintPlayers()
-{
-    if (m_editingPlayer.HasEditingPlayer())
-        m_host.repaintEditingPlayer();
-    if (CMpegPlayerAdv *preview = m_host.previewPlayer())
-        preview->RepaintVideo();
 }
 
 } // namespace shell

@@ -82,8 +82,6 @@ public:
     bool onHScroll(std::intptr_t slider);
     void zoomVideoAt(bool in, QPoint point);
     void zoomVideoAtCentre(bool in);
-    void resetPlaybackRate();
-    void repaintPlayers();
     bool isMuted() const { return m_state.muted; }
     // The preview slider was put at a position by the program.
     void rememberPreviewSliderPosition(std::int64_t position) { m_state.lastPreviewSliderPos = position; }

@@ -74,7 +74,6 @@ public:
     const QString &ProjectPath() const { return m_projectPath; }
     void SetProjectPath(const QString &path) { m_projectPath = path; }
     // The streams kept for the Player tab's next showing (-1: the first of each kind).
-    const PreviewStreamIndexes &SavedStreams() const { return m_savedStreams; }
     void SetSavedStreams(const PreviewStreamIndexes &streams) { m_savedStreams = streams; }
     // Whether the preview plays (the transport's state).
     bool IsPlaying() const override { return m_playing; }

@@ -116,10 +116,6 @@ public:
     void SaveBackups();
     void DeleteProjectBackups() { m_backups.DeleteProjects(); }
     void DeleteTaskListBackup() { m_backups.DeleteTaskList(); }
-    const ProjectBackups &GetBackups() const { return m_backups; }
-    // While set, what opens (project, task list or join list) stays unnamed and changed.
-    void SetProjectRecoveryShown(bool shown) { m_projectRecoveryShown = shown; }
-    bool IsProjectRecoveryShown() const { return m_projectRecoveryShown; }
     // The recovery window of the start-up's offer; null until something was offered.
     dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() { return m_recoveryWindow.get(); }
     // Asks for each missing file and the output folder; false only without a timeline or owner.
@@ -155,6 +151,8 @@ private:
     bool m_projectModified = false;
     // Set by the batch manager on every change of its list; cleared by saving it.
     bool m_taskListModified = false;
+    // Set by the recovery window while it opens a backup: what opens (project, task list or join
+    // list) stays unnamed and changed.
     bool m_projectRecoveryShown = false;
     // Set when the batch manager takes a list; the recovery window's LoadFile reads it.
     bool m_listTaken = false;

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace shell {
 
@@ -455,13 +456,8 @@ void SavePanel::expandProjectTask(KVN_TimeLines &root, const QString &name)
     KVN_TimeLine project;
     if (reader.LoadFile(m_source.Source().path) == S_OK && reader.ReadTimeline(project) == S_OK &&
         project.groupCount() >= 2 && m_source.HasTwoCameraItem()) {
-        KVN_TimeLine second;
-        second.AddGroup(root.timelines[index].groups[0]);
-        second.groups[0].output = editing::SwapCameraTag(name);
-        root.timelines.push_back(std::move(second));
-        for (std::size_t j = 0; j < 2 && j < project.groups.size(); ++j)
-            editing::ExpandGroupClips(root.timelines[index + j].groups[0],
-                                      editing::GetGroupClips(project.groups[j], find));
+        editing::AddSecondCameraTask(root, index, editing::SwapCameraTag(name), project, find);
+        (void)FillTimelineStreamSelection(root, index);
         return;
     }
     editing::ExpandTimelineClips(root.timelines[index], files);
@@ -774,11 +770,6 @@ editing::CommonEngineOptions SavePanel::GetCommonEngineOptions() const
     options.gif.maxFrames = m_gif.m_GifMaxFrames;
     options.gif.delay = m_gif.m_GifDelay;
     return options;
-}
-
-bool SavePanel::SetCommonEditEngineFlags()
-{
-    return editing::SetCommonEditEngineFlags(m_runs.EngineConfig(), GetCommonEngineOptions());
 }
 
 void SavePanel::StartTrimProcess(bool askName)
@@ -1163,16 +1154,19 @@ bool SavePanel::AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
     return true;
 }
 
-bool SavePanel::FillTimelineStreamSelection(KVN_TimeLines &root)
+bool SavePanel::FillTimelineStreamSelection(KVN_TimeLines &root, std::size_t first)
 {
-    if (!m_streams.HasEditingStreamSelection() || root.timelineCount() < 1)
+    if (!m_streams.HasEditingStreamSelection() || first >= root.timelines.size())
         return false;
-    // The first track of each of the two timelines (the second may be missing).
+    // The first track of each of the two timelines (the second may be missing); a stream the
+    // cameras' choice does not give is none, whatever the track held before.
     std::array<KVN_TimeLineTrack *, 2> tracks{};
-    for (std::size_t i = 0; i < tracks.size() && i < static_cast<std::size_t>(root.timelineCount()); ++i) {
-        KVN_TimeLine &timeline = root.timelines[i];
-        if (!timeline.groups.empty() && !timeline.groups[0].tracks.empty())
+    for (std::size_t i = 0; i < tracks.size() && first + i < root.timelines.size(); ++i) {
+        KVN_TimeLine &timeline = root.timelines[first + i];
+        if (!timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
             tracks[i] = &timeline.groups[0].tracks[0];
+            tracks[i]->video = tracks[i]->audio = tracks[i]->text = 0;
+        }
     }
     const std::int32_t mode = m_output.streamMode;
     const auto selects = [](const std::vector<std::int32_t> &selected, std::int32_t camera) {

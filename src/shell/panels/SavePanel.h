@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -96,7 +97,6 @@ public:
     QString GetMediaSourceFolder() const override;
     // The masked name of the next output by the Output Files page; empty without the page.
     QString MakeMaskedOutputName() const;
-    const editing::OutputFilterTable &GetFilterTable() const { return m_filterTable; }
     std::int32_t GetOutputFormat() const { return m_outputFormat; }
     void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
     const QString &GetOutputFolderShown() const { return m_shownOutputFolder; }
@@ -122,7 +122,6 @@ public:
     // The single-output job of the edited timeline; empty when none can be built.
     QString BuildJobText(KVN_TimeLines &root);
     editing::CommonEngineOptions GetCommonEngineOptions() const;
-    bool SetCommonEditEngineFlags();
     void UpdateOutputSize();
 
     // ---- tasks and timelines from the current edit ----
@@ -139,11 +138,12 @@ public:
     // list does not hold.
     bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
                                 const std::vector<std::pair<QString, QString>> &files) override;
-    // The two timelines of a two-camera job: the selected entries name cameras (0 first, 1 second);
-    // false without a stream selection or without timelines.
-    bool FillTimelineStreamSelection(KVN_TimeLines &root);
+    // The two timelines of a two-camera task from timeline `first` of the root on: the selected
+    // entries name cameras (0 first, 1 second); false without a stream selection or without
+    // timelines there.
+    bool FillTimelineStreamSelection(KVN_TimeLines &root, std::size_t first = 0);
     // The current project written into memory, as text without a leading byte-order mark.
-    QString GetProjectText();
+    QString GetProjectText() override;
     int GetTrimModeForTask() const;
     void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;
     bool IsMpegItem(const MediaLibraryItemInfo &item) const;
@@ -155,6 +155,10 @@ private:
     public:
         explicit JobHost(SavePanel &panel) : m_panel(panel) {}
         bool CopyStreamSelection(KVN_TimeLineTrack &track) override { return m_panel.FillTaskStreamSelection(track); }
+        bool CopyCameraStreamSelection(KVN_TimeLines &root, std::size_t first) override
+        {
+            return m_panel.FillTimelineStreamSelection(root, first);
+        }
         bool CheckStreamsSelected() override { return m_panel.CheckStreamsSelected(); }
         void ApplyTrimMode(KVN_TimeLineGroup &group) override { m_panel.ApplyTrimModeToTask(group); }
         editing::EditingStreams GetEditingStreams() override { return m_panel.editingStreams(); }

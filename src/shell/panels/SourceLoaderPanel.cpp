@@ -224,12 +224,6 @@ void SourceLoaderPanel::ZoomEditingPlayer(bool in, QPoint anchor)
     (void)m_editingPlayer->SetZoom(in ? zoom * 2.0 : zoom / 2.0, anchor.x(), anchor.y());
 }
 
-void SourceLoaderPanel::ResetEditingPlayerRate()
-{
-    if (m_editingPlayer)
-        (void)m_editingPlayer->SetRate(1.0);
-}
-
 void SourceLoaderPanel::PauseEditingPlayer()
 {
     if (CMpegPlayerAdv *player = m_editingPlayer.get())

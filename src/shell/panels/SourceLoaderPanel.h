@@ -123,7 +123,6 @@ public:
     std::int64_t EditingPlayerPosition() const override;
     void SetEditingPlayerVolume(int volume) override;
     void ZoomEditingPlayer(bool in, QPoint anchor) override;
-    void ResetEditingPlayerRate() override;
     // A new editing player over the source's path and index path (a project's over its files'
     // library probes), initialised; the callback is set by the caller. The failure's code.
     HRESULT OpenEditingPlayer();
