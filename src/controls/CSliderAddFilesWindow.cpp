@@ -3,6 +3,7 @@
 #include "controls/SkinArt.h"
 
 #include <QEnterEvent>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -78,6 +79,16 @@ QImage CSliderAddFilesWindow::Paint() const
 void CSliderAddFilesWindow::redraw()
 {
     SetImage(Paint());
+}
+
+bool CSliderAddFilesWindow::event(QEvent *event)
+{
+    // The overlay takes clicks and drops, never the keyboard: a window system that activates it
+    // anyway gives the activation straight back to the main window, which would otherwise be left
+    // without the keyboard once the overlay hides.
+    if (event->type() == QEvent::WindowActivate && parentWidget())
+        parentWidget()->window()->activateWindow();
+    return LayeredPopup::event(event);
 }
 
 void CSliderAddFilesWindow::resizeEvent(QResizeEvent *event)

@@ -554,6 +554,7 @@ void CSheartailAppView::FinishInitialUpdate()
     m_sliderHint->hide();
     m_sliderAddFiles = new controls::CSliderAddFilesWindow(view, m_sliderAddFilesView.get());
     m_sliderAddFiles->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_sliderAddFiles->setFocusPolicy(Qt::NoFocus);
     m_sliderAddFiles->resize(10, 10);
     m_sliderAddFiles->SetText(::GetLocalizedString("drag_files_here", "Open or drag files for editing"));
     m_sliderAddFiles->hide();
