@@ -449,145 +449,160 @@ void keepFragment(Program &program, const Place (&sides)[2])
 // with its clips laid out as kept fragments, a task left unchanged is never offered the edit, and a
 // run writes each task as the list cut it. The first task's clip may leave the file's end open (a
 // stop of 0, the whole file at 0 to 0), as other tools write it; that task is opened last.
-TEST(EndToEndEditTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
+struct UnmarkedTaskRow
 {
-    const struct
-    {
-        const char *name;
-        Place fragments[2][2];
-        const char *firstClip[2]; // the first task's clip start and stop written instead, when given
-        std::vector<int> opened;  // the tasks double-clicked in turn
-    } rows[] = {
-        {"mp4_h264_aac_10s.mp4",
-         {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}},
-         {},
-         {0, 1, 0}},
-        {"split_audio.mp3", {{{0, 0}, {2, 0}}, {{1, 0}, {2, 0}}}, {}, {0, 1, 0}},
-        {"mp4_h264_aac_10s.mp4",
-         {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}},
-         {"0", "0"},
-         {1, 0}},
-        {"mp4_h264_aac_10s.mp4",
-         {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}},
-         {"30000000", "0"},
-         {1, 0}},
-    };
-    for (const auto &row : rows) {
-        const char *name = row.name;
-        SCOPED_TRACE(std::string(name) + (row.firstClip[0] ? std::string(" from ") + row.firstClip[0] : ""));
-        emptyBackupFolder();
-        const QString folder = TestEnv::makeTempDir(q("unmarked-task"));
-        const QString source = TestEnv::fixture(QString::fromLatin1(name));
-        const QString suffix = QFileInfo(source).suffix();
-        const QString list = folder + q("/tasks.xtl");
-        const QString outputs[] = {folder + q("/task1.") + suffix, folder + q("/task2.") + suffix};
-        Intervals cut[2];
-        {
-            platform::ui::ModalScript script;
-            Program program({q("clipwright"), source});
-            ASSERT_TRUE(program.started());
-            ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait,
-                                "the source"))
-                << askedText(script);
-            script.answerPopupMenu(shell::kCmdMarkerKindKeep);
-            ASSERT_TRUE(program.click(controls::kCtlMarkerKind));
-            tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-            ASSERT_NE(batch, nullptr);
-            for (int i = 0; i < 2; ++i) {
-                ASSERT_NO_FATAL_FAILURE(keepFragment(program, row.fragments[i]));
-                cut[i] = keptIntervals(*program.timeline());
-                ASSERT_EQ(cut[i].size(), static_cast<std::size_t>(i + 1));
-                ASSERT_TRUE(addTask(program, script, *batch, outputs[i], i + 1));
-            }
-            // An open end is the file's: the clip keeps from its start to the timeline's end.
-            if (row.firstClip[0])
-                cut[0] = {{std::stoll(row.firstClip[0]), program.timeline()->GetLength()}};
-            ASSERT_TRUE(saveTaskList(program, script, list));
-            script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
-        }
-        {
-            QFile file(list);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            // UTF-16LE behind its byte-order mark, which the reading drops and the writing puts back.
-            const QByteArray bytes = file.readAll();
-            file.close();
-            QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-            const QRegularExpression markers(q("<markers\\b[^>]*/>|<markers\\b.*?</markers>"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-            ASSERT_EQ(text.count(markers), 2) << text.toStdString();
-            text.remove(markers);
-            if (row.firstClip[0]) {
-                const QRegularExpressionMatch clip = QRegularExpression(q("<clip [^>]*/>")).match(text);
-                ASSERT_TRUE(clip.hasMatch()) << text.toStdString();
-                QString written = clip.captured();
-                written.replace(QRegularExpression(q(" start=\"\\d+\"")),
-                                q(" start=\"") + QString::fromLatin1(row.firstClip[0]) + u'"');
-                written.replace(QRegularExpression(q(" stop=\"\\d+\"")),
-                                q(" stop=\"") + QString::fromLatin1(row.firstClip[1]) + u'"');
-                ASSERT_NE(written, clip.captured()) << written.toStdString();
-                text.replace(clip.capturedStart(), clip.capturedLength(), written);
-            }
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("\xFF\xFE", 2);
-            file.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-        }
+    const char *name;
+    Place fragments[2][2];
+    const char *firstClip[2]; // the first task's clip start and stop written instead, when given
+    std::vector<int> opened;  // the tasks double-clicked in turn
+};
 
+const UnmarkedTaskRow kUnmarkedTaskRows[] = {
+    {"mp4_h264_aac_10s.mp4",
+     {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}},
+     {},
+     {0, 1, 0}},
+    {"split_audio.mp3", {{{0, 0}, {2, 0}}, {{1, 0}, {2, 0}}}, {}, {0, 1, 0}},
+    {"mp4_h264_aac_10s.mp4",
+     {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}},
+     {"0", "0"},
+     {1, 0}},
+    {"mp4_h264_aac_10s.mp4",
+     {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}},
+     {"30000000", "0"},
+     {1, 0}},
+};
+
+// One program run a row: each row makes, saves, loads and runs its own list.
+class EndToEndUnmarkedTask : public ::testing::TestWithParam<UnmarkedTaskRow>
+{
+};
+
+TEST_P(EndToEndUnmarkedTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
+{
+    const UnmarkedTaskRow &row = GetParam();
+    const char *name = row.name;
+    SCOPED_TRACE(std::string(name) + (row.firstClip[0] ? std::string(" from ") + row.firstClip[0] : ""));
+    emptyBackupFolder();
+    const QString folder = TestEnv::makeTempDir(q("unmarked-task"));
+    const QString source = TestEnv::fixture(QString::fromLatin1(name));
+    const QString suffix = QFileInfo(source).suffix();
+    const QString list = folder + q("/tasks.xtl");
+    const QString outputs[] = {folder + q("/task1.") + suffix, folder + q("/task2.") + suffix};
+    Intervals cut[2];
+    {
         platform::ui::ModalScript script;
-        Program program({q("clipwright")});
+        Program program({q("clipwright"), source});
         ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait,
+                            "the source"))
+            << askedText(script);
+        script.answerPopupMenu(shell::kCmdMarkerKindKeep);
+        ASSERT_TRUE(program.click(controls::kCtlMarkerKind));
         tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
         ASSERT_NE(batch, nullptr);
-        script.answerFileDialog({list});
-        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
-        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
-            << askedText(script);
-        KVN_TimeLine listed[2];
-        for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(batch->GetTask(i, listed[i]));
-        program.view()->OnShowBatchManager();
-        ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
-        controls::CMultilineList *grid = batch->GetGrid();
-        ASSERT_NE(grid, nullptr);
-        for (const int opened : row.opened) {
-            SCOPED_TRACE(opened);
-            press(grid, grid->GetCellRect(0, opened).center(), true);
-            ASSERT_TRUE(waitFor([&] { return batch->GetCurrentTaskIndex() == opened &&
-                                             program.view()->IsSourceLoaded() && program.idle(); },
-                                kWait, "the task opened"))
-                << askedText(script);
-            EXPECT_EQ(keptIntervals(*program.timeline()), cut[opened]) << "the editor shows the task's fragments";
-        }
         for (int i = 0; i < 2; ++i) {
-            KVN_TimeLine task;
-            ASSERT_TRUE(batch->GetTask(i, task));
-            EXPECT_TRUE(task.IsEqual(listed[i])) << "task #" << i + 1 << " stays as the list cut it";
+            ASSERT_NO_FATAL_FAILURE(keepFragment(program, row.fragments[i]));
+            cut[i] = keptIntervals(*program.timeline());
+            ASSERT_EQ(cut[i].size(), static_cast<std::size_t>(i + 1));
+            ASSERT_TRUE(addTask(program, script, *batch, outputs[i], i + 1));
         }
+        // An open end is the file's: the clip keeps from its start to the timeline's end.
+        if (row.firstClip[0])
+            cut[0] = {{std::stoll(row.firstClip[0]), program.timeline()->GetLength()}};
+        ASSERT_TRUE(saveTaskList(program, script, list));
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO).persistent();
+    }
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // UTF-16LE behind its byte-order mark, which the reading drops and the writing puts back.
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+        const QRegularExpression markers(q("<markers\\b[^>]*/>|<markers\\b.*?</markers>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        ASSERT_EQ(text.count(markers), 2) << text.toStdString();
+        text.remove(markers);
+        if (row.firstClip[0]) {
+            const QRegularExpressionMatch clip = QRegularExpression(q("<clip [^>]*/>")).match(text);
+            ASSERT_TRUE(clip.hasMatch()) << text.toStdString();
+            QString written = clip.captured();
+            written.replace(QRegularExpression(q(" start=\"\\d+\"")),
+                            q(" start=\"") + QString::fromLatin1(row.firstClip[0]) + u'"');
+            written.replace(QRegularExpression(q(" stop=\"\\d+\"")),
+                            q(" stop=\"") + QString::fromLatin1(row.firstClip[1]) + u'"');
+            ASSERT_NE(written, clip.captured()) << written.toStdString();
+            text.replace(clip.capturedStart(), clip.capturedLength(), written);
+        }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("\xFF\xFE", 2);
+        file.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    }
 
-        // The run ends with its result box.
-        script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
-        ASSERT_NE(batch->GetMenuBar(), nullptr);
-        ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
-                       program.idle();
-            },
-            kWait, "the batch run to end"))
-            << logText(*batch).toStdString() << "\nasked: " << askedText(script);
-        EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
-        for (const platform::ui::ModalRequest &request : script.asked())
-            EXPECT_FALSE(request.text.contains(q("update task"))) << askedText(script);
-        for (int i = 0; i < 2; ++i) {
-            SCOPED_TRACE(outputs[i].toStdString());
-            std::int64_t length = 0;
-            for (const auto &[start, stop] : cut[i])
-                length += stop - start;
-            const mediatest::Decoded result = mediatest::decodeFile(outputs[i]);
-            ASSERT_TRUE(result.ok);
-            // A key-frame cut may start a fragment up to a key-frame interval (0.48 s) early.
-            EXPECT_NEAR(static_cast<double>(result.audioDuration), static_cast<double>(length), 5'000'000.0);
-        }
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
+    ASSERT_NE(batch, nullptr);
+    script.answerFileDialog({list});
+    ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
+    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
+        << askedText(script);
+    KVN_TimeLine listed[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(batch->GetTask(i, listed[i]));
+    program.view()->OnShowBatchManager();
+    ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
+    controls::CMultilineList *grid = batch->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    for (const int opened : row.opened) {
+        SCOPED_TRACE(opened);
+        press(grid, grid->GetCellRect(0, opened).center(), true);
+        ASSERT_TRUE(waitFor([&] { return batch->GetCurrentTaskIndex() == opened &&
+                                         program.view()->IsSourceLoaded() && program.idle(); },
+                            kWait, "the task opened"))
+            << askedText(script);
+        EXPECT_EQ(keptIntervals(*program.timeline()), cut[opened]) << "the editor shows the task's fragments";
+    }
+    for (int i = 0; i < 2; ++i) {
+        KVN_TimeLine task;
+        ASSERT_TRUE(batch->GetTask(i, task));
+        EXPECT_TRUE(task.IsEqual(listed[i])) << "task #" << i + 1 << " stays as the list cut it";
+    }
+
+    // The run ends with its result box.
+    script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
+    ASSERT_NE(batch->GetMenuBar(), nullptr);
+    ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
+                   program.idle();
+        },
+        kWait, "the batch run to end"))
+        << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+    for (const platform::ui::ModalRequest &request : script.asked())
+        EXPECT_FALSE(request.text.contains(q("update task"))) << askedText(script);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(outputs[i].toStdString());
+        std::int64_t length = 0;
+        for (const auto &[start, stop] : cut[i])
+            length += stop - start;
+        const mediatest::Decoded result = mediatest::decodeFile(outputs[i]);
+        ASSERT_TRUE(result.ok);
+        // A key-frame cut may start a fragment up to a key-frame interval (0.48 s) early.
+        EXPECT_NEAR(static_cast<double>(result.audioDuration), static_cast<double>(length), 5'000'000.0);
     }
 }
+
+std::string unmarkedTaskRowName(const ::testing::TestParamInfo<UnmarkedTaskRow> &info)
+{
+    static const char *const names[] = {"Mp4", "Mp3", "WholeFile", "FromThreeSecondsToTheEnd"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndToEndUnmarkedTask, ::testing::ValuesIn(kUnmarkedTaskRows), unmarkedTaskRowName);
 
 } // namespace
