@@ -6,9 +6,11 @@
 #include "prefs/CHotKeyListCtrl.h"
 #include "prefs/CPreferencesDialog.h"
 #include "prefs/PrefsIds.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "tasks/CTaskListDialog.h"
 #include "controls/ControlIds.h"
 
+#include "common/MediaDecode.h"
 #include "common/Text.h"
 #include "common/Wait.h"
 
@@ -212,6 +214,26 @@ void addTasksFromTheEditor(Program &program, platform::ui::ModalScript &script, 
             << askedText(script);
     }
     program.command(controls::kCmdShowBatchManager);
+}
+
+QString activeWindowTitle()
+{
+    const QWidget *active = QApplication::activeWindow();
+    return active ? active->windowTitle() : QStringLiteral("(none)");
+}
+
+void oneTaskWithTheManagerInFront(Program &program, platform::ui::ModalScript &script, const QString &source,
+                                  const QString &output, QString &manager)
+{
+    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration))
+        << askedText(script);
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_NO_FATAL_FAILURE(addTasksFromTheEditor(program, script, *batch, {output}));
+    manager = batch->GetWidget()->windowTitle();
+    ASSERT_NE(manager, program.frame()->GetWidget()->windowTitle()) << "the windows are told apart by title";
+    ASSERT_TRUE(waitFor([&] { return activeWindowTitle() == manager && program.idle(); }, kWait, "the manager in front"))
+        << activeWindowTitle().toStdString();
 }
 
 } // namespace dialoginput

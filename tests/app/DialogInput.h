@@ -63,5 +63,11 @@ platform::ui::ModalScript::DialogAction keepMessage(QString *message, int code);
 // fatal failure when a task does not come.
 void addTasksFromTheEditor(apptest::Program &program, platform::ui::ModalScript &script,
                            tasks::CTaskListDialog &batch, const QStringList &outputs);
+// The active window's title; "(none)" without one.
+QString activeWindowTitle();
+// The program's file (source) on the timeline, one task for output added from the editor and the batch
+// manager in front; its title, told apart from the main window's, in manager.
+void oneTaskWithTheManagerInFront(apptest::Program &program, platform::ui::ModalScript &script,
+                                  const QString &source, const QString &output, QString &manager);
 
 } // namespace dialoginput

@@ -6,16 +6,13 @@
 #include "tasks/CTaskListDialog.h"
 #include "tasks/TaskListIds.h"
 
-#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 
 #include "platform/ui/ModalHook.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QString>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -39,17 +36,9 @@ TEST(RunEndBoxesUnderWindowManager, TheBatchManagerStaysInFrontAfterTheRunsEndBo
     platform::ui::ModalScript script;
     Program program(commandLine(Opening::Argument, source));
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    QString manager;
+    ASSERT_NO_FATAL_FAILURE(oneTaskWithTheManagerInFront(program, script, source, folder + q("/out.mp4"), manager));
     tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-    ASSERT_NO_FATAL_FAILURE(addTasksFromTheEditor(program, script, *batch, {folder + q("/out.mp4")}));
-    const QString manager = batch->GetWidget()->windowTitle();
-    ASSERT_NE(manager, program.frame()->GetWidget()->windowTitle()) << "the windows are told apart by title";
-    const auto activeTitle = [] {
-        const QWidget *active = QApplication::activeWindow();
-        return active ? active->windowTitle() : q("(none)");
-    };
-    ASSERT_TRUE(waitFor([&] { return activeTitle() == manager && program.idle(); }, kWait, "the manager in front"))
-        << activeTitle().toStdString();
     bool answered = false;
     script.answerDialog(dialogs::kOkBoxTemplate, [&](platform::ui::Dialog &) {
         answered = true;
@@ -59,9 +48,9 @@ TEST(RunEndBoxesUnderWindowManager, TheBatchManagerStaysInFrontAfterTheRunsEndBo
     ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && answered && program.idle(); }, kWait,
                         "the run's end box"))
         << askedText(script);
-    EXPECT_TRUE(waitFor([&] { return activeTitle() == manager && program.idle(); }, kWait,
+    EXPECT_TRUE(waitFor([&] { return activeWindowTitle() == manager && program.idle(); }, kWait,
                         "the batch manager active after the box"))
-        << activeTitle().toStdString();
+        << activeWindowTitle().toStdString();
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 

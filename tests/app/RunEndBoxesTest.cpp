@@ -257,17 +257,9 @@ TEST(EndToEndDialogRoads, TheBatchRunsEndBoxStandsOverTheBatchManager)
     platform::ui::ModalScript script;
     Program program(commandLine(Opening::Argument, source));
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(onTimeline(program, mediatest::decodeFile(source).duration)) << askedText(script);
+    QString manager;
+    ASSERT_NO_FATAL_FAILURE(oneTaskWithTheManagerInFront(program, script, source, folder + q("/out.mp4"), manager));
     tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
-    ASSERT_NO_FATAL_FAILURE(addTasksFromTheEditor(program, script, *batch, {folder + q("/out.mp4")}));
-    const QString manager = batch->GetWidget()->windowTitle();
-    ASSERT_NE(manager, program.frame()->GetWidget()->windowTitle()) << "the windows are told apart by title";
-    const auto activeTitle = [] {
-        const QWidget *active = QApplication::activeWindow();
-        return active ? active->windowTitle() : q("(none)");
-    };
-    ASSERT_TRUE(waitFor([&] { return activeTitle() == manager && program.idle(); }, kWait, "the manager in front"))
-        << activeTitle().toStdString();
     QString boxOwner;
     script.answerDialog(dialogs::kOkBoxTemplate, [&](platform::ui::Dialog &box) {
         const QWidget *owner = box.GetWidget()->parentWidget();
