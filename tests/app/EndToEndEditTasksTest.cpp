@@ -473,6 +473,11 @@ const UnmarkedTaskRow kUnmarkedTaskRows[] = {
      {1, 0}},
 };
 
+void PrintTo(const UnmarkedTaskRow &row, std::ostream *os)
+{
+    *os << row.name << (row.firstClip[0] ? " with an open-ended first clip" : "");
+}
+
 // One program run a row: each row makes, saves, loads and runs its own list.
 class EndToEndUnmarkedTask : public ::testing::TestWithParam<UnmarkedTaskRow>
 {
