@@ -125,6 +125,37 @@ void AddSecondCameraTask(KVN_TimeLines &root, std::size_t index, const QString &
 
 namespace {
 
+// Clips that each name their own file, at that file's times, moved to the project's timeline
+// times by where their files lie on it (`files`, in timeline order); clips that already name the
+// project stay. A file on the timeline more than once is matched from the last match on.
+void placeClipsOnTimeline(KVN_TimeLineGroup &group, const QString &projectPath, const std::vector<TimelineFile> &files)
+{
+    if (group.tracks.empty())
+        return;
+    std::size_t from = 0;
+    for (KVN_TimeLineClip &clip : group.tracks[0].clips) {
+        if (clip.src == projectPath)
+            continue;
+        const auto named = [&clip](const TimelineFile &file) { return file.path == clip.src; };
+        auto file = std::find_if(files.begin() + static_cast<std::ptrdiff_t>(from), files.end(), named);
+        if (file == files.end())
+            file = std::find_if(files.begin(), files.end(), named);
+        if (file == files.end())
+            continue;
+        from = static_cast<std::size_t>(file - files.begin());
+        clip.start += file->timelineStart;
+        clip.stop += file->timelineStart;
+        clip.src = projectPath;
+        clip.index.clear();
+    }
+}
+
+bool readProject(const QString &path, KVN_TimeLine &project)
+{
+    CTimelinesXml reader;
+    return reader.LoadFile(path) == S_OK && reader.ReadTimeline(project) == S_OK;
+}
+
 bool contains(const std::vector<std::int32_t> &list, std::int32_t value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -309,19 +340,21 @@ QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost 
         return host.FindMediaFile(path, file);
     };
     const auto &clips = root.timelines[0].groups[0].tracks[0].clips;
-    const QString projectPath = clips.empty() ? QString() : clips[0].src;
-    if (settings.probe && settings.probe->GetFileType() == media::FileType::TimelineProject && !projectPath.isEmpty()) {
-        CTimelinesXml reader;
+    const QString clipProject = clips.empty() ? QString() : clips[0].src;
+    const QString projectPath = settings.projectPath.isEmpty() ? clipProject : settings.projectPath;
+    if (settings.probe && settings.probe->GetFileType() == media::FileType::TimelineProject) {
+        KVN_TimeLine cameras;
         KVN_TimeLine project;
-        if (reader.LoadFile(projectPath) == S_OK && reader.ReadTimeline(project) == S_OK) {
-            if (project.groupCount() >= 2 && host.HasTwoCameraItem()) {
-                AddSecondCameraTask(root, 0, SwapCameraTag(settings.outputFileName), project, find);
-                (void)host.CopyCameraStreamSelection(root, 0);
-            } else {
-                KVN_TimeLine &first = root.timelines[0];
-                for (std::size_t i = 0; i < project.groups.size() && i < first.groups.size(); ++i)
-                    ExpandGroupClips(first.groups[i], GetGroupClips(project.groups[i], find));
-            }
+        if (!projectPath.isEmpty() && readProject(projectPath, cameras) && cameras.groupCount() >= 2 &&
+            host.HasTwoCameraItem()) {
+            // Each camera's task is cut at the same timeline times from its own group's files.
+            placeClipsOnTimeline(root.timelines[0].groups[0], projectPath, GetGroupClips(cameras.groups[0], find));
+            AddSecondCameraTask(root, 0, SwapCameraTag(settings.outputFileName), cameras, find);
+            (void)host.CopyCameraStreamSelection(root, 0);
+        } else if (!clipProject.isEmpty() && readProject(clipProject, project)) {
+            KVN_TimeLine &first = root.timelines[0];
+            for (std::size_t i = 0; i < project.groups.size() && i < first.groups.size(); ++i)
+                ExpandGroupClips(first.groups[i], GetGroupClips(project.groups[i], find));
         }
     }
     if (!settings.gpsMediaType.isEmpty())

@@ -145,6 +145,9 @@ struct JobSettings
     const CMediaTypeChecker *probe = nullptr; // the source's
     QByteArray gpsMediaType;                  // of a source with a GPS data stream; empty otherwise
     platform::graph::IModuleConfig *engine = nullptr;
+    // The edited project of a timeline-project source, whose clips may each name their own file;
+    // empty to take the project from the first clip.
+    QString projectPath;
 };
 
 // The single-output job of the edited timeline (timeline 0 of `root`) as timelines text; empty

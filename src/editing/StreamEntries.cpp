@@ -123,14 +123,18 @@ void DescribeStream(const CMediaTypeChecker &probe, int index, int kind, std::ve
     entries.push_back(std::move(e));
 }
 
-std::vector<StreamMenuItem> BuildStreamEntries(const CMediaTypeChecker &probe, const CMediaTypeChecker *partner,
+std::vector<StreamMenuItem> BuildStreamEntries(const CMediaTypeChecker &probe, const CameraProbes *cameras,
                                                const StreamMarkSources &marks)
 {
     std::vector<StreamMenuItem> entries;
     if (probe.HasSecondCameraFile()) {
-        DescribeStream(probe, 0, 0, entries, marks);
-        if (partner)
-            DescribeStream(*partner, 0, 0, entries, marks);
+        // Entry 0 is the first camera and entry 1 the second, whichever file the item is.
+        if (cameras && cameras->first && cameras->second) {
+            DescribeStream(*cameras->first, 0, 0, entries, marks);
+            DescribeStream(*cameras->second, 0, 0, entries, marks);
+        } else {
+            DescribeStream(probe, 0, 0, entries, marks);
+        }
     } else {
         for (int i = 0; i < probe.GetVideoStreamCount(); ++i)
             DescribeStream(probe, i, 0, entries, marks);

@@ -31,10 +31,17 @@ struct StreamMarkSources
 void DescribeStream(const CMediaTypeChecker &probe, int index, int kind, std::vector<StreamMenuItem> &entries,
                     const StreamMarkSources &marks = {});
 
-// Every entry of a probed item: its video streams (for a two-camera file, the first video stream
-// of the item and, when linked, of its partner), its audio streams, then its subtitle streams
-// and side files.
-std::vector<StreamMenuItem> BuildStreamEntries(const CMediaTypeChecker &probe, const CMediaTypeChecker *partner,
+// The linked files of a two-camera recording: the first camera's and the second camera's probe.
+struct CameraProbes
+{
+    const CMediaTypeChecker *first = nullptr;
+    const CMediaTypeChecker *second = nullptr;
+};
+
+// Every entry of a probed item: its video streams (for a two-camera file, its first video stream,
+// or, when the pair is linked, the first camera's and then the second camera's), its audio
+// streams, then its subtitle streams and side files.
+std::vector<StreamMenuItem> BuildStreamEntries(const CMediaTypeChecker &probe, const CameraProbes *cameras,
                                                const StreamMarkSources &marks = {});
 
 } // namespace editing

@@ -319,8 +319,6 @@ public:
     QString BuildTimelineXmlForItems(const std::vector<std::int32_t> &ids);
     // Puts each group of item ids into the first empty tab, or a new one; the tab ids in order.
     std::vector<int> AddItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups);
-    // The editing tabs' strip, read-only.
-    const controls::CSkinProjectTab *GetProjectTabs() const { return m_controls.m_projectTabs.get(); }
 
     // ---- tasks and timelines from the current edit (the saving panel) ----
     // The chosen streams into track, by the output stream mode; false without a stream selection.
@@ -328,7 +326,6 @@ public:
     bool TimelineHasAllIndexes(const KVN_TimeLine &timeline);
     // The summed length of the control's kept clips; 0, with the no-interval warning, without one.
     std::int64_t GetKeptDuration();
-    const QString &GetOutputFileNameText() const;
     // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
     // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
     // source is loaded without one, the choices a caller set, else the first stream of each kind.
@@ -459,10 +456,6 @@ public:
     HRESULT OnPlayerEvent(std::int32_t type);
     CMpegPlayerAdv *GetPreviewMpegPlayer() const;
     const QString &GetPreviewProjectPath() const;
-    controls::CSimpleSliderMediaLibraryPlayer *GetMediaLibraryPlayerSlider() const
-    {
-        return m_controls.m_mediaLibraryPlayerSlider.get();
-    }
     // The stream selection of an item (none without a detected file type); show asks when the
     // item has several streams of a kind.
     void BuildStreamSelection(const MediaLibraryItemInfo &item, bool show);
@@ -512,7 +505,6 @@ public:
     int GetPlayingPlayer() const;
     // The preview player when there is one, else the editing player (may be null).
     CPlayerAdvBase *GetActivePlayer() const;
-    int GetDragOverHalfAt(QPoint globalPoint) const;
     // The layout's scale: 1, doubled in tablet mode.
     int GetLayoutUnit() const;
     // The two rows above the timeline band plus the fixed part of the layout (558, 606 in tablet mode).
@@ -551,13 +543,11 @@ public:
 
     // ---- state queries ----
     bool IsEditingPlaybackRunning() const;
-    bool IsMapBarCollapsed() const { return !layoutState()->mapBarExpanded; }
     bool IsSensorsWindowCollapsed() const
     {
         return m_options.m_CurSensorsWindowHeight1 == layoutState()->collapsedSensorsHeight + 1;
     }
     bool IsNoGpsFile() const { return !source().hasGpsData; }
-    bool IsPaddingOnMpegTS() const { return m_options.m_PaddingOnMpegTS != 0; }
     bool IsKeyFrameSnapOn(int which) const;
     bool IsMediaLibraryMaximized() const;
 
@@ -569,7 +559,6 @@ public:
     // the layout panel's state, which the first update and the splitter drags set.
     shell::ViewOptions &options() { return m_options; }
     const shell::ViewOptions &options() const { return m_options; }
-    const shell::ViewControls &viewControls() const { return m_controls; }
     // The template's controls bound to the members of their ids, as the first update binds them.
     void DoDataExchange();
     virtual void CreateMediaLibraryPane();
@@ -586,12 +575,8 @@ public:
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
     CKVNSliderCtrlWrap &GetSlider() { return m_slider; }
-    CDialogProgress *GetProgressWindow() const { return m_progress.get(); }
-    int GetTimeMode() const { return m_options.m_timeMode; }
-    int GetVolume() const { return m_options.m_volume; }
     // The tool windows: the batch manager once handed in and the join bar.
     bool HasJoinBar() const;
-    bool HasBatchManager() const { return m_batchManager != nullptr; }
 
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // The save commands.
@@ -622,11 +607,8 @@ public:
     void UpdateOutputSize();
     void OnShowProgram();
     void OnShowProgress();
-    // The engine's error and run-finished flag, shared with the split and join runs.
-    void StoreEngineError(std::int32_t code, const QString &text) { Run().StoreEngineError(code, text); }
-    void ReportEngineError() { Run().ReportEngineError(GetWidget()); }
+    // The end of an operation, shared with the split and join runs.
     virtual void OnFinishOperation(QWidget *owner, bool noClose) { Run().OnFinishOperation(owner, noClose); }
-    void SetRunFinished(bool finished) { Run().SetRunFinished(finished); }
     // The engine the runs use and the batch manager (none without its window); tests hand in doubles.
     void SetEditEngine(platform::ComPtr<IEditEngineControl> engine,
                        platform::ComPtr<platform::graph::IModuleConfig> config);
@@ -692,8 +674,6 @@ public:
     void SwitchEditingTab(int tab);
     void ResetProjectTabs();
     void ResetTimeline();
-    // The editing tabs' strip, for reading its captions and selection.
-    const controls::CSkinProjectTab *GetProjectTabStrip() const { return m_controls.m_projectTabs.get(); }
 
     // ---- switching the edited source, two cameras, tools (CSheartailAppView_SourceSwitch.cpp,
     // CSheartailAppView_Cameras.cpp, CSheartailAppView_Tools.cpp) ----
@@ -725,7 +705,6 @@ public:
     void SwitchCamera(int camera);
     void UpdateCameraSwitchButtons();
     void ShowCameraExtraView(bool show);
-    bool IsCameraSwitchVisible() const { return GetSourceSwitchState().cameraSwitchVisible != 0; }
     // Tools and help.
     void OnScreenshot();
     const QString &GetLastScreenshotPath() const;
@@ -738,7 +717,6 @@ public:
     void OnClearLogs();
     void OnTimeCalculator();
     void OnHistoryList();
-    dialogs::CDialogHistoryList *GetHistoryList() const { return m_historyList.get(); }
     void OnShowPreviewFilters();
     void OnExitProgram();
     const ViewTools &GetToolsState() const;
@@ -903,7 +881,9 @@ public:
     // Which save-panel button (0 to 4 and more) and which cut-out button (0, 1, other) show.
     void SetEditPanelVisibleButtonIndex(std::int32_t index);
     void SetDeselectVisibleButtonIndex(std::int32_t index);
-    static bool IsCompositionEnabled() { return true; }
+    // Whether the desktop composes windows, so that the pop-ups over the video may be see-through:
+    // Linux desktops with Qt's window opacity always compose.
+    virtual bool IsCompositionEnabled() const { return true; }
     // Full screen.
     virtual void EnterFullScreen();
     void ShowFullScreenControls(bool show);
@@ -1436,6 +1416,8 @@ private:
     void drawInformationCaptions(QPainter &painter);
     // The map browser in place of its placeholder and the hidden sensors window, at the first update.
     void createMapAndSensorsWindows();
+    // The speedometer shows speeds in the unit of SpeedDimensions (1 miles, 0 kilometres per hour).
+    void applySpeedUnit();
     // The map provider tab and menu items for the stored provider, then the map.
     void chooseStoredMapProvider();
     void mapInformationCommands();

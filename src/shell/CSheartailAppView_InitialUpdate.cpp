@@ -175,6 +175,7 @@ void CSheartailAppView::OnInitialUpdate()
     m_controls.m_lblZoomHint->hide();
     SetEditPanelVisibleButtonIndex(m_options.m_EditPanelVisibleButtonIndex);
     SetDeselectVisibleButtonIndex(m_options.m_DeselectVisibleButtonIndex);
+    applySpeedUnit();
     ShowEditingControls(layoutState()->editingAreaShown != 0);
     RecalcLayout();
     m_controls.m_btnScreenshot->show();
@@ -294,7 +295,9 @@ void CSheartailAppView::CreateSidePanelWindows()
     // The media library player's slider, a pop-up of the view.
     m_controls.m_mediaLibraryPlayerSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
     makePopupOverVideo(m_controls.m_mediaLibraryPlayerSlider.get(), view);
-    m_controls.m_mediaLibraryPlayerSlider->setWindowOpacity(150 / 255.0);
+    const bool composited = IsCompositionEnabled();
+    if (composited)
+        m_controls.m_mediaLibraryPlayerSlider->setWindowOpacity(150 / 255.0);
     m_controls.m_mediaLibraryPlayerSlider->SetOwnerWindow(this);
     // The timeline scale slider with its seven ticks.
     m_controls.m_scaleSlider->setParent(view);
@@ -317,7 +320,8 @@ void CSheartailAppView::CreateSidePanelWindows()
          std::initializer_list<QWidget *>{m_controls.m_cameraSwitch.get(), m_controls.m_cameraTabs.get(),
                                           m_controls.m_btnFullScreen.get(), m_controls.m_btnLeaveFullScreen.get()}) {
         makePopupOverVideo(popup, view);
-        popup->setWindowOpacity(200 / 255.0);
+        if (composited)
+            popup->setWindowOpacity(200 / 255.0);
     }
 }
 

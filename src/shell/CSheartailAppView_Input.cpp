@@ -5,6 +5,7 @@
 #include "shell/CommandIds.h"
 #include "shell/panels/KeysPanel.h"
 #include "shell/panels/LayoutPanel.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
@@ -109,11 +110,13 @@ bool CSheartailAppView::HitTestMapPanelSplitter(QPoint point) const
 
 bool CSheartailAppView::HitTestPanelSplitter(QPoint point)
 {
-    if (!IsMapPanelVisible() || m_options.m_SensorsEnabled == 0 || !m_controls.m_btnSensorsSmall || !GetWidget())
+    // The sensors' splitter: the place of the sensor-size thin buttons, widened by the splitter's reach
+    // on the left and on the right; only while the loaded file carries no GPS data.
+    if (!IsNoGpsFile() || !IsMapPanelVisible() || m_options.m_SensorsEnabled == 0 || !m_controls.m_btnSensorsSmall ||
+        !GetWidget())
         return false;
-    const QRect buttons = m_controls.m_btnSensorsSmall->geometry();
-    const int barLeft = GetWidget()->width() - m_options.m_MapExtentionBarWidth1;
-    return point.x() >= barLeft && nearLine(point.y(), buttons.y() + buttons.height() / 2);
+    const int reach = splitterReach();
+    return m_controls.m_btnSensorsSmall->geometry().adjusted(-reach, 0, reach, 0).contains(point);
 }
 
 // ---- the view's mouse messages ----
@@ -352,10 +355,12 @@ void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
         return;
     const auto delta = static_cast<std::int16_t>(HIWORD(wParam));
     if ((LOWORD(wParam) & MK_CONTROL) != 0) {
-        if (delta == 0 || (m_options.m_SwitchMarkersType != slider::MarkersCut &&
-                           m_options.m_SwitchMarkersType != slider::MarkersKeep))
+        // Steps only while the pointer is over the timeline's cursor or a marker, by that element's
+        // key-frame positioning (0 the slider's, 1 the markers').
+        const int element = m_timeline->elementUnderPointer();
+        if (delta == 0 || (element != slider::ElementCursor && element != slider::ElementMarker))
             return;
-        const bool frames = !IsKeyFrameSnapOn(0) && EditingPlayerHasVideo();
+        const bool frames = !IsKeyFrameSnapOn(element == slider::ElementCursor ? 0 : 1) && EditingPlayerHasVideo();
         const UINT id = delta > 0 ? (frames ? shell::kCmdNextFrame : shell::kCmdNextKFrame)
                                   : (frames ? shell::kCmdPreviousFrame : shell::kCmdPreviousKFrame);
         SendMessage(WM_COMMAND, id);

@@ -2,8 +2,11 @@
 
 #include "shell/CommandIds.h"
 
+#include "controls/CSpeedometerControl.h"
 #include "core/Globals.h"
+#include "gps/CSensorsWindow.h"
 
+#include <QRect>
 #include <QWidget>
 
 // The GPS track store and the map and sensor panels. Nothing fills the store, so the panels stay
@@ -16,7 +19,20 @@ void CSheartailAppView::createMapAndSensorsWindows()
         return;
     if (!m_mapBrowser.IsWindow())
         (void)m_mapBrowser.CreateFromPlaceholder(view, shell::kCtlMapPlaceholder);
-    // The sensors window, hidden until a track shows it, is made when first asked for.
+    // The sensors window, hidden until a track shows it.
+    if (!m_sensorsWindow.IsWindow() && m_sensorsWindow.Create(view, QRect())) {
+        m_sensorsWindow.SetView(this);
+        m_sensorsWindow.ShowWindow(false);
+    }
+}
+
+void CSheartailAppView::applySpeedUnit()
+{
+    // A collapsed sensors window keeps the speedometer's own unit.
+    if (IsSensorsWindowCollapsed())
+        return;
+    if (controls::CSpeedometerControl *speedometer = m_sensorsWindow.Speedometer())
+        speedometer->SetUnitsMph(m_options.m_SpeedDimensions != 0);
 }
 
 CSensorsWindow &CSheartailAppView::GetSensorsWindow()

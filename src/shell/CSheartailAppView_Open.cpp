@@ -16,6 +16,7 @@
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 
 #include "components/asf/CAsfReader.h"
 #include "core/CLogger.h"
@@ -28,6 +29,7 @@
 #include "dialogs/DialogIds.h"
 #include "editing/EditingRun.h"
 #include "editing/SourcePreparation.h"
+#include "editing/StreamEntries.h"
 #include "medialib/MediaLibSupport.h"
 #include "media/CMPAIndexer.h"
 #include "media/ProbeIds.h"
@@ -129,6 +131,18 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                 SaveSettings();
             }
         }
+        // The stream selection the file gets while it opens starts from the captured choices.
+        editing::CapturedStreamChoices capturedStreams;
+        const editing::StreamMarkSources earlierMarks = m_streamSelectionPanel->StreamChoicesToRestore();
+        if (m_sourceLoader->GetKeepSettings()) {
+            capturedStreams.preview = m_sourceLoader->GetCapturedSettings().previewStreams;
+            capturedStreams.editing = m_sourceLoader->GetCapturedSettings().editingStreams;
+            editing::StreamMarkSources marks = earlierMarks;
+            marks.captured = &capturedStreams;
+            m_streamSelectionPanel->SetStreamChoicesToRestore(marks);
+        }
+        const auto forgetCapturedStreams =
+            qScopeGuard([this, earlierMarks] { m_streamSelectionPanel->SetStreamChoicesToRestore(earlierMarks); });
         // The library adds the file (or says why not), closing the edited source only then; in
         // step with the timeline it opens in an editing tab of its own at once, or again in the
         // tab that holds it. A file the library holds already is not taken a second time.

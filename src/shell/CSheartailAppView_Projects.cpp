@@ -3,6 +3,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SavePanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
@@ -11,10 +12,13 @@
 
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
+#include "editing/StreamEntries.h"
 #include "timelineedit/CUndoRedoManager.h"
 #include "shell/EditingTabs.h"
 
 #include <QWidget>
+
+#include <cstddef>
 
 // The view's side of projects, task and join lists and backups: the forwarders to the projects
 // panel, the commands, the auto-backup timer, the cursor a project or task sets, and the view as
@@ -130,4 +134,13 @@ QWidget *CSheartailAppView::ProjectsHost::GetMainFrameWindow() const
 std::int32_t CSheartailAppView::ProjectsHost::GetMarkerKind()
 {
     return m_view.m_markerEditor->GetMarkerKind();
+}
+
+const KVN_TimeLine *CSheartailAppView::ProjectsHost::RestoreStreamChoicesOf(int slot, const KVN_TimeLine *timeline)
+{
+    editing::StreamMarkSources marks = m_view.m_streamSelectionPanel->StreamChoicesToRestore();
+    const KVN_TimeLine *previous = marks.timelines.at(static_cast<std::size_t>(slot));
+    marks.timelines.at(static_cast<std::size_t>(slot)) = timeline;
+    m_view.m_streamSelectionPanel->SetStreamChoicesToRestore(marks);
+    return previous;
 }

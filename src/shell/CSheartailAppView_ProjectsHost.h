@@ -49,6 +49,12 @@ public:
     void ShowAudioWaveform(bool on) override { m_view.ShowAudioWaveform(on); }
 
     editing::IBatchManager *GetBatchManager() const override { return m_view.m_batchManager; }
+    const KVN_TimeLine *RestoreStreamChoicesOf(int slot, const KVN_TimeLine *timeline) override;
+    void RebuildStreamSelection() override
+    {
+        m_view.CloseStreamSelection();
+        m_view.RefreshStreamSelection();
+    }
 
     void ApplyProjectTimeline(const KVN_TimeLine &timeline) override { m_view.ApplyProjectTimeline(timeline); }
     QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory) override

@@ -355,11 +355,6 @@ QString CSheartailAppView::BuildOutputBaseName() const
     return BuildOutputBaseName(false);
 }
 
-const QString &CSheartailAppView::GetOutputFileNameText() const
-{
-    return m_save->GetOutputNaming().fileName;
-}
-
 bool CSheartailAppView::FillTaskStreamSelection(KVN_TimeLineTrack &track)
 {
     return m_save->FillTaskStreamSelection(track);

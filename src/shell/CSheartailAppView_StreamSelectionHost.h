@@ -10,6 +10,7 @@ public:
     explicit StreamSelectionPanelHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *GetViewWidget() const override { return m_view.GetWidget(); }
     void EnableStreamSelectionCommand(bool enabled) override;
+    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const override;
 
 private:
     CSheartailAppView &m_view;

@@ -5,6 +5,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
 #include "shell/panels/MediaLibraryCommandsPanel.h"
+#include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/StreamSelectionPanel.h"
 
 #include "core/InterfaceLanguage.h"
@@ -14,6 +15,12 @@
 void CSheartailAppView::StreamSelectionPanelHost::EnableStreamSelectionCommand(bool enabled)
 {
     m_view.changeCommandState([enabled](shell::CommandContext &c) { c.streamSelection = enabled; });
+}
+
+const MediaLibraryItemInfo *CSheartailAppView::StreamSelectionPanelHost::FindCameraPairItem(
+    const MediaLibraryItemInfo &item, int which) const
+{
+    return m_view.m_mediaLibrary->FindCameraPairItem(item, which);
 }
 
 // ---- the choices ----
@@ -95,7 +102,9 @@ void CSheartailAppView::RefreshStreamSelection()
         CloseStreamSelection();
     if (GetStreamSelection() || !richest)
         return;
-    BuildStreamSelection(*richest, true);
+    // A project timeline or a task being opened brings its own choices: nothing is asked then.
+    const editing::StreamMarkSources &restoring = m_streamSelectionPanel->StreamChoicesToRestore();
+    BuildStreamSelection(*richest, !restoring.timelines[0] && !restoring.timelines[1]);
 }
 
 void CSheartailAppView::OnStreamSelection()

@@ -100,17 +100,6 @@ void CSheartailAppView::RefitVideoWindow(QWidget *window)
     }
 }
 
-int CSheartailAppView::GetDragOverHalfAt(QPoint globalPoint) const
-{
-    const QWidget *view = GetWidget();
-    if (!view)
-        return -1;
-    const QRect rect(view->mapToGlobal(QPoint(0, 0)), view->size());
-    if (!rect.contains(globalPoint))
-        return -1;
-    return globalPoint.x() < rect.left() + rect.width() / 2 ? 0 : 1;
-}
-
 QImage CSheartailAppView::ExtractBitmapStripItem(const QImage &strip, int x, int width)
 {
     if (strip.isNull() || width <= 0)

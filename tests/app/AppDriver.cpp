@@ -6,11 +6,13 @@
 
 #include "controls/CNewMenuBarEx.h"
 #include "controls/ControlIds.h"
+#include "dialogs/CDialogProgress.h"
 
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/registry/Registry.h"
@@ -96,6 +98,17 @@ Program::~Program()
     for (QWidget *w : QApplication::topLevelWidgets())
         w->deleteLater();
     served();
+}
+
+CDialogProgress *progressWindow(const CSheartailAppView &view)
+{
+    return clipwright::test::topWindow<CDialogProgress>(view.GetWidget());
+}
+
+bool progressPutAway(const CSheartailAppView &view)
+{
+    const CDialogProgress *progress = progressWindow(view);
+    return progress && !progress->IsWindowVisible();
 }
 
 QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index)

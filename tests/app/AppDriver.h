@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+class CDialogProgress;
 class CMediaLibraryCtrlThumbnails;
 namespace mediatest {
 struct Decoded;
@@ -107,6 +108,12 @@ QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index);
 // A press and release of the button at a point of a widget, as the mouse gives them; with `twice`,
 // a double click. The posted work is served afterwards.
 void press(QWidget *widget, QPoint at, bool twice = false, Qt::MouseButton button = Qt::LeftButton);
+
+// The progress window the main window's runs show, found among the top-level windows: the one the view
+// owns; null before a run made it.
+CDialogProgress *progressWindow(const CSheartailAppView &view);
+// A run's progress window made and put away again.
+bool progressPutAway(const CSheartailAppView &view);
 
 // Waits until the program is idle.
 ::testing::AssertionResult waitIdle(const Program &program);

@@ -168,7 +168,7 @@ QString writeProject(const QString &path, const QStringList &files, std::int64_t
         return chosen << " (Save Media File As...)";
     return waitFor(
                [&] {
-                   return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible() &&
+                   return QFileInfo::exists(output) && progressPutAway(*view) &&
                           view->IsSourceLoaded() && program.idle();
                },
                kWait, "the saving to end")

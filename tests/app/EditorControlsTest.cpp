@@ -69,6 +69,7 @@ using clipwright::test::waitFor;
 using mediatest::luma;
 
 using apptest::kWait;
+using apptest::progressPutAway;
 using apptest::q;
 using apptest::shownFrame;
 
@@ -648,7 +649,7 @@ TEST_P(EditorAfterCloseTest, TheNextFilePlaysAndTheFieldNamesThePicture)
     ASSERT_TRUE(waitFor(
         [&] {
             return QFileInfo::exists(output) && p.view()->IsSourceLoaded() &&
-                   !p.view()->GetProgressWindow()->IsWindowVisible() && p.idle();
+                   progressPutAway(*p.view()) && p.idle();
         },
         kWait, "the saving to end"));
 

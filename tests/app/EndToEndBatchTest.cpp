@@ -1,4 +1,5 @@
 #include "AppDriver.h"
+#include "ListRoads.h"
 
 #include "shell/CommandIds.h"
 #include "shell/panels/ToolWindowsPanel.h"
@@ -9,7 +10,6 @@
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
-#include "controls/CSkinLogView.h"
 #include "dialogs/DialogIds.h"
 
 #include "platform/ui/MessageLoop.h"
@@ -30,11 +30,6 @@ namespace {
 using namespace apptest;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
-
-QString logText(tasks::CTaskListDialog &batch)
-{
-    return batch.GetLogPane() ? batch.GetLogPane()->GetLines().join(u'\n') : QString();
-}
 
 TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
 {
@@ -89,15 +84,10 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
 
     // The run ends with its result box (the message window, template 449).
     script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
-    platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::StartAll, 0);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
-                   !script.asked().empty() && script.asked().back().dialogId == dialogs::kOkBoxTemplate;
-        },
-        kWait, "the batch run to end"))
-        << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+    ASSERT_TRUE(clickMenu(program, shell::kCmdShowBatchManager));
+    ASSERT_TRUE(runAllTasks(program, script, *batch));
     const QString log = logText(*batch);
+    EXPECT_TRUE(log.contains(q("Trim process finished."))) << log.toStdString();
     EXPECT_TRUE(log.contains(q("Started task #1 (Result file name : ") + outputs[0])) << log.toStdString();
     EXPECT_TRUE(log.contains(q("Started task #2 (Result file name : ") + outputs[1])) << log.toStdString();
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);

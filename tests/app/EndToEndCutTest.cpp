@@ -110,9 +110,11 @@ protected:
     {
         // Only the window's own events are read: calls posted from workers pass here too, and are
         // handed over to this thread only where they are received.
-        if (m_view.GetProgressWindow() && watched == m_view.GetProgressWindow()->GetWidget() &&
-            event->type() == QEvent::Show)
-            ++m_shown;
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const CDialogProgress *progress = progressWindow(m_view);
+            if (progress && watched == progress->GetWidget())
+                ++m_shown;
+        }
         return false;
     }
 
@@ -132,7 +134,7 @@ private:
     program.command(shell::kCmdSaveMediaFileAs);
     return waitFor(
         [&] {
-            return progress.shown() > 0 && !view->GetProgressWindow()->IsWindowVisible() && QFileInfo::exists(output) &&
+            return progress.shown() > 0 && progressPutAway(*view) && QFileInfo::exists(output) &&
                    view->IsSourceLoaded();
         },
         kWait, "the saving to end");
@@ -260,7 +262,7 @@ TEST(EndToEndFailures, SavingOntoTheSourceIsRefused)
     program.command(shell::kCmdSaveMediaFileAs);
     CSheartailAppView *view = program.view();
     ASSERT_TRUE(askedThenIdle(program, script, before + 2));
-    EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
+    EXPECT_FALSE(progressWindow(*view) && progressWindow(*view)->IsWindowVisible());
     ASSERT_GE(script.asked().size(), before + 2) << askedText(script);
     EXPECT_EQ(script.asked().back().kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script);
     QFile after(source);
@@ -325,7 +327,7 @@ TEST(EndToEndFailures, AFrameAccurateCutOfAnAbsurdFrameRateIsRefused)
         EXPECT_EQ(message.kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script);
         EXPECT_TRUE(message.text.contains(source)) << message.text.toStdString();
         EXPECT_TRUE(message.text.contains(q("2147483647 pictures a second"))) << message.text.toStdString();
-        EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
+        EXPECT_FALSE(progressWindow(*view) && progressWindow(*view)->IsWindowVisible());
         EXPECT_TRUE(QDir(QFileInfo(output).path()).isEmpty());
         EXPECT_TRUE(view->IsSourceLoaded());
         EXPECT_EQ(keptIntervals(*program.timeline()), meant);
@@ -371,7 +373,7 @@ TEST(EndToEndScreenshots, MainWindow)
     const QString output = folder + q("/cut.mp4");
     CSheartailAppView *view = program.view();
     const auto percent = [view] {
-        const CDialogProgress *progress = view->GetProgressWindow();
+        const CDialogProgress *progress = progressWindow(*view);
         return progress && progress->IsWindowVisible() ? shownPercent(*progress) : 0;
     };
     bool shot = false;
@@ -388,7 +390,7 @@ TEST(EndToEndScreenshots, MainWindow)
         QFile::remove(output);
         script.answerFileDialog({output});
         program.command(shell::kCmdSaveMediaFileAs);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible(); },
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && progressPutAway(*view); },
                             kWait, "the output and the progress window closed"))
             << "the run did not end";
     }

@@ -393,16 +393,8 @@ TEST_P(EndToEndBatchRunStart, AChangedEditIsOfferedToItsTaskFirst)
     // The run ends with its result box (the message window).
     script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
     program.view()->OnShowBatchManager();
-    ASSERT_NE(batch->GetMenuBar(), nullptr);
-    ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
-                   !script.asked().empty() && script.asked().back().dialogId == dialogs::kOkBoxTemplate &&
-                   program.idle();
-        },
-        kWait, "the batch run to end"))
-        << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+    ASSERT_TRUE(runAllTasks(program, script, *batch));
+    EXPECT_TRUE(logText(*batch).contains(q("Trim process finished."))) << logText(*batch).toStdString();
 
     QStringList asked;
     for (std::size_t i = before; i < script.asked().size(); ++i)
@@ -448,13 +440,15 @@ void keepFragment(Program &program, const Place (&sides)[2])
 // then that one and another) saved as a list whose markers are then taken out of the file. Each task opens
 // with its clips laid out as kept fragments, a task left unchanged is never offered the edit, and a
 // run writes each task as the list cut it. The first task's clip may leave the file's end open (a
-// stop of 0, the whole file at 0 to 0), as other tools write it; that task is opened last.
+// stop of 0, the whole file at 0 to 0), as other tools write it: left unchanged for the other task
+// it asks nothing, left changed it is offered the edit (No keeps it as the list cut it).
 struct UnmarkedTaskRow
 {
     const char *name;
     Place fragments[2][2];
     const char *firstClip[2]; // the first task's clip start and stop written instead, when given
     std::vector<int> opened;  // the tasks double-clicked in turn
+    int changedBefore = -1;   // the step of `opened` before which the edit is changed, -1 none
 };
 
 const UnmarkedTaskRow kUnmarkedTaskRows[] = {
@@ -466,11 +460,13 @@ const UnmarkedTaskRow kUnmarkedTaskRows[] = {
     {"mp4_h264_aac_10s.mp4",
      {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}},
      {"0", "0"},
-     {1, 0}},
+     {1, 0, 1, 0, 1},
+     4},
     {"mp4_h264_aac_10s.mp4",
      {{{0, 0, "00000000"}, {0, 0, "00000500"}}, {{0, 0, "00000600"}, {0, 0, "00000800"}}},
      {"30000000", "0"},
-     {1, 0}},
+     {1, 0, 1, 0, 1},
+     4},
 };
 
 void PrintTo(const UnmarkedTaskRow &row, std::ostream *os)
@@ -561,8 +557,21 @@ TEST_P(EndToEndUnmarkedTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
     ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
     controls::CMultilineList *grid = batch->GetGrid();
     ASSERT_NE(grid, nullptr);
-    for (const int opened : row.opened) {
+    QStringList updateQuestions; // the questions meant to offer a task the edit, in order
+    for (std::size_t step = 0; step < row.opened.size(); ++step) {
+        const int opened = row.opened[step];
         SCOPED_TRACE(opened);
+        if (static_cast<int>(step) == row.changedBefore) {
+            // A kept fragment ends at 5 s: the edit no longer cuts as the task it was opened from.
+            const int left = row.opened[step - 1];
+            ASSERT_TRUE(program.type(controls::kCtlPositionField, q("00000500")));
+            ASSERT_TRUE(program.click(controls::kCtlAddEndMarker));
+            ASSERT_TRUE(waitIdle(program));
+            ASSERT_NE(keptIntervals(*program.timeline()), cut[left]);
+            updateQuestions << q("Would you like to update task #%1?").arg(left + 1);
+            script.answerMessageBox(IDNO, updateQuestions.back());
+            script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+        }
         press(grid, grid->GetCellRect(0, opened).center(), true);
         ASSERT_TRUE(waitFor([&] { return batch->GetCurrentTaskIndex() == opened &&
                                          program.view()->IsSourceLoaded() && program.idle(); },
@@ -578,18 +587,14 @@ TEST_P(EndToEndUnmarkedTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
 
     // The run ends with its result box.
     script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
-    ASSERT_NE(batch->GetMenuBar(), nullptr);
-    ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !batch->IsProcessing() && logText(*batch).contains(q("Trim process finished.")) &&
-                   program.idle();
-        },
-        kWait, "the batch run to end"))
-        << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+    ASSERT_TRUE(runAllTasks(program, script, *batch));
+    EXPECT_TRUE(logText(*batch).contains(q("Trim process finished."))) << logText(*batch).toStdString();
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+    QStringList asked;
     for (const platform::ui::ModalRequest &request : script.asked())
-        EXPECT_FALSE(request.text.contains(q("update task"))) << askedText(script);
+        if (request.text.contains(q("update task")))
+            asked << request.text;
+    EXPECT_EQ(asked.join(u'\n').toStdString(), updateQuestions.join(u'\n').toStdString()) << askedText(script);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(outputs[i].toStdString());
         std::int64_t length = 0;

@@ -9,7 +9,6 @@
 #include "tasks/CTaskListCtrl.h"
 #include "tasks/CTaskListDialog.h"
 #include "tasks/JoinListFile.h"
-#include "tasks/TaskListIds.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
 
@@ -404,11 +403,7 @@ TEST(EndToEndListAtStart, MissingFilesAreAskedAboutOnceOverTheWindow)
         return IDOK;
     });
     ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
-    ASSERT_NE(batch->GetMenuBar(), nullptr);
-    ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
-    ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !told.isEmpty() && program.idle(); }, kWait,
-                        "the batch run to end"))
-        << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+    ASSERT_TRUE(runAllTasks(program, script, *batch));
     EXPECT_TRUE(told.startsWith(q("Batch processing has been finished. Tasks finished: 1 / 1\n")))
         << told.toStdString();
     EXPECT_EQ(logText(*batch).count(q("Started task #")), 1) << logText(*batch).toStdString();
@@ -539,11 +534,7 @@ TEST(EndToEndBatchListLoad, ATaskWhoseFolderCannotBeMadeFails)
         });
         script.answerMessageBox(IDOK, q("Video Editing Engine error"));
         ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
-        ASSERT_NE(batch->GetMenuBar(), nullptr);
-        ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::StartAll));
-        ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !told.isEmpty() && program.idle(); }, kWait,
-                            "the batch run to end"))
-            << logText(*batch).toStdString() << "\nasked: " << askedText(script);
+        ASSERT_TRUE(runAllTasks(program, script, *batch));
         const QString log = logText(*batch);
         EXPECT_TRUE(told.startsWith(q("Batch processing has been finished. Tasks finished: 2 / 3\n")))
             << told.toStdString();

@@ -18,7 +18,6 @@
 #include "player/CMpegPlayerAdv.h"
 #include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
-#include "shell/ViewControls.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/ToolWindowsPanel.h"
@@ -28,6 +27,7 @@
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Window.h"
@@ -155,7 +155,8 @@ void openThreeOnThePlayerTab(Program &program, platform::ui::ModalScript &script
     ASSERT_TRUE(waitFor([&] { return library->GetItemCount() == 3 && program.idle(); }, kWait, "three tiles"))
         << "tiles: " << library->GetItemCount() << "\n"
         << askedText(script);
-    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
+    const controls::CSkinProjectTab *strip =
+        clipwright::test::dialogControl<controls::CSkinProjectTab>(*view, controls::kCtlProjectTabs);
     ASSERT_NE(strip, nullptr);
     controls::CSkinClosableTab *playerTab = strip->Tab(strip->FindTabById(view->panels().tabs.tabs().PlayerTabId()));
     ASSERT_NE(playerTab, nullptr);
@@ -270,7 +271,8 @@ TEST(EndToEndMenuRoads, ThePreviewShowsTheItemsPicturesLengthAndPosition)
     ASSERT_TRUE(program.click(controls::kCtlPlay)) << "the play button";
     auto *position = dynamic_cast<controls::CSkinEditFramesEx *>(view->GetDlgItem(controls::kCtlPositionField));
     ASSERT_NE(position, nullptr);
-    controls::CSimpleSliderMediaLibraryPlayer *slider = view->GetMediaLibraryPlayerSlider();
+    controls::CSimpleSliderMediaLibraryPlayer *slider =
+        clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>();
     ASSERT_NE(slider, nullptr);
     std::int64_t shownAt = -1;
     EXPECT_TRUE(waitFor(
@@ -315,7 +317,8 @@ TEST(EndToEndMenuRoads, ThePreviewsSliderShowsOverItsPicturesSeeksAndHides)
         return preview ? preview->GetPosition() : std::int64_t{-1};
     };
     QWidget *pictures = view->GetCameraVideoWindow(0);
-    controls::CSimpleSliderMediaLibraryPlayer *slider = view->GetMediaLibraryPlayerSlider();
+    controls::CSimpleSliderMediaLibraryPlayer *slider =
+        clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>();
     ASSERT_NE(pictures, nullptr);
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(pictures->isVisible());
@@ -458,14 +461,16 @@ TEST(EndToEndMenuRoads, InformationPanelFromTheViewMenuFits)
     QWidget *input = view->GetDlgItem(controls::kCtlInput);
     ASSERT_TRUE(input && input->isVisible());
 
-    const shell::ViewControls &c = view->viewControls();
     const auto rect = [](const QWidget *w) { return w->geometry(); };
-    for (const QWidget *volume :
-         {static_cast<const QWidget *>(c.m_btnMute.get()), static_cast<const QWidget *>(c.m_volumeSlider.get())}) {
-        for (const QWidget *button :
-             {static_cast<const QWidget *>(c.m_btnPlay.get()), static_cast<const QWidget *>(c.m_btnStop.get()),
-              static_cast<const QWidget *>(c.m_btnNextFrame.get()),
-              static_cast<const QWidget *>(c.m_btnNextKeyFrame.get())}) {
+    const QWidget *volumeControls[] = {view->GetDlgItem(controls::kCtlMute),
+                                       clipwright::test::onlyControl<controls::CSimpleSlider>(*view)};
+    const QWidget *buttons[] = {view->GetDlgItem(controls::kCtlPlay), view->GetDlgItem(controls::kCtlStop),
+                                view->GetDlgItem(controls::kCtlNextFrame),
+                                view->GetDlgItem(controls::kCtlNextKeyFrame)};
+    for (const QWidget *volume : volumeControls) {
+        ASSERT_NE(volume, nullptr);
+        for (const QWidget *button : buttons) {
+            ASSERT_NE(button, nullptr);
             if (volume->isVisible() && button->isVisible()) {
                 EXPECT_FALSE(rect(volume).intersects(rect(button)))
                     << platform::ui::Window::ControlIdOf(button) << " under the volume controls";
@@ -580,7 +585,8 @@ TEST(EndToEndMenuRoads, HistoryListFollowsAndMovesTheEdit)
     EXPECT_TRUE(greyed(items, shell::kCmdContextDeleteAllFiles));
 
     ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdHistoryList)); // History List
-    dialogs::CDialogHistoryList *history = program.view()->GetHistoryList();
+    dialogs::CDialogHistoryList *history =
+        clipwright::test::topWindow<dialogs::CDialogHistoryList>(program.view()->GetWidget());
     ASSERT_TRUE(history && history->GetWidget() && history->GetWidget()->isVisible()) << "the history list shows";
     QStringList rows = historyRows(*history);
     ASSERT_GE(rows.size(), 4) << rows.join(u'|').toStdString();
@@ -669,7 +675,8 @@ TEST(EndToEndMenuRoads, UndoKeyWorksFromTheHistoryList)
         edits.push_back(shownTimeline(program));
     }
     ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdHistoryList));
-    dialogs::CDialogHistoryList *history = program.view()->GetHistoryList();
+    dialogs::CDialogHistoryList *history =
+        clipwright::test::topWindow<dialogs::CDialogHistoryList>(program.view()->GetWidget());
     ASSERT_TRUE(history && history->GetWidget() && history->GetWidget()->isVisible()) << "the history list shows";
     QListWidget *list = history->List();
     clickRow(*history, list->count() - 1);
@@ -717,7 +724,7 @@ TEST(EndToEndMenuRoads, SaveSelectedFragmentSavesTheFragmentTheFieldsShow)
     const auto saved = [&](const QString &output, const std::pair<std::int64_t, std::int64_t> &fragment) {
         ASSERT_TRUE(waitFor(
             [&] {
-                return QFileInfo::exists(output) && !view.GetProgressWindow()->IsWindowVisible() &&
+                return QFileInfo::exists(output) && progressPutAway(view) &&
                        view.IsSourceLoaded() && program.idle();
             },
             kWait, "the saving to end"))

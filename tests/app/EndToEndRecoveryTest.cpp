@@ -247,8 +247,7 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
     const QStringList expected{q("trip.mkv"), q(row.expected[0]), q(row.expected[1])};
     ASSERT_TRUE(waitFor(
         [&] {
-            return namesIn(dir) == expected && view->GetProgressWindow() &&
-                   !view->GetProgressWindow()->IsWindowVisible() && view->IsSourceLoaded();
+            return namesIn(dir) == expected && progressPutAway(*view) && view->IsSourceLoaded();
         },
         kWait, "the fragments saved"))
         << namesIn(dir).join(u' ').toStdString() << "; asked: " << askedText(script);

@@ -18,6 +18,7 @@
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -155,7 +156,8 @@ void fieldsFollow(Program &program, const QStringList &removedNames, const char 
     timeline->GetViewState(shown);
     EXPECT_GE(shown.visibleEnd - shown.visibleStart, static_cast<double>(timeline->GetLength()))
         << "the whole timeline shows";
-    const controls::CSkinProjectTab *strip = view->GetProjectTabs();
+    const controls::CSkinProjectTab *strip =
+        clipwright::test::dialogControl<controls::CSkinProjectTab>(*view, controls::kCtlProjectTabs);
     const QString player = strip->GetTabText(strip->FindTabById(view->panels().tabs.tabs().PlayerTabId()));
     for (const QString &name : removedNames)
         EXPECT_FALSE(player.contains(name)) << "the Player tab reads " << player.toStdString();
@@ -178,7 +180,8 @@ void savesWhatItShows(Program &program, platform::ui::ModalScript &script, const
 
 void clickTab(Program &program, int tabId)
 {
-    const controls::CSkinProjectTab *strip = program.view()->GetProjectTabs();
+    const controls::CSkinProjectTab *strip =
+        clipwright::test::dialogControl<controls::CSkinProjectTab>(*program.view(), controls::kCtlProjectTabs);
     controls::CSkinClosableTab *tab = strip->Tab(strip->FindTabById(tabId));
     ASSERT_NE(tab, nullptr);
     press(tab, tab->rect().center());

@@ -115,7 +115,7 @@ TEST(EndToEndScreenshots, BatchAndGifRuns)
         script.answerFileDialog({outputs[2]}, gif);
         program.command(shell::kCmdSaveMediaFileAs);
         return waitFor(
-            [&] { return QFileInfo::exists(outputs[2]) && !view->GetProgressWindow()->IsWindowVisible() && program.idle(); },
+            [&] { return QFileInfo::exists(outputs[2]) && progressPutAway(*view) && program.idle(); },
             kWait, "the GIF export to end");
     })) << askedText(script);
 }

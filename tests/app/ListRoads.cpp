@@ -5,11 +5,13 @@
 #include "shell/StartupChecks.h"
 #include "shell/panels/ToolWindowsPanel.h"
 #include "tasks/CTaskListDialog.h"
+#include "tasks/TaskListIds.h"
 
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "controls/CNewMenuBarEx.h"
 #include "controls/CSkinLogView.h"
+#include "dialogs/DialogIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +20,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -103,6 +108,26 @@ QStringList ownBackups(const QString &folder)
 QString logText(tasks::CTaskListDialog &batch)
 {
     return batch.GetLogPane() ? batch.GetLogPane()->GetLines().join(u'\n') : QString();
+}
+
+::testing::AssertionResult runAllTasks(Program &program, platform::ui::ModalScript &script,
+                                       tasks::CTaskListDialog &batch)
+{
+    if (!batch.GetMenuBar())
+        return ::testing::AssertionFailure() << "the batch manager has no menu bar";
+    const std::size_t before = script.asked().size();
+    if (::testing::AssertionResult started = clickMenu(*batch.GetMenuBar(), tasks::cmd::StartAll); !started)
+        return started;
+    const auto resultBoxAsked = [&] {
+        const std::vector<platform::ui::ModalRequest> &asked = script.asked();
+        return std::any_of(asked.begin() + static_cast<std::ptrdiff_t>(before), asked.end(),
+                           [](const platform::ui::ModalRequest &r) { return r.dialogId == dialogs::kOkBoxTemplate; });
+    };
+    ::testing::AssertionResult ended = waitFor(
+        [&] { return !batch.IsProcessing() && resultBoxAsked() && program.idle(); }, kWait, "the batch run to end");
+    if (!ended)
+        ended << logText(batch).toStdString() << "\nasked: " << askedText(script);
+    return ended;
 }
 
 ::testing::AssertionResult addTask(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,

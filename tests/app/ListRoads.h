@@ -34,6 +34,12 @@ QStringList ownBackups(const QString &folder);
 // The batch manager's log, its lines joined.
 QString logText(tasks::CTaskListDialog &batch);
 
+// Start All chosen from the batch manager's own menu (its window shown), then the run waited for:
+// the manager no longer processing, the run's result box (the message window, answered by the
+// caller's script) asked since and the program idle. A failure tells the log and what was asked.
+::testing::AssertionResult runAllTasks(Program &program, platform::ui::ModalScript &script,
+                                       tasks::CTaskListDialog &batch);
+
 // Add Task to Batch Queue (the full-screen Save button's drop-down sends it) with the output file
 // dialog answered by `output`: the batch manager then holds `count` tasks.
 ::testing::AssertionResult addTask(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,

@@ -72,8 +72,7 @@ RepairProgram::RepairProgram(const char *folderName)
 
 CDialogProgress *RepairProgram::progressWindow() const
 {
-    CDialogProgress *progress = program.view()->GetProgressWindow();
-    return progress && progress->GetWidget() ? progress : nullptr;
+    return apptest::progressWindow(*program.view());
 }
 
 ::testing::AssertionResult RepairProgram::repair(const OnFirstShow &scene)

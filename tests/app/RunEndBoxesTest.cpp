@@ -292,7 +292,7 @@ TEST(EndToEndDialogRoads, ACancelledBatchRunSaysSo)
     QString message;
     script.answerDialog(dialogs::kOkBoxTemplate, keepMessage(&message, IDOK));
     ASSERT_TRUE(chooseMenuItem(batch->GetWidget(), tasks::cmd::StartAll));
-    CDialogProgress *progress = program.view()->GetProgressWindow();
+    CDialogProgress *progress = progressWindow(*program.view());
     ASSERT_NE(progress, nullptr);
     if (QWidget *cancel =
             progress->GetWidget() ? controlOf(progress->GetWidget(), dialogs::progress::kCancel) : nullptr)

@@ -53,6 +53,7 @@ using apptest::kNavigationMenu;
 using apptest::kWait;
 using apptest::Opening;
 using apptest::Place;
+using apptest::progressPutAway;
 using apptest::q;
 using clipwright::test::kFrame;
 using clipwright::test::kSecond;
@@ -299,7 +300,7 @@ TEST_P(SelectionFieldsTest, FollowTheCursorAndSaveWhatTheyShow)
     CSheartailAppView &view = *program.view();
     ASSERT_TRUE(waitFor(
         [&] {
-            return QFileInfo::exists(output) && !view.GetProgressWindow()->IsWindowVisible() && view.IsSourceLoaded() &&
+            return QFileInfo::exists(output) && progressPutAway(view) && view.IsSourceLoaded() &&
                    program.idle();
         },
         kWait, "the saving to end"))

@@ -121,7 +121,8 @@ TEST_F(StreamEntriesTest, TwoCameraFilesGiveOneVideoEntryPerLinkedFile)
     ASSERT_TRUE(front.HasSecondCameraFile());
     const CMediaTypeChecker rear = probe(QStringLiteral("rec_CAM2_0001.mp4"));
     EXPECT_EQ(editing::BuildStreamEntries(front, nullptr).size(), 1u);
-    const std::vector<StreamMenuItem> linked = editing::BuildStreamEntries(front, &rear);
+    const editing::CameraProbes cameras{&front, &rear};
+    const std::vector<StreamMenuItem> linked = editing::BuildStreamEntries(front, &cameras);
     ASSERT_EQ(linked.size(), 2u);
     EXPECT_EQ(linked[0].kind, 0);
     EXPECT_EQ(linked[1].kind, 0);

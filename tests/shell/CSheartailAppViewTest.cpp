@@ -7,6 +7,7 @@
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/TimelinePanel.h"
 
+#include "controls/CSliderAddFilesWindow.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "core/RegisteredMessages.h"
@@ -22,9 +23,12 @@
 #include "common/Text.h"
 
 #include <QApplication>
+#include <QList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -336,12 +340,12 @@ TEST_F(ViewTest, ConstructionSetsTheDefaultsAndTheDialogsInterface)
                 {"CurSensorsWindowHeight1", 102},
                 {"MediaLibraryHeight", 300},
                 {"SubsY", 90},
-                {"ShowTutorial1", 0}};
+                {"ShowTutorial1", 0},
+                {"SavedTimeMode", 1}};
     realview::SavedOptions saved(*m_view);
     for (const auto &row : rows)
         EXPECT_EQ(saved.number(q(row.name)), row.value) << row.name;
     EXPECT_EQ(m_view->panels().save.GetOutputNaming().counter, 1);
-    EXPECT_EQ(m_view->GetTimeMode(), 1);
     EXPECT_EQ(m_view->GetTextColor(1), COLORREF{0x32A4FB});
     // The 71 template controls are placeholders until the first update binds them.
     for (const int id : CSheartailAppView::kBoundControlIds)
@@ -392,8 +396,11 @@ TEST_F(NoEngineStartupTest, WindowShowsAndOneBoxNamesTheEngine)
     auto *view = dynamic_cast<CSheartailAppView *>(app.GetMainView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetEditEngine(), nullptr);
-    // Nothing after the components was set up.
-    EXPECT_EQ(view->GetProgressWindow(), nullptr);
+    // Nothing after the components was set up: no add-files overlay over the timeline.
+    const QList<QWidget *> children = view->GetWidget()->findChildren<QWidget *>();
+    EXPECT_TRUE(std::none_of(children.begin(), children.end(), [](const QWidget *child) {
+        return dynamic_cast<const controls::CSliderAddFilesWindow *>(child) != nullptr;
+    }));
 
     int boxes = 0;
     for (const platform::ui::ModalRequest &request : script.asked()) {

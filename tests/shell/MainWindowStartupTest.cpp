@@ -4,6 +4,7 @@
 
 #include "RealViewSupport.h"
 #include "common/TestEnv.h"
+#include "common/WindowLookup.h"
 #include "core/Globals.h"
 #include "dialogs/CDialogProgress.h"
 #include "core/SettingsTestSupport.h"
@@ -92,10 +93,10 @@ TEST_F(MainWindowStartupTest, FirstUpdateWithTheRealComponents)
     EXPECT_NE(view->GetSlider().Control(), nullptr);
     EXPECT_FALSE(app.AreComponentsMissing()) << app.GetMissingComponents().join(u',').toStdString();
     EXPECT_TRUE(script.asked().empty());
-    // The progress window's summary reads before any run has made its window.
-    ASSERT_NE(view->GetProgressWindow(), nullptr);
+    // The progress window's summary reads before any run has made its window: a new window's.
+    EXPECT_EQ(clipwright::test::topWindow<CDialogProgress>(view->GetWidget()), nullptr);
     EXPECT_FALSE(view->GetProgressText().isEmpty());
-    EXPECT_EQ(view->GetProgressText(), view->GetProgressWindow()->GetProgressSummary());
+    EXPECT_EQ(view->GetProgressText(), CDialogProgress().GetProgressSummary());
 
     // The component table: the key-frame manager, the engine, then the engine's own list, with
     // no blanked entry among them and each component once (the engine lists itself too).

@@ -85,6 +85,8 @@ public:
     void AddProjectTab(const QString &, const QString &, const KVN_TimeLine &) override {}
     void RenameProjectTab(int, const QString &) override {}
     editing::IBatchManager *GetBatchManager() const override { return nullptr; }
+    const KVN_TimeLine *RestoreStreamChoicesOf(int, const KVN_TimeLine *) override { return nullptr; }
+    void RebuildStreamSelection() override {}
     void ApplyProjectTimeline(const KVN_TimeLine &) override {}
     // Into memory (a backup) an empty project's document; to a file nothing.
     QString SaveProjectFile(const QString &path, bool, bool &saved, CXmlTextBuffer *memory) override
@@ -129,6 +131,11 @@ class NoLibrary final : public shell::IProjectLibrary
 {
 public:
     bool IsEmpty() const override { return empty; }
+    const MediaLibraryItemInfo *FindByPath(const QString &) const override { return nullptr; }
+    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &, int) const override
+    {
+        return nullptr;
+    }
     void Clear() override {}
     std::vector<std::int32_t> AppendFiles(const MediaFileEntries &, bool) override { return {}; }
     std::vector<int> RequiredIndexationItems() const override { return {}; }

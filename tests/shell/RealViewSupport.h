@@ -6,6 +6,7 @@
 #include "shell/UserInteractionMode.h"
 
 #include "common/TestEnv.h"
+#include "controls/CSkinMapTab.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "media/CMediaTypeChecker.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 // The set-up shared by the view tests that load real sources: the suite's own hive files, the media
@@ -151,6 +153,17 @@ inline std::int32_t addProbedItem(CSheartailAppView &view, const QString &path)
     info.SetItemId(view.panels().mediaLibrary.GetFreeId());
     view.panels().mediaLibrary.AddUntiledItem(info);
     return info.GetItemId();
+}
+
+// The view's camera switch before the first update puts it over the video: a window of its own, the
+// only top-level window that is a map tab strip (and not the camera strip made from one) once the
+// template's controls are bound; null when there is none.
+inline controls::CSkinMapTab *UnplacedCameraSwitch()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (typeid(*w) == typeid(controls::CSkinMapTab))
+            return static_cast<controls::CSkinMapTab *>(w);
+    return nullptr;
 }
 
 } // namespace realview

@@ -7,9 +7,11 @@
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
 #include "dialogs/CBrowseRepairDlg.h"
+#include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/CIndexerWindow.h"
 #include "media/CASFFileRepairier.h"
@@ -323,8 +325,9 @@ TEST_F(ViewAsfPreparationTest, LoadingRoadAnswers)
         const bool leftDamaged = row.asked.value(0) == kOffer && row.loaded == Copy;
         EXPECT_EQ(damaged, leftDamaged);
         EXPECT_EQ(seekable, !leftDamaged) << "a cut file has no index";
-        ASSERT_NE(m_view->GetProgressWindow(), nullptr);
-        EXPECT_FALSE(m_view->GetProgressWindow()->GetWidget()->isVisible()) << "the progress window is put away";
+        const CDialogProgress *progress = clipwright::test::topWindow<CDialogProgress>(m_view->GetWidget());
+        ASSERT_NE(progress, nullptr);
+        EXPECT_FALSE(progress->GetWidget()->isVisible()) << "the progress window is put away";
     }
 }
 

@@ -5,15 +5,24 @@
 #include "shell/panels/InputPanel.h"
 #include "shell/panels/KeysPanel.h"
 #include "shell/panels/LayoutPanel.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/CSkinStaticVideoWindow.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
 #include "SliderViewSupport.h"
+#include "common/TimeUnits.h"
+#include "components/slider/SliderApi.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 #include "SavedOptions.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinEditBG.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinStatic.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 
@@ -32,6 +41,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using clipwright::test::kSecond;
 using clipwright::test::TestEnv;
 using namespace platform::ui;
 
@@ -45,35 +60,53 @@ public:
         view.CreateMediaLibraryPane();
     }
     static CMediaLibraryCtrlThumbnails &library(CSheartailAppView &view) { return *view.GetMediaLibraryControl(); }
-    static controls::CSkinButton &mute(CSheartailAppView &view) { return *view.viewControls().m_btnMute; }
-    static controls::CSkinStatic &sizeLabel(CSheartailAppView &view) { return *view.viewControls().m_lblOutputSize; }
+    // The view's control of dialog id `id`, as the T it is.
+    template <class T>
+    static T &control(CSheartailAppView &view, int id)
+    {
+        T *found = clipwright::test::dialogControl<T>(view, id);
+        EXPECT_NE(found, nullptr) << "no control " << id;
+        return *found;
+    }
+    static controls::CSkinButton &mute(CSheartailAppView &view)
+    {
+        return control<controls::CSkinButton>(view, controls::kCtlMute);
+    }
+    static controls::CSkinStatic &sizeLabel(CSheartailAppView &view)
+    {
+        return control<controls::CSkinStatic>(view, controls::kCtlOutputSizeLabel);
+    }
     static controls::CSkinButton &button(CSheartailAppView &view, int id)
     {
-        switch (id) {
-        case 200:
-            return *view.viewControls().m_btnPrevKeyFrame;
-        case 1174:
-            return *view.viewControls().m_btnNextFrame;
-        case 1009:
-            return *view.viewControls().m_btnSave;
-        case 1006:
-            return *view.viewControls().m_btnKeepFragment;
-        default:
-            return *view.viewControls().m_btnAddMediaFiles;
-        }
+        return control<controls::CSkinButton>(view, id);
     }
-    static QWidget &maximizeButton(CSheartailAppView &view) { return *view.viewControls().m_btnMaximizeMediaLibrary; }
-    static controls::CSkinEditFramesEx &begin(CSheartailAppView &view) { return *view.viewControls().m_editBegin; }
+    static QWidget &maximizeButton(CSheartailAppView &view)
+    {
+        return control<QWidget>(view, controls::kCtlMaximizeMediaLibrary);
+    }
+    static controls::CSkinEditFramesEx &begin(CSheartailAppView &view)
+    {
+        return control<controls::CSkinEditFramesEx>(view, controls::kCtlBeginField);
+    }
     static controls::CSkinEditFramesEx &position(CSheartailAppView &view)
     {
-        return *view.viewControls().m_editPosition;
+        return control<controls::CSkinEditFramesEx>(view, controls::kCtlPositionField);
     }
-    static CSkinStaticVideoWindow &video(CSheartailAppView &view) { return *view.viewControls().m_videoWindow; }
-    static QWidget &searchBox(CSheartailAppView &view) { return *view.viewControls().m_searchBox; }
-    static QWidget &coordinates(CSheartailAppView &view) { return *view.viewControls().m_editCoords->GetEditWindow(); }
-    static QWidget &restoreButton(CSheartailAppView &view) { return *view.viewControls().m_btnRestoreEditingArea; }
-    static QWidget &hideButton(CSheartailAppView &view) { return *view.viewControls().m_btnHideMediaLibrary; }
-    static QWidget &showButton(CSheartailAppView &view) { return *view.viewControls().m_btnShowMediaLibrary; }
+    static CSkinStaticVideoWindow &video(CSheartailAppView &view)
+    {
+        return control<CSkinStaticVideoWindow>(view, controls::kCtlVideoWindow);
+    }
+    static QWidget &searchBox(CSheartailAppView &view) { return control<QWidget>(view, controls::kCtlSearchBox); }
+    static QWidget &coordinates(CSheartailAppView &view)
+    {
+        return *control<controls::CSkinEditCoords>(view, controls::kCtlCoordsField).GetEditWindow();
+    }
+    static QWidget &restoreButton(CSheartailAppView &view)
+    {
+        return control<QWidget>(view, controls::kCtlRestoreEditingArea);
+    }
+    static QWidget &hideButton(CSheartailAppView &view) { return control<QWidget>(view, controls::kCtlHideMediaLibrary); }
+    static QWidget &showButton(CSheartailAppView &view) { return control<QWidget>(view, controls::kCtlShowMediaLibrary); }
     static int libraryWidth(CSheartailAppView &view) { return view.layoutState()->mediaLibraryWidth; }
     static void setLibraryWidth(CSheartailAppView &view, int width)
     {
@@ -89,15 +122,21 @@ public:
             return view.options().m_ShowInputOutputPanel1;
         if (key == QStringLiteral("UseKeyFramesOnSlider"))
             return view.options().m_UseKeyFramesOnSlider;
+        if (key == QStringLiteral("UseKeyFramesOnMarkers"))
+            return view.options().m_UseKeyFramesOnMarkers;
+        if (key == QStringLiteral("MapExtentionBarWidth1"))
+            return view.options().m_MapExtentionBarWidth1;
         return view.options().m_MediaLibraryHeight;
     }
+    static shell::TimelinePanel &timeline(CSheartailAppView &view) { return view.panels().timeline; }
+    static void setGpsFile(CSheartailAppView &view, bool gps) { view.panels().sourceLoader.SetHasGpsData(gps); }
     static void setSourceLoaded(CSheartailAppView &view, bool loaded) { view.panels().sourceLoader.SetLoaded(loaded); }
     static void setPreviewProject(CSheartailAppView &view, bool loaded) { view.setPreviewProjectLoaded(loaded); }
     static void setFullScreen(CSheartailAppView &view, bool on) { view.panels().layout.MarkFullScreen(on); }
     static void setTablet(CSheartailAppView &view, bool on) { view.panels().layout.SetTabletMode(on); }
     static void setOutputSize(CSheartailAppView &view, const QString &text)
     {
-        view.viewControls().m_lblOutputSize->SetWindowText(text);
+        sizeLabel(view).SetWindowText(text);
     }
 };
 
@@ -160,6 +199,8 @@ public:
         return withPlayer ? const_cast<PresentPlayer *>(&player) : nullptr;
     }
     bool EditingPlayerHasVideo() const override { return hasVideo; }
+    bool mapPanel = false;
+    bool IsMapPanelVisible() const override { return mapPanel; }
 
 protected:
     void EnterFullScreen() override { calls.append(QStringLiteral("EnterFullScreen")); }
@@ -439,6 +480,48 @@ TEST_F(ViewInputTest, TheLibrarySplittersStopAtTheirLimitsAndTheReleaseEndsTheDr
     m_view->SendMessage(WM_LBUTTONUP, 0, clientPoint(right));
 }
 
+// The sensors' splitter lies on the sensor-size buttons, widened by the splitter's reach, and takes
+// presses only while the loaded file carries no GPS data.
+TEST_F(ViewInputTest, TheSensorsSplitterTakesPressesOnlyWithoutGpsData)
+{
+    m_view->mapPanel = true;
+    QWidget *buttons = m_view->GetDlgItem(shell::kCtlSensorsSmall);
+    ASSERT_NE(buttons, nullptr);
+    // Where the layout puts the sensor-size buttons while the side bar shows: across the bar but
+    // for its left pixel.
+    const int barWidth = ViewInputDriver::option(*m_view, "MapExtentionBarWidth1") = 462;
+    const QRect place(view()->width() - barWidth + 1, 400, barWidth - 1, 7);
+    buttons->setGeometry(place);
+    const int reach = std::max(1, static_cast<int>(std::lround(3.0f * CSheartailAppView::GetDpiScale())));
+    const QPoint middle = place.center();
+    const struct
+    {
+        bool gpsData;
+        QPoint point;
+        bool splitter;
+    } rows[] = {
+        {false, middle, true},
+        {true, middle, false},
+        {false, QPoint(place.left() - reach, middle.y()), true},
+        {true, QPoint(place.left() - reach, middle.y()), false},
+        {false, QPoint(place.left() - reach - 1, middle.y()), false},
+        {false, QPoint(middle.x(), place.bottom() + 1), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "GPS data " << row.gpsData << ", " << row.point.x() << "," << row.point.y());
+        ViewInputDriver::setGpsFile(*m_view, row.gpsData);
+        EXPECT_EQ(m_view->HitTestPanelSplitter(row.point), row.splitter);
+    }
+    // A press there starts the sensors' height drag.
+    for (const bool gpsData : {false, true}) {
+        SCOPED_TRACE(gpsData);
+        ViewInputDriver::setGpsFile(*m_view, gpsData);
+        m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, clientPoint(middle));
+        EXPECT_EQ(m_view->GetInputState().drag == shell::ViewInputState::kSensorsHeightDrag, !gpsData);
+        m_view->SendMessage(WM_LBUTTONUP, 0, clientPoint(middle));
+    }
+}
+
 TEST_F(ViewInputTest, ADoubleClickOnTheVideoEntersFullScreenExceptInTabletMode)
 {
     CSkinStaticVideoWindow &video = ViewInputDriver::video(*m_view);
@@ -489,31 +572,77 @@ TEST_F(ViewInputTest, DraggingTheUnzoomedVideoMovesTheWindowUntilTheRelease)
     EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kNoDrag);
 }
 
-TEST_F(ViewInputTest, CtrlAndTheWheelStepByKeyFramesOrFrames)
+TEST_F(ViewInputTest, CtrlAndTheWheelStepByTheElementUnderThePointer)
 {
     m_view->record({33045, 33047, 32948, 33046});
     m_view->withPlayer = true;
+    // The timeline: a marker at a fifth of the length, the cursor at half of it.
+    slider::SliderWidget &timeline = m_view->control;
+    timeline.resize(800, 209);
+    SliderSourceDescription description;
+    description.sourcePath = QStringLiteral("/media/none.mp4");
+    ASSERT_EQ(timeline.SetSourceDescription(&description), S_OK);
+    timeline.SetLength(100 * kSecond);
+    timeline.AddMarkerAt(20 * kSecond);
+    timeline.SetPosition(50 * kSecond);
+    timeline.MakeActive(true);
+    timeline.SetEvents(&ViewInputDriver::timeline(*m_view));
+    // The cursor is reached on the ruler, the marker and an interval on the band.
+    const auto hover = [&timeline](std::int32_t element) {
+        if (element == slider::ElementOutside) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(&timeline, &leave);
+            return;
+        }
+        const std::int64_t time = element == slider::ElementCursor   ? 50 * kSecond
+                                  : element == slider::ElementMarker ? 20 * kSecond
+                                                                     : 80 * kSecond;
+        const int y = element == slider::ElementCursor ? timeline.RulerRect().center().y()
+                                                       : timeline.BandRect().center().y();
+        const QPoint p(static_cast<int>(std::lround(timeline.Axis().toX(time))), y);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(timeline.mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&timeline, &move);
+        ASSERT_EQ(timeline.ElementAt(p), element);
+    };
     const QPoint screen = view()->mapToGlobal(QPoint(10, 10));
+    // Key frames when the element's own key-frame positioning is on or there is no video; nothing
+    // over other elements or off the timeline.
     const struct
     {
-        bool snap;
+        std::int32_t element;
+        bool sliderSnap;
+        bool markersSnap;
         bool video;
         std::int16_t delta;
-        UINT command;
+        UINT command; // 0: none
     } rows[] = {
-        {true, true, 120, 33045},   {true, true, -120, 33047},  {false, true, 120, 32948},
-        {false, true, -120, 33046}, {false, false, 120, 33045},
+        {slider::ElementCursor, true, false, true, 120, 33045},
+        {slider::ElementCursor, true, false, true, -120, 33047},
+        {slider::ElementCursor, false, true, true, 120, 32948},
+        {slider::ElementCursor, false, true, true, -120, 33046},
+        {slider::ElementCursor, false, false, false, 120, 33045},
+        {slider::ElementMarker, true, false, true, 120, 32948},
+        {slider::ElementMarker, true, false, true, -120, 33046},
+        {slider::ElementMarker, false, true, true, 120, 33045},
+        {slider::ElementMarker, false, true, true, -120, 33047},
+        {slider::ElementMarker, false, false, false, -120, 33047},
+        {slider::ElementInterval, true, true, true, 120, 0},
+        {slider::ElementOutside, true, true, true, -120, 0},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.command);
+        SCOPED_TRACE(testing::Message() << "element " << row.element << ", delta " << row.delta);
         m_view->commands.clear();
-        ViewInputDriver::option(*m_view, "UseKeyFramesOnSlider") = row.snap ? 1 : 0;
+        hover(row.element);
+        ViewInputDriver::option(*m_view, "UseKeyFramesOnSlider") = row.sliderSnap ? 1 : 0;
+        ViewInputDriver::option(*m_view, "UseKeyFramesOnMarkers") = row.markersSnap ? 1 : 0;
         m_view->hasVideo = row.video;
         m_view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<std::uint16_t>(row.delta)),
                             MAKEPOINTLPARAM(screen.x(), screen.y()));
-        EXPECT_EQ(m_view->commands, std::vector<UINT>{row.command});
+        EXPECT_EQ(m_view->commands, row.command ? std::vector<UINT>{row.command} : std::vector<UINT>{});
     }
     // Without an editing player the wheel steps nothing.
+    hover(slider::ElementCursor);
     m_view->commands.clear();
     m_view->withPlayer = false;
     m_view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 120), MAKEPOINTLPARAM(screen.x(), screen.y()));

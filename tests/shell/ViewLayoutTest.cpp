@@ -4,10 +4,16 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CommandIds.h"
 #include "shell/UserInteractionMode.h"
+#include "shell/panels/ILayoutPanelHost.h"
 #include "shell/panels/LayoutPanel.h"
 
 #include "common/TestEnv.h"
+#include "controls/CSimpleSlider.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinMapTab.h"
+#include "controls/CSpeedometerControl.h"
 #include "common/Text.h"
+#include "common/WindowLookup.h"
 #include "core/SettingsTestSupport.h"
 #include "RealViewSupport.h"
 #include "SavedOptions.h"
@@ -18,6 +24,7 @@
 #include "platform/ui/Screen.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -25,6 +32,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
 
 using clipwright::test::TestEnv;
 
@@ -48,6 +58,12 @@ public:
         if (id == shell::kCtlLeaveFullScreen)
             return *panel.Controls().leaveFullScreen;
         return *v.GetDlgItem(id);
+    }
+    // The media library player's slider, the camera switch and tabs and the two full-screen buttons.
+    std::vector<QWidget *> popupsOverVideo() const
+    {
+        const shell::LayoutControls c = panel.Controls();
+        return {c.previewSlider, c.cameraSwitch, c.cameraTabs, c.fullScreen, c.leaveFullScreen};
     }
     QWidget &timeline() { return *v.GetSlider().GetWidget(); }
     int controlHeight() { return v.GetSlider().Control()->GetControlHeight(); }
@@ -82,6 +98,9 @@ class LayoutView final : public CSheartailAppView
 {
 public:
     using CSheartailAppView::CSheartailAppView;
+    // Whether the desktop composes windows, as the views started next find it.
+    static inline bool composited = true;
+    bool IsCompositionEnabled() const override { return composited; }
     void RecalcLayout() override
     {
         ++layouts;
@@ -123,6 +142,7 @@ protected:
     void TearDown() override
     {
         realview::EndProgram(m_app, m_view);
+        LayoutView::composited = true;
     }
 
     // Starts the program with the answer the desktop gives at start.
@@ -410,13 +430,59 @@ TEST_F(ViewLayoutTest, ThePictureIsNormalWhenTheQueryFailsAtStart)
     // Composition turned off and on: the pop-ups over the video lose and regain their transparency.
     auto *frame = dynamic_cast<CMainFrame *>(m_frame);
     ASSERT_NE(frame, nullptr);
-    QWidget *slider = m_view->GetMediaLibraryPlayerSlider();
+    QWidget *slider = clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>();
     QWidget &fullScreenButton = LayoutReach(*m_view).control(shell::kCtlFullScreen);
     frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 0, 0);
     EXPECT_DOUBLE_EQ(slider->windowOpacity(), 1.0);
     frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 1, 0);
     EXPECT_NEAR(slider->windowOpacity(), 150 / 255.0, 0.01);
     EXPECT_NEAR(fullScreenButton.windowOpacity(), 200 / 255.0, 0.01);
+}
+
+// The pop-ups over the video start see-through only on a desktop that composes windows.
+TEST_F(ViewLayoutTest, ThePopupsOverTheVideoStartSeeThroughOnlyOnAComposedDesktop)
+{
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "composed" : "not composed");
+        LayoutView::composited = composited;
+        start();
+        const std::vector<QWidget *> popups = LayoutReach(*m_view).popupsOverVideo();
+        ASSERT_EQ(popups.size(), 5u);
+        for (std::size_t i = 0; i < popups.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(popups[i], nullptr);
+            const double seeThrough = (i == 0 ? 150 : 200) / 255.0;
+            EXPECT_NEAR(popups[i]->windowOpacity(), composited ? seeThrough : 1.0, 0.01);
+        }
+        realview::EndProgram(m_app, m_view);
+    }
+}
+
+// The stored speed unit reaches the speedometer at start, unless the sensors window is stored
+// collapsed: then the speedometer keeps its own unit, miles per hour.
+TEST_F(ViewLayoutTest, TheSpeedometerStartsInTheStoredUnitUnlessTheSensorsAreCollapsed)
+{
+    const struct
+    {
+        int sensorsHeight;
+        const char *unit;
+    } rows[] = {{102, "KM/H"}, {1, "MPH"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.sensorsHeight);
+        settings_test::writeFile(m_user, QByteArray("Windows Registry Editor Version 5.00\n\n"
+                                                    "[HKEY_CURRENT_USER\\Software\\Clipwright\\View]\n"
+                                                    "\"SpeedDimensions\"=dword:00000000\n"
+                                                    "\"CurSensorsWindowHeight1\"=dword:") +
+                                         QByteArray::number(row.sensorsHeight, 16).rightJustified(8, '0') + "\n");
+        start();
+        std::vector<const controls::CSpeedometerControl *> speedometers;
+        for (const QWidget *child : m_view->GetWidget()->findChildren<QWidget *>())
+            if (const auto *speedometer = dynamic_cast<const controls::CSpeedometerControl *>(child))
+                speedometers.push_back(speedometer);
+        ASSERT_EQ(speedometers.size(), 1u);
+        EXPECT_EQ(speedometers.front()->UnitText(), QLatin1String(row.unit));
+        realview::EndProgram(m_app, m_view);
+    }
 }
 
 // Without art every skinned control keeps the size its picture would give it, and the layout holds.

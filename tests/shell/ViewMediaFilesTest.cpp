@@ -16,6 +16,8 @@
 #include "ViewProbeSupport.h"
 
 #include "common/Text.h"
+#include "common/WindowLookup.h"
+#include "controls/CSkinProjectTab.h"
 #include "timelineedit/CUndoRedoManager.h"
 
 namespace {
@@ -199,7 +201,7 @@ TEST_F(ViewMediaFilesTest, GroupsOfItemsFillTabs)
         item.SetItemId(id);
         addItem(item);
     }
-    const controls::CSkinProjectTab &tabs = *m_view->GetProjectTabs();
+    const controls::CSkinProjectTab &tabs = *clipwright::test::topWindow<controls::CSkinProjectTab>();
     const int before = tabs.GetTabCount();
     const std::vector<int> created = m_view->AddItemsToTimelineTabs({{0}, {1, 0}});
     ASSERT_EQ(created.size(), 2u);

@@ -12,14 +12,18 @@
 #include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/FiltersModule.h"
 #include "components/slider/SliderWidget.h"
+#include "controls/CSkinButton.h"
 #include "controls/CSkinStatic.h"
+#include "controls/ControlIds.h"
 #include "core/CSettingsStore.h"
 #include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
+#include "dialogs/CDialogProgress.h"
 #include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "media/MPEG2Helper.h"
@@ -684,7 +688,9 @@ TEST_F(ViewMediaLibraryTest, TheLinkCameraButtonFollowsOneSelectedTileWhileAPlay
     for (const QString &path : copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"}))
         ASSERT_EQ(add({path}).size(), 1u);
     CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
-    const QWidget *link = m_view->viewControls().m_btnLinkCamera.get();
+    // The button in its place in the view, as the first update binds it.
+    m_view->DoDataExchange();
+    const auto *link = dynamic_cast<const controls::CSkinButton *>(m_view->GetDlgItem(controls::kCtlLinkCamera));
     ASSERT_NE(link, nullptr);
     const auto select = [&](const std::vector<int> &indices) {
         library->ClearSelection(false);
@@ -1188,8 +1194,6 @@ TEST_F(ViewMediaLibraryTest, AnIndexRunThatCannotStartLeavesNothingRunningShownO
     EXPECT_FALSE(m_view->Run().IsRunning());
     EXPECT_FALSE(QFileInfo::exists(job)) << "the job file is deleted";
     EXPECT_FALSE(script.asked().empty()) << "the user is told";
-    if (CDialogProgress *progress = m_view->GetProgressWindow(); progress && progress->GetWidget()) {
-        EXPECT_FALSE(progress->GetWidget()->isVisible());
-    }
+    EXPECT_FALSE(clipwright::test::topWindowShown<CDialogProgress>(m_view->GetWidget()));
     EXPECT_FALSE(m_view->KillTimer(shell::kTimerRunProgress)) << "the run timer is not left running";
 }

@@ -11,10 +11,14 @@
 #include "common/TestEnv.h"
 #include "common/TimeUnits.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/SubtitleOverlay.h"
 #include "components/filters/VideoRenderer.h"
 #include "components/slider/SliderWidget.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinMapTab.h"
+#include "controls/ControlIds.h"
 #include "dialogs/CIndexerWindow.h"
 #include "medialib/MLCThumbnailsItem.h"
 
@@ -44,9 +48,10 @@ class ViewPlaybackFramesDriver
 public:
     static controls::CSkinEditFramesEx &position(CSheartailAppView &view)
     {
-        return *view.viewControls().m_editPosition;
+        return *clipwright::test::dialogControl<controls::CSkinEditFramesEx>(view, controls::kCtlPositionField);
     }
-    static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.viewControls().m_cameraSwitch; }
+    // The camera switch, a window of its own in this view without its first update.
+    static controls::CSkinMapTab *cameraSwitch() { return realview::UnplacedCameraSwitch(); }
     static void refuseSilence(CSheartailAppView &view) { view.panels().sourceLoader.SetSilenceCapableStreams({}); }
     static std::pair<int, int> renderStates(const CSheartailAppView &view) { return view.renderStates(); }
     // The subtitle look of the preferences.
@@ -418,7 +423,9 @@ TEST_F(ViewPlaybackFramesTest, SilenceWarningNamesTheFilesSoundFormat)
 TEST_F(ViewPlaybackFramesTest, ThePlayersInterfaceReachesTheView)
 {
     IPlayerView &asPlayerView = *m_view;
-    controls::CSkinMapTab &cameras = Access::cameraSwitch(*m_view);
+    controls::CSkinMapTab *switchWindow = Access::cameraSwitch();
+    ASSERT_NE(switchWindow, nullptr);
+    controls::CSkinMapTab &cameras = *switchWindow;
     if (cameras.GetTabCount() < 2) {
         cameras.AddTab(457, QString(), -1, -1);
         cameras.AddTab(458, QString(), -1, -1);

@@ -4,13 +4,16 @@
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
+#include "SavedOptions.h"
 #include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/FiltersModule.h"
 #include "components/filters/SubtitleOverlay.h"
 #include "components/slider/SliderWidget.h"
+#include "controls/CSimpleSlider.h"
 #include "editing/OutputFormats.h"
 #include "editing/SourceHelpers.h"
 #include "platform/ui/ModalHook.h"
@@ -115,7 +118,7 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(player->IsInitialized());
     const std::int64_t total = a.m_probe.GetDuration() + b.m_probe.GetDuration();
-    EXPECT_EQ(m_view->GetMediaLibraryPlayerSlider()->GetRange(), total);
+    EXPECT_EQ(clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>()->GetRange(), total);
     const KVN_TimeLine project = readProject();
     ASSERT_EQ(project.groups.at(0).tracks.at(0).clipCount(), 2);
     EXPECT_EQ(project.groups[0].tracks[0].clips[1].src, b.m_path);
@@ -136,7 +139,7 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
     m_view->CreatePreviewPlayer({&a, &b});
     EXPECT_NEAR(static_cast<double>(m_view->GetPreviewMpegPlayer()->GetCurrentPosition()), static_cast<double>(left),
                 0.1 * kSecond);
-    EXPECT_EQ(m_view->GetMediaLibraryPlayerSlider()->GetPos(), left);
+    EXPECT_EQ(clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>()->GetPos(), left);
     m_view->panels().preview.saveTabState();
     m_view->CreatePreviewPlayer({&b});
     EXPECT_EQ(m_view->GetPreviewMpegPlayer()->GetCurrentPosition(), 0);
@@ -330,14 +333,15 @@ TEST_F(ViewPreviewTest, ProjectMarkersAreRestoredWithinTheLength)
 // Turning frame alignment off shows plain time; turning it on again brings back the mode shown.
 TEST_F(ViewPreviewTest, FrameAlignmentSwitchesTheTimeDisplay)
 {
-    ASSERT_EQ(m_view->GetTimeMode(), 1);
+    const QString timeMode = QStringLiteral("SavedTimeMode");
+    ASSERT_EQ(realview::savedOption(*m_view, timeMode), 1);
     prefs::ControlPreferences page = m_view->options();
     page.m_DisableVideoFrameAlignment = 1;
     m_view->SetControlPreferences(page);
-    EXPECT_EQ(m_view->GetTimeMode(), 0);
+    EXPECT_EQ(realview::savedOption(*m_view, timeMode), 0);
     page.m_DisableVideoFrameAlignment = 0;
     m_view->SetControlPreferences(page);
-    EXPECT_EQ(m_view->GetTimeMode(), 1);
+    EXPECT_EQ(realview::savedOption(*m_view, timeMode), 1);
 }
 
 TEST_F(ViewPreviewTest, IndexingBlocksTheChildWindowsAndGivesThemBack)

@@ -11,11 +11,13 @@
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "common/Text.h"
+#include "common/WindowLookup.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
 #include "controls/CSkinProjectTab.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
+#include "dialogs/CDialogStreamSelection.h"
 #include "editing/IJoinManager.h"
 #include "editing/TaskListFiles.h"
 #include "tasks/TaskListIds.h"
@@ -33,6 +35,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -258,7 +265,7 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_TRUE(boxTexts(script).isEmpty()) << boxTexts(script).join(u'|').toStdString();
 
-    const controls::CSkinProjectTab *tabs = m_view->GetProjectTabStrip();
+    const controls::CSkinProjectTab *tabs = clipwright::test::topWindow<controls::CSkinProjectTab>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->GetTabCount(), 2) << "the Player tab and the project's";
     EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(m_view->panels().tabs.tabs().ActiveTabId())).toLower(), q("edit.cwp"));
@@ -402,7 +409,7 @@ TEST_F(ViewProjectsTest, SaveProjectAsksForANameOnceThenWritesWithoutAsking)
     EXPECT_EQ(m_view->OnSaveProject(), 1);
     EXPECT_EQ(script.asked().size(), 1u) << "a default name without a folder asks";
     const int tab = m_view->panels().tabs.tabs().ActiveTabId();
-    const controls::CSkinProjectTab *tabs = m_view->GetProjectTabStrip();
+    const controls::CSkinProjectTab *tabs = clipwright::test::topWindow<controls::CSkinProjectTab>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(tab)).toLower(), q("named.cwp"));
     ASSERT_TRUE(QFile::remove(path));
@@ -684,7 +691,7 @@ TEST_F(ViewProjectsTest, EditingATaskOpensItAtItsFirstClip)
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_EQ(batch.current, 2);
     EXPECT_TRUE(batch.calls.contains(q("menu state")));
-    EXPECT_EQ(m_view->GetOutputFileNameText(), batch.tasks[2].groups[0].output);
+    EXPECT_EQ(m_view->panels().save.GetOutputNaming().fileName, batch.tasks[2].groups[0].output);
     EXPECT_EQ(m_view->control.GetPosition(), kSecond / 2);
 
     // The edit against the current task: the output counts, and so does the subtitle stream the
@@ -698,6 +705,106 @@ TEST_F(ViewProjectsTest, EditingATaskOpensItAtItsFirstClip)
     batch.tasks[2].Assign(built);
     batch.tasks[2].groups[0].output += q("x");
     EXPECT_FALSE(m_view->IsCurrentTaskUnchanged());
+}
+
+// ---- earlier stream choices ----
+
+// The streams chosen for a file with two audio streams (only the second kept, and played) come back
+// on the roads that restore earlier choices, and the edit saves them; an ordinary open, after those
+// roads, gets the defaults: every audio stream kept and the first played.
+TEST_F(ViewProjectsTest, EarlierStreamChoicesComeBackOnTheirRoads)
+{
+    enum class Road { NextFileWithProjectSettings, SavedProject, BatchTask, OrdinaryOpen };
+    const struct
+    {
+        const char *name;
+        Road road;
+        bool restored;
+    } rows[] = {
+        {"next file, project settings applied", Road::NextFileWithProjectSettings, true},
+        {"saved project loaded", Road::SavedProject, true},
+        {"batch task edited", Road::BatchTask, true},
+        {"ordinary open", Road::OrdinaryOpen, false},
+    };
+    const QString fixture = TestEnv::fixture(q("mp4_h264_2aac.mp4"));
+    const auto entryOf = [this](int kind, int index) {
+        const std::vector<StreamMenuItem> &entries = m_view->GetStreamSelection()->GetEntries();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].kind == kind && index-- == 0)
+                return static_cast<int>(i);
+        return -1;
+    };
+    int copies = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeBatch batch;
+        m_view->SetBatchManager(&batch);
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDNO).persistent();
+        if (m_view->IsSourceLoaded()) {
+            ASSERT_TRUE(m_view->OnFileClose());
+        }
+        m_view->options().m_ApplyProjectSettingsOnOpenedFiles = row.road == Road::NextFileWithProjectSettings ? 1 : 0;
+        m_view->options().m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = 0;
+
+        // The library takes files of one layout: each file is a copy of the fixture.
+        const auto copy = [&] {
+            const QString path = m_dir + q("/streams%1.mp4").arg(++copies);
+            EXPECT_TRUE(QFile::copy(fixture, path));
+            return path;
+        };
+        m_view->LoadFile(copy(), false, false);
+        ASSERT_TRUE(m_view->IsSourceLoaded());
+        ASSERT_NE(m_view->GetStreamSelection(), nullptr);
+        ASSERT_EQ(m_view->GetEditingStreams(1), (std::vector<std::int32_t>{0, 1}));
+        // In the stream selection window: the first audio stream is no longer kept, the second plays.
+        m_view->GetStreamSelection()->SetEditCheck(entryOf(1, 0), 0, true);
+        m_view->GetStreamSelection()->TogglePreviewCheck(entryOf(1, 1), true);
+        ASSERT_EQ(m_view->GetEditingStreams(1), std::vector<std::int32_t>{1});
+        ASSERT_EQ(m_view->GetPreviewStreamIndex(1), 1);
+
+        switch (row.road) {
+        case Road::NextFileWithProjectSettings:
+            m_view->LoadFile(copy(), false, false);
+            break;
+        case Road::SavedProject: {
+            const QString project = m_dir + q("/streams.cwp");
+            script.answerFileDialog({project});
+            ASSERT_EQ(m_view->OnSaveProjectAs(), 1);
+            ASSERT_TRUE(m_view->OnFileClose());
+            m_view->LoadFile(project, false, false);
+            break;
+        }
+        case Road::BatchTask: {
+            KVN_TimeLine task;
+            ASSERT_TRUE(m_view->panels().save.BuildBatchTask(task, false, false));
+            batch.tasks.push_back(std::move(task));
+            ASSERT_TRUE(m_view->OnFileClose());
+            m_view->OnTaskListCmd(0, 5);
+            break;
+        }
+        case Road::OrdinaryOpen:
+            ASSERT_TRUE(m_view->OnFileClose());
+            m_view->LoadFile(copy(), false, false);
+            break;
+        }
+        ASSERT_TRUE(m_view->IsSourceLoaded());
+        ASSERT_NE(m_view->GetStreamSelection(), nullptr);
+        const std::vector<StreamMenuItem> &entries = m_view->GetStreamSelection()->GetEntries();
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[static_cast<std::size_t>(entryOf(1, 0))].edit != 0, !row.restored);
+        EXPECT_NE(entries[static_cast<std::size_t>(entryOf(1, 1))].edit, 0);
+        EXPECT_EQ(m_view->GetPreviewStreamIndex(1), row.restored ? 1 : 0);
+        EXPECT_EQ(m_view->GetEditingStreams(0), std::vector<std::int32_t>{0});
+        EXPECT_EQ(m_view->GetPreviewStreamIndex(0), 0);
+        // What the edit saves: the kept audio streams, counted from 1.
+        KVN_TimeLine saved;
+        ASSERT_TRUE(m_view->panels().save.BuildBatchTask(saved, false, false));
+        const KVN_TimeLineTrack &track = saved.groups.at(0).tracks.at(0);
+        EXPECT_EQ(track.audio, row.restored ? 2 : 1);
+        EXPECT_EQ(track.extraAudio, row.restored ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{2});
+        m_view->SetBatchManager(nullptr);
+    }
 }
 
 // ---- backups ----

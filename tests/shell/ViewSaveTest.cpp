@@ -10,11 +10,13 @@
 #include "../common/FakeEngineBase.h"
 #include "../common/NullBatchManager.h"
 #include "../common/TestEnv.h"
+#include "../common/WindowLookup.h"
 
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/CDialogProgress.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
 
@@ -308,7 +310,7 @@ TEST_F(ViewSaveTest, SaveSelectedFragmentUsesTheChosenName)
     KVN_TimeLine job;
     ASSERT_EQ(reader.ReadTimeline(job), S_OK);
     EXPECT_EQ(job.groups.at(0).tracks.at(0).text, 1);
-    EXPECT_EQ(m_view->GetOutputFileNameText(), m_dir + q("chosen.mp4"));
+    EXPECT_EQ(m_view->panels().save.GetOutputNaming().fileName, m_dir + q("chosen.mp4"));
     EXPECT_EQ(m_view->GetOutputFolderShown(), m_dir);
     m_engine->stopTimes(1);
 }
@@ -392,7 +394,7 @@ TEST_F(ViewSaveTest, SaveStartsOneOutput)
     script.answerFileDialog({m_dir + q("whole.mp4")}, 1);
     m_view->SendMessage(WM_COMMAND, 32800);
     ASSERT_EQ(m_engine->starts, 1);
-    EXPECT_EQ(m_view->GetOutputFileNameText(), m_dir + q("whole.mp4"));
+    EXPECT_EQ(m_view->panels().save.GetOutputNaming().fileName, m_dir + q("whole.mp4"));
     CTimelinesXml reader;
     ASSERT_EQ(reader.LoadString(m_engine->jobText), S_OK);
     KVN_TimeLine job;
@@ -403,7 +405,9 @@ TEST_F(ViewSaveTest, SaveStartsOneOutput)
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(std::make_pair(clips[0].start, clips[0].stop), std::make_pair(std::int64_t{0}, 3 * kSecond));
     EXPECT_EQ(std::make_pair(clips[1].start, clips[1].stop), std::make_pair(6 * kSecond, 8 * kSecond));
-    EXPECT_EQ(m_view->GetProgressWindow()->GetOperation(), 3);
+    const CDialogProgress *progress = clipwright::test::topWindow<CDialogProgress>(m_view->GetWidget());
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetOperation(), 3);
     EXPECT_EQ(m_engine->dataStreamSets, 1) << "the engine is told about the data stream";
 
     m_engine->stopTimes(1);
@@ -446,8 +450,9 @@ TEST_F(ViewSaveTest, TrayIconDuringARun)
     EXPECT_EQ(m_view->GetTrayIcon()->Tip(), q("Clipwright"));
     m_view->GetWidget()->hide();
     m_view->SendMessage(WM_TIMER, shell::kTimerRunProgress);
-    ASSERT_NE(m_view->GetProgressWindow(), nullptr);
-    EXPECT_EQ(m_view->GetTrayIcon()->Tip(), m_view->GetProgressWindow()->GetProgressSummary().left(128));
+    const CDialogProgress *progress = clipwright::test::topWindow<CDialogProgress>(m_view->GetWidget());
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(m_view->GetTrayIcon()->Tip(), progress->GetProgressSummary().left(128));
     EXPECT_FALSE(m_view->GetTrayIcon()->Tip().isEmpty());
     m_view->SendMessage(WM_COMMAND, shell::kCmdShowProgress);
     EXPECT_EQ(m_view->GetTrayIcon()->Tip(), q("Clipwright"));

@@ -17,11 +17,15 @@
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "components/thumbnails/ThumbNailModule.h"
 #include "controls/CSkinStatic.h"
+#include "controls/CSkinMapTab.h"
+#include "controls/CSkinProjectTab.h"
+#include "controls/ControlIds.h"
 #include "core/AppLogFolder.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -87,18 +91,24 @@ public:
     void bindControls() { v.DoDataExchange(); }
     void ensurePlayerTab() { v.panels().tabs.ensurePlayerTab(); }
     // The camera switch with its front and rear tabs, as the first update makes it.
-    void makeCameraSwitch()
+    static void makeCameraSwitch()
     {
-        v.viewControls().m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
-        v.viewControls().m_cameraSwitch->AddTab(457, QString(), -1, -1);
-        v.viewControls().m_cameraSwitch->AddTab(458, QString(), -1, -1);
+        controls::CSkinMapTab *made = realview::UnplacedCameraSwitch();
+        ASSERT_NE(made, nullptr);
+        made->Create(QRect(0, 0, 10, 10), controls::kCtlCameraSwitch);
+        made->AddTab(457, QString(), -1, -1);
+        made->AddTab(458, QString(), -1, -1);
+    }
+    static bool cameraSwitchShown()
+    {
+        const controls::CSkinMapTab *shown = realview::UnplacedCameraSwitch();
+        return shown && shown->isVisible();
     }
     QString playerTabText() const
     {
-        return v.viewControls().m_projectTabs
-                   ? v.viewControls().m_projectTabs->GetTabText(
-                         v.viewControls().m_projectTabs->FindTabById(v.panels().tabs.tabs().PlayerTabId()))
-                   : QString();
+        const controls::CSkinProjectTab *tabs =
+            clipwright::test::dialogControl<controls::CSkinProjectTab>(v, controls::kCtlProjectTabs);
+        return tabs ? tabs->GetTabText(tabs->FindTabById(v.panels().tabs.tabs().PlayerTabId())) : QString();
     }
     void setPreviewItem(std::int32_t id) { v.panels().preview.SetItemId(id); }
     void setScreenshotOptions(const QString &folder, const QString &mask, bool showMessage)
@@ -486,12 +496,12 @@ TEST_F(ViewSourceSwitchTest, TheCameraSwitchShowsForAnEditedProjectOfTwoGroups)
         ASSERT_TRUE(SUCCEEDED(writer.Save(project, root, nullptr, true)));
     };
     m_view->UpdateCameraSwitchButtons();
-    EXPECT_FALSE(m_view->IsCameraSwitchVisible()) << "one group: one camera";
+    EXPECT_FALSE(access.cameraSwitchShown()) << "one group: one camera";
     writeGroups(2);
     m_view->UpdateCameraSwitchButtons();
-    EXPECT_TRUE(m_view->IsCameraSwitchVisible());
+    EXPECT_TRUE(access.cameraSwitchShown());
     m_view->CloseCurrentSource();
-    EXPECT_FALSE(m_view->IsCameraSwitchVisible()) << "nothing plays";
+    EXPECT_FALSE(access.cameraSwitchShown()) << "nothing plays";
 }
 
 // The tasks of a job file in order, as the engine reads them.

@@ -13,8 +13,14 @@
 #include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 #include "RealViewSupport.h"
+#include "SavedOptions.h"
 #include "SliderViewSupport.h"
+#include "controls/CSimpleSlider.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/ControlIds.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "dialogs/CDlgSmallWnd.h"
@@ -56,10 +62,19 @@ public:
     void setPlayCutOut(bool on) { v.options().m_PlayIntervalsMarkedAsCutOut = on ? 1 : 0; }
     HRESULT attachRun() { return v.Run().Attach(); }
     controls::CSkinButton *button(int id) const { return dynamic_cast<controls::CSkinButton *>(v.GetDlgItem(id)); }
-    controls::CSkinButton *mute() const { return v.viewControls().m_btnMute.get(); }
-    controls::CSimpleSlider *volumeSlider() const { return v.viewControls().m_volumeSlider.get(); }
-    controls::CSkinEditFramesEx *positionField() const { return v.viewControls().m_editPosition.get(); }
-    controls::CSkinEditFramesEx *beginField() const { return v.viewControls().m_editBegin.get(); }
+    controls::CSkinButton *mute() const { return button(controls::kCtlMute); }
+    controls::CSimpleSlider *volumeSlider() const
+    {
+        return clipwright::test::placedOrOwnWindow<controls::CSimpleSlider>(v);
+    }
+    controls::CSkinEditFramesEx *positionField() const
+    {
+        return clipwright::test::dialogControl<controls::CSkinEditFramesEx>(v, controls::kCtlPositionField);
+    }
+    controls::CSkinEditFramesEx *beginField() const
+    {
+        return clipwright::test::dialogControl<controls::CSkinEditFramesEx>(v, controls::kCtlBeginField);
+    }
     QWidget *widget(int id) const { return v.GetDlgItem(id); }
     void bindControls() { v.DoDataExchange(); }
     std::int32_t addItem(const QString &path) { return realview::addProbedItem(v, path); }
@@ -811,7 +826,7 @@ TEST_F(ViewStateTest, MuteAndVolume)
         }
         EXPECT_EQ(m_view->panels().playback.isMuted(), row.muted);
         EXPECT_EQ(access.volumeSlider()->GetPos(), row.position);
-        EXPECT_EQ(m_view->GetVolume(), row.position);
+        EXPECT_EQ(realview::savedOption(*m_view, q("VolumeMute")), row.position);
         EXPECT_EQ(access.mute()->GetTooltipText(), row.muted ? q("Unmute") : q("Mute"));
     }
 }
@@ -832,9 +847,11 @@ TEST_F(ViewStateTest, PreviewSliderThreshold)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.position);
         access.positionField()->SetTime(12'340'000, true);
-        m_view->GetMediaLibraryPlayerSlider()->SetPos(row.position);
-        m_view->SendMessage(WM_HSCROLL, MAKEWPARAM(5, 0),
-                            static_cast<LPARAM>(m_view->GetMediaLibraryPlayerSlider()->GetSafeHwnd().value()));
+        clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>()->SetPos(row.position);
+        m_view->SendMessage(
+            WM_HSCROLL, MAKEWPARAM(5, 0),
+            static_cast<LPARAM>(
+                clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>()->GetSafeHwnd().value()));
         EXPECT_EQ(access.positionField()->GetTime(), row.seeks ? row.position : 12'340'000);
     }
     m_view->DestroyPreviewPlayer();

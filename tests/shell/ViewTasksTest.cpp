@@ -199,11 +199,11 @@ TEST_F(ViewTasksTest, BatchTaskNeedsASourceANameAndAFragment)
     loadSource(kTwoKept);
     EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, true, true)) << "name cancelled";
     EXPECT_EQ(m_view->nameAsked, 1);
-    EXPECT_TRUE(m_view->GetOutputFileNameText().isEmpty());
+    EXPECT_TRUE(m_view->panels().save.GetOutputNaming().fileName.isEmpty());
 
     m_view->chosenName = q("/out/task.mp4");
     ASSERT_TRUE(m_view->panels().save.BuildBatchTask(task, true, true));
-    EXPECT_EQ(m_view->GetOutputFileNameText(), q("/out/task.mp4"));
+    EXPECT_EQ(m_view->panels().save.GetOutputNaming().fileName, q("/out/task.mp4"));
     ASSERT_EQ(task.groupCount(), 1);
     EXPECT_EQ(task.groups[0].output, q("/out/task.mp4"));
     EXPECT_EQ(task.groups[0].tracks[0].clipCount(), 2);

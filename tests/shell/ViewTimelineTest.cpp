@@ -8,6 +8,9 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "components/slider/SliderWidget.h"
+#include "controls/CSimpleSlider.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/ControlIds.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
@@ -23,6 +26,7 @@
 
 #include "SliderViewSupport.h"
 #include "common/TimeUnits.h"
+#include "common/WindowLookup.h"
 #include "shell/EditingTabs.h"
 
 #include <QApplication>
@@ -52,11 +56,11 @@ public:
     }
     static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view)
     {
-        return view.viewControls().m_editPosition.get();
+        return clipwright::test::dialogControl<controls::CSkinEditFramesEx>(view, controls::kCtlPositionField);
     }
     static controls::CFixedTicksSlider *zoomSlider(CSheartailAppView &view)
     {
-        return view.viewControls().m_scaleSlider.get();
+        return clipwright::test::placedOrOwnWindow<controls::CFixedTicksSlider>(view);
     }
 };
 

@@ -293,16 +293,8 @@ TEST_F(ViewVideoWindowsTest, PlayersRenderIntoTheChosenWindow)
     EXPECT_EQ(editing.bound[0].first, main);
 }
 
-TEST_F(ViewVideoWindowsTest, DragHalfAndMinimumHeight)
+TEST_F(ViewVideoWindowsTest, MinimumHeight)
 {
-    QWidget *view = m_view->GetWidget();
-    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
-    const int w = view->width(), h = view->height();
-    EXPECT_EQ(m_view->GetDragOverHalfAt(origin + QPoint(w / 2 - 1, h / 2)), 0);
-    EXPECT_EQ(m_view->GetDragOverHalfAt(origin + QPoint(w / 2, 0)), 1);
-    EXPECT_EQ(m_view->GetDragOverHalfAt(origin + QPoint(w, h / 2)), -1);
-    EXPECT_EQ(m_view->GetDragOverHalfAt(origin - QPoint(1, 0)), -1);
-
     const int normal = m_view->GetMinimumViewHeight();
     EXPECT_GE(normal, 558);
     EXPECT_EQ(m_view->GetLayoutUnit(), 1);

@@ -61,6 +61,15 @@ enum SelectionState : std::int32_t { SelectionNone = 0, SelectionMarkers = 1, Se
 // SetMarkersType: what new marker pairs mark.
 enum MarkersType : std::int32_t { MarkersCut = 0, MarkersKeep = 1 };
 
+// Event 7: the element under the pointer.
+enum PointerElement : std::int32_t {
+    ElementOutside = -1,
+    ElementCursor = 0,
+    ElementMarker = 1,
+    ElementInterval = 2,
+    ElementOther = 3
+};
+
 } // namespace slider
 
 // One interval (31 GetInterval, 23 GetSelectedInterval): interval i lies between markers i and i+1.

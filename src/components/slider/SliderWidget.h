@@ -37,7 +37,13 @@ public:
     void SetHost(ISliderHost *host) { m_host = host; }
     SliderModel &Model() { return m_model; }
     // Element codes of event 7.
-    enum Element : std::int32_t { kOutside = -1, kCursor = 0, kMarker = 1, kInterval = 2, kOther = 3 };
+    enum Element : std::int32_t {
+        kOutside = ElementOutside,
+        kCursor = ElementCursor,
+        kMarker = ElementMarker,
+        kInterval = ElementInterval,
+        kOther = ElementOther
+    };
     // The element under a client point.
     std::int32_t ElementAt(QPoint point) const;
     // Rows of the layout in client coordinates (empty when hidden).

@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+class MediaLibraryItemInfo;
+class QString;
+
 namespace shell {
 
 // What the projects panel asks of the media library: the files a project or task brings and the
@@ -14,6 +17,9 @@ class IProjectLibrary
 {
 public:
     virtual bool IsEmpty() const = 0;
+    virtual const MediaLibraryItemInfo *FindByPath(const QString &path) const = 0;
+    // The first (which 1) or second (which 2) camera's file of a two-camera item; null without one.
+    virtual const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const = 0;
     virtual void Clear() = 0;
     // The ids of the items that got a tile.
     virtual std::vector<std::int32_t> AppendFiles(const MediaFileEntries &entries, bool addToRecentFiles) = 0;

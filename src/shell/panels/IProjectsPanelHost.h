@@ -60,6 +60,15 @@ public:
     // ---- the batch manager ----
     virtual editing::IBatchManager *GetBatchManager() const = 0;
 
+    // ---- the stream selection ----
+    // The timeline whose stream choices the stream selections built from now on start from, in
+    // its slot (kAppliedTimeline or kOpenedTask); null gives the slot up. Answers what it held.
+    static constexpr int kAppliedTimeline = 0;
+    static constexpr int kOpenedTask = 1;
+    virtual const KVN_TimeLine *RestoreStreamChoicesOf(int slot, const KVN_TimeLine *timeline) = 0;
+    // The stream selection made anew for the library's item with the most streams.
+    virtual void RebuildStreamSelection() = 0;
+
 protected:
     ~IProjectsPanelHost() = default;
 };

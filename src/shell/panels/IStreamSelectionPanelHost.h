@@ -1,5 +1,6 @@
 #pragma once
 
+class MediaLibraryItemInfo;
 class QWidget;
 
 namespace shell {
@@ -12,6 +13,8 @@ public:
     virtual QWidget *GetViewWidget() const = 0;
     // The Stream Selection command enabled while a selection exists, greyed without one.
     virtual void EnableStreamSelectionCommand(bool enabled) = 0;
+    // The first (which 1) or second (which 2) camera's file of a two-camera item; null without one.
+    virtual const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const = 0;
 
 protected:
     ~IStreamSelectionPanelHost() = default;

@@ -637,9 +637,13 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
         progress->SetPercent(0);
     }
     std::vector<std::pair<MediaFileEntry, PreparedFile>> prepared;
-    std::thread worker([this, &entries, &done, &libraryFirst, indexMpa, &prepared, window = progress.get()] {
-        // CAM1 files first; a file whose other camera's file is already listed is left to it.
+    // The second camera's files of pairs whose first camera's file is listed, by that file's path.
+    std::vector<std::pair<QString, PreparedFile>> twins;
+    std::thread worker([this, &entries, &done, &libraryFirst, indexMpa, &prepared, &twins, window = progress.get()] {
+        // CAM1 files first; a file whose other camera's file is already listed is left to it, and
+        // becomes its partner.
         MediaFileEntries ordered;
+        std::vector<std::pair<QString, MediaFileEntry>> skipped;
         for (const MediaFileEntry &entry : entries)
             if (entry.path.contains(QLatin1String("CAM1")))
                 ordered.push_back(entry);
@@ -648,12 +652,13 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
                 continue;
             QString other;
             GetOtherCameraFileName(entry.path, other);
-            const bool paired =
-                !other.isEmpty() && std::any_of(ordered.begin(), ordered.end(), [&](const MediaFileEntry &e) {
-                    return e.path.compare(other, Qt::CaseInsensitive) == 0;
-                });
-            if (!paired)
+            const auto first = std::find_if(ordered.begin(), ordered.end(), [&](const MediaFileEntry &e) {
+                return !other.isEmpty() && e.path.compare(other, Qt::CaseInsensitive) == 0;
+            });
+            if (first == ordered.end())
                 ordered.push_back(entry);
+            else
+                skipped.emplace_back(first->path, entry);
         }
         const int count = static_cast<int>(ordered.size());
         for (int i = 0; i < count && !(window && window->IsCancelled()); ++i) {
@@ -666,6 +671,15 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
             prepared.emplace_back(entry, prepareFile(entry, libraryFirst ? &*libraryFirst : nullptr, indexMpa));
             if (!libraryFirst && prepared.back().second.outcome == PreparedFile::kAdded)
                 libraryFirst = prepared.back().second.item.m_probe;
+        }
+        for (const auto &[firstPath, entry] : skipped) {
+            if (window && window->IsCancelled())
+                break;
+            const bool firstAdded = std::any_of(prepared.begin(), prepared.end(), [&](const auto &file) {
+                return file.first.path == firstPath && file.second.outcome == PreparedFile::kAdded;
+            });
+            if (firstAdded)
+                twins.emplace_back(firstPath, prepareFile(entry, libraryFirst ? &*libraryFirst : nullptr, indexMpa));
         }
         if (window)
             window->SetStopped(1);
@@ -691,7 +705,21 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
         case PreparedFile::kAdded: {
             file.item.SetItemId(GetFreeId());
             m_idsToSelect.insert(file.item.GetItemId());
-            m_items.push_back(std::move(file.item));
+            const std::int32_t first = m_items.push_back(std::move(file.item)).GetItemId();
+            // The other camera's file goes just before it, as a linked second camera file does,
+            // linked both ways and without a tile of its own.
+            const auto twin = std::find_if(twins.begin(), twins.end(), [&](const auto &other) {
+                return other.first == entry.path && other.second.outcome == PreparedFile::kAdded;
+            });
+            if (twin != twins.end()) {
+                twin->second.item.SetItemId(GetFreeId());
+                twin->second.item.m_flag = 0;
+                const std::int32_t second =
+                    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(m_items.size() - 1), twin->second.item)
+                        ->GetItemId();
+                twins.erase(twin);
+                PairCameras(first, second);
+            }
             break;
         }
         case PreparedFile::kUnmatched:

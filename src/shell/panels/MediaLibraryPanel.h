@@ -67,7 +67,7 @@ public:
     // Stops the library's work and deletes every item.
     void Clear() override;
     // The first (1) or second (2) camera's file of a two-camera item; null when it is none.
-    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const;
+    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const override;
     // The pairing by file names alone, for an item known to be a two-camera one.
     static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
     // The media type of the first GPS data stream of a listed file the timeline's clips use.

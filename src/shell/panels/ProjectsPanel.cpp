@@ -12,6 +12,7 @@
 #include "shell/panels/IProjectTabs.h"
 #include "shell/panels/IProjectsPanelHost.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/TaskClipsOnTimeline.h"
 
 #include "components/slider/SliderApi.h"
 #include "contracts/EditEngineApi.h"
@@ -28,6 +29,7 @@
 #include "editing/MissingSources.h"
 #include "editing/SourcePreparation.h"
 #include "editing/TaskListFiles.h"
+#include "medialib/MediaLibraryItemInfo.h"
 #include "tasks/TaskListIds.h"
 #include "timeline/CLegacyTimelineXml.h"
 #include "timeline/CTimelinesXml.h"
@@ -52,7 +54,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,13 @@ void projectBox(QWidget *owner, const QString &text)
 void projectBox(QWidget *owner, const char *key, const char *defaultText)
 {
     projectBox(owner, GetLocalizedString(key, defaultText));
+}
+
+// Until the answer goes, the stream selections built start from the timeline's stream choices.
+auto restoringStreamChoicesOf(IProjectsPanelHost &host, int slot, const KVN_TimeLine &timeline)
+{
+    const KVN_TimeLine *previous = host.RestoreStreamChoicesOf(slot, &timeline);
+    return qScopeGuard([&host, slot, previous] { (void)host.RestoreStreamChoicesOf(slot, previous); });
 }
 
 // Names the file the user chose.
@@ -93,128 +101,6 @@ constexpr UINT kFileDialogFlags = 0x801006;
 constexpr double kZoomTolerance = 0.001;
 // Marker flags of a kept interval that the next marker closes.
 constexpr std::uint32_t kKeptIntervalFlags = 2;
-
-// A clip's times as the engine cuts them: a stop of 0 or less (0 to 0 included, the whole file)
-// runs to the file's end, a start below 0 is the file's start; a clip timed in positions is the
-// whole file unless it stops at the beginning. The file's end reads as the largest time.
-KVN_TimeLineClip asTheEngineCuts(KVN_TimeLineClip clip)
-{
-    constexpr std::int64_t kFileEnd = std::numeric_limits<std::int64_t>::max();
-    if (clip.timeFormat == timeline::TimeUnit::Position) {
-        clip.stop = clip.stop == timeline::Position::Begin ? 0 : kFileEnd;
-        clip.start = 0;
-    } else {
-        clip.start = std::max<std::int64_t>(0, clip.start);
-        if (clip.stop <= 0)
-            clip.stop = kFileEnd;
-    }
-    return clip;
-}
-
-// For each clip (as the engine cuts it), the file on the control's timeline that holds it: the
-// files taken in the clips' order, so a file met twice takes its clips in turn; files.size() for
-// a clip of a file the timeline does not hold.
-std::vector<std::size_t> holdingFiles(const std::vector<KVN_TimeLineClip> &files,
-                                      const std::vector<KVN_TimeLineClip> &clips)
-{
-    const auto holds = [](const KVN_TimeLineClip &file, const KVN_TimeLineClip &clip) {
-        return file.src == clip.src && clip.start < file.stop && clip.stop > file.start;
-    };
-    const auto find = [&files, &holds](const KVN_TimeLineClip &clip, std::size_t first) {
-        std::size_t file = first;
-        while (file < files.size() && !holds(files[file], clip))
-            ++file;
-        return file;
-    };
-    std::vector<std::size_t> holding;
-    std::size_t from = 0;
-    for (const KVN_TimeLineClip &clip : clips) {
-        std::size_t file = find(clip, from);
-        if (file == files.size())
-            file = find(clip, 0);
-        if (file != files.size())
-            from = file;
-        holding.push_back(file);
-    }
-    return holding;
-}
-
-// The files on the control's timeline, in order; empty without any.
-std::vector<KVN_TimeLineClip> timelineFiles(ISliderControl &control)
-{
-    KVN_TimeLine full;
-    if (FAILED(control.GetTimeline(full)) || full.groups.empty() || full.groups[0].tracks.empty())
-        return {};
-    return full.groups[0].tracks[0].clips;
-}
-
-// The clips of a task whose times leave the file's start or end open get the times of the file
-// on the control's timeline that holds them, as an edit of that file builds its clips.
-void closeOpenClipTimes(ISliderControl &control, KVN_TimeLine &task)
-{
-    const std::vector<KVN_TimeLineClip> files = timelineFiles(control);
-    for (KVN_TimeLineGroup &group : task.groups)
-        for (KVN_TimeLineTrack &track : group.tracks) {
-            std::vector<KVN_TimeLineClip> cut;
-            for (const KVN_TimeLineClip &clip : track.clips)
-                cut.push_back(asTheEngineCuts(clip));
-            const std::vector<std::size_t> holding = holdingFiles(files, cut);
-            for (std::size_t i = 0; i < track.clips.size(); ++i) {
-                KVN_TimeLineClip &clip = track.clips[i];
-                const bool open = clip.timeFormat == timeline::TimeUnit::Position || clip.start < 0 || clip.stop <= 0;
-                if (!open || holding[i] == files.size())
-                    continue;
-                const KVN_TimeLineClip &held = files[holding[i]];
-                clip.start = std::max(cut[i].start, held.start);
-                clip.stop = std::min(cut[i].stop, held.stop);
-                clip.timeFormat = timeline::TimeUnit::Units100ns;
-            }
-        }
-}
-
-// The kept clips of a task's first track as markers on the control's timeline: each clip's start
-// and stop on its source placed within the file on the timeline that holds them, as kept
-// fragments in time order.
-std::vector<KVN_TimeLineMarker> clipsAsKeptMarkers(ISliderControl &control, const KVN_TimeLine &task)
-{
-    std::vector<KVN_TimeLineMarker> markers;
-    const std::vector<KVN_TimeLineClip> files = timelineFiles(control);
-    if (task.groups.empty() || task.groups[0].tracks.empty() || files.empty())
-        return markers;
-    std::vector<KVN_TimeLineClip> clips;
-    for (const KVN_TimeLineClip &clip : task.groups[0].tracks[0].clips)
-        clips.push_back(asTheEngineCuts(clip));
-    const std::vector<std::size_t> holding = holdingFiles(files, clips);
-    std::vector<std::pair<std::int64_t, std::int64_t>> kept;
-    for (std::size_t i = 0; i < clips.size(); ++i) {
-        // A clip of a file the timeline does not hold has no place on it.
-        if (holding[i] == files.size())
-            continue;
-        const KVN_TimeLineClip &clip = clips[i];
-        const KVN_TimeLineClip &held = files[holding[i]];
-        const std::int64_t offset = control.GetClipStartTime(static_cast<std::int32_t>(holding[i]));
-        kept.emplace_back(offset + std::max(clip.start, held.start) - held.start,
-                          offset + std::min(clip.stop, held.stop) - held.start);
-    }
-    std::sort(kept.begin(), kept.end());
-    for (const auto &[start, stop] : kept) {
-        if (!markers.empty() && markers.back().time > start) {
-            // Overlapping clips make one fragment.
-            if (stop > markers.back().time)
-                markers.back().time = stop;
-            continue;
-        }
-        if (!markers.empty() && markers.back().time == start)
-            markers.back().flags = kKeptIntervalFlags;
-        else
-            markers.push_back({start, kKeptIntervalFlags, 0});
-        markers.push_back({stop, 0, 0});
-    }
-    // The timeline starts with a cut-out part when the first fragment starts later.
-    if (!markers.empty() && markers.front().time > 0)
-        markers.insert(markers.begin(), KVN_TimeLineMarker{0, 0, 0});
-    return markers;
-}
 
 // The text of a timelines document as a tab keeps it: UTF-16LE after its mark, else 8-bit text.
 QString readDocumentText(const QString &path)
@@ -365,6 +251,8 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
     if (!ResolveMissingSources(&timeline, m_host.GetWidget()))
         return E_FAIL;
     (void)m_tabs.GetTempProjectPath();
+    // The project tab's stream selection starts from the project's stream choices.
+    const auto restoring = restoringStreamChoicesOf(m_host, IProjectsPanelHost::kAppliedTimeline, timeline);
 
     // Read and accepted: only now the edited work gives way.
     m_host.DiscardReplacedProject();
@@ -449,6 +337,7 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
     const std::unique_ptr<KVN_TimeLine> unmarkedTask = std::move(m_unmarkedTask);
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
         return;
+    const auto restoring = restoringStreamChoicesOf(m_host, IProjectsPanelHost::kAppliedTimeline, timeline);
     KVN_TimeLines root;
     root.version = 2;
     root.SetCount(1);
@@ -462,12 +351,24 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
         std::vector<std::pair<QString, QString>> pairs;
         for (const KVN_TimeLineFileEntry &entry : files->entries)
             pairs.emplace_back(entry.src, entry.index);
-        for (KVN_TimeLineGroup &group : copy.groups) {
+        for (std::size_t g = 0; g < copy.groups.size(); ++g) {
+            KVN_TimeLineGroup &group = copy.groups[g];
             if (group.tracks.empty())
                 continue;
             std::vector<KVN_TimeLineClip> &clips = group.tracks[0].clips;
             clips.clear();
             (void)m_output.AreFilesInMediaLibrary(clips, pairs);
+            // The list names the edited camera's files; a two-camera project's first group takes
+            // the first camera's file of each and its second group the second camera's.
+            if (copy.groups.size() >= 2 && g < 2)
+                for (KVN_TimeLineClip &clip : clips)
+                    if (const MediaLibraryItemInfo *item = m_library.FindByPath(clip.src))
+                        if (const MediaLibraryItemInfo *camera =
+                                m_library.FindCameraPairItem(*item, static_cast<int>(g) + 1)) {
+                            clip.src = camera->m_path;
+                            clip.index = camera->GetIndexPath();
+                            clip.stop = camera->m_probe.GetDuration();
+                        }
             for (KVN_TimeLineClip &clip : clips)
                 if (!clip.index.isEmpty() && !CanOpenFileForReading(clip.index))
                     clip.index.clear();
@@ -1019,6 +920,7 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
 {
     if (task.groups.empty() || task.groups[0].tracks.empty())
         return false;
+    const auto restoring = restoringStreamChoicesOf(m_host, IProjectsPanelHost::kOpenedTask, task);
     const KVN_TimeLineTrack &firstTrack = task.groups[0].tracks[0];
     const KVN_TimeLineClip *first = firstTrack.clips.empty() ? nullptr : &firstTrack.clips[0];
     const QString source = first ? first->src : QString();
@@ -1042,6 +944,8 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
     } else {
         added = m_library.AppendFiles({{source, index, 2, true}}, false);
     }
+    // The task's files get their stream selection, starting from the task's stream choices.
+    m_host.RebuildStreamSelection();
     std::vector<int> required;
     if (!added.empty())
         required = m_library.RequiredIndexationItems();
@@ -1171,17 +1075,7 @@ bool ProjectsPanel::IsCurrentTaskUnchanged()
     KVN_TimeLine current;
     if (!batch->GetTask(batch->GetCurrentTaskIndex(), current))
         return false;
-    // A list's clip may leave its file's start or end open, where the edit names the file's.
-    if (ISliderControl *control = m_steps.TimelineControl())
-        closeOpenClipTimes(*control, current);
-    // A task read from a list has its tracks completed (each clip with the streams, flags and
-    // accuracy it takes from its track): both are compared in that form, so a clip that leaves
-    // its subtitle stream open compares its track's.
-    for (KVN_TimeLine *timeline : {&built, &current})
-        for (KVN_TimeLineGroup &group : timeline->groups)
-            for (KVN_TimeLineTrack &track : group.tracks)
-                track.CompleteAsRead();
-    return current.IsEqual(built);
+    return isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(current), std::move(built));
 }
 
 // ---- backups and recovery ----

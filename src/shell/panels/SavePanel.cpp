@@ -10,6 +10,7 @@
 #include "shell/panels/ISaveSteps.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/TaskClipsOnTimeline.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSkinButton.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace shell {
 
@@ -386,6 +388,8 @@ QString SavePanel::BuildJobText(KVN_TimeLines &root)
     settings.probe = &m_source.Source().probe;
     settings.engine = m_runs.EngineConfig();
     settings.gpsMediaType = dataStreamMediaType(root);
+    if (m_source.Source().probe.GetFileType() == kTimelineSourceType)
+        settings.projectPath = m_source.Source().path;
     QString error;
     const QString job = editing::BuildJobText(root, settings, m_jobHost, &error);
     if (job.isEmpty() && !error.isEmpty())
@@ -731,13 +735,7 @@ int SavePanel::ChangedEditOriginRow()
     KVN_TimeLine built;
     if (!BuildBatchTask(built, false, false))
         return -1;
-    // A task read from a list has its tracks completed (each clip with the streams, flags and
-    // accuracy it takes from its track): both are compared in that form.
-    for (KVN_TimeLine *timeline : {&built, &listed})
-        for (KVN_TimeLineGroup &group : timeline->groups)
-            for (KVN_TimeLineTrack &track : group.tracks)
-                track.CompleteAsRead();
-    return built.IsEqual(listed) ? -1 : row;
+    return isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(listed), std::move(built)) ? -1 : row;
 }
 
 void SavePanel::OnSaveMenuCommand(UINT id)

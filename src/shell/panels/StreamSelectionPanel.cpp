@@ -177,8 +177,16 @@ void StreamSelectionPanel::Build(const MediaLibraryItemInfo &item, bool show, bo
     if (probe.GetFileType() == media::FileType::Unknown)
         return;
     const MediaLibraryItemInfo *partner = probe.HasSecondCameraFile() ? item.m_partner : nullptr;
+    editing::CameraProbes cameras;
+    if (partner) {
+        const MediaLibraryItemInfo *first = m_host.FindCameraPairItem(item, 1);
+        const MediaLibraryItemInfo *second = m_host.FindCameraPairItem(item, 2);
+        // A pair whose names tell no camera keeps the item's own order.
+        cameras.first = first && second ? &first->m_probe : &probe;
+        cameras.second = first && second ? &second->m_probe : &partner->m_probe;
+    }
     StreamSelectionItem record;
-    record.entries = editing::BuildStreamEntries(probe, partner ? &partner->m_probe : nullptr, m_streamMarks);
+    record.entries = editing::BuildStreamEntries(probe, partner ? &cameras : nullptr, m_streamMarks);
     const bool restoring = m_streamMarks.captured || m_streamMarks.timelines[0] || m_streamMarks.timelines[1];
     record.editPreset = restoring;
     record.previewPreset = restoring;

@@ -93,6 +93,7 @@ public:
     // Earlier choices the next selection starts from; its edit and preview defaults are then not
     // applied. Empty sources leave the defaults.
     void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks) { m_streamMarks = marks; }
+    const editing::StreamMarkSources &StreamChoicesToRestore() const { return m_streamMarks; }
 
     // Held while the dialog's handler or modal loop is on the stack: a dialog closed meanwhile is
     // only retired, and goes from the event loop once nothing uses it.

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QWidget>
+
+// The program's own windows and controls as the window system and the dialogs list them, for the
+// suites that look at what the program shows rather than ask the object that made it. GUI thread.
+
+namespace clipwright::test {
+
+// The top-level window whose window object is a T and, when `owner` is given, that `owner` owns; null
+// while none is made.
+template <class T>
+T *topWindow(const QWidget *owner = nullptr)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *window = dynamic_cast<T *>(platform::ui::Window::FromWidget(w));
+        if (window && window->GetWidget() == w && (!owner || w->parentWidget() == owner))
+            return window;
+    }
+    return nullptr;
+}
+
+// Whether that window is made and shows.
+template <class T>
+bool topWindowShown(const QWidget *owner = nullptr)
+{
+    const T *window = topWindow<T>(owner);
+    return window && window->GetWidget()->isVisible();
+}
+
+// The control of `dialog` with dialog id `id`, as the T it is; null when it has none of that type.
+template <class T>
+T *dialogControl(const platform::ui::Dialog &dialog, int id)
+{
+    return dynamic_cast<T *>(dialog.GetDlgItem(id));
+}
+
+// The one control of `window` that is a T, for the controls that carry no id of their own; null when it
+// has none, or several.
+template <class T>
+T *onlyControl(const platform::ui::Window &window)
+{
+    T *found = nullptr;
+    if (const QWidget *root = window.GetWidget()) {
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if (auto *control = dynamic_cast<T *>(w)) {
+                if (found)
+                    return nullptr;
+                found = control;
+            }
+        }
+    }
+    return found;
+}
+
+// The one control of `window` that is a T or, while it is still a window of its own (a view's controls
+// before its first update places them), the top-level window that is one.
+template <class T>
+T *placedOrOwnWindow(const platform::ui::Window &window)
+{
+    if (T *control = onlyControl<T>(window))
+        return control;
+    return topWindow<T>();
+}
+
+} // namespace clipwright::test
