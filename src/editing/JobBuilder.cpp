@@ -316,6 +316,16 @@ QString WriteJobFile(const KVN_TimeLines &root, QString *errorText)
 
 namespace editing {
 
+void SplitTwoCameraTask(KVN_TimeLines &root, std::size_t index, const QString &projectPath, const QString &secondOutput,
+                        const KVN_TimeLine &project, const FindMediaFile &find)
+{
+    if (index >= root.timelines.size() || root.timelines[index].groups.empty() || project.groups.empty())
+        return;
+    // Each camera's task is cut at the same timeline times from its own group's files.
+    placeClipsOnTimeline(root.timelines[index].groups[0], projectPath, GetGroupClips(project.groups[0], find));
+    AddSecondCameraTask(root, index, secondOutput, project, find);
+}
+
 QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost &host, QString *errorText)
 {
     if (root.timelines.empty() || root.timelines[0].groups.empty() || root.timelines[0].groups[0].tracks.empty())
@@ -347,9 +357,7 @@ QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost 
         KVN_TimeLine project;
         if (!projectPath.isEmpty() && readProject(projectPath, cameras) && cameras.groupCount() >= 2 &&
             host.HasTwoCameraItem()) {
-            // Each camera's task is cut at the same timeline times from its own group's files.
-            placeClipsOnTimeline(root.timelines[0].groups[0], projectPath, GetGroupClips(cameras.groups[0], find));
-            AddSecondCameraTask(root, 0, SwapCameraTag(settings.outputFileName), cameras, find);
+            SplitTwoCameraTask(root, 0, projectPath, SwapCameraTag(settings.outputFileName), cameras, find);
             (void)host.CopyCameraStreamSelection(root, 0);
         } else if (!clipProject.isEmpty() && readProject(clipProject, project)) {
             KVN_TimeLine &first = root.timelines[0];

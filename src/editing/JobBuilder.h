@@ -64,6 +64,11 @@ void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<TimelineFile> &fi
 // each is expanded by the files of its camera's project group (the project's first two groups).
 void AddSecondCameraTask(KVN_TimeLines &root, std::size_t index, const QString &secondOutput,
                          const KVN_TimeLine &project, const FindMediaFile &find);
+// The same split for a task whose clips name the first camera's files at their own times (or the
+// project `projectPath` at its timeline times): the clips are first placed on the project's timeline
+// by where the first camera's files lie on it.
+void SplitTwoCameraTask(KVN_TimeLines &root, std::size_t index, const QString &projectPath, const QString &secondOutput,
+                        const KVN_TimeLine &project, const FindMediaFile &find);
 
 // The streams ticked for editing; `exists` false while there is no stream selection.
 struct EditingStreams

@@ -1,12 +1,16 @@
 #include "AppDriver.h"
 #include "EditRoads.h"
+#include "ListRoads.h"
 
 #include "controls/CSkinCheckButton.h"
 #include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/CStreamElement.h"
 #include "dialogs/CStreamSelectionContentsWnd.h"
+#include "dialogs/DialogIds.h"
 #include "shell/CommandIds.h"
 #include "shell/panels/StreamSelectionPanel.h"
+#include "shell/panels/ToolWindowsPanel.h"
+#include "tasks/CTaskListDialog.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
 
@@ -228,6 +232,26 @@ QString wantedChecks(const Ints &video, bool sound, const Cameras &cameras)
     return result << " (" << output.toStdString() << ")";
 }
 
+// File > Load Project... with the file dialog answered by `project`, then waited for: the first
+// file on the timeline, `duration` long.
+::testing::AssertionResult loadProject(Program &program, platform::ui::ModalScript &script, const QString &project,
+                                       std::int64_t duration)
+{
+    script.answerFileDialog({project});
+    if (::testing::AssertionResult chosen = choose(program, kFileMenu, shell::kCmdLoadProject); !chosen)
+        return chosen << " (Load Project...)";
+    CSheartailAppView *view = program.view();
+    ::testing::AssertionResult loaded = waitFor(
+        [&] {
+            return view->IsSourceLoaded() && program.idle() && program.timeline() &&
+                   std::llabs(program.timeline()->GetLength() - duration) <= 400'000;
+        },
+        kWait, "the first file on the timeline");
+    if (!loaded)
+        loaded << askedText(script);
+    return loaded;
+}
+
 // A two-camera project loaded from the File menu: the stream selection lists the front camera's
 // video, then the rear camera's; for each choice of the cameras' streams, Save Media File As...
 // writes one output per camera, each holding its camera's pictures when that camera is chosen and
@@ -244,15 +268,7 @@ TEST(EndToEndTwoCamera, EachCamerasOutputHoldsTheChosenStreams)
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
     CSheartailAppView *view = program.view();
-    script.answerFileDialog({project});
-    ASSERT_TRUE(choose(program, kFileMenu, shell::kCmdLoadProject)); // Load Project...
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return view->IsSourceLoaded() && program.idle() && program.timeline() &&
-                   std::llabs(program.timeline()->GetLength() - cameras.decoded[0].duration) <= 400'000;
-        },
-        kWait, "the first camera's file on the timeline"))
-        << askedText(script);
+    ASSERT_TRUE(loadProject(program, script, project, cameras.decoded[0].duration));
     // The window lists the front camera's video, then the rear camera's, then the sound.
     const CDialogStreamSelection *selection = view->panels().streams.GetDialog();
     ASSERT_NE(selection, nullptr);
@@ -292,6 +308,59 @@ TEST(EndToEndTwoCamera, EachCamerasOutputHoldsTheChosenStreams)
             << askedText(script);
         for (int c = 0; c < 2; ++c)
             EXPECT_TRUE(holds(outputs[c], cameras, row.pictures[c], row.sound)) << "camera " << c + 1;
+    }
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+}
+
+// The same choices as tasks: Add Task To Batch Queue on a two-camera edit adds a task per camera,
+// and the batch run writes each camera's output with the streams the choice gives it, as Save Media
+// File As does.
+TEST(EndToEndTwoCamera, EachCamerasBatchTaskHoldsTheChosenStreams)
+{
+    const QString folder = TestEnv::makeTempDir(q("e2e-two-camera-batch"));
+    Cameras cameras;
+    ASSERT_TRUE(makeCameras(folder, cameras));
+    const QString project = writeTwoCameraProject(folder + q("/trip.cwp"), cameras);
+    ASSERT_FALSE(project.isEmpty());
+
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(loadProject(program, script, project, cameras.decoded[0].duration));
+    tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
+
+    const struct
+    {
+        const char *choice;
+        Ints video;
+        bool sound;
+        std::array<int, 2> pictures; // the camera whose pictures each output holds, -1 none
+    } rows[] = {
+        {"camera 2", {1}, true, {-1, 1}},
+        {"both cameras", {0, 1}, true, {0, 1}},
+    };
+    std::vector<std::array<QString, 2>> outputs;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.choice);
+        QString kept;
+        ASSERT_TRUE(chooseStreams(program, script, cameras, row.video, row.sound, kept));
+        ASSERT_EQ(kept.toStdString(), wantedChecks(row.video, row.sound, cameras).toStdString())
+            << "the checks the window kept";
+        const int n = static_cast<int>(outputs.size()) + 1;
+        outputs.push_back({folder + q("/task%1_CAM1.mp4").arg(n), folder + q("/task%1_CAM2.mp4").arg(n)});
+        ASSERT_TRUE(addTask(program, script, *batch, outputs.back()[0], 2 * n)) << "a task per camera";
+    }
+
+    script.answerDialog(dialogs::kOkBoxTemplate, IDOK); // the run's result box
+    ASSERT_TRUE(runAllTasks(program, script, *batch));
+    for (std::size_t r = 0; r < outputs.size(); ++r) {
+        SCOPED_TRACE(rows[r].choice);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE(holds(outputs[r][static_cast<std::size_t>(c)], cameras,
+                              rows[r].pictures[static_cast<std::size_t>(c)], rows[r].sound))
+                << "camera " << c + 1;
     }
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }

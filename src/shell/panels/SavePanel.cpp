@@ -646,13 +646,16 @@ bool SavePanel::AddTaskToBatchList()
                 return false;
             m_output.fileName = name;
         }
-        auto task = std::make_unique<KVN_TimeLine>();
-        if (!BuildBatchTask(*task, false, true))
+        KVN_TimeLines tasks;
+        if (!buildBatchTasks(tasks, false, true))
             return false;
+        auto task = std::make_unique<KVN_TimeLine>();
+        task->Assign(tasks.timelines[0]);
         task->groups[0].output = name;
         const int answer = m_batchManager->AddTask(task);
         if (answer == 1) {
             rememberCurrentTaskAsOrigin();
+            addFurtherCameraTasks(tasks);
             m_toolWindows.revealBatchManager();
             return true;
         }
@@ -799,18 +802,20 @@ void SavePanel::StartTrimProcess(bool askName)
 
     if (!m_output.saveAllKeep && !m_output.saveAllCut) {
         if (m_output.toBatch) {
-            auto task = std::make_unique<KVN_TimeLine>();
-            if (!BuildBatchTask(*task, false, true))
+            KVN_TimeLines tasks;
+            if (!buildBatchTasks(tasks, false, true))
                 return;
-            task->groups[0].output = name;
+            tasks.timelines[0].groups[0].output = name;
             editing::IBatchManager *batch = m_batchManager;
             if (!batch)
                 return;
             const int before = batch->GetTaskCount();
-            editing::AddTaskToBatchWithRename(*batch, task.get(), nullptr,
+            editing::AddTaskToBatchWithRename(*batch, &tasks.timelines[0], nullptr,
                                               [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
-            if (batch->GetTaskCount() > before)
+            if (batch->GetTaskCount() > before) {
+                addFurtherCameraTasks(tasks);
                 m_toolWindows.revealBatchManager();
+            }
             return;
         }
         KVN_TimeLines root;
@@ -1012,10 +1017,17 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
 
 bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages)
 {
+    KVN_TimeLines tasks;
+    const bool built = buildBatchTasks(tasks, askName, showMessages);
+    task.Assign(tasks.timelines[0]);
+    return built;
+}
+
+bool SavePanel::buildBatchTasks(KVN_TimeLines &tasks, bool askName, bool showMessages)
+{
     // The edited timeline's kept clips each name their own file, at that file's times.
-    KVN_TimeLines root;
-    BuildTimelinesFromEditor(root);
-    task.Assign(root.timelines[0]);
+    BuildTimelinesFromEditor(tasks);
+    KVN_TimeLine &task = tasks.timelines[0];
 
     if (m_source.Source().path.isEmpty())
         return false;
@@ -1036,11 +1048,36 @@ bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessag
     if (m_outputFormat == 0)
         ApplyTrimModeToTask(group);
 
-    if (!group.tracks.empty() && !group.tracks[0].clips.empty())
-        return true;
-    if (showMessages)
-        m_steps.ShowNoTimeIntervalWarning();
-    return false;
+    if (group.tracks.empty() || group.tracks[0].clips.empty()) {
+        if (showMessages)
+            m_steps.ShowNoTimeIntervalWarning();
+        return false;
+    }
+    // A camera's stream numbers count that camera's file alone: each task takes the video of its
+    // camera when chosen, and the chosen sound and subtitles.
+    const QString &projectPath = m_source.Source().path;
+    CTimelinesXml reader;
+    KVN_TimeLine project;
+    if (m_source.Source().probe.GetFileType() == kTimelineSourceType && m_source.HasTwoCameraItem() &&
+        reader.LoadFile(projectPath) == S_OK && reader.ReadTimeline(project) == S_OK && project.groupCount() >= 2) {
+        const editing::FindMediaFile find = [this](const QString &path, editing::TimelineFile &file) {
+            return m_jobHost.FindMediaFile(path, file);
+        };
+        editing::SplitTwoCameraTask(tasks, 0, projectPath, editing::SwapCameraTag(group.output), project, find);
+        (void)FillTimelineStreamSelection(tasks, 0);
+    }
+    return true;
+}
+
+void SavePanel::addFurtherCameraTasks(const KVN_TimeLines &tasks)
+{
+    if (!m_batchManager || tasks.timelines.size() < 2)
+        return;
+    const int first = m_batchManager->GetCurrentTaskIndex();
+    for (std::size_t i = 1; i < tasks.timelines.size(); ++i)
+        editing::AddTaskToBatchWithRename(*m_batchManager, &tasks.timelines[i], nullptr,
+                                          [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
+    m_batchManager->SelectTask(first);
 }
 
 bool SavePanel::FillTaskStreamSelection(KVN_TimeLineTrack &track)

@@ -179,6 +179,12 @@ private:
                                   bool trimMode);
     // The project's groups expand a task, with the second camera's copy named from `name`.
     void expandProjectTask(KVN_TimeLines &root, const QString &name);
+    // The batch tasks of the current edit, as BuildBatchTask builds its one: for a two-camera
+    // project a task per camera, the second named from the first with the other camera's tag, each
+    // with the streams the cameras' choice gives it.
+    bool buildBatchTasks(KVN_TimeLines &tasks, bool askName, bool showMessages);
+    // Adds the tasks after the first to the batch list, the first staying the current row.
+    void addFurtherCameraTasks(const KVN_TimeLines &tasks);
     // The record of the media type of the first GPS data stream of the root's sources; empty
     // without one.
     QByteArray dataStreamMediaType(const KVN_TimeLines &root);
