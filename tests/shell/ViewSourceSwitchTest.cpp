@@ -645,14 +645,14 @@ TEST_F(ViewSourceSwitchTest, EachCamerasTaskTakesTheCamerasStreamChoice)
         engineThread.join();
         ASSERT_TRUE(ended) << "the run ends after its outputs";
 
-        // Save Selected Fragment to the batch list: the first camera's task.
+        // Save Selected Fragment to the batch list: a task per camera.
         save.SetSaveToBatch(true);
         batch.taken.clear();
         script.answerFileDialog(nameAndStreams("/chosen_CAM1.mp4"));
         m_view->OnSaveSelectedFragmentAs();
         save.SetSaveToBatch(false);
-        ASSERT_EQ(batch.taken.size(), 1u);
-        check({batch.taken[0].get()}, "a fragment to the batch list");
+        ASSERT_EQ(batch.taken.size(), 2u);
+        check({batch.taken[0].get(), batch.taken[1].get()}, "a fragment to the batch list");
     }
     m_view->SetBatchManager(nullptr);
 }

@@ -613,8 +613,11 @@ void SavePanel::OnSaveSelectedFragmentAs()
     }
     if (m_output.toBatch) {
         if (m_batchManager) {
-            editing::AddTaskToBatchWithRename(*m_batchManager, &root.timelines[0], nullptr,
-                                              [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
+            // A two-camera project's fragment is a task per camera.
+            for (const KVN_TimeLine &each : root.timelines)
+                editing::AddTaskToBatchWithRename(*m_batchManager, &each, nullptr, [this](QString &newName) {
+                    return m_steps.SetOutputFileName(newName);
+                });
             m_batchManager->SelectTask(-1);
         }
         return;
