@@ -314,7 +314,7 @@ TEST(EndToEndTwoCamera, EachCamerasOutputHoldsTheChosenStreams)
 
 // The same choices as tasks: Add Task To Batch Queue on a two-camera edit adds a task per camera,
 // and the batch run writes each camera's output with the streams the choice gives it, as Save Media
-// File As does.
+// File As does; the edit's task updated with a later choice updates both cameras' tasks.
 TEST(EndToEndTwoCamera, EachCamerasBatchTaskHoldsTheChosenStreams)
 {
     const QString folder = TestEnv::makeTempDir(q("e2e-two-camera-batch"));
@@ -331,13 +331,14 @@ TEST(EndToEndTwoCamera, EachCamerasBatchTaskHoldsTheChosenStreams)
     ASSERT_NE(batch, nullptr);
     ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
 
-    const struct
+    struct Choice
     {
         const char *choice;
         Ints video;
         bool sound;
         std::array<int, 2> pictures; // the camera whose pictures each output holds, -1 none
-    } rows[] = {
+    };
+    const Choice rows[] = {
         {"camera 2", {1}, true, {-1, 1}},
         {"both cameras", {0, 1}, true, {0, 1}},
     };
@@ -353,13 +354,21 @@ TEST(EndToEndTwoCamera, EachCamerasBatchTaskHoldsTheChosenStreams)
         ASSERT_TRUE(addTask(program, script, *batch, outputs.back()[0], 2 * n)) << "a task per camera";
     }
 
+    // The edit's choice changed after its tasks were added: the run's start asks to update the edit's
+    // task, and Yes rewrites both cameras' rows.
+    const Choice updated = {"both cameras without sound", {0, 1}, false, {0, 1}};
+    QString kept;
+    ASSERT_TRUE(chooseStreams(program, script, cameras, updated.video, updated.sound, kept));
+    script.answerMessageBox(IDYES, q("update task #3?"));
+
     script.answerDialog(dialogs::kOkBoxTemplate, IDOK); // the run's result box
     ASSERT_TRUE(runAllTasks(program, script, *batch));
     for (std::size_t r = 0; r < outputs.size(); ++r) {
-        SCOPED_TRACE(rows[r].choice);
+        const Choice &row = r + 1 == outputs.size() ? updated : rows[r];
+        SCOPED_TRACE(row.choice);
         for (int c = 0; c < 2; ++c)
             EXPECT_TRUE(holds(outputs[r][static_cast<std::size_t>(c)], cameras,
-                              rows[r].pictures[static_cast<std::size_t>(c)], rows[r].sound))
+                              row.pictures[static_cast<std::size_t>(c)], row.sound))
                 << "camera " << c + 1;
     }
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);

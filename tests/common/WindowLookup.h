@@ -11,17 +11,21 @@
 
 namespace clipwright::test {
 
-// The top-level window whose window object is a T and, when `owner` is given, that `owner` owns; null
-// while none is made.
+// The one top-level window whose window object is a T and, when `owner` is given, that `owner` owns;
+// null while none is made, or when several are.
 template <class T>
 T *topWindow(const QWidget *owner = nullptr)
 {
+    T *found = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         auto *window = dynamic_cast<T *>(platform::ui::Window::FromWidget(w));
-        if (window && window->GetWidget() == w && (!owner || w->parentWidget() == owner))
-            return window;
+        if (window && window->GetWidget() == w && (!owner || w->parentWidget() == owner)) {
+            if (found)
+                return nullptr;
+            found = window;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 // Whether that window is made and shows.
@@ -57,13 +61,18 @@ T *onlyControl(const platform::ui::Window &window)
     return found;
 }
 
-// The one control of `window` that is a T or, while it is still a window of its own (a view's controls
-// before its first update places them), the top-level window that is one.
+// The one control of `window` that is a T or, while `window` has none (a view's controls before its
+// first update places them), the one top-level window that is one; null when several are.
 template <class T>
 T *placedOrOwnWindow(const platform::ui::Window &window)
 {
     if (T *control = onlyControl<T>(window))
         return control;
+    const QWidget *root = window.GetWidget();
+    if (root)
+        for (QWidget *w : root->findChildren<QWidget *>())
+            if (dynamic_cast<T *>(w))
+                return nullptr;
     return topWindow<T>();
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +423,78 @@ TEST(JobBuilderTest, TwoCameraProject)
     const KVN_TimeLines single = build(false, QStringLiteral("/out/trip_CAM1.mp4"));
     ASSERT_EQ(single.timelines.size(), 1u);
     EXPECT_EQ(single.timelines[0].groups[0].tracks[0].clips[0].src, QString::fromLatin1(cameras[0]));
+}
+
+// A cut made on the first camera's files, split per camera: each camera's task cuts its own files at
+// the cut's timeline times, so a cut in a later file lands in the same later file of each camera.
+TEST(JobBuilderTest, TwoCameraCutsAtTheirTimelineTimes)
+{
+    const QString projectPath = QStringLiteral("/v/trip.cwp");
+    const QString files[2][2] = {{QStringLiteral("/v/a_CAM1.mp4"), QStringLiteral("/v/b_CAM1.mp4")},
+                                 {QStringLiteral("/v/a_CAM2.mp4"), QStringLiteral("/v/b_CAM2.mp4")}};
+    const std::int64_t durations[2] = {60 * kSecond, 40 * kSecond};
+    KVN_TimeLine project;
+    project.SetGroupCount(2);
+    for (std::size_t camera = 0; camera < 2; ++camera) {
+        KVN_TimeLineGroup &group = project.groups[camera];
+        group.SetTrackCount(1);
+        for (std::size_t f = 0; f < 2; ++f) {
+            KVN_TimeLineClip &clip = group.tracks[0].clips.emplace_back();
+            clip.src = files[camera][f];
+            clip.stop = durations[f];
+        }
+    }
+    const editing::FindMediaFile find = [&](const QString &path, editing::TimelineFile &file) {
+        for (const auto &camera : files)
+            for (std::size_t f = 0; f < 2; ++f)
+                if (camera[f] == path) {
+                    file.path = path;
+                    file.duration = durations[f];
+                    return true;
+                }
+        return false;
+    };
+    struct Cut
+    {
+        std::size_t file;
+        std::int64_t start, stop;
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Cut> cuts;
+    } rows[] = {
+        {"inside the second file", {{1, 10 * kSecond, 20 * kSecond}}},
+        {"inside the first file", {{0, 50 * kSecond, 55 * kSecond}}},
+        {"across both files", {{0, 50 * kSecond, 60 * kSecond}, {1, 0, 10 * kSecond}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KVN_TimeLines root;
+        root.SetCount(1);
+        KVN_TimeLineGroup &group = root.timelines[0].groups.emplace_back();
+        group.output = QStringLiteral("/out/trip_CAM1.mp4");
+        group.SetTrackCount(1);
+        for (const Cut &cut : row.cuts) {
+            KVN_TimeLineClip &clip = group.tracks[0].clips.emplace_back();
+            clip.src = files[0][cut.file];
+            clip.start = cut.start;
+            clip.stop = cut.stop;
+        }
+        editing::SplitTwoCameraTask(root, 0, projectPath, QStringLiteral("/out/trip_CAM2.mp4"), project, find);
+        ASSERT_EQ(root.timelines.size(), 2u);
+        EXPECT_EQ(root.timelines[1].groups.at(0).output, QStringLiteral("/out/trip_CAM2.mp4"));
+        for (std::size_t camera = 0; camera < 2; ++camera) {
+            SCOPED_TRACE(camera + 1);
+            const std::vector<KVN_TimeLineClip> &clips = root.timelines[camera].groups.at(0).tracks.at(0).clips;
+            ASSERT_EQ(clips.size(), row.cuts.size());
+            for (std::size_t i = 0; i < clips.size(); ++i) {
+                EXPECT_EQ(clips[i].src, files[camera][row.cuts[i].file]);
+                EXPECT_EQ(clips[i].start, row.cuts[i].start);
+                EXPECT_EQ(clips[i].stop, row.cuts[i].stop);
+            }
+        }
+    }
 }
 
 } // namespace

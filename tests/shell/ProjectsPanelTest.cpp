@@ -11,9 +11,11 @@
 #include "SourceLoaderHostDouble.h"
 
 #include "common/TestEnv.h"
+#include "common/QStringPrinter.h"
 #include "common/TestFiles.h"
 #include "common/Text.h"
 #include "medialib/MediaFileList.h"
+#include "medialib/MediaLibraryItemInfo.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "shell/StartupChecks.h"
@@ -23,6 +25,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+
+#include <deque>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,8 +65,15 @@ public:
     void StopTimeSwitchWarnings() override {}
     void SetCurrentAccuracyMode(std::int32_t) override {}
     bool IsFrameAccuracyModeOn() const override { return false; }
-    int LoadProjectSource(const QString &) override { return 0; }
-    QString GetTempProjectPath() override { return QString(); }
+    // The project a timeline is applied through: written to `tempProject`, its path kept in `loaded`.
+    QString tempProject;
+    QString loaded;
+    int LoadProjectSource(const QString &path) override
+    {
+        loaded = path;
+        return 0;
+    }
+    QString GetTempProjectPath() override { return tempProject; }
     void SetPreviewProjectLoaded() override {}
     void UpdateMediaLibraryPanel() override {}
     ISliderControl *TimelineControl() const override { return nullptr; }
@@ -102,7 +116,7 @@ private:
     shell::CommandContext m_commandState;
 };
 
-// The saving side and the library, answering nothing.
+// The saving side, answering nothing but the clips of the listed files.
 class NoOutput final : public shell::IProjectOutput
 {
 public:
@@ -120,21 +134,38 @@ public:
     void ForgetEditOrigin() override {}
     int ChangedEditOriginRow() override { return -1; }
     int UpdateBatchTask(int) override { return 0; }
-    bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &,
-                                const std::vector<std::pair<QString, QString>> &) override
+    // A clip over the whole of each file, as the library lists them.
+    bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
+                                const std::vector<std::pair<QString, QString>> &files) override
     {
-        return false;
+        for (const auto &[path, index] : files) {
+            KVN_TimeLineClip &clip = clips.emplace_back();
+            clip.src = path;
+            clip.index = index;
+        }
+        return true;
     }
 };
 
+// The library: `items` only, each camera pair linked through the items' partners.
 class NoLibrary final : public shell::IProjectLibrary
 {
 public:
     bool IsEmpty() const override { return empty; }
-    const MediaLibraryItemInfo *FindByPath(const QString &) const override { return nullptr; }
-    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &, int) const override
+    const MediaLibraryItemInfo *FindByPath(const QString &path) const override
     {
+        for (const MediaLibraryItemInfo &item : items)
+            if (item.m_path == path)
+                return &item;
         return nullptr;
+    }
+    // The first camera's item is the one whose file names CAM1.
+    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const override
+    {
+        if (!item.m_partner)
+            return nullptr;
+        const bool first = item.m_path.contains(QStringLiteral("CAM1"));
+        return (which == 1) == first ? &item : item.m_partner;
     }
     void Clear() override {}
     std::vector<std::int32_t> AppendFiles(const MediaFileEntries &, bool) override { return {}; }
@@ -142,6 +173,7 @@ public:
     bool IndexItems(const std::vector<int> &, int, std::shared_ptr<void>) override { return false; }
 
     bool empty = true;
+    std::deque<MediaLibraryItemInfo> items;
 };
 
 // The panel over the tabs' host.
@@ -266,4 +298,53 @@ TEST(ProjectsPanelTest, OnlyAnOpenEditLeavesABackup)
         for (const QString &name : own())
             QFile::remove(QDir(::GetBackupFolder()).filePath(name));
     }
+}
+
+// A two-camera project applied from its file list: the second group takes each file's second camera,
+// and a file without one keeps the project's own clip of that group, never the first camera's file.
+TEST(ProjectsPanelTest, AppliedTwoCameraProjectsSecondGroupNeverTakesTheFirstCamerasFile)
+{
+    const QString cam1 = q("/media/trip_CAM1.mp4");
+    const QString cam2 = q("/media/trip_CAM2.mp4");
+    const QString single = q("/media/single.mp4");
+    const QString ownSecond = q("/media/single_other.mp4");
+    Projects projects;
+    NoLibrary &library = projects.library;
+    library.empty = false;
+    for (const QString &path : {cam1, cam2, single})
+        library.items.emplace_back().m_path = path;
+    library.items[0].m_partner = &library.items[1];
+    library.items[1].m_partner = &library.items[0];
+    const QString dir = TestEnv::makeTempDir(q("projects-panel-cameras"));
+    projects.host.tempProject = dir + q("/applied.cwp");
+
+    KVN_TimeLine timeline;
+    timeline.SetGroupCount(2);
+    const std::pair<QString, QString> groupFiles[] = {{cam1, cam2}, {single, ownSecond}};
+    for (const auto &[first, second] : groupFiles) {
+        timeline.groups[0].tracks.resize(1);
+        timeline.groups[1].tracks.resize(1);
+        timeline.groups[0].tracks[0].clips.emplace_back().src = first;
+        timeline.groups[1].tracks[0].clips.emplace_back().src = second;
+    }
+    timeline.ResetView();
+    timeline.view->timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+    for (const QString &file : {cam1, single})
+        timeline.view->timelineFiles->entries.push_back({file, QString()});
+    projects.panel.ApplyProjectTimeline(timeline);
+
+    ASSERT_EQ(projects.host.loaded, projects.host.tempProject);
+    CTimelinesXml reader;
+    KVN_TimeLine applied;
+    ASSERT_EQ(reader.LoadFile(projects.host.loaded), S_OK);
+    ASSERT_EQ(reader.ReadTimeline(applied), S_OK);
+    ASSERT_EQ(applied.groupCount(), 2);
+    const auto sources = [&applied](std::size_t g) {
+        QStringList paths;
+        for (const KVN_TimeLineClip &clip : applied.groups[g].tracks.at(0).clips)
+            paths << clip.src;
+        return paths;
+    };
+    EXPECT_EQ(sources(0), (QStringList{cam1, single}));
+    EXPECT_EQ(sources(1), (QStringList{cam2, ownSecond}));
 }

@@ -157,13 +157,18 @@ inline std::int32_t addProbedItem(CSheartailAppView &view, const QString &path)
 
 // The view's camera switch before the first update puts it over the video: a window of its own, the
 // only top-level window that is a map tab strip (and not the camera strip made from one) once the
-// template's controls are bound; null when there is none.
+// template's controls are bound; null when there is none, or several.
 inline controls::CSkinMapTab *UnplacedCameraSwitch()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (typeid(*w) == typeid(controls::CSkinMapTab))
-            return static_cast<controls::CSkinMapTab *>(w);
-    return nullptr;
+    controls::CSkinMapTab *found = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (typeid(*w) != typeid(controls::CSkinMapTab))
+            continue;
+        if (found)
+            return nullptr;
+        found = static_cast<controls::CSkinMapTab *>(w);
+    }
+    return found;
 }
 
 } // namespace realview

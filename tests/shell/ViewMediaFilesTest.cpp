@@ -201,7 +201,9 @@ TEST_F(ViewMediaFilesTest, GroupsOfItemsFillTabs)
         item.SetItemId(id);
         addItem(item);
     }
-    const controls::CSkinProjectTab &tabs = *clipwright::test::topWindow<controls::CSkinProjectTab>();
+    const controls::CSkinProjectTab *tabWindow = clipwright::test::topWindow<controls::CSkinProjectTab>();
+    ASSERT_NE(tabWindow, nullptr);
+    const controls::CSkinProjectTab &tabs = *tabWindow;
     const int before = tabs.GetTabCount();
     const std::vector<int> created = m_view->AddItemsToTimelineTabs({{0}, {1, 0}});
     ASSERT_EQ(created.size(), 2u);

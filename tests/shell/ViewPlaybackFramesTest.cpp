@@ -50,8 +50,13 @@ public:
     {
         return *clipwright::test::dialogControl<controls::CSkinEditFramesEx>(view, controls::kCtlPositionField);
     }
-    // The camera switch, a window of its own in this view without its first update.
-    static controls::CSkinMapTab *cameraSwitch() { return realview::UnplacedCameraSwitch(); }
+    // The camera switch, a window of its own in this view without its first update: the only map tab
+    // strip that is one once the template's controls are bound.
+    static controls::CSkinMapTab *cameraSwitch(CSheartailAppView &view)
+    {
+        view.DoDataExchange();
+        return realview::UnplacedCameraSwitch();
+    }
     static void refuseSilence(CSheartailAppView &view) { view.panels().sourceLoader.SetSilenceCapableStreams({}); }
     static std::pair<int, int> renderStates(const CSheartailAppView &view) { return view.renderStates(); }
     // The subtitle look of the preferences.
@@ -423,7 +428,7 @@ TEST_F(ViewPlaybackFramesTest, SilenceWarningNamesTheFilesSoundFormat)
 TEST_F(ViewPlaybackFramesTest, ThePlayersInterfaceReachesTheView)
 {
     IPlayerView &asPlayerView = *m_view;
-    controls::CSkinMapTab *switchWindow = Access::cameraSwitch();
+    controls::CSkinMapTab *switchWindow = Access::cameraSwitch(*m_view);
     ASSERT_NE(switchWindow, nullptr);
     controls::CSkinMapTab &cameras = *switchWindow;
     if (cameras.GetTabCount() < 2) {

@@ -118,7 +118,9 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(player->IsInitialized());
     const std::int64_t total = a.m_probe.GetDuration() + b.m_probe.GetDuration();
-    EXPECT_EQ(clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>()->GetRange(), total);
+    auto *slider = clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetRange(), total);
     const KVN_TimeLine project = readProject();
     ASSERT_EQ(project.groups.at(0).tracks.at(0).clipCount(), 2);
     EXPECT_EQ(project.groups[0].tracks[0].clips[1].src, b.m_path);
@@ -139,7 +141,9 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
     m_view->CreatePreviewPlayer({&a, &b});
     EXPECT_NEAR(static_cast<double>(m_view->GetPreviewMpegPlayer()->GetCurrentPosition()), static_cast<double>(left),
                 0.1 * kSecond);
-    EXPECT_EQ(clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>()->GetPos(), left);
+    slider = clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPos(), left);
     m_view->panels().preview.saveTabState();
     m_view->CreatePreviewPlayer({&b});
     EXPECT_EQ(m_view->GetPreviewMpegPlayer()->GetCurrentPosition(), 0);

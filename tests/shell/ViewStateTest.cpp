@@ -847,11 +847,10 @@ TEST_F(ViewStateTest, PreviewSliderThreshold)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.position);
         access.positionField()->SetTime(12'340'000, true);
-        clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>()->SetPos(row.position);
-        m_view->SendMessage(
-            WM_HSCROLL, MAKEWPARAM(5, 0),
-            static_cast<LPARAM>(
-                clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>()->GetSafeHwnd().value()));
+        auto *slider = clipwright::test::topWindow<controls::CSimpleSliderMediaLibraryPlayer>();
+        ASSERT_NE(slider, nullptr);
+        slider->SetPos(row.position);
+        m_view->SendMessage(WM_HSCROLL, MAKEWPARAM(5, 0), static_cast<LPARAM>(slider->GetSafeHwnd().value()));
         EXPECT_EQ(access.positionField()->GetTime(), row.seeks ? row.position : 12'340'000);
     }
     m_view->DestroyPreviewPlayer();

@@ -359,16 +359,26 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
             clips.clear();
             (void)m_output.AreFilesInMediaLibrary(clips, pairs);
             // The list names the edited camera's files; a two-camera project's first group takes
-            // the first camera's file of each and its second group the second camera's.
+            // the first camera's file of each and its second group the second camera's. A file
+            // without a second camera keeps the project's own clip of the second group.
+            const std::vector<KVN_TimeLineClip> *ownClips =
+                g < timeline.groups.size() && !timeline.groups[g].tracks.empty() ? &timeline.groups[g].tracks[0].clips
+                                                                                 : nullptr;
             if (copy.groups.size() >= 2 && g < 2)
-                for (KVN_TimeLineClip &clip : clips)
-                    if (const MediaLibraryItemInfo *item = m_library.FindByPath(clip.src))
-                        if (const MediaLibraryItemInfo *camera =
-                                m_library.FindCameraPairItem(*item, static_cast<int>(g) + 1)) {
-                            clip.src = camera->m_path;
-                            clip.index = camera->GetIndexPath();
-                            clip.stop = camera->m_probe.GetDuration();
-                        }
+                for (std::size_t c = 0; c < clips.size(); ++c) {
+                    KVN_TimeLineClip &clip = clips[c];
+                    const MediaLibraryItemInfo *item = m_library.FindByPath(clip.src);
+                    if (!item)
+                        continue;
+                    if (const MediaLibraryItemInfo *camera =
+                            m_library.FindCameraPairItem(*item, static_cast<int>(g) + 1)) {
+                        clip.src = camera->m_path;
+                        clip.index = camera->GetIndexPath();
+                        clip.stop = camera->m_probe.GetDuration();
+                    } else if (g == 1 && ownClips && c < ownClips->size()) {
+                        clip = (*ownClips)[c];
+                    }
+                }
             for (KVN_TimeLineClip &clip : clips)
                 if (!clip.index.isEmpty() && !CanOpenFileForReading(clip.index))
                     clip.index.clear();

@@ -685,10 +685,16 @@ int SavePanel::UpdateBatchTask(int index)
 {
     if (!m_batchManager || index < 0)
         return -1;
-    const auto update = [this, index] {
-        auto task = std::make_unique<KVN_TimeLine>();
-        if (!BuildBatchTask(*task, m_output.fileName.isEmpty(), true))
+    // A two-camera edit's second camera's row, found before the first camera's output changes.
+    KVN_TimeLine listed;
+    const int second = m_batchManager->GetTask(index, listed) ? secondCameraRow(index, listed) : -1;
+    KVN_TimeLines tasks;
+    const auto update = [this, index, &tasks] {
+        tasks = KVN_TimeLines();
+        if (!buildBatchTasks(tasks, m_output.fileName.isEmpty(), true))
             return -1;
+        auto task = std::make_unique<KVN_TimeLine>();
+        task->Assign(tasks.timelines[0]);
         return m_batchManager->UpdateTask(index, task, true);
     };
     int answer = update();
@@ -698,6 +704,20 @@ int SavePanel::UpdateBatchTask(int index)
             return 0;
         m_output.fileName = name;
         answer = update();
+    }
+    if (answer == 1 && second >= 0 && tasks.timelines.size() >= 2) {
+        auto task = std::make_unique<KVN_TimeLine>();
+        task->Assign(tasks.timelines[1]);
+        int secondAnswer = m_batchManager->UpdateTask(second, task, true);
+        while (secondAnswer == 0) {
+            QString name;
+            if (!m_steps.SetOutputFileName(name))
+                break;
+            task = std::make_unique<KVN_TimeLine>();
+            task->Assign(tasks.timelines[1]);
+            task->groups[0].output = name;
+            secondAnswer = m_batchManager->UpdateTask(second, task, true);
+        }
     }
     if (answer == 1) {
         KVN_TimeLine written;
@@ -738,10 +758,29 @@ int SavePanel::ChangedEditOriginRow()
     }
     if (row < 0)
         return -1;
-    KVN_TimeLine built;
-    if (!BuildBatchTask(built, false, false))
+    KVN_TimeLines built;
+    if (!buildBatchTasks(built, false, false))
         return -1;
-    return isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(listed), std::move(built)) ? -1 : row;
+    // A two-camera edit's second camera's row changes with the first's.
+    const int second = secondCameraRow(row, listed);
+    KVN_TimeLine secondListed;
+    if (second >= 0 && built.timelines.size() >= 2 && m_batchManager->GetTask(second, secondListed) &&
+        !isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(secondListed), std::move(built.timelines[1])))
+        return row;
+    return isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(listed), std::move(built.timelines[0])) ? -1
+                                                                                                            : row;
+}
+
+int SavePanel::secondCameraRow(int row, const KVN_TimeLine &first)
+{
+    if (first.groups.empty() || row + 1 >= m_batchManager->GetTaskCount())
+        return -1;
+    const QString output = editing::SwapCameraTag(first.groups[0].output);
+    KVN_TimeLine next;
+    if (output == first.groups[0].output || !m_batchManager->GetTask(row + 1, next) || next.groups.empty() ||
+        next.groups[0].output != output)
+        return -1;
+    return row + 1;
 }
 
 void SavePanel::OnSaveMenuCommand(UINT id)

@@ -185,6 +185,9 @@ private:
     bool buildBatchTasks(KVN_TimeLines &tasks, bool askName, bool showMessages);
     // Adds the tasks after the first to the batch list, the first staying the current row.
     void addFurtherCameraTasks(const KVN_TimeLines &tasks);
+    // The row after `row` when it holds the second camera's task of `first` (listed at `row`): its
+    // output is the first's with the other camera's tag. -1 when it does not.
+    int secondCameraRow(int row, const KVN_TimeLine &first);
     // The record of the media type of the first GPS data stream of the root's sources; empty
     // without one.
     QByteArray dataStreamMediaType(const KVN_TimeLines &root);
