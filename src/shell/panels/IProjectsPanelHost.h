@@ -4,6 +4,7 @@
 
 #include "timeline/TimelineRecords.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <cstdint>
@@ -72,5 +73,12 @@ public:
 protected:
     ~IProjectsPanelHost() = default;
 };
+
+// Until the answer goes, the stream selections built start from the timeline's stream choices.
+inline auto restoringStreamChoicesOf(IProjectsPanelHost &host, int slot, const KVN_TimeLine &timeline)
+{
+    const KVN_TimeLine *previous = host.RestoreStreamChoicesOf(slot, &timeline);
+    return qScopeGuard([&host, slot, previous] { (void)host.RestoreStreamChoicesOf(slot, previous); });
+}
 
 } // namespace shell

@@ -15,9 +15,7 @@
 #include "shell/panels/TaskClipsOnTimeline.h"
 
 #include "components/slider/SliderApi.h"
-#include "contracts/EditEngineApi.h"
 #include "core/CLogger.h"
-#include "core/ComponentLoader.h"
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
@@ -26,9 +24,7 @@
 #include "editing/EditingRun.h"
 #include "editing/IJoinManager.h"
 #include "editing/MarkerEditor.h"
-#include "editing/MissingSources.h"
 #include "editing/SourcePreparation.h"
-#include "editing/TaskListFiles.h"
 #include "medialib/MediaLibraryItemInfo.h"
 #include "tasks/TaskListIds.h"
 #include "timeline/CLegacyTimelineXml.h"
@@ -38,14 +34,11 @@
 #include "timeline/TimelineCodes.h"
 
 #include "platform/base/Text.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "editing/JobBuilder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
 #include <QWidget>
 
 #include <algorithm>
@@ -69,13 +62,6 @@ void projectBox(QWidget *owner, const QString &text)
 void projectBox(QWidget *owner, const char *key, const char *defaultText)
 {
     projectBox(owner, GetLocalizedString(key, defaultText));
-}
-
-// Until the answer goes, the stream selections built start from the timeline's stream choices.
-auto restoringStreamChoicesOf(IProjectsPanelHost &host, int slot, const KVN_TimeLine &timeline)
-{
-    const KVN_TimeLine *previous = host.RestoreStreamChoicesOf(slot, &timeline);
-    return qScopeGuard([&host, slot, previous] { (void)host.RestoreStreamChoicesOf(slot, previous); });
 }
 
 // Names the file the user chose.
@@ -118,104 +104,6 @@ bool batchSaveGreyed(const shell::CommandContext &context)
 {
     return !shell::CommandEnabled(shell::kCmdSaveBatchList, context).value_or(true);
 }
-
-// The view's boxes and dialogs for missing files.
-class MissingSourceAsker final : public editing::IMissingSourceAsker
-{
-public:
-    MissingSourceAsker(QWidget *boxOwner, QWidget *dialogOwner) : m_boxOwner(boxOwner), m_dialogOwner(dialogOwner) {}
-
-    QString AskReplacement(const QString &missingPath) override
-    {
-        const QString text =
-            GetLocalizedString("spl_wr_no_src_file", "Unable to find source media file") + QStringLiteral(":\r\n") +
-            GetFileNamePart(missingPath, false) + QStringLiteral("\r\n\r\n") +
-            GetLocalizedString("spl_question_choose_manually", "Would you like to choose it manually?");
-        if (platform::ui::MessageBox(m_boxOwner, text, ProductCaption(), MB_YESNO | MB_ICONWARNING) != IDYES)
-            return QString();
-        return chooseReplacement(missingPath);
-    }
-
-    // One question naming the missing files of a list (the first ones, with how many more): Yes
-    // asks for each in turn, where a cancelled dialog declines that one and offers to stop; No
-    // declines them all.
-    std::map<QString, QString> AskReplacements(const QStringList &missingPaths)
-    {
-        constexpr int kNamesShown = 10;
-        // (%1 to %3 in a localized text name the product: a count takes %n.)
-        std::map<QString, QString> decisions;
-        QStringList names;
-        for (const QString &path : missingPaths) {
-            decisions[path] = QString();
-            if (names.size() < kNamesShown)
-                names.append(QDir::toNativeSeparators(path));
-        }
-        const qsizetype hidden = missingPaths.size() - names.size();
-        if (hidden > 0)
-            names.append(GetLocalizedString("spl_and_n_more_files", "and %n more")
-                             .replace(QStringLiteral("%n"), QString::number(hidden)));
-        const bool several = missingPaths.size() > 1;
-        const QString text =
-            (several ? GetLocalizedString("spl_wr_no_src_files", "Unable to find source media files")
-                     : GetLocalizedString("spl_wr_no_src_file", "Unable to find source media file")) +
-            QStringLiteral(":\r\n") + names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") +
-            (several
-                 ? GetLocalizedString("spl_question_choose_them_manually", "Would you like to choose them manually?")
-                 : GetLocalizedString("spl_question_choose_manually", "Would you like to choose it manually?"));
-        if (platform::ui::MessageBox(m_boxOwner, text, ProductCaption(), MB_YESNO | MB_ICONWARNING) != IDYES)
-            return decisions;
-        for (qsizetype i = 0; i < missingPaths.size(); ++i) {
-            const QString chosen = chooseReplacement(missingPaths[i]);
-            decisions[missingPaths[i]] = chosen;
-            const qsizetype left = missingPaths.size() - i - 1;
-            if (!chosen.isEmpty() || left == 0)
-                continue;
-            const QString goOn =
-                left == 1 ? GetLocalizedString("spl_question_choose_the_last_manually",
-                                               "Would you like to choose the last missing file manually?")
-                          : GetLocalizedString("spl_question_choose_the_rest_manually",
-                                               "Would you like to choose the other %n missing files manually?")
-                                .replace(QStringLiteral("%n"), QString::number(left));
-            if (platform::ui::MessageBox(m_boxOwner, goOn, ProductCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
-                break;
-        }
-        return decisions;
-    }
-
-    bool AskCreateFolder(const QString &folder) override
-    {
-        const QString text = GetLocalizedString("spl_wr_unable_to_find_folder_specified_in_project",
-                                                "Unable to find the folder specified in current project.") +
-                             QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
-                             GetLocalizedString("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
-        return platform::ui::MessageBox(m_boxOwner, text, ProductCaption(), MB_YESNO | MB_ICONWARNING) == IDYES;
-    }
-
-    void ShowFolderNotCreated(const QString &folder) override
-    {
-        (void)platform::ui::MessageBox(
-            m_boxOwner,
-            GetLocalizedString("spl_err_cant_create_directory", "Unable to create directory") + QStringLiteral("\r\n") +
-                folder,
-            ProductCaption(), MB_OK | MB_ICONWARNING);
-    }
-
-private:
-    QString chooseReplacement(const QString &missingPath)
-    {
-        const QString extension = GetFileExtension(missingPath);
-        QString filter = QStringLiteral("Media files (*.") + extension + QStringLiteral(")|*.") + extension +
-                         QStringLiteral("|All files (*.*)|*.*||");
-        LocalizeFilterString(filter);
-        platform::ui::FileDialog dialog(true, extension, missingPath, 0x801004, filter, m_dialogOwner);
-        if (dialog.DoModal() != IDOK)
-            return QString();
-        return dialog.GetPathName();
-    }
-
-    QWidget *m_boxOwner;
-    QWidget *m_dialogOwner;
-};
 
 } // namespace
 
@@ -881,213 +769,6 @@ void ProjectsPanel::OpenTaskListInBatchManager(const QString &path, std::vector<
     }
 }
 
-// ---- batch tasks in the editor ----
-
-void ProjectsPanel::EditTask(int index)
-{
-    editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!batch)
-        return;
-    KVN_TimeLine task;
-    if (!batch->GetTask(index, task))
-        return;
-    if (!task.groups.empty() && !task.groups[0].tasks.empty() &&
-        task.groups[0].tasks[0].type == timeline::TaskType::Autosplit)
-        return;
-    if (task.groups.empty() || task.groups[0].tracks.empty() || task.groups[0].tracks[0].clips.empty()) {
-        batch->AddLogLine(GetLocalizedString("spl_clips_list_is_empty", "Clips list is empty"), 4);
-        return;
-    }
-    // The edit's own task is offered the edit first, then the project's question decides; Cancel
-    // keeps the edit with its backup.
-    if (m_source.Source().loaded) {
-        const int origin = m_output.ChangedEditOriginRow();
-        if (origin >= 0 && AskUpdateTask(origin) && origin == index && !batch->GetTask(index, task))
-            return;
-        if (!m_host.AskSaveBeforeReplacing())
-            return;
-    }
-    const auto forgetAnswer = qScopeGuard([this] { m_host.ForgetReplacingAnswer(); });
-    m_host.DiscardReplacedProject();
-    if (!OpenTaskForEditing(task))
-        return;
-    batch->SelectTask(index);
-    batch->UpdateMenuState();
-    m_output.RememberEditOrigin(task);
-    OpenSelectedTask(0);
-}
-
-bool ProjectsPanel::AskUpdateTask(int row)
-{
-    const QString question = GetLocalizedString("spl_question_update_task", "Would you like to update task #") +
-                             QString::number(row + 1) + u'?';
-    if (platform::ui::MessageBox(m_host.GetWidget(), question, ProductCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return false;
-    return m_output.UpdateBatchTask(row) == 1;
-}
-
-bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
-{
-    if (task.groups.empty() || task.groups[0].tracks.empty())
-        return false;
-    const auto restoring = restoringStreamChoicesOf(m_host, IProjectsPanelHost::kOpenedTask, task);
-    const KVN_TimeLineTrack &firstTrack = task.groups[0].tracks[0];
-    const KVN_TimeLineClip *first = firstTrack.clips.empty() ? nullptr : &firstTrack.clips[0];
-    const QString source = first ? first->src : QString();
-    const QString index = first ? first->index : QString();
-
-    if (first)
-        m_host.SetCurrentAccuracyMode(first->accuracy);
-    // A view record without markers (another tool's list) shows nothing of the cut: the clips are
-    // laid out as kept fragments when the task's files are on the timeline.
-    m_unmarkedTask.reset();
-    if (task.view && task.view->markers.empty()) {
-        m_unmarkedTask = std::make_unique<KVN_TimeLine>();
-        m_unmarkedTask->Assign(task);
-    }
-
-    std::vector<std::int32_t> added;
-    if (task.view) {
-        const MediaFileEntries files = BuildMediaFileListFromView(*task.view);
-        m_library.Clear();
-        added = m_library.AppendFiles(files, false);
-    } else {
-        added = m_library.AppendFiles({{source, index, 2, true}}, false);
-    }
-    // The task's files get their stream selection, starting from the task's stream choices.
-    m_host.RebuildStreamSelection();
-    std::vector<int> required;
-    if (!added.empty())
-        required = m_library.RequiredIndexationItems();
-    (void)m_tabs.GetTempProjectPath();
-
-    bool indexing = false;
-    if (!required.empty()) {
-        auto copy = std::make_shared<KVN_TimeLine>();
-        copy->Assign(task);
-        indexing = m_library.IndexItems(required, IndexingMode::ApplyProject, copy);
-    }
-    if (!indexing)
-        m_steps.ApplyProjectTimeline(task);
-
-    // While indexing runs the task is applied when it ends; the loaded source is still the old one.
-    bool loaded = false;
-    if (!indexing && m_source.Source().loaded) {
-        if (editing::IBatchManager *batch = m_host.GetBatchManager())
-            batch->SelectTask(-1);
-        const bool obeySampleTimes = first && (first->flags & 0x2) != 0;
-        const QString output = task.groups[0].output;
-        m_output.SetOutputFileNameText(output);
-        m_output.ShowOutputFileLabel(output);
-        m_host.ChangeCommandState([obeySampleTimes, known = !output.isEmpty()](CommandContext &c) {
-            c.obeySampleTimes = c.obeySampleTimes || obeySampleTimes;
-            c.outputFolderKnown = c.outputFolderKnown || known;
-        });
-        loaded = true;
-    }
-    return loaded;
-}
-
-void ProjectsPanel::OpenSelectedTask(int clipIndex)
-{
-    editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!batch)
-        return;
-    if (!m_source.Source().loaded) {
-        EditTask(batch->GetCurrentTaskIndex());
-        return;
-    }
-    KVN_TimeLine task;
-    if (!batch->GetTask(batch->GetCurrentTaskIndex(), task) || task.groups.empty() || task.groups[0].tracks.empty())
-        return;
-    const std::vector<KVN_TimeLineClip> &clips = task.groups[0].tracks[0].clips;
-    // Another index names no clip of the task: the cursor stays.
-    if (clipIndex < 0 || clipIndex >= static_cast<int>(clips.size()))
-        return;
-    m_host.SetCurrentPosition(clips[static_cast<std::size_t>(clipIndex)].start);
-}
-
-// ---- files dropped on the batch manager ----
-
-bool ProjectsPanel::IsTaskListFile(const QString &path)
-{
-    return editing::IsTaskListFile(path);
-}
-
-bool ProjectsPanel::MeasureMediaFile(const QString &path, double &seconds)
-{
-    // An engine of its own: the view's engine may be running a job whose source must not change.
-    platform::ComPtr<IEditEngineControl> engine;
-    ComponentLoadResult result(engine.putVoid());
-    if (FAILED(CreateComponentInstance(
-            ComponentRequest(g_ApplicationId, CLSID_EditEngineControl, IID_IEditEngineControl), result)) ||
-        !engine)
-        return false;
-    platform::ComPtr<platform::graph::IModuleConfig> config;
-    if (FAILED(engine->QueryInterface(IID_IModuleConfig, config.putVoid())) || !config)
-        return false;
-    const platform::Variant source(path);
-    if (FAILED(config->SetValue(&editengine::Param::Source, &source)))
-        return false;
-    platform::Variant length;
-    if (FAILED(config->GetValue(&editengine::Param::SourceLength, &length)))
-        return false;
-    seconds = length.toDouble();
-    return true;
-}
-
-void ProjectsPanel::AddFilesToTaskList()
-{
-    QWidget *mainWindow = m_host.GetMainFrameWindow();
-    if (!mainWindow && m_host.GetWidget())
-        mainWindow = m_host.GetWidget()->window();
-    editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!batch || !mainWindow)
-        return;
-    std::vector<KVN_TimeLine> tasks;
-    const int count = batch->GetDroppedFileCount();
-    for (int i = 0; i < count; ++i) {
-        const QString path = batch->GetDroppedFileName(i);
-        if (QFileInfo(path).isDir())
-            continue;
-        if (IsTaskListFile(path)) {
-            (void)editing::ReadDroppedTaskList(path, tasks);
-            continue;
-        }
-        double seconds = 0.0;
-        if (!m_steps.MeasureDroppedMediaFile(path, seconds)) {
-            (void)platform::ui::MessageBox(
-                m_host.GetWidget(),
-                path + u' ' + GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
-                ProductCaption(), MB_OK | MB_ICONINFORMATION);
-            continue;
-        }
-        KVN_TimeLine task;
-        editing::MakeMediaFileTask(path, seconds, task);
-        tasks.push_back(std::move(task));
-    }
-    const int current = batch->GetCurrentTaskIndex();
-    for (KVN_TimeLine &task : tasks) {
-        auto offered = std::make_unique<KVN_TimeLine>(std::move(task));
-        (void)batch->AddTask(offered);
-    }
-    batch->SelectTask(current);
-}
-
-bool ProjectsPanel::IsCurrentTaskUnchanged()
-{
-    editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!m_source.Source().loaded || !batch)
-        return false;
-    KVN_TimeLine built;
-    if (!m_output.BuildBatchTask(built, false, false))
-        return false;
-    KVN_TimeLine current;
-    if (!batch->GetTask(batch->GetCurrentTaskIndex(), current))
-        return false;
-    return isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(current), std::move(built));
-}
-
 // ---- backups and recovery ----
 
 void ProjectsPanel::RecoverProjects()
@@ -1194,31 +875,6 @@ void ProjectsPanel::SaveBackups()
     SaveTaskListBackup();
     if (m_joinManager)
         m_joinManager->BackupJoinList();
-}
-
-bool ProjectsPanel::ResolveMissingSources(std::vector<KVN_TimeLine> &timelines, QWidget *owner)
-{
-    if (!owner)
-        return false;
-    QWidget *mainWindow = m_host.GetMainFrameWindow() ? m_host.GetMainFrameWindow() : owner;
-    MissingSourceAsker asker(mainWindow, m_host.GetWidget() ? m_host.GetWidget() : owner);
-    const QStringList missing = editing::FindMissingSources(timelines);
-    editing::DecidedMissingSources decided(
-        missing.isEmpty() ? std::map<QString, QString>() : asker.AskReplacements(missing), asker);
-    for (KVN_TimeLine &timeline : timelines)
-        editing::ResolveMissingSources(timeline, decided);
-    return true;
-}
-
-bool ProjectsPanel::ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner)
-{
-    if (!timeline || !owner)
-        return false;
-    // The questions belong to the main window; the file dialog to the view.
-    QWidget *mainWindow = m_host.GetMainFrameWindow() ? m_host.GetMainFrameWindow() : owner;
-    MissingSourceAsker asker(mainWindow, m_host.GetWidget() ? m_host.GetWidget() : owner);
-    editing::ResolveMissingSources(*timeline, asker);
-    return true;
 }
 
 } // namespace shell
