@@ -110,11 +110,11 @@ protected:
     {
         // Only the window's own events are read: calls posted from workers pass here too, and are
         // handed over to this thread only where they are received.
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            const CDialogProgress *progress = progressWindow(m_view);
-            if (progress && watched == progress->GetWidget())
-                ++m_shown;
-        }
+        if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
+            return false;
+        const CDialogProgress *progress = progressWindow(m_view);
+        if (progress && watched == progress->GetWidget() && event->type() == QEvent::Show)
+            ++m_shown;
         return false;
     }
 
