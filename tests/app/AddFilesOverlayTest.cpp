@@ -10,6 +10,7 @@
 
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "common/WindowLookup.h"
 
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/ModalHook.h"
@@ -48,20 +49,12 @@ namespace {
 
 using namespace apptest;
 using clipwright::test::TestEnv;
+using clipwright::test::topWindow;
 using clipwright::test::waitFor;
-
-template <class Window>
-Window *topLevel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *window = dynamic_cast<Window *>(widget))
-            return window;
-    return nullptr;
-}
 
 controls::CSliderAddFilesWindow *overlay()
 {
-    return topLevel<controls::CSliderAddFilesWindow>();
+    return topWindow<controls::CSliderAddFilesWindow>();
 }
 
 // The timeline control's rectangle on the screen.
@@ -237,7 +230,7 @@ TEST(AddFilesOverlay, DragsOverItShowTheHintAndADroppedFileOpens)
     ASSERT_TRUE(program.started());
     controls::CSliderAddFilesWindow *window = overlay();
     ASSERT_TRUE(overTimeline(program, window));
-    auto *hint = topLevel<controls::CTimelineSliderHintWindow>();
+    auto *hint = topWindow<controls::CTimelineSliderHintWindow>();
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->IsMouseThrough());
     EXPECT_TRUE(hint->testAttribute(Qt::WA_TransparentForMouseEvents));

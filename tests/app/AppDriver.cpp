@@ -36,9 +36,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace apptest {
@@ -165,6 +167,36 @@ void press(QWidget *widget, QPoint at, bool twice, Qt::MouseButton button)
     action->trigger();
     top->hide();
     Program::served();
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<std::vector<platform::ui::ModalRequest::MenuItem>>
+timelineMenuShown(Program &program, platform::ui::ModalScript &script, UINT choice)
+{
+    QWidget *timeline = program.view() ? program.view()->GetSlider().GetWidget() : nullptr;
+    if (!timeline)
+        return std::nullopt;
+    script.answerPopupMenu(choice);
+    const std::size_t before = script.asked().size();
+    press(timeline, timeline->rect().center(), false, Qt::RightButton);
+    // The chosen command may ask more before the press returns: the menu is the first asked.
+    const std::vector<platform::ui::ModalRequest> &asked = script.asked();
+    if (asked.size() == before || asked[before].kind != platform::ui::ModalRequest::Kind::PopupMenu)
+        return std::nullopt;
+    return asked[before].menuItems;
+}
+
+::testing::AssertionResult chooseFromTimelineMenu(Program &program, platform::ui::ModalScript &script, UINT id)
+{
+    const auto items = timelineMenuShown(program, script, id);
+    if (!items)
+        return ::testing::AssertionFailure() << "the timeline's menu did not show";
+    const auto item = std::find_if(items->begin(), items->end(),
+                                   [id](const platform::ui::ModalRequest::MenuItem &i) { return i.id == id; });
+    if (item == items->end())
+        return ::testing::AssertionFailure() << "no item " << id << " in the timeline's menu";
+    if ((item->flags & MF_GRAYED) != 0)
+        return ::testing::AssertionFailure() << "item " << id << " of the timeline's menu is greyed";
     return ::testing::AssertionSuccess();
 }
 

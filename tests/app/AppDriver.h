@@ -29,6 +29,7 @@ struct Decoded;
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,15 @@ inline constexpr int kHelpMenu = 6;
 // the bar's menu opened, its popups walked as they open, the item clicked; the posted work is
 // served afterwards. Fails when the item is missing or greyed.
 ::testing::AssertionResult choose(Program &program, int position, UINT id);
+
+// A right click on the timeline, its context menu answered with `choice` through `script`: the
+// menu's items as it showed; none when it did not show.
+std::optional<std::vector<platform::ui::ModalRequest::MenuItem>>
+timelineMenuShown(Program &program, platform::ui::ModalScript &script, UINT choice);
+// The item of command `id` chosen from the timeline's context menu: a right click on the timeline,
+// its menu answered through `script`; the posted work is served afterwards. Fails when the menu
+// does not show, or shows the item missing or greyed.
+::testing::AssertionResult chooseFromTimelineMenu(Program &program, platform::ui::ModalScript &script, UINT id);
 
 // Where a click on the library control lands on the tile of item `index`; (-1, -1) when it shows none.
 QPoint tileAt(CMediaLibraryCtrlThumbnails &library, int index);

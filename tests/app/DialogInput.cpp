@@ -209,11 +209,12 @@ void addTasksFromTheEditor(Program &program, platform::ui::ModalScript &script, 
 {
     for (int i = 0; i < outputs.size(); ++i) {
         script.answerFileDialog({outputs[i]});
-        program.command(controls::kCmdAddTaskToBatchQueue); // the editor's batch button
+        ASSERT_TRUE(chooseFromTimelineMenu(program, script, controls::kCmdContextAddTaskToBatchQueue))
+            << askedText(script);
         ASSERT_TRUE(waitFor([&] { return batch.GetTaskCount() == i + 1; }, kWait, "the task added"))
             << askedText(script);
     }
-    program.command(controls::kCmdShowBatchManager);
+    ASSERT_TRUE(choose(program, kToolsMenu, controls::kCmdShowBatchManager));
 }
 
 QString activeWindowTitle()

@@ -59,8 +59,8 @@ QString settingsFile();
 CPreferencesDialog *openPreferences(apptest::Program &program);
 // The finish box's message, kept when the box is answered.
 platform::ui::ModalScript::DialogAction keepMessage(QString *message, int code);
-// One task an output path added by the editor's batch button, then the batch manager shown; a
-// fatal failure when a task does not come.
+// One task an output path added from the timeline's context menu, then the batch manager shown
+// from the Tools menu; a fatal failure when a task does not come.
 void addTasksFromTheEditor(apptest::Program &program, platform::ui::ModalScript &script,
                            tasks::CTaskListDialog &batch, const QStringList &outputs);
 // The active window's title; "(none)" without one.

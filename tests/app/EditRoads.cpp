@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 namespace apptest {
 
@@ -108,13 +109,9 @@ std::string shownTimeline(Program &program)
 std::vector<platform::ui::ModalRequest::MenuItem> timelineMenu(Program &program, platform::ui::ModalScript &script,
                                                                UINT choice)
 {
-    script.answerPopupMenu(choice);
-    const std::size_t before = script.asked().size();
-    QWidget *timeline = program.view()->GetSlider().GetWidget();
-    press(timeline, timeline->rect().center(), false, Qt::RightButton);
-    EXPECT_EQ(script.asked().size(), before + 1) << "the timeline's menu did not show";
-    return script.asked().size() > before ? script.asked().back().menuItems
-                                          : std::vector<platform::ui::ModalRequest::MenuItem>{};
+    auto items = timelineMenuShown(program, script, choice);
+    EXPECT_TRUE(items) << "the timeline's menu did not show";
+    return items ? std::move(*items) : std::vector<platform::ui::ModalRequest::MenuItem>{};
 }
 
 bool greyed(const std::vector<platform::ui::ModalRequest::MenuItem> &items, UINT id)

@@ -50,7 +50,7 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
         tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
         ASSERT_NE(batch, nullptr);
         // Its window, made when first shown, offers what the manager was told.
-        program.view()->OnShowBatchManager();
+        ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
         ASSERT_NE(batch->GetMenu(), nullptr);
         EXPECT_EQ(batch->GetMenu()->GetMenuState(tasks::cmd::AddTask, MF_BYCOMMAND) & MF_GRAYED, 0u)
             << "a source is loaded";
@@ -93,7 +93,7 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 
     // The window after the run, its log shown, for review.
-    program.view()->OnShowBatchManager();
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
     platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::ShowLog, 0);
     ASSERT_TRUE(batch->IsLogShown());
     const QString review = TestEnv::binDir() + q("/../review");

@@ -133,7 +133,7 @@ TEST_P(EndToEndBatchListLoad, AsksBeforeTheEditAndTheListGo)
         ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
         break;
     case ListRoad::BatchManagerMenu:
-        view->OnShowBatchManager();
+        ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
         ASSERT_NE(batch->GetMenuBar(), nullptr);
         script.answerFileDialog({chosen});
         ASSERT_TRUE(clickMenu(*batch->GetMenuBar(), tasks::cmd::LoadTaskList));
@@ -238,7 +238,7 @@ TEST_P(EndToEndEditTask, AsksBeforeTheEditGoes)
     const std::size_t before = script.asked().size();
     script.answerMessageBox(row.updateAnswer, q("update task #2?"));
     script.answerDialog(dialogs::kYesNoCancelTemplate, row.projectAnswer);
-    view->OnShowBatchManager();
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
     ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
     controls::CMultilineList *grid = batch->GetGrid();
     ASSERT_NE(grid, nullptr);
@@ -326,7 +326,7 @@ TEST(EndToEndEditTask, AnUnchangedTaskIsNotOfferedTheEdit)
         ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
         ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
             << askedText(script);
-        program.view()->OnShowBatchManager();
+        ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
         ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
         controls::CMultilineList *grid = batch->GetGrid();
         ASSERT_NE(grid, nullptr);
@@ -392,7 +392,7 @@ TEST_P(EndToEndBatchRunStart, AChangedEditIsOfferedToItsTaskFirst)
         script.answerMessageBox(row.updateAnswer, question);
     // The run ends with its result box (the message window).
     script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
-    program.view()->OnShowBatchManager();
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
     ASSERT_TRUE(runAllTasks(program, script, *batch));
     EXPECT_TRUE(logText(*batch).contains(q("Trim process finished."))) << logText(*batch).toStdString();
 
@@ -553,7 +553,7 @@ TEST_P(EndToEndUnmarkedTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
     KVN_TimeLine listed[2];
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(batch->GetTask(i, listed[i]));
-    program.view()->OnShowBatchManager();
+    ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
     ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
     controls::CMultilineList *grid = batch->GetGrid();
     ASSERT_NE(grid, nullptr);

@@ -134,7 +134,10 @@ QString logText(tasks::CTaskListDialog &batch)
                                    const QString &output, int count)
 {
     script.answerFileDialog({output});
-    program.command(shell::kCmdAddTaskToBatchQueue);
+    if (::testing::AssertionResult chosen =
+            chooseFromTimelineMenu(program, script, shell::kCmdContextAddTaskToBatchQueue);
+        !chosen)
+        return chosen << "\nasked: " << askedText(script);
     ::testing::AssertionResult added =
         waitFor([&] { return batch.GetTaskCount() == count && program.idle(); }, kWait, "the task");
     if (!added)

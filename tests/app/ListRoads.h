@@ -40,8 +40,8 @@ QString logText(tasks::CTaskListDialog &batch);
 ::testing::AssertionResult runAllTasks(Program &program, platform::ui::ModalScript &script,
                                        tasks::CTaskListDialog &batch);
 
-// Add Task to Batch Queue (the full-screen Save button's drop-down sends it) with the output file
-// dialog answered by `output`: the batch manager then holds `count` tasks.
+// Add Task to Batch Queue chosen from the timeline's context menu, with the output file dialog
+// answered by `output`: the batch manager then holds `count` tasks.
 ::testing::AssertionResult addTask(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,
                                    const QString &output, int count);
 

@@ -6,20 +6,52 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <type_traits>
+
 // The program's own windows and controls as the window system and the dialogs list them, for the
 // suites that look at what the program shows rather than ask the object that made it. GUI thread.
 
 namespace clipwright::test {
 
-// The one top-level window whose window object is a T and, when `owner` is given, that `owner` owns;
-// null while none is made, or when several are.
+namespace detail {
+
+// A window type with a window object is looked up through it; any other is a widget type.
+template <class T>
+inline constexpr bool kHasWindowObject = std::is_base_of_v<platform::ui::Window, T>;
+
+// The top-level widget `w` as a T: its window object when T has one, else the widget itself.
+template <class T>
+T *asTopWindow(QWidget *w)
+{
+    if constexpr (kHasWindowObject<T>) {
+        auto *window = dynamic_cast<T *>(platform::ui::Window::FromWidget(w));
+        return window && window->GetWidget() == w ? window : nullptr;
+    } else {
+        return dynamic_cast<T *>(w);
+    }
+}
+
+template <class T>
+const QWidget *widgetOf(const T *window)
+{
+    if constexpr (kHasWindowObject<T>)
+        return window->GetWidget();
+    else
+        return window;
+}
+
+} // namespace detail
+
+// The one top-level window that is a T (through its window object, or as a widget for a widget type
+// without one) and, when `owner` is given, that `owner` owns; null while none is made, or when
+// several are.
 template <class T>
 T *topWindow(const QWidget *owner = nullptr)
 {
     T *found = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *window = dynamic_cast<T *>(platform::ui::Window::FromWidget(w));
-        if (window && window->GetWidget() == w && (!owner || w->parentWidget() == owner)) {
+        T *window = detail::asTopWindow<T>(w);
+        if (window && (!owner || w->parentWidget() == owner)) {
             if (found)
                 return nullptr;
             found = window;
@@ -33,7 +65,7 @@ template <class T>
 bool topWindowShown(const QWidget *owner = nullptr)
 {
     const T *window = topWindow<T>(owner);
-    return window && window->GetWidget()->isVisible();
+    return window && detail::widgetOf(window)->isVisible();
 }
 
 // The control of `dialog` with dialog id `id`, as the T it is; null when it has none of that type.
