@@ -52,6 +52,18 @@ void setFlagBit(IModuleConfig *config, bool on, std::uint32_t bit)
     config->SetValue(on ? &editengine::Param::FlagsSet : &editengine::Param::FlagsClear, &value);
 }
 
+// Every group of the task named by the user; false when a name was not given.
+bool renameGroups(KVN_TimeLine &task, const std::function<bool(QString &name)> &askName)
+{
+    for (KVN_TimeLineGroup &group : task.groups) {
+        QString name;
+        if (!askName || !askName(name))
+            return false;
+        group.output = name;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SetCommonEditEngineFlags(IModuleConfig *config, const CommonEngineOptions &options)
@@ -72,9 +84,9 @@ bool SetCommonEditEngineFlags(IModuleConfig *config, const CommonEngineOptions &
     return true;
 }
 
-void AddTaskToBatchWithRename(IBatchManager &batch, const KVN_TimeLine *task,
-                              const std::function<std::unique_ptr<KVN_TimeLine>()> &build,
-                              const std::function<bool(QString &name)> &askName)
+int AddTaskToBatchWithRename(IBatchManager &batch, const KVN_TimeLine *task,
+                             const std::function<std::unique_ptr<KVN_TimeLine>()> &build,
+                             const std::function<bool(QString &name)> &askName)
 {
     std::unique_ptr<KVN_TimeLine> copy;
     if (task) {
@@ -84,17 +96,27 @@ void AddTaskToBatchWithRename(IBatchManager &batch, const KVN_TimeLine *task,
         copy = build();
     }
     if (!copy)
-        return;
+        return 0;
     for (;;) {
         const int answer = batch.AddTask(copy);
         if (answer != 0)
-            return; // added (the list owns it) or refused (the copy goes)
-        for (KVN_TimeLineGroup &group : copy->groups) {
-            QString name;
-            if (!askName || !askName(name))
-                return;
-            group.output = name;
-        }
+            return answer; // added (the list owns it) or refused (the copy goes)
+        if (!renameGroups(*copy, askName))
+            return 0;
+    }
+}
+
+int UpdateTaskWithRename(IBatchManager &batch, int index, const KVN_TimeLine &task,
+                         const std::function<bool(QString &name)> &askName)
+{
+    auto copy = std::make_unique<KVN_TimeLine>();
+    copy->Assign(task);
+    for (;;) {
+        const int answer = batch.UpdateTask(index, copy, true);
+        if (answer != 0)
+            return answer; // written (the list owns it) or refused
+        if (!renameGroups(*copy, askName))
+            return 0;
     }
 }
 

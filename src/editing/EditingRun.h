@@ -41,6 +41,8 @@ public:
     virtual int AddTask(std::unique_ptr<KVN_TimeLine> &task) = 0;
     // Replaces task `index` with the same answers as AddTask; names are checked when asked.
     virtual int UpdateTask(int index, std::unique_ptr<KVN_TimeLine> &task, bool checkNames) = 0;
+    // Takes task `index` off the list; false when the index is out of range or a batch runs.
+    virtual bool RemoveTask(int index) = 0;
     virtual int GetTaskCount() = 0;
     // The current row, -1 none.
     virtual int GetCurrentTaskIndex() = 0;
@@ -79,10 +81,16 @@ public:
 
 // Offers a copy of the task (or, without one, the task `build` makes of the current edit) to the
 // batch manager; on a name conflict every group gets a new name from `askName` (false: cancelled)
-// and the task is offered again.
-void AddTaskToBatchWithRename(IBatchManager &batch, const KVN_TimeLine *task,
-                              const std::function<std::unique_ptr<KVN_TimeLine>()> &build,
-                              const std::function<bool(QString &name)> &askName);
+// and the task is offered again. 1 when added (the list's last row), -1 refused, 0 cancelled or
+// nothing to offer.
+int AddTaskToBatchWithRename(IBatchManager &batch, const KVN_TimeLine *task,
+                             const std::function<std::unique_ptr<KVN_TimeLine>()> &build,
+                             const std::function<bool(QString &name)> &askName);
+// Writes a copy of the task over row `index`, the names checked; on a name conflict every group
+// gets a new name from `askName` and the task is offered again. 1 when written, -1 refused, 0
+// cancelled.
+int UpdateTaskWithRename(IBatchManager &batch, int index, const KVN_TimeLine &task,
+                         const std::function<bool(QString &name)> &askName);
 
 // What a run needs of the main view; the view implements it.
 class IRunHost

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -148,12 +149,6 @@ void placeClipsOnTimeline(KVN_TimeLineGroup &group, const QString &projectPath, 
         clip.src = projectPath;
         clip.index.clear();
     }
-}
-
-bool readProject(const QString &path, KVN_TimeLine &project)
-{
-    CTimelinesXml reader;
-    return reader.LoadFile(path) == S_OK && reader.ReadTimeline(project) == S_OK;
 }
 
 bool contains(const std::vector<std::int32_t> &list, std::int32_t value)
@@ -326,6 +321,34 @@ void SplitTwoCameraTask(KVN_TimeLines &root, std::size_t index, const QString &p
     AddSecondCameraTask(root, index, secondOutput, project, find);
 }
 
+const KVN_TimeLine *ProjectFile::timeline()
+{
+    if (!m_read) {
+        m_read = true;
+        CTimelinesXml reader;
+        KVN_TimeLine project;
+        if (!m_path.isEmpty() && reader.LoadFile(m_path) == S_OK && reader.ReadTimeline(project) == S_OK)
+            m_timeline = std::move(project);
+    }
+    return m_timeline ? &*m_timeline : nullptr;
+}
+
+bool SplitByCameras(KVN_TimeLines &root, std::size_t index, ProjectFile &project, const QString &secondOutput,
+                    IJobHost &host)
+{
+    if (index >= root.timelines.size() || root.timelines[index].groups.empty() || !host.HasTwoCameraItem())
+        return false;
+    const KVN_TimeLine *cameras = project.timeline();
+    if (!cameras || cameras->groupCount() < 2)
+        return false;
+    const FindMediaFile find = [&host](const QString &path, TimelineFile &file) {
+        return host.FindMediaFile(path, file);
+    };
+    SplitTwoCameraTask(root, index, project.path(), secondOutput, *cameras, find);
+    (void)host.CopyCameraStreamSelection(root, index);
+    return true;
+}
+
 QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost &host, QString *errorText)
 {
     if (root.timelines.empty() || root.timelines[0].groups.empty() || root.timelines[0].groups[0].tracks.empty())
@@ -353,16 +376,14 @@ QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost 
     const QString clipProject = clips.empty() ? QString() : clips[0].src;
     const QString projectPath = settings.projectPath.isEmpty() ? clipProject : settings.projectPath;
     if (settings.probe && settings.probe->GetFileType() == media::FileType::TimelineProject) {
-        KVN_TimeLine cameras;
-        KVN_TimeLine project;
-        if (!projectPath.isEmpty() && readProject(projectPath, cameras) && cameras.groupCount() >= 2 &&
-            host.HasTwoCameraItem()) {
-            SplitTwoCameraTask(root, 0, projectPath, SwapCameraTag(settings.outputFileName), cameras, find);
-            (void)host.CopyCameraStreamSelection(root, 0);
-        } else if (!clipProject.isEmpty() && readProject(clipProject, project)) {
+        ProjectFile project(projectPath);
+        ProjectFile clipsProject(clipProject == projectPath ? QString() : clipProject);
+        if (!SplitByCameras(root, 0, project, SwapCameraTag(settings.outputFileName), host)) {
+            // The clips' own project, read once: the edited project when they name it.
+            const KVN_TimeLine *expanding = clipProject == projectPath ? project.timeline() : clipsProject.timeline();
             KVN_TimeLine &first = root.timelines[0];
-            for (std::size_t i = 0; i < project.groups.size() && i < first.groups.size(); ++i)
-                ExpandGroupClips(first.groups[i], GetGroupClips(project.groups[i], find));
+            for (std::size_t i = 0; expanding && i < expanding->groups.size() && i < first.groups.size(); ++i)
+                ExpandGroupClips(first.groups[i], GetGroupClips(expanding->groups[i], find));
         }
     }
     if (!settings.gpsMediaType.isEmpty())

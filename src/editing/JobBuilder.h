@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class CMediaTypeChecker;
@@ -139,6 +141,29 @@ public:
     // The edited timeline holds a two-camera item.
     virtual bool HasTwoCameraItem() = 0;
 };
+
+// A timeline project's file, read at the first need and then kept: one operation holds one, so the
+// file is read at most once however often the operation builds. GUI thread.
+class ProjectFile
+{
+public:
+    explicit ProjectFile(QString path) : m_path(std::move(path)) {}
+    const QString &path() const { return m_path; }
+    // The project as read; null without a path or when the file cannot be read.
+    const KVN_TimeLine *timeline();
+
+private:
+    QString m_path;
+    bool m_read = false;
+    std::optional<KVN_TimeLine> m_timeline;
+};
+
+// A two-camera edit's task split by its cameras: when the edit holds a two-camera item (asked
+// first, so that only then is the file read) and the project has two groups or more, the task at
+// `index` is split (SplitTwoCameraTask, the second camera's task named `secondOutput`) and each
+// camera's task takes its streams from the host. False, the root unchanged, otherwise.
+bool SplitByCameras(KVN_TimeLines &root, std::size_t index, ProjectFile &project, const QString &secondOutput,
+                    IJobHost &host);
 
 // The view's values a single-output job takes.
 struct JobSettings

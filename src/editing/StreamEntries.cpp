@@ -129,7 +129,7 @@ std::vector<StreamMenuItem> BuildStreamEntries(const CMediaTypeChecker &probe, c
     std::vector<StreamMenuItem> entries;
     if (probe.HasSecondCameraFile()) {
         // Entry 0 is the first camera and entry 1 the second, whichever file the item is.
-        if (cameras && cameras->first && cameras->second) {
+        if (cameras) {
             DescribeStream(*cameras->first, 0, 0, entries, marks);
             DescribeStream(*cameras->second, 0, 0, entries, marks);
         } else {

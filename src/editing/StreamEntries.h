@@ -31,7 +31,8 @@ struct StreamMarkSources
 void DescribeStream(const CMediaTypeChecker &probe, int index, int kind, std::vector<StreamMenuItem> &entries,
                     const StreamMarkSources &marks = {});
 
-// The linked files of a two-camera recording: the first camera's and the second camera's probe.
+// The linked files of a two-camera recording: the first camera's and the second camera's probe,
+// both set.
 struct CameraProbes
 {
     const CMediaTypeChecker *first = nullptr;

@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -295,9 +296,6 @@ void CSheartailAppView::CreateSidePanelWindows()
     // The media library player's slider, a pop-up of the view.
     m_controls.m_mediaLibraryPlayerSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
     makePopupOverVideo(m_controls.m_mediaLibraryPlayerSlider.get(), view);
-    const bool composited = IsCompositionEnabled();
-    if (composited)
-        m_controls.m_mediaLibraryPlayerSlider->setWindowOpacity(150 / 255.0);
     m_controls.m_mediaLibraryPlayerSlider->SetOwnerWindow(this);
     // The timeline scale slider with its seven ticks.
     m_controls.m_scaleSlider->setParent(view);
@@ -318,11 +316,10 @@ void CSheartailAppView::CreateSidePanelWindows()
     m_controls.m_btnLeaveFullScreen->SetCommandOnMouseUp(shell::kCtlLeaveFullScreen);
     for (QWidget *popup :
          std::initializer_list<QWidget *>{m_controls.m_cameraSwitch.get(), m_controls.m_cameraTabs.get(),
-                                          m_controls.m_btnFullScreen.get(), m_controls.m_btnLeaveFullScreen.get()}) {
+                                          m_controls.m_btnFullScreen.get(), m_controls.m_btnLeaveFullScreen.get()})
         makePopupOverVideo(popup, view);
-        if (composited)
-            popup->setWindowOpacity(200 / 255.0);
-    }
+    // The five pop-ups start as see-through as the desktop allows.
+    m_layoutPanel->OnCompositionChanged(IsCompositionEnabled());
 }
 
 void CSheartailAppView::ApplyControlColours()

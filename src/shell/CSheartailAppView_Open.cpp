@@ -133,16 +133,13 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         }
         // The stream selection the file gets while it opens starts from the captured choices.
         editing::CapturedStreamChoices capturedStreams;
-        const editing::StreamMarkSources earlierMarks = m_streamSelectionPanel->StreamChoicesToRestore();
-        if (m_sourceLoader->GetKeepSettings()) {
+        const bool keepSettings = m_sourceLoader->GetKeepSettings();
+        if (keepSettings) {
             capturedStreams.preview = m_sourceLoader->GetCapturedSettings().previewStreams;
             capturedStreams.editing = m_sourceLoader->GetCapturedSettings().editingStreams;
-            editing::StreamMarkSources marks = earlierMarks;
-            marks.captured = &capturedStreams;
-            m_streamSelectionPanel->SetStreamChoicesToRestore(marks);
         }
-        const auto forgetCapturedStreams =
-            qScopeGuard([this, earlierMarks] { m_streamSelectionPanel->SetStreamChoicesToRestore(earlierMarks); });
+        const shell::StreamSelectionPanel::RestoringChoices restoringCaptured(
+            *m_streamSelectionPanel, keepSettings ? &capturedStreams : nullptr);
         // The library adds the file (or says why not), closing the edited source only then; in
         // step with the timeline it opens in an editing tab of its own at once, or again in the
         // tab that holds it. A file the library holds already is not taken a second time.

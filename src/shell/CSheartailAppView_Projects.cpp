@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <memory>
 
 // The view's side of projects, task and join lists and backups: the forwarders to the projects
 // panel, the commands, the auto-backup timer, the cursor a project or task sets, and the view as
@@ -136,11 +137,8 @@ std::int32_t CSheartailAppView::ProjectsHost::GetMarkerKind()
     return m_view.m_markerEditor->GetMarkerKind();
 }
 
-const KVN_TimeLine *CSheartailAppView::ProjectsHost::RestoreStreamChoicesOf(int slot, const KVN_TimeLine *timeline)
+std::shared_ptr<void> CSheartailAppView::ProjectsHost::RestoringStreamChoicesOf(int slot, const KVN_TimeLine &timeline)
 {
-    editing::StreamMarkSources marks = m_view.m_streamSelectionPanel->StreamChoicesToRestore();
-    const KVN_TimeLine *previous = marks.timelines.at(static_cast<std::size_t>(slot));
-    marks.timelines.at(static_cast<std::size_t>(slot)) = timeline;
-    m_view.m_streamSelectionPanel->SetStreamChoicesToRestore(marks);
-    return previous;
+    return std::make_shared<shell::StreamSelectionPanel::RestoringChoices>(*m_view.m_streamSelectionPanel, slot,
+                                                                           timeline);
 }

@@ -49,7 +49,7 @@ public:
     void ShowAudioWaveform(bool on) override { m_view.ShowAudioWaveform(on); }
 
     editing::IBatchManager *GetBatchManager() const override { return m_view.m_batchManager; }
-    const KVN_TimeLine *RestoreStreamChoicesOf(int slot, const KVN_TimeLine *timeline) override;
+    std::shared_ptr<void> RestoringStreamChoicesOf(int slot, const KVN_TimeLine &timeline) override;
     void RebuildStreamSelection() override
     {
         m_view.CloseStreamSelection();

@@ -100,11 +100,8 @@ void CSheartailAppView::RefreshStreamSelection()
     if (GetStreamSelection() &&
         (!richest || GetStreamSelection()->GetEntryCount() != richest->m_probe.GetTotalStreamCount()))
         CloseStreamSelection();
-    if (GetStreamSelection() || !richest)
-        return;
-    // A project timeline or a task being opened brings its own choices: nothing is asked then.
-    const editing::StreamMarkSources &restoring = m_streamSelectionPanel->StreamChoicesToRestore();
-    BuildStreamSelection(*richest, !restoring.timelines[0] && !restoring.timelines[1]);
+    if (!GetStreamSelection() && richest)
+        BuildStreamSelection(*richest, true);
 }
 
 void CSheartailAppView::OnStreamSelection()

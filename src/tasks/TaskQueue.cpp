@@ -227,6 +227,19 @@ std::vector<int> TaskQueue::SelectedTaskRows() const
     return rows;
 }
 
+bool TaskQueue::RemoveTask(int index)
+{
+    if (m_processing || index < 0 || index >= GetTaskCount())
+        return false;
+    m_tasks.erase(m_tasks.begin() + index);
+    if (m_view)
+        m_view->OnTaskRemoved(index);
+    m_saved = false;
+    UpdateMenuState();
+    NotifyHost();
+    return true;
+}
+
 void TaskQueue::DeleteSelectedTasks()
 {
     if (m_processing || !m_view)

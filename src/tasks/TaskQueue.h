@@ -49,6 +49,7 @@ public:
     // 1 added (ownership taken), 0 the user chose to rename, -1 refused.
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override;
     int UpdateTask(int index, std::unique_ptr<KVN_TimeLine> &task, bool checkNames) override;
+    bool RemoveTask(int index) override;
     // 0 refused, 1 go on, 2 rename. key is the task's own index, -1 for a new task.
     int CheckOutputNameConflict(const KVN_TimeLine &task, int key);
     // The stored record, or null.

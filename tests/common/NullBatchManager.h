@@ -22,6 +22,7 @@ public:
     void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &) override { return -1; }
     int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
+    bool RemoveTask(int) override { return false; }
     int GetTaskCount() override { return 0; }
     int GetCurrentTaskIndex() override { return -1; }
     void SelectTask(int) override {}

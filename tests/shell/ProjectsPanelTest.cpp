@@ -28,6 +28,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,7 +101,7 @@ public:
     void AddProjectTab(const QString &, const QString &, const KVN_TimeLine &) override {}
     void RenameProjectTab(int, const QString &) override {}
     editing::IBatchManager *GetBatchManager() const override { return nullptr; }
-    const KVN_TimeLine *RestoreStreamChoicesOf(int, const KVN_TimeLine *) override { return nullptr; }
+    std::shared_ptr<void> RestoringStreamChoicesOf(int, const KVN_TimeLine &) override { return nullptr; }
     void RebuildStreamSelection() override {}
     void ApplyProjectTimeline(const KVN_TimeLine &) override {}
     // Into memory (a backup) an empty project's document; to a file nothing.
@@ -127,12 +129,12 @@ public:
     QString GetSourceTitle() const override { return QString(); }
     QString GetMediaSourceFolder() const override { return QString(); }
     bool BuildTimelinesFromEditor(KVN_TimeLines &) override { return false; }
-    bool BuildBatchTask(KVN_TimeLine &, bool, bool) override { return false; }
     bool AddTaskToBatchList() override { return false; }
     int UpdateSelectedBatchTask() override { return 0; }
     void RememberEditOrigin(const KVN_TimeLine &) override {}
     void ForgetEditOrigin() override {}
     int ChangedEditOriginRow() override { return -1; }
+    std::optional<bool> IsListedTaskUnchanged(int) override { return std::nullopt; }
     int UpdateBatchTask(int) override { return 0; }
     // A clip over the whole of each file, as the library lists them.
     bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,

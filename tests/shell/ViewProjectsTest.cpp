@@ -12,6 +12,7 @@
 #include "common/TestFiles.h"
 #include "common/Text.h"
 #include "common/WindowLookup.h"
+#include "BatchTaskSupport.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
 #include "controls/CSkinProjectTab.h"
@@ -697,7 +698,7 @@ TEST_F(ViewProjectsTest, EditingATaskOpensItAtItsFirstClip)
     // The edit against the current task: the output counts, and so does the subtitle stream the
     // clips take from their track.
     KVN_TimeLine built;
-    ASSERT_TRUE(m_view->panels().save.BuildBatchTask(built, false, false));
+    ASSERT_TRUE(buildBatchTask(*m_view, built, false, false));
     batch.tasks[2].Assign(built);
     EXPECT_TRUE(m_view->IsCurrentTaskUnchanged());
     batch.tasks[2].groups.at(0).tracks.at(0).text = 5;
@@ -777,7 +778,7 @@ TEST_F(ViewProjectsTest, EarlierStreamChoicesComeBackOnTheirRoads)
         }
         case Road::BatchTask: {
             KVN_TimeLine task;
-            ASSERT_TRUE(m_view->panels().save.BuildBatchTask(task, false, false));
+            ASSERT_TRUE(buildBatchTask(*m_view, task, false, false));
             batch.tasks.push_back(std::move(task));
             ASSERT_TRUE(m_view->OnFileClose());
             m_view->OnTaskListCmd(0, 5);
@@ -799,7 +800,7 @@ TEST_F(ViewProjectsTest, EarlierStreamChoicesComeBackOnTheirRoads)
         EXPECT_EQ(m_view->GetPreviewStreamIndex(0), 0);
         // What the edit saves: the kept audio streams, counted from 1.
         KVN_TimeLine saved;
-        ASSERT_TRUE(m_view->panels().save.BuildBatchTask(saved, false, false));
+        ASSERT_TRUE(buildBatchTask(*m_view, saved, false, false));
         const KVN_TimeLineTrack &track = saved.groups.at(0).tracks.at(0);
         EXPECT_EQ(track.audio, row.restored ? 2 : 1);
         EXPECT_EQ(track.extraAudio, row.restored ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{2});

@@ -63,6 +63,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -520,7 +521,7 @@ std::vector<KVN_TimeLine> jobTasks(const QString &file)
     return tasks;
 }
 
-// A batch manager that takes every task it is offered.
+// A batch manager that takes every task it is offered and lists them.
 class TakingBatch final : public clipwright::test::NullBatchManager
 {
 public:
@@ -528,6 +529,14 @@ public:
     {
         taken.push_back(std::move(task));
         return 1;
+    }
+    int GetTaskCount() override { return static_cast<int>(taken.size()); }
+    bool GetTask(int index, KVN_TimeLine &task) override
+    {
+        if (index < 0 || index >= GetTaskCount())
+            return false;
+        task.Assign(*taken[static_cast<std::size_t>(index)]);
+        return true;
     }
     std::vector<std::unique_ptr<KVN_TimeLine>> taken;
 };

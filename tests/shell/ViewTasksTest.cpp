@@ -13,6 +13,7 @@
 #include "platform/ui/FrameWindow.h"
 
 #include "ViewTimelineSupport.h"
+#include "BatchTaskSupport.h"
 
 #include "SliderViewSupport.h"
 #include "common/Text.h"
@@ -193,16 +194,16 @@ TEST_F(ViewTasksTest, TimelinesFromTheEditHoldKeptClipsListsStreamsAndOutput)
 TEST_F(ViewTasksTest, BatchTaskNeedsASourceANameAndAFragment)
 {
     KVN_TimeLine task;
-    EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, true, true)) << "nothing loaded";
+    EXPECT_FALSE(buildBatchTask(*m_view, task, true, true)) << "nothing loaded";
     EXPECT_EQ(m_view->nameAsked, 0);
 
     loadSource(kTwoKept);
-    EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, true, true)) << "name cancelled";
+    EXPECT_FALSE(buildBatchTask(*m_view, task, true, true)) << "name cancelled";
     EXPECT_EQ(m_view->nameAsked, 1);
     EXPECT_TRUE(m_view->panels().save.GetOutputNaming().fileName.isEmpty());
 
     m_view->chosenName = q("/out/task.mp4");
-    ASSERT_TRUE(m_view->panels().save.BuildBatchTask(task, true, true));
+    ASSERT_TRUE(buildBatchTask(*m_view, task, true, true));
     EXPECT_EQ(m_view->panels().save.GetOutputNaming().fileName, q("/out/task.mp4"));
     ASSERT_EQ(task.groupCount(), 1);
     EXPECT_EQ(task.groups[0].output, q("/out/task.mp4"));
@@ -211,9 +212,9 @@ TEST_F(ViewTasksTest, BatchTaskNeedsASourceANameAndAFragment)
 
     // Everything cut: no task, and the warning only when messages are wanted.
     loadSource({{0, 0}, {10 * kSecond, 0}});
-    EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, false, false));
+    EXPECT_FALSE(buildBatchTask(*m_view, task, false, false));
     EXPECT_EQ(m_view->warnings, 0);
-    EXPECT_FALSE(m_view->panels().save.BuildBatchTask(task, false, true));
+    EXPECT_FALSE(buildBatchTask(*m_view, task, false, true));
     EXPECT_EQ(m_view->warnings, 1);
     EXPECT_EQ(m_view->nameAsked, 2) << "the chosen name is kept";
 }

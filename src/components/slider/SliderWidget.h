@@ -36,15 +36,7 @@ public:
 
     void SetHost(ISliderHost *host) { m_host = host; }
     SliderModel &Model() { return m_model; }
-    // Element codes of event 7.
-    enum Element : std::int32_t {
-        kOutside = ElementOutside,
-        kCursor = ElementCursor,
-        kMarker = ElementMarker,
-        kInterval = ElementInterval,
-        kOther = ElementOther
-    };
-    // The element under a client point.
+    // The element under a client point (a PointerElement, as event 7 carries it).
     std::int32_t ElementAt(QPoint point) const;
     // Rows of the layout in client coordinates (empty when hidden).
     QRect RulerRect() const;
@@ -268,7 +260,7 @@ private:
     // Mouse.
     Drag m_drag = Drag::None;
     std::int32_t m_dragMarker = -1;
-    std::int32_t m_element = kOutside;
+    std::int32_t m_element = ElementOutside;
 
     QString m_logFolder;
     // Declared after the model, so they stop before it goes.

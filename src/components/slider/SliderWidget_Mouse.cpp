@@ -61,15 +61,15 @@ std::int32_t SliderWidget::intervalAt(std::int64_t time) const
 std::int32_t SliderWidget::ElementAt(QPoint point) const
 {
     if (!rect().contains(point))
-        return kOutside;
+        return ElementOutside;
     if (markerAt(point) >= 0)
-        return kMarker;
+        return ElementMarker;
     const double cursorX = m_axis.toX(m_model.GetPosition());
     if (std::abs(point.x() - cursorX) <= kGrip)
-        return kCursor;
+        return ElementCursor;
     if (BandRect().contains(point))
-        return kInterval;
-    return kOther;
+        return ElementInterval;
+    return ElementOther;
 }
 
 void SliderWidget::setElement(std::int32_t element)
@@ -248,7 +248,7 @@ void SliderWidget::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     if (acceptsInput() && m_drag == Drag::None)
-        setElement(kOutside);
+        setElement(ElementOutside);
 }
 
 void SliderWidget::showContextMenu(QPoint screen)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,6 @@ public:
     virtual QString GetMediaSourceFolder() const = 0;
 
     virtual bool BuildTimelinesFromEditor(KVN_TimeLines &root) = 0;
-    virtual bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages) = 0;
     virtual bool AddTaskToBatchList() = 0;
     virtual int UpdateSelectedBatchTask() = 0;
     // The batch task the edit was opened from, added as or last written to, as the list held it;
@@ -36,6 +36,9 @@ public:
     virtual void ForgetEditOrigin() = 0;
     // The row holding that task while the edit differs from it, else -1.
     virtual int ChangedEditOriginRow() = 0;
+    // Whether the listed task at a row, and a two-camera edit's other camera's row paired with it
+    // (either of the two may be asked for), is what the edit builds now; none when it builds no task.
+    virtual std::optional<bool> IsListedTaskUnchanged(int row) = 0;
     // Writes the edit over the task at a row, asking for another output name while it clashes.
     virtual int UpdateBatchTask(int index) = 0;
     virtual bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,

@@ -4,10 +4,10 @@
 
 #include "timeline/TimelineRecords.h"
 
-#include <QScopeGuard>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -62,23 +62,17 @@ public:
     virtual editing::IBatchManager *GetBatchManager() const = 0;
 
     // ---- the stream selection ----
-    // The timeline whose stream choices the stream selections built from now on start from, in
-    // its slot (kAppliedTimeline or kOpenedTask); null gives the slot up. Answers what it held.
+    // While the answer is held, the stream selections built start from the timeline's stream
+    // choices, in its slot (kAppliedTimeline or kOpenedTask); then the slot's earlier timeline comes
+    // back.
     static constexpr int kAppliedTimeline = 0;
     static constexpr int kOpenedTask = 1;
-    virtual const KVN_TimeLine *RestoreStreamChoicesOf(int slot, const KVN_TimeLine *timeline) = 0;
+    [[nodiscard]] virtual std::shared_ptr<void> RestoringStreamChoicesOf(int slot, const KVN_TimeLine &timeline) = 0;
     // The stream selection made anew for the library's item with the most streams.
     virtual void RebuildStreamSelection() = 0;
 
 protected:
     ~IProjectsPanelHost() = default;
 };
-
-// Until the answer goes, the stream selections built start from the timeline's stream choices.
-inline auto restoringStreamChoicesOf(IProjectsPanelHost &host, int slot, const KVN_TimeLine &timeline)
-{
-    const KVN_TimeLine *previous = host.RestoreStreamChoicesOf(slot, &timeline);
-    return qScopeGuard([&host, slot, previous] { (void)host.RestoreStreamChoicesOf(slot, previous); });
-}
 
 } // namespace shell

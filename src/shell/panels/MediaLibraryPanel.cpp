@@ -222,20 +222,25 @@ void MediaLibraryPanel::PairCameras(std::int32_t first, std::int32_t second)
     b->m_partner = a;
 }
 
+void MediaLibraryPanel::insertPartnerBefore(MediaLibraryItemInfo &item, MediaLibraryItemInfo partner)
+{
+    partner.SetItemId(GetFreeId());
+    partner.m_flag = 0;
+    const auto at = std::find_if(m_items.begin(), m_items.end(),
+                                 [&item](const MediaLibraryItemInfo &other) { return &other == &item; });
+    PairCameras(item.GetItemId(), m_items.insert(at, partner)->GetItemId());
+}
+
 void MediaLibraryPanel::LinkCameraPartner(std::int32_t id, const QString &path, const CMediaTypeChecker &probe)
 {
     MediaLibraryItemInfo *item = itemById(id);
     if (!item)
         return;
     if (!item->m_partner) {
+        // A file the user names is not indexed; an imported partner keeps what its import decided.
         MediaLibraryItemInfo partner;
-        partner.SetItemId(GetFreeId());
         partner.m_indexWanted = 0;
-        const auto at = std::find_if(m_items.begin(), m_items.end(),
-                                     [item](const MediaLibraryItemInfo &other) { return &other == item; });
-        MediaLibraryItemInfo &added = *m_items.insert(at, partner);
-        item->m_partner = &added;
-        added.m_partner = item;
+        insertPartnerBefore(*item, partner);
     }
     MediaLibraryItemInfo *partner = item->m_partner;
     partner->m_flag = 0;
@@ -705,20 +710,14 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
         case PreparedFile::kAdded: {
             file.item.SetItemId(GetFreeId());
             m_idsToSelect.insert(file.item.GetItemId());
-            const std::int32_t first = m_items.push_back(std::move(file.item)).GetItemId();
-            // The other camera's file goes just before it, as a linked second camera file does,
-            // linked both ways and without a tile of its own.
+            MediaLibraryItemInfo &first = m_items.push_back(std::move(file.item));
+            // The other camera's file joins as a linked second camera file does.
             const auto twin = std::find_if(twins.begin(), twins.end(), [&](const auto &other) {
                 return other.first == entry.path && other.second.outcome == PreparedFile::kAdded;
             });
             if (twin != twins.end()) {
-                twin->second.item.SetItemId(GetFreeId());
-                twin->second.item.m_flag = 0;
-                const std::int32_t second =
-                    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(m_items.size() - 1), twin->second.item)
-                        ->GetItemId();
+                insertPartnerBefore(first, twin->second.item);
                 twins.erase(twin);
-                PairCameras(first, second);
             }
             break;
         }

@@ -150,6 +150,9 @@ public:
 private:
     // The item itself, for the panel's own steps; null when missing.
     MediaLibraryItemInfo *itemById(std::int32_t id);
+    // The other camera's file goes into the list just before item, linked both ways, with the
+    // smallest free id and no tile of its own.
+    void insertPartnerBefore(MediaLibraryItemInfo &item, MediaLibraryItemInfo partner);
     // One file probed and checked on the adding worker; the lists are changed afterwards, on the
     // GUI thread, from what it answers.
     struct PreparedFile

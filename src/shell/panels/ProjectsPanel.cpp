@@ -98,6 +98,13 @@ QString readDocumentText(const QString &path)
     return platform::hasUtf16LeMark(bytes) ? platform::fromUtf16Le(bytes) : platform::fromWindows1252(bytes);
 }
 
+// An index that cannot be read is left out: the source goes without it.
+void dropUnreadableIndex(KVN_TimeLineClip &clip)
+{
+    if (!clip.index.isEmpty() && !CanOpenFileForReading(clip.index))
+        clip.index.clear();
+}
+
 // Save Batch List is greyed while its rule says so; before the batch manager's first report the
 // item is as built, enabled.
 bool batchSaveGreyed(const shell::CommandContext &context)
@@ -140,7 +147,7 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
         return E_FAIL;
     (void)m_tabs.GetTempProjectPath();
     // The project tab's stream selection starts from the project's stream choices.
-    const auto restoring = restoringStreamChoicesOf(m_host, IProjectsPanelHost::kAppliedTimeline, timeline);
+    const auto restoring = m_host.RestoringStreamChoicesOf(IProjectsPanelHost::kAppliedTimeline, timeline);
 
     // Read and accepted: only now the edited work gives way.
     m_host.DiscardReplacedProject();
@@ -225,7 +232,7 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
     const std::unique_ptr<KVN_TimeLine> unmarkedTask = std::move(m_unmarkedTask);
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
         return;
-    const auto restoring = restoringStreamChoicesOf(m_host, IProjectsPanelHost::kAppliedTimeline, timeline);
+    const auto restoring = m_host.RestoringStreamChoicesOf(IProjectsPanelHost::kAppliedTimeline, timeline);
     KVN_TimeLines root;
     root.version = 2;
     root.SetCount(1);
@@ -236,40 +243,28 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
     bool opened = false;
     const KVN_TimeLineFileList *files = timeline.view ? timeline.view->timelineFiles.get() : nullptr;
     if (files && !files->entries.empty()) {
+        // Every group's first track gets one whole-file clip per listed file.
         std::vector<std::pair<QString, QString>> pairs;
         for (const KVN_TimeLineFileEntry &entry : files->entries)
             pairs.emplace_back(entry.src, entry.index);
+        std::vector<KVN_TimeLineClip> listed;
+        (void)m_output.AreFilesInMediaLibrary(listed, pairs);
+        for (KVN_TimeLineClip &clip : listed)
+            dropUnreadableIndex(clip);
+        const bool twoCameras = copy.groups.size() >= 2;
         for (std::size_t g = 0; g < copy.groups.size(); ++g) {
-            KVN_TimeLineGroup &group = copy.groups[g];
-            if (group.tracks.empty())
+            if (copy.groups[g].tracks.empty())
                 continue;
-            std::vector<KVN_TimeLineClip> &clips = group.tracks[0].clips;
-            clips.clear();
-            (void)m_output.AreFilesInMediaLibrary(clips, pairs);
-            // The list names the edited camera's files; a two-camera project's first group takes
-            // the first camera's file of each and its second group the second camera's. A file
-            // without a second camera keeps the project's own clip of the second group.
+            std::vector<KVN_TimeLineClip> &clips = copy.groups[g].tracks[0].clips;
+            clips = listed;
+            if (!twoCameras || g >= 2)
+                continue;
             const std::vector<KVN_TimeLineClip> *ownClips =
                 g < timeline.groups.size() && !timeline.groups[g].tracks.empty() ? &timeline.groups[g].tracks[0].clips
                                                                                  : nullptr;
-            if (copy.groups.size() >= 2 && g < 2)
-                for (std::size_t c = 0; c < clips.size(); ++c) {
-                    KVN_TimeLineClip &clip = clips[c];
-                    const MediaLibraryItemInfo *item = m_library.FindByPath(clip.src);
-                    if (!item)
-                        continue;
-                    if (const MediaLibraryItemInfo *camera =
-                            m_library.FindCameraPairItem(*item, static_cast<int>(g) + 1)) {
-                        clip.src = camera->m_path;
-                        clip.index = camera->GetIndexPath();
-                        clip.stop = camera->m_probe.GetDuration();
-                    } else if (g == 1 && ownClips && c < ownClips->size()) {
-                        clip = (*ownClips)[c];
-                    }
-                }
-            for (KVN_TimeLineClip &clip : clips)
-                if (!clip.index.isEmpty() && !CanOpenFileForReading(clip.index))
-                    clip.index.clear();
+            for (std::size_t c = 0; c < clips.size(); ++c)
+                clips[c] = cameraClip(clips[c], static_cast<int>(g),
+                                      ownClips && c < ownClips->size() ? &(*ownClips)[c] : nullptr);
         }
         const QString tempProject = m_tabs.GetTempProjectPath();
         CTimelinesXml writer;
@@ -283,6 +278,26 @@ void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
     if (markers.empty() && control && unmarkedTask && unmarkedTask->IsEqual(timeline))
         markers = clipsAsKeptMarkers(*control, timeline);
     applyProjectView(*timeline.view, markers);
+}
+
+KVN_TimeLineClip ProjectsPanel::cameraClip(const KVN_TimeLineClip &listed, int camera,
+                                           const KVN_TimeLineClip *ownClip) const
+{
+    const MediaLibraryItemInfo *item = m_library.FindByPath(listed.src);
+    if (!item)
+        return listed;
+    KVN_TimeLineClip clip = listed;
+    if (const MediaLibraryItemInfo *file = m_library.FindCameraPairItem(*item, camera + 1)) {
+        clip.src = file->m_path;
+        clip.index = file->GetIndexPath();
+        clip.stop = file->m_probe.GetDuration();
+    } else if (camera == 1 && ownClip) {
+        clip = *ownClip;
+    } else {
+        return listed;
+    }
+    dropUnreadableIndex(clip);
+    return clip;
 }
 
 void ProjectsPanel::applyProjectView(const KVN_TimeLineView &view, const std::vector<KVN_TimeLineMarker> &markers)

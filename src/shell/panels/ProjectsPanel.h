@@ -130,6 +130,10 @@ private:
     QString GetOutputFolder() const override;
     COLORREF GetMessageTextColor() const override;
 
+    // A two-camera project's clip of camera 0 or 1 for a clip its file list names (the list names
+    // the edited camera's files): the camera's file of the pair; for camera 1 a file without a
+    // second camera keeps ownClip, the project's own clip, when there is one.
+    KVN_TimeLineClip cameraClip(const KVN_TimeLineClip &listed, int camera, const KVN_TimeLineClip *ownClip) const;
     // Restores the view record, with `markers` standing for its markers.
     void applyProjectView(const KVN_TimeLineView &view, const std::vector<KVN_TimeLineMarker> &markers);
     // The tab Save Project writes: the active one, or from the Player tab the first editing tab

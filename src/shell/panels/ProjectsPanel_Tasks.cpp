@@ -9,7 +9,6 @@
 #include "shell/panels/IProjectTabs.h"
 #include "shell/panels/IProjectsPanelHost.h"
 #include "shell/panels/SourceLoaderPanel.h"
-#include "shell/panels/TaskClipsOnTimeline.h"
 
 #include "contracts/EditEngineApi.h"
 #include "core/ComponentLoader.h"
@@ -91,7 +90,7 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
 {
     if (task.groups.empty() || task.groups[0].tracks.empty())
         return false;
-    const auto restoring = restoringStreamChoicesOf(m_host, IProjectsPanelHost::kOpenedTask, task);
+    const auto restoring = m_host.RestoringStreamChoicesOf(IProjectsPanelHost::kOpenedTask, task);
     const KVN_TimeLineTrack &firstTrack = task.groups[0].tracks[0];
     const KVN_TimeLineClip *first = firstTrack.clips.empty() ? nullptr : &firstTrack.clips[0];
     const QString source = first ? first->src : QString();
@@ -240,13 +239,7 @@ bool ProjectsPanel::IsCurrentTaskUnchanged()
     editing::IBatchManager *batch = m_host.GetBatchManager();
     if (!m_source.Source().loaded || !batch)
         return false;
-    KVN_TimeLine built;
-    if (!m_output.BuildBatchTask(built, false, false))
-        return false;
-    KVN_TimeLine current;
-    if (!batch->GetTask(batch->GetCurrentTaskIndex(), current))
-        return false;
-    return isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(current), std::move(built));
+    return m_output.IsListedTaskUnchanged(batch->GetCurrentTaskIndex()).value_or(false);
 }
 
 } // namespace shell

@@ -430,24 +430,16 @@ KVN_TimeLine SavePanel::makeFragmentTask(std::int64_t start, std::int64_t stop, 
     return task;
 }
 
-void SavePanel::expandProjectTask(KVN_TimeLines &root, const QString &name)
+bool SavePanel::expandProjectTask(KVN_TimeLines &root, const QString &name, editing::ProjectFile &project)
 {
     // The fragment's timeline is the root's last; a second camera's copy follows it.
     const std::size_t index = root.timelines.size() - 1;
+    if (editing::SplitByCameras(root, index, project, editing::SwapCameraTag(name), m_jobHost))
+        return true;
     std::vector<editing::TimelineFile> files;
     GetTimelineClips(files);
-    const editing::FindMediaFile find = [this](const QString &path, editing::TimelineFile &file) {
-        return m_jobHost.FindMediaFile(path, file);
-    };
-    CTimelinesXml reader;
-    KVN_TimeLine project;
-    if (reader.LoadFile(m_source.Source().path) == S_OK && reader.ReadTimeline(project) == S_OK &&
-        project.groupCount() >= 2 && m_source.HasTwoCameraItem()) {
-        editing::AddSecondCameraTask(root, index, editing::SwapCameraTag(name), project, find);
-        (void)FillTimelineStreamSelection(root, index);
-        return;
-    }
     editing::ExpandTimelineClips(root.timelines[index], files);
+    return false;
 }
 
 void SavePanel::OnSaveMediaFileAs()
@@ -523,13 +515,15 @@ void SavePanel::OnSaveAllFragmentsAs()
 void SavePanel::saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch)
 {
     KVN_TimeLines root;
-    const bool project = m_source.Source().probe.GetFileType() == kTimelineSourceType;
+    const bool isProject = m_source.Source().probe.GetFileType() == kTimelineSourceType;
+    editing::ProjectFile project = EditedProject();
+    bool cameraPairs = false;
     m_runs.Run().m_outputFiles.clear();
     for (const SliderIntervalInfo &fragment : fragments) {
         root.timelines.push_back(makeFragmentTask(fragment.start, fragment.end,
                                                   (fragment.flags & slider::IntervalBit::Silence) != 0, name, true));
-        if (project)
-            expandProjectTask(root, root.timelines.back().groups[0].output);
+        if (isProject)
+            cameraPairs = expandProjectTask(root, root.timelines.back().groups[0].output, project);
     }
     if (root.timelines.empty())
         return;
@@ -540,9 +534,7 @@ void SavePanel::saveFragments(const std::vector<SliderIntervalInfo> &fragments, 
     }
     if (!m_batchManager)
         return;
-    for (const KVN_TimeLine &task : root.timelines)
-        editing::AddTaskToBatchWithRename(*m_batchManager, &task, nullptr,
-                                          [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
+    (void)addTasksToBatch(root, cameraPairs);
     m_batchManager->SelectTask(-1);
     m_toolWindows.revealBatchManager();
 }
@@ -586,8 +578,10 @@ void SavePanel::OnSaveSelectedFragmentAs()
         return;
     FillTaskStreamSelection(task.groups[0].tracks[0]);
     AddCompanionOutputs(task);
+    bool cameraPairs = false;
     if (m_source.Source().probe.GetFileType() == kTimelineSourceType) {
-        expandProjectTask(root, name);
+        editing::ProjectFile project = EditedProject();
+        cameraPairs = expandProjectTask(root, name, project);
     } else {
         std::vector<editing::TimelineFile> files;
         GetTimelineClips(files);
@@ -597,10 +591,7 @@ void SavePanel::OnSaveSelectedFragmentAs()
     if (m_output.toBatch) {
         if (m_batchManager) {
             // A two-camera project's fragment is a task per camera.
-            for (const KVN_TimeLine &each : root.timelines)
-                editing::AddTaskToBatchWithRename(*m_batchManager, &each, nullptr, [this](QString &newName) {
-                    return m_steps.SetOutputFileName(newName);
-                });
+            (void)addTasksToBatch(root, cameraPairs);
             m_batchManager->SelectTask(-1);
         }
         return;
@@ -670,18 +661,14 @@ void SavePanel::StartTrimProcess(bool askName)
 
     if (!m_output.saveAllKeep && !m_output.saveAllCut) {
         if (m_output.toBatch) {
+            editing::ProjectFile project = EditedProject();
             KVN_TimeLines tasks;
-            if (!buildBatchTasks(tasks, false, true))
+            if (!BuildBatchTasks(tasks, false, true, project) || !m_batchManager)
                 return;
-            tasks.timelines[0].groups[0].output = name;
-            editing::IBatchManager *batch = m_batchManager;
-            if (!batch)
-                return;
-            const int before = batch->GetTaskCount();
-            editing::AddTaskToBatchWithRename(*batch, &tasks.timelines[0], nullptr,
-                                              [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
-            if (batch->GetTaskCount() > before) {
-                addFurtherCameraTasks(tasks);
+            nameTasks(tasks, name);
+            const int first = addTasksToBatch(tasks, true);
+            if (first >= 0) {
+                m_batchManager->SelectTask(first);
                 m_toolWindows.revealBatchManager();
             }
             return;

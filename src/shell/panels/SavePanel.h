@@ -66,6 +66,7 @@ public:
     void RememberEditOrigin(const KVN_TimeLine &task) override;
     void ForgetEditOrigin() override;
     int ChangedEditOriginRow() override;
+    std::optional<bool> IsListedTaskUnchanged(int row) override;
     int UpdateBatchTask(int index) override;
     void OnSaveMenuCommand(unsigned id);
     void StartTrimProcessAsking();
@@ -127,8 +128,13 @@ public:
     // ---- tasks and timelines from the current edit ----
     void ReadTimelineFromSlider(KVN_TimeLines &root);
     bool BuildTimelinesFromEditor(KVN_TimeLines &root) override;
-    // One task from the current edit; false with nothing loaded, a cancelled name or no fragment.
-    bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages) override;
+    // The edited project's file, for one operation; none unless a timeline project is edited.
+    editing::ProjectFile EditedProject() const;
+    // The batch tasks of the current edit, the first one the edit's: for a two-camera project a
+    // task per camera, the second named from the first with the other camera's tag, each with the
+    // streams the cameras' choice gives it. False with nothing loaded, a cancelled name (asked when
+    // `askName` and the edit has none) or no fragment (said when `showMessages`).
+    bool BuildBatchTasks(KVN_TimeLines &tasks, bool askName, bool showMessages, editing::ProjectFile &project);
     bool FillTaskStreamSelection(KVN_TimeLineTrack &track);
     // The control's intervals, kept ones and/or cut ones, in the control's order.
     void GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut);
@@ -177,17 +183,26 @@ private:
     // The fragment task of one interval, named by the fragment rule from the chosen name.
     KVN_TimeLine makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence, const QString &chosenName,
                                   bool trimMode);
-    // The project's groups expand a task, with the second camera's copy named from `name`.
-    void expandProjectTask(KVN_TimeLines &root, const QString &name);
-    // The batch tasks of the current edit, as BuildBatchTask builds its one: for a two-camera
-    // project a task per camera, the second named from the first with the other camera's tag, each
-    // with the streams the cameras' choice gives it.
-    bool buildBatchTasks(KVN_TimeLines &tasks, bool askName, bool showMessages);
-    // Adds the tasks after the first to the batch list, the first staying the current row.
-    void addFurtherCameraTasks(const KVN_TimeLines &tasks);
+    // The project's groups expand the root's last task (a fragment of the project), or the cameras
+    // split it, the second camera's copy named from `name`; true when split.
+    bool expandProjectTask(KVN_TimeLines &root, const QString &name, editing::ProjectFile &project);
+    // Names the first task `name` and a second camera's task after it, with the other camera's tag.
+    static void nameTasks(KVN_TimeLines &tasks, const QString &name);
+    // Adds the second camera's task after the first camera's, listed at row `first`, named from
+    // the name that row got; a clash asks a name for the pair, which renames the first row too.
+    // When it cannot be added the first row goes again, so that no camera's task is listed alone;
+    // false then. The first row stays the current one.
+    bool addSecondCameraTask(const KVN_TimeLine &second, int first);
+    // Adds the root's tasks to the batch list, a clash asking another name; with `cameraPairs` the
+    // root holds each task's first and second camera's tasks in turn, added as pairs. The row of
+    // the first task added, -1 none.
+    int addTasksToBatch(const KVN_TimeLines &root, bool cameraPairs);
     // The row after `row` when it holds the second camera's task of `first` (listed at `row`): its
     // output is the first's with the other camera's tag. -1 when it does not.
     int secondCameraRow(int row, const KVN_TimeLine &first);
+    // The rows of a two-camera pair that `row` belongs to, first camera's then second's (-1 when
+    // the row has no pair).
+    std::pair<int, int> cameraRows(int row);
     // The record of the media type of the first GPS data stream of the root's sources; empty
     // without one.
     QByteArray dataStreamMediaType(const KVN_TimeLines &root);

@@ -14,7 +14,6 @@
 #include "editing/JobBuilder.h"
 #include "editing/OutputNaming.h"
 #include "media/CMediaTypeChecker.h"
-#include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
 
 #include <QString>
@@ -33,6 +32,10 @@ bool SavePanel::AddTaskToBatchList()
 {
     if (!m_batchManager)
         return false;
+    // The tasks are built once; each name tried renames them.
+    editing::ProjectFile project = EditedProject();
+    KVN_TimeLines tasks;
+    bool built = false;
     for (;;) {
         QString name;
         if (IsBatchAutoFileNaming()) {
@@ -52,16 +55,22 @@ bool SavePanel::AddTaskToBatchList()
                 return false;
             m_output.fileName = name;
         }
-        KVN_TimeLines tasks;
-        if (!buildBatchTasks(tasks, false, true))
+        if (!built && !BuildBatchTasks(tasks, false, true, project))
             return false;
+        built = true;
+        nameTasks(tasks, name);
         auto task = std::make_unique<KVN_TimeLine>();
         task->Assign(tasks.timelines[0]);
-        task->groups[0].output = name;
         const int answer = m_batchManager->AddTask(task);
         if (answer == 1) {
+            const int first = m_batchManager->GetTaskCount() - 1;
+            if (tasks.timelines.size() >= 2 && !addSecondCameraTask(tasks.timelines[1], first))
+                return false;
+            // The pair may have been renamed on the second camera's clash: the edit takes the name.
+            KVN_TimeLine listed;
+            if (m_batchManager->GetTask(first, listed) && !listed.groups.empty())
+                m_output.fileName = listed.groups[0].output;
             rememberCurrentTaskAsOrigin();
-            addFurtherCameraTasks(tasks);
             m_toolWindows.revealBatchManager();
             return true;
         }
@@ -88,45 +97,27 @@ int SavePanel::UpdateBatchTask(int index)
 {
     if (!m_batchManager || index < 0)
         return -1;
-    // A two-camera edit's second camera's row, found before the first camera's output changes.
-    KVN_TimeLine listed;
-    const int second = m_batchManager->GetTask(index, listed) ? secondCameraRow(index, listed) : -1;
+    // A two-camera edit writes both cameras' rows, whichever of them was asked for; the pair is
+    // found before the first camera's output changes.
+    const auto [first, second] = cameraRows(index);
+    editing::ProjectFile project = EditedProject();
     KVN_TimeLines tasks;
-    const auto update = [this, index, &tasks] {
-        tasks = KVN_TimeLines();
-        if (!buildBatchTasks(tasks, m_output.fileName.isEmpty(), true))
-            return -1;
-        auto task = std::make_unique<KVN_TimeLine>();
-        task->Assign(tasks.timelines[0]);
-        return m_batchManager->UpdateTask(index, task, true);
-    };
-    int answer = update();
-    while (answer != 1 && answer != -1) {
-        QString name;
-        if (!SetOutputFileName(name, false, nullptr, QString(), 0))
-            return 0;
-        m_output.fileName = name;
-        answer = update();
+    if (!BuildBatchTasks(tasks, m_output.fileName.isEmpty(), true, project))
+        return -1;
+    const auto askName = [this](QString &name) { return m_steps.SetOutputFileName(name); };
+    const int answer = editing::UpdateTaskWithRename(*m_batchManager, first, tasks.timelines[0], askName);
+    if (answer != 1)
+        return answer;
+    KVN_TimeLine written;
+    if (!m_batchManager->GetTask(first, written) || written.groups.empty())
+        return answer;
+    // A name given on a clash becomes the edit's; the second camera's follows it.
+    m_output.fileName = written.groups[0].output;
+    if (second >= 0 && tasks.timelines.size() >= 2) {
+        nameTasks(tasks, m_output.fileName);
+        (void)editing::UpdateTaskWithRename(*m_batchManager, second, tasks.timelines[1], askName);
     }
-    if (answer == 1 && second >= 0 && tasks.timelines.size() >= 2) {
-        auto task = std::make_unique<KVN_TimeLine>();
-        task->Assign(tasks.timelines[1]);
-        int secondAnswer = m_batchManager->UpdateTask(second, task, true);
-        while (secondAnswer == 0) {
-            QString name;
-            if (!m_steps.SetOutputFileName(name))
-                break;
-            task = std::make_unique<KVN_TimeLine>();
-            task->Assign(tasks.timelines[1]);
-            task->groups[0].output = name;
-            secondAnswer = m_batchManager->UpdateTask(second, task, true);
-        }
-    }
-    if (answer == 1) {
-        KVN_TimeLine written;
-        if (m_batchManager->GetTask(index, written))
-            RememberEditOrigin(written);
-    }
+    RememberEditOrigin(written);
     return answer;
 }
 
@@ -153,30 +144,37 @@ int SavePanel::ChangedEditOriginRow()
     if (!m_editOrigin || !m_batchManager || !m_source.Source().loaded)
         return -1;
     // The origin is found by what it holds: rows may have moved or gone since.
-    int row = -1;
     KVN_TimeLine listed;
-    for (int i = 0; i < m_batchManager->GetTaskCount() && row < 0; ++i) {
+    for (int i = 0; i < m_batchManager->GetTaskCount(); ++i) {
         if (m_batchManager->GetTask(i, listed) && listed.IsEqual(*m_editOrigin))
-            row = i;
+            return IsListedTaskUnchanged(i).value_or(true) ? -1 : i;
     }
-    if (row < 0)
-        return -1;
+    return -1;
+}
+
+std::optional<bool> SavePanel::IsListedTaskUnchanged(int row)
+{
+    if (!m_batchManager || !m_source.Source().loaded)
+        return std::nullopt;
+    const auto [first, second] = cameraRows(row);
+    editing::ProjectFile project = EditedProject();
     KVN_TimeLines built;
-    if (!buildBatchTasks(built, false, false))
-        return -1;
-    // A two-camera edit's second camera's row changes with the first's.
-    const int second = secondCameraRow(row, listed);
+    if (!BuildBatchTasks(built, false, false, project))
+        return std::nullopt;
+    KVN_TimeLine listed;
+    if (!m_batchManager->GetTask(first, listed))
+        return false;
+    if (!isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(listed), std::move(built.timelines[0])))
+        return false;
     KVN_TimeLine secondListed;
-    if (second >= 0 && built.timelines.size() >= 2 && m_batchManager->GetTask(second, secondListed) &&
-        !isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(secondListed), std::move(built.timelines[1])))
-        return row;
-    return isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(listed), std::move(built.timelines[0])) ? -1
-                                                                                                            : row;
+    return second < 0 || built.timelines.size() < 2 ||
+           (m_batchManager->GetTask(second, secondListed) &&
+            isListedTaskAsBuilt(m_steps.TimelineControl(), std::move(secondListed), std::move(built.timelines[1])));
 }
 
 int SavePanel::secondCameraRow(int row, const KVN_TimeLine &first)
 {
-    if (first.groups.empty() || row + 1 >= m_batchManager->GetTaskCount())
+    if (first.groups.empty() || row < 0 || row + 1 >= m_batchManager->GetTaskCount())
         return -1;
     const QString output = editing::SwapCameraTag(first.groups[0].output);
     KVN_TimeLine next;
@@ -186,15 +184,23 @@ int SavePanel::secondCameraRow(int row, const KVN_TimeLine &first)
     return row + 1;
 }
 
-bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages)
+std::pair<int, int> SavePanel::cameraRows(int row)
 {
-    KVN_TimeLines tasks;
-    const bool built = buildBatchTasks(tasks, askName, showMessages);
-    task.Assign(tasks.timelines[0]);
-    return built;
+    KVN_TimeLine listed;
+    if (row > 0 && m_batchManager->GetTask(row - 1, listed) && secondCameraRow(row - 1, listed) == row)
+        return {row - 1, row};
+    if (!m_batchManager->GetTask(row, listed))
+        return {row, -1};
+    return {row, secondCameraRow(row, listed)};
 }
 
-bool SavePanel::buildBatchTasks(KVN_TimeLines &tasks, bool askName, bool showMessages)
+editing::ProjectFile SavePanel::EditedProject() const
+{
+    return editing::ProjectFile(m_source.Source().probe.GetFileType() == kTimelineSourceType ? m_source.Source().path
+                                                                                            : QString());
+}
+
+bool SavePanel::BuildBatchTasks(KVN_TimeLines &tasks, bool askName, bool showMessages, editing::ProjectFile &project)
 {
     // The edited timeline's kept clips each name their own file, at that file's times.
     BuildTimelinesFromEditor(tasks);
@@ -226,29 +232,64 @@ bool SavePanel::buildBatchTasks(KVN_TimeLines &tasks, bool askName, bool showMes
     }
     // A camera's stream numbers count that camera's file alone: each task takes the video of its
     // camera when chosen, and the chosen sound and subtitles.
-    const QString &projectPath = m_source.Source().path;
-    CTimelinesXml reader;
-    KVN_TimeLine project;
-    if (m_source.Source().probe.GetFileType() == kTimelineSourceType && m_source.HasTwoCameraItem() &&
-        reader.LoadFile(projectPath) == S_OK && reader.ReadTimeline(project) == S_OK && project.groupCount() >= 2) {
-        const editing::FindMediaFile find = [this](const QString &path, editing::TimelineFile &file) {
-            return m_jobHost.FindMediaFile(path, file);
-        };
-        editing::SplitTwoCameraTask(tasks, 0, projectPath, editing::SwapCameraTag(group.output), project, find);
-        (void)FillTimelineStreamSelection(tasks, 0);
-    }
+    (void)editing::SplitByCameras(tasks, 0, project, editing::SwapCameraTag(group.output), m_jobHost);
     return true;
 }
 
-void SavePanel::addFurtherCameraTasks(const KVN_TimeLines &tasks)
+void SavePanel::nameTasks(KVN_TimeLines &tasks, const QString &name)
 {
-    if (!m_batchManager || tasks.timelines.size() < 2)
-        return;
-    const int first = m_batchManager->GetCurrentTaskIndex();
-    for (std::size_t i = 1; i < tasks.timelines.size(); ++i)
-        editing::AddTaskToBatchWithRename(*m_batchManager, &tasks.timelines[i], nullptr,
-                                          [this](QString &newName) { return m_steps.SetOutputFileName(newName); });
-    m_batchManager->SelectTask(first);
+    if (!tasks.timelines.empty() && !tasks.timelines[0].groups.empty())
+        tasks.timelines[0].groups[0].output = name;
+    if (tasks.timelines.size() >= 2 && !tasks.timelines[1].groups.empty())
+        tasks.timelines[1].groups[0].output = editing::SwapCameraTag(name);
+}
+
+bool SavePanel::addSecondCameraTask(const KVN_TimeLine &second, int first)
+{
+    const auto askName = [this](QString &name) { return m_steps.SetOutputFileName(name); };
+    for (;;) {
+        // The second camera's name is the swap of the name the first camera's row got.
+        KVN_TimeLine listed;
+        if (second.groups.empty() || !m_batchManager->GetTask(first, listed) || listed.groups.empty())
+            return false;
+        auto task = std::make_unique<KVN_TimeLine>();
+        task->Assign(second);
+        task->groups[0].output = editing::SwapCameraTag(listed.groups[0].output);
+        const int answer = m_batchManager->AddTask(task);
+        if (answer == 1) {
+            m_batchManager->SelectTask(first);
+            return true;
+        }
+        // No camera's task is listed alone: the first goes again, and a name asked on a clash
+        // renames the pair.
+        QString name;
+        if (answer == -1 || !askName(name)) {
+            (void)m_batchManager->RemoveTask(first);
+            return false;
+        }
+        listed.groups[0].output = name;
+        if (editing::UpdateTaskWithRename(*m_batchManager, first, listed, askName) != 1) {
+            (void)m_batchManager->RemoveTask(first);
+            return false;
+        }
+    }
+}
+
+int SavePanel::addTasksToBatch(const KVN_TimeLines &root, bool cameraPairs)
+{
+    const auto askName = [this](QString &name) { return m_steps.SetOutputFileName(name); };
+    int firstAdded = -1;
+    const std::size_t step = cameraPairs ? 2 : 1;
+    for (std::size_t i = 0; i < root.timelines.size(); i += step) {
+        if (editing::AddTaskToBatchWithRename(*m_batchManager, &root.timelines[i], nullptr, askName) != 1)
+            continue;
+        const int row = m_batchManager->GetTaskCount() - 1;
+        if (cameraPairs && i + 1 < root.timelines.size() && !addSecondCameraTask(root.timelines[i + 1], row))
+            continue;
+        if (firstAdded < 0)
+            firstAdded = row;
+    }
+    return firstAdded;
 }
 
 } // namespace shell

@@ -187,7 +187,8 @@ void StreamSelectionPanel::Build(const MediaLibraryItemInfo &item, bool show, bo
     }
     StreamSelectionItem record;
     record.entries = editing::BuildStreamEntries(probe, partner ? &cameras : nullptr, m_streamMarks);
-    const bool restoring = m_streamMarks.captured || m_streamMarks.timelines[0] || m_streamMarks.timelines[1];
+    const bool timelineChoices = m_streamMarks.timelines[0] || m_streamMarks.timelines[1];
+    const bool restoring = m_streamMarks.captured || timelineChoices;
     record.editPreset = restoring;
     record.previewPreset = restoring;
     record.path = item.m_path;
@@ -202,9 +203,25 @@ void StreamSelectionPanel::Build(const MediaLibraryItemInfo &item, bool show, bo
         return;
     m_dialog->EnableEditChecks(editChecks);
     RefreshPreviewStreamCache();
-    if (show && m_dialog->HasSeveralStreamsOfAKind() && !partner)
+    // A project timeline or a task being opened brings its own choices: nothing is asked then.
+    if (show && !timelineChoices && m_dialog->HasSeveralStreamsOfAKind() && !partner)
         ShowDialog(view, QString());
     m_host.EnableStreamSelectionCommand(true);
+}
+
+StreamSelectionPanel::RestoringChoices::RestoringChoices(StreamSelectionPanel &panel,
+                                                         const editing::CapturedStreamChoices *captured)
+    : m_panel(panel), m_earlier(panel.m_streamMarks)
+{
+    if (captured)
+        m_panel.m_streamMarks.captured = captured;
+}
+
+StreamSelectionPanel::RestoringChoices::RestoringChoices(StreamSelectionPanel &panel, int slot,
+                                                         const KVN_TimeLine &timeline)
+    : m_panel(panel), m_earlier(panel.m_streamMarks)
+{
+    m_panel.m_streamMarks.timelines.at(static_cast<std::size_t>(slot)) = &timeline;
 }
 
 StreamSelectionPanel::InUse::InUse(StreamSelectionPanel &panel) : m_panel(panel)

@@ -22,6 +22,7 @@ class CDialogStreamSelection;
 class IStreamSelectionHost;
 class MediaLibraryItemInfo;
 class QWidget;
+struct KVN_TimeLine;
 
 namespace shell {
 
@@ -87,13 +88,28 @@ public:
     void ShowForCommand(const QString &caption);
 
     // A new selection of the item (none without a detected file type); editChecks enables the
-    // edit column; show asks when the item has several streams of a kind and no partner.
+    // edit column; show asks when the item has several streams of a kind and no partner, unless a
+    // timeline being applied brings its own choices.
     void Build(const MediaLibraryItemInfo &item, bool show, bool editChecks) override;
     void Close();
-    // Earlier choices the next selection starts from; its edit and preview defaults are then not
-    // applied. Empty sources leave the defaults.
-    void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks) { m_streamMarks = marks; }
-    const editing::StreamMarkSources &StreamChoicesToRestore() const { return m_streamMarks; }
+
+    // Held while a file, a project's timeline or a task opens: the selections built meanwhile start
+    // from its earlier choices as well (captured settings, or a timeline in its slot, 0 an applied
+    // project timeline, 1 an opened task), and their edit and preview defaults are not applied.
+    // The sources held before come back when it goes. Null captured settings add nothing.
+    class RestoringChoices
+    {
+    public:
+        RestoringChoices(StreamSelectionPanel &panel, const editing::CapturedStreamChoices *captured);
+        RestoringChoices(StreamSelectionPanel &panel, int slot, const KVN_TimeLine &timeline);
+        ~RestoringChoices() { m_panel.m_streamMarks = m_earlier; }
+        RestoringChoices(const RestoringChoices &) = delete;
+        RestoringChoices &operator=(const RestoringChoices &) = delete;
+
+    private:
+        StreamSelectionPanel &m_panel;
+        const editing::StreamMarkSources m_earlier;
+    };
 
     // Held while the dialog's handler or modal loop is on the stack: a dialog closed meanwhile is
     // only retired, and goes from the event loop once nothing uses it.
