@@ -72,9 +72,7 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
     ASSERT_TRUE(program.started());
     tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
-    script.answerFileDialog({list});
-    program.command(shell::kCmdLoadBatchList);
-    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2; }, kWait, "the list opened")) << askedText(script);
+    ASSERT_TRUE(loadTaskList(program, script, *batch, list, 2));
     for (int i = 0; i < 2; ++i) {
         KVN_TimeLine task;
         ASSERT_TRUE(batch->GetTask(i, task));

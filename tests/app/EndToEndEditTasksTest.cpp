@@ -322,10 +322,7 @@ TEST(EndToEndEditTask, AnUnchangedTaskIsNotOfferedTheEdit)
         ASSERT_TRUE(program.started());
         tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
         ASSERT_NE(batch, nullptr);
-        script.answerFileDialog({list});
-        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
-        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
-            << askedText(script);
+        ASSERT_TRUE(loadTaskList(program, script, *batch, list, 2));
         ASSERT_TRUE(choose(program, kToolsMenu, shell::kCmdShowBatchManager));
         ASSERT_TRUE(waitFor([&] { return batch->IsWindowVisible() && program.idle(); }, kWait, "the batch manager"));
         controls::CMultilineList *grid = batch->GetGrid();
@@ -546,10 +543,7 @@ TEST_P(EndToEndUnmarkedTask, ATaskListWithoutMarkersOpensAsTheListCutIt)
     ASSERT_TRUE(program.started());
     tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
     ASSERT_NE(batch, nullptr);
-    script.answerFileDialog({list});
-    ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
-    ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 2 && program.idle(); }, kWait, "the list"))
-        << askedText(script);
+    ASSERT_TRUE(loadTaskList(program, script, *batch, list, 2));
     KVN_TimeLine listed[2];
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(batch->GetTask(i, listed[i]));

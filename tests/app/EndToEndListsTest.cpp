@@ -513,13 +513,10 @@ TEST(EndToEndBatchListLoad, ATaskWhoseFolderCannotBeMadeFails)
         ASSERT_TRUE(program.started());
         tasks::CTaskListDialog *batch = program.view()->panels().toolWindows.taskList();
         ASSERT_NE(batch, nullptr);
-        script.answerFileDialog({list});
         script.answerMessageBox(row.createAnswer, q("Do you want to create it?"));
         if (row.createAnswer == IDYES)
             script.answerMessageBox(IDOK, q("Unable to create directory"));
-        ASSERT_TRUE(clickMenu(program, shell::kCmdLoadBatchList));
-        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == 3 && program.idle(); }, kWait, "the list"))
-            << askedText(script);
+        ASSERT_TRUE(loadTaskList(program, script, *batch, list, 3));
         EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
         KVN_TimeLine failing;
         ASSERT_TRUE(batch->GetTask(row.failing, failing));

@@ -145,6 +145,19 @@ QString logText(tasks::CTaskListDialog &batch)
     return added;
 }
 
+::testing::AssertionResult loadTaskList(Program &program, platform::ui::ModalScript &script,
+                                        tasks::CTaskListDialog &batch, const QString &list, int count)
+{
+    script.answerFileDialog({list});
+    if (::testing::AssertionResult chosen = clickMenu(program, shell::kCmdLoadBatchList); !chosen)
+        return chosen;
+    ::testing::AssertionResult loaded =
+        waitFor([&] { return batch.GetTaskCount() == count && program.idle(); }, kWait, "the list");
+    if (!loaded)
+        loaded << askedText(script);
+    return loaded;
+}
+
 ::testing::AssertionResult saveTaskList(Program &program, platform::ui::ModalScript &script, const QString &list)
 {
     script.answerFileDialog({list});

@@ -45,6 +45,11 @@ QString logText(tasks::CTaskListDialog &batch);
 ::testing::AssertionResult addTask(Program &program, platform::ui::ModalScript &script, tasks::CTaskListDialog &batch,
                                    const QString &output, int count);
 
+// File > Load Batch List with the file dialog answered by `list`: the batch manager then holds
+// `count` tasks.
+::testing::AssertionResult loadTaskList(Program &program, platform::ui::ModalScript &script,
+                                        tasks::CTaskListDialog &batch, const QString &list, int count);
+
 // The batch manager's File > Save Task List As... with the file dialog answered by `list`.
 ::testing::AssertionResult saveTaskList(Program &program, platform::ui::ModalScript &script, const QString &list);
 
