@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Times playback without a clock of a 30 s 1080p H.264/AAC MP4 through our demultiplexer, decoders,
 # video renderer and null audio sink, directly and as a one-clip project through the timeline
-# source, against `ffmpeg -i in -pix_fmt bgra -f null -` decoding the same file, and prints the
-# ratios. Target: at most 1.3x.
+# source, against `ffmpeg -i in -pix_fmt bgra -f null -` decoding the same file. Whole processes,
+# ours and ffmpeg's in turn, median of N (BENCH_RUNS, default 5) of the wall-clock and CPU (user +
+# system) seconds and of the minor page faults; prints the CPU ratios. Target: at most 1.2x.
 #   bench/playback_vs_ffmpeg.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
 # shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
-runs="${BENCH_RUNS:-3}"
+runs="${BENCH_RUNS:-5}"
 bench_build playback_bench
 driver="$build/bin/playback_bench"
 
@@ -19,27 +20,38 @@ if [ ! -s "$src" ]; then
 fi
 cat "$src" >/dev/null
 
-# Best of N wall-clock seconds: the driver's own figure, or a whole command's.
-best() {
-  local best_time="" t
-  for _ in $(seq "$runs"); do
-    t=$("$@") || { echo "failed: $*" >&2; exit 1; }
-    if [ -z "$best_time" ] || (( $(echo "$t < $best_time" | bc -l) )); then best_time=$t; fi
-  done
-  echo "$best_time"
-}
-timed() {
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || return 1
-  t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
+# "WALL CPU MINOR_FAULTS" of one run of a whole command, appended to FILE: run_once FILE COMMAND...
+run_once() {
+  local file="$1" timing="$work/time.txt" wall user sys faults
+  shift
+  /usr/bin/time -f '%e %U %S %R' -o "$timing" "$@" >/dev/null 2>"$work/errors.txt" || {
+    cat "$work/errors.txt" >&2
+    echo "failed: $*" >&2
+    exit 1
+  }
+  read -r wall user sys faults <"$timing"
+  echo "$wall $(echo "$user + $sys" | bc -l) $faults" >>"$file"
 }
 
-direct=$(best "$driver" "$src")
-project=$(best "$driver" "$src" project)
-ffm=$(best timed ffmpeg -hide_banner -loglevel error -nostdin -i "$src" -pix_fmt bgra -f null -)
-printf '%-10s %10s %10s\n' path seconds /ffmpeg
-printf '%-10s %10.3f %10.2f\n' ffmpeg "$ffm" 1
-printf '%-10s %10.3f %10.2f\n' direct "$direct" "$(echo "$direct / $ffm" | bc -l)"
-printf '%-10s %10.3f %10.2f\n' project "$project" "$(echo "$project / $ffm" | bc -l)"
+# The median of column COLUMN of FILE.
+median() {
+  awk -v c="$2" '{ print $c }' "$1" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+rm -f "$work"/playback_*.times
+for _ in $(seq "$runs"); do
+  run_once "$work/playback_direct.times" "$driver" "$src"
+  run_once "$work/playback_ffmpeg.times" ffmpeg -hide_banner -loglevel error -nostdin -i "$src" -pix_fmt bgra -f null -
+  run_once "$work/playback_project.times" "$driver" "$src" project
+done
+
+ffmpeg_cpu=$(median "$work/playback_ffmpeg.times" 2)
+printf '%-8s %9s %9s %9s %12s\n' path wall_s cpu_s cpu_x minor_faults
+for path in ffmpeg direct project; do
+  times="$work/playback_$path.times"
+  cpu=$(median "$times" 2)
+  printf '%-8s %9.3f %9.3f %9.2f %12.0f\n' "$path" "$(median "$times" 1)" "$cpu" "$(echo "$cpu / $ffmpeg_cpu" | bc -l)" \
+    "$(median "$times" 3)"
+done
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; target: CPU at most 1.2x ffmpeg's"

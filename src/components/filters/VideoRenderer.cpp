@@ -155,7 +155,17 @@ void VideoRenderer::present(IMediaSample *sample)
         return;
     BITMAPINFOHEADER bih;
     readBitmapInfoHeader(inputPin().connectionType(), bih);
-    QImage image(format.width, format.height, QImage::Format_RGB32);
+    // The buffer of the picture before the shown one is filled again, unless a painter or a caller
+    // of lastFrame() still holds it (or it has another size): writing into a shared image would
+    // copy it, so a fresh one is taken then.
+    QImage image;
+    {
+        std::lock_guard lock(m_slot->mutex);
+        image = std::move(m_slot->spare);
+    }
+    if (!image.isDetached() || image.width() != format.width || image.height() != format.height ||
+        image.format() != QImage::Format_RGB32)
+        image = QImage(format.width, format.height, QImage::Format_RGB32);
     for (int y = 0; y < format.height; ++y) {
         // Positive heights are bottom-up rows.
         const int row = bih.biHeight > 0 ? format.height - 1 - y : y;
@@ -170,6 +180,7 @@ void VideoRenderer::present(IMediaSample *sample)
     {
         std::lock_guard lock(m_slot->mutex);
         first = !m_slot->haveFrame;
+        m_slot->spare = std::move(m_slot->image);
         m_slot->image = std::move(image);
         m_slot->start = start;
         m_slot->haveFrame = true;

@@ -21,6 +21,9 @@ struct VideoFrameSlot
 {
     std::mutex mutex; // guards every field
     QImage image;
+    // The picture shown before `image`, its buffer kept for the next picture once nothing else
+    // holds it.
+    QImage spare;
     platform::graph::REFERENCE_TIME start = 0;
     bool haveFrame = false;
     bool letterbox = true;

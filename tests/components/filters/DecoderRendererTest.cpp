@@ -19,14 +19,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace filters;
 using namespace filters::testing;
@@ -362,20 +365,24 @@ TEST_F(DecoderGraphTest, PausedSeeksHoldThePictureAtTheTarget)
         {30 * kFrame + kFrame / 2, 30},    // between two pictures
         {3 * kFrame, 3},                   // back again
     };
+    // The pictures handed out are kept: the renderer fills its buffers again for later pictures,
+    // never one still held.
+    std::vector<QImage> held;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.picture);
         REFERENCE_TIME at = row.target;
         ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
         OAFilterState state = 0;
         ASSERT_EQ(control->GetState(5000, &state), S_OK);
-        QImage held;
         REFERENCE_TIME start = 0;
-        ASSERT_TRUE(renderer->lastFrame(&held, &start));
+        ASSERT_TRUE(renderer->lastFrame(&held.emplace_back(), &start));
         EXPECT_LE(start, 0);
         EXPECT_GT(start, -kFrame);
-        EXPECT_GT(psnr(held, reference[static_cast<std::size_t>(row.picture)]), 40.0);
+        EXPECT_GT(psnr(held.back(), reference[static_cast<std::size_t>(row.picture)]), 40.0);
     }
     control->Stop();
+    for (std::size_t i = 0; i < held.size(); ++i)
+        EXPECT_GT(psnr(held[i], reference[static_cast<std::size_t>(rows[i].picture)]), 40.0) << "held picture " << i;
 }
 
 // A time source the test moves by hand, for the audio renderer's clock. It counts the looks taken
