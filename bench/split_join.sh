@@ -5,7 +5,9 @@
 # parts into one file against ffmpeg's concat demuxer (`-f concat -i list -c copy`). Whole process each:
 # the driver (engine_cut.cpp) run as a command, module load included, against ffmpeg's command, the
 # two in turn, median of N (BENCH_RUNS, default 5) of the wall-clock and CPU (user + system) seconds
-# and of the minor page faults. Target: the split's CPU at most 0.6 of ffmpeg's.
+# and of the minor page faults, and the system calls that write (write, pwrite64, writev, pwritev) of
+# one more run of each under strace, when strace is installed. Target: the split's CPU at most 0.6 of
+# ffmpeg's.
 #   bench/split_join.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
 # shellcheck source=bench/driver.sh
@@ -37,7 +39,8 @@ median() {
 
 # Runs the engine's and ffmpeg's job in turn N times, each after `prepare_JOB engine|ffmpeg` (which
 # clears that side's outputs), and sets `medians` to "ENGINE_WALL ENGINE_CPU ENGINE_FAULTS FFMPEG_WALL
-# FFMPEG_CPU FFMPEG_FAULTS". pair JOB, with the commands in the arrays engine_JOB and ffmpeg_JOB.
+# FFMPEG_CPU FFMPEG_FAULTS" and `calls` to "ENGINE_WRITES FFMPEG_WRITES". pair JOB, with the commands
+# in the arrays engine_JOB and ffmpeg_JOB.
 pair() {
   local -n engine_command="engine_$1" ffmpeg_command="ffmpeg_$1"
   local a="$work/pair_engine.txt" b="$work/pair_ffmpeg.txt" f column
@@ -54,6 +57,28 @@ pair() {
     for column in 1 2 3; do medians+="$(cut -d' ' -f"$column" "$f" | median) "; done
   done
   rm -f "$a" "$b"
+  calls=""
+  "prepare_$1" engine
+  calls+="$(write_calls "${engine_command[@]}") "
+  "prepare_$1" ffmpeg
+  calls+="$(write_calls "${ffmpeg_command[@]}")"
+}
+
+# The system calls that wrote to a file in one run of a whole command, its threads included; "-"
+# without strace.
+write_calls() {
+  local trace="$work/strace.txt"
+  if ! command -v strace >/dev/null; then
+    echo -
+    return
+  fi
+  strace -f -c -e trace=write,pwrite64,writev,pwritev,pwritev2 -o "$trace" "$@" >/dev/null 2>"$work/errors.txt" || {
+    cat "$work/errors.txt" >&2
+    echo "failed: $*" >&2
+    exit 1
+  }
+  awk '$NF == "total" { print $(NF - 1) }' "$trace"
+  rm -f "$trace"
 }
 
 prepare_split() {
@@ -68,17 +93,18 @@ ratio() {
   printf '%.2f' "$(echo "$1 / $2" | bc -l)"
 }
 
-# One line of figures: FILE JOB and the medians.
+# One line of figures: FILE JOB, the medians and the write calls.
 row() {
-  local ew ec ef fw fc ff
+  local ew ec ef fw fc ff en fn
   read -r ew ec ef fw fc ff <<<"$medians"
-  printf '%-5s %-5s %9.3f %9.3f %9s %9.3f %9.3f %9s %9d %9d\n' "$1" "$2" "$ew" "$fw" "$(ratio "$ew" "$fw")" \
-    "$ec" "$fc" "$(ratio "$ec" "$fc")" "$ef" "$ff"
+  read -r en fn <<<"$calls"
+  printf '%-5s %-5s %9.3f %9.3f %9s %9.3f %9.3f %9s %9d %9d %9s %9s\n' "$1" "$2" "$ew" "$fw" "$(ratio "$ew" "$fw")" \
+    "$ec" "$fc" "$(ratio "$ec" "$fc")" "$ef" "$ff" "$en" "$fn"
 }
 
 echo "$(machine), median of $runs, whole process"
-printf '%-5s %-5s %9s %9s %9s %9s %9s %9s %9s %9s\n' file job engine_s ffmpeg_s wall_x engine_cpu ffmpeg_cpu cpu_x \
-  engine_pf ffmpeg_pf
+printf '%-5s %-5s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n' file job engine_s ffmpeg_s wall_x engine_cpu ffmpeg_cpu \
+  cpu_x engine_pf ffmpeg_pf engine_wr ffmpeg_wr
 for ext in mp4 mkv; do
   in="$work/long.$ext"
   cat "$in" >/dev/null

@@ -74,6 +74,9 @@ struct FaultPlan
     // The cuts the MP4 and Matroska byte copies made (not left to the packet copy).
     mutable std::atomic<int> mp4Cuts{0};
     mutable std::atomic<int> matroskaCuts{0};
+    // The system calls that wrote an output's bytes from memory (the kernel's copies between files
+    // not counted).
+    mutable std::atomic<int> outputWriteCalls{0};
     // Set once the source was cut short as `truncatePath` asks; a reader that finds it set reads
     // the shortened file.
     mutable std::atomic<bool> truncated{false};
@@ -95,6 +98,12 @@ void truncateAtCopy(const FaultPlan *plan);
 inline int plannedWriteError(const FaultPlan *plan)
 {
     return plan ? plan->writeError.load() : 0;
+}
+
+inline void countWriteCall(const FaultPlan *plan)
+{
+    if (plan)
+        ++plan->outputWriteCalls;
 }
 
 } // namespace editengine

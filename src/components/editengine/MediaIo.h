@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -277,7 +278,8 @@ public:
 private:
     void clearCopyError();
     // Once chunks are filled whole, their memory is mapped with its pages already in place:
-    // touching them one by one as the bytes are copied in costs a fault per page.
+    // touching them one by one as the bytes are copied in costs a fault per page. A few chunks
+    // stay mapped past their output, for the process's next one; the others are unmapped.
     struct ChunkUnmap
     {
         void operator()(std::uint8_t *data) const;
@@ -331,10 +333,10 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake; // the writer: work queued or stop asked
     std::condition_variable m_room; // the muxer: a chunk was written
-    std::deque<Chunk> m_queue;      // in file order; the writer owns the front while busy
+    std::deque<Chunk> m_queue;      // in file order; the writer owns the front m_writing ones
     std::vector<Chunk> m_spare;     // written chunks kept for reuse
     bool m_stopWriter = false;
-    bool m_busy = false;
+    std::size_t m_writing = 0; // the queued chunks the writer is writing
     // Set with m_stopWriter, under m_lock: a writer held by its fault plan goes on. Atomic, as the
     // plan's wait reads it under the plan's own lock.
     std::atomic<bool> m_leaveStall{false};

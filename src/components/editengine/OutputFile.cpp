@@ -15,7 +15,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
 #include <thread>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,12 +42,20 @@ namespace editengine {
 
 namespace {
 
-// Output: written in chunks large enough that writing costs about what `cp` costs. The I/O
-// context's own buffer only gathers the small writes between them. Writes this large go to the
-// file from the caller's memory instead, the chunk's bytes before them in the same call.
-constexpr int kChunkSize = 1 << 20;
-constexpr int kWriteThrough = 8 << 10;
+// Output: written in chunks large enough that writing costs about what `cp` costs, consecutive
+// queued chunks in one call. The I/O context's own buffer only gathers the field writes between
+// packets; a packet is copied once, into the open chunk (its memory is the muxer's again once the
+// write returns). Writes of a chunk or more go to the file from the caller's memory instead, the
+// open chunk's bytes before them in the same call. Larger chunks (1 MB) cost the kernel more to
+// copy in than the calls they save.
+constexpr int kChunkSize = 256 << 10;
+constexpr int kWriteThrough = kChunkSize;
 constexpr int kIoBufferSize = 32 << 10;
+// The most queued chunks the writer writes in one call.
+constexpr std::size_t kChunksPerWrite = 4;
+// Chunks kept mapped once their output is done, for the next output of the process (a split's next
+// part) to fill without faulting their pages in again.
+constexpr std::size_t kKeptChunks = 8;
 // The span the kernel's file copy moves at a time (its pipe's 16 pages).
 constexpr std::int64_t kCopyGrain = 64 << 10;
 // What a range copy answers when its source ended before the range did.
@@ -52,6 +64,57 @@ constexpr int kSourceEnded = -1;
 constexpr std::chrono::milliseconds kStopPoll{20};
 
 thread_local const std::atomic<bool> *t_taskStop = nullptr;
+
+class ChunkStore
+{
+public:
+    ChunkStore() = default;
+    ChunkStore(const ChunkStore &) = delete;
+    ChunkStore &operator=(const ChunkStore &) = delete;
+    ~ChunkStore()
+    {
+        for (std::uint8_t *data : m_kept)
+            ::munmap(data, kChunkSize);
+    }
+
+    // A kept chunk, or a new mapping (its pages in place with `populate`); null when none can be made.
+    std::uint8_t *take(bool populate)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_kept.empty()) {
+                std::uint8_t *data = m_kept.back();
+                m_kept.pop_back();
+                return data;
+            }
+        }
+        void *memory = ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
+        return memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t *>(memory);
+    }
+
+    void give(std::uint8_t *data)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            if (m_kept.size() < kKeptChunks) {
+                m_kept.push_back(data);
+                return;
+            }
+        }
+        ::munmap(data, kChunkSize);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::uint8_t *> m_kept; // guarded by m_lock
+};
+
+ChunkStore &chunkStore()
+{
+    static ChunkStore store;
+    return store;
+}
 
 } // namespace
 
@@ -128,7 +191,7 @@ HRESULT OutputFile::openIo()
 {
     // Field by field writes (avio_w8, avio_wb32...) gather in the context's buffer; every avio_write,
     // small or large, flushes it and comes straight to writePacket (direct), which writes a large one
-    // to the file and copies a small one once, into the chunks the writer thread writes.
+    // to the file and copies any other once, into the chunks the writer thread writes.
     m_io = platform::av::makeIoContext(kIoBufferSize, true, this, nullptr, &OutputFile::writePacket,
                                        &OutputFile::seek);
     if (!m_io)
@@ -193,13 +256,9 @@ void OutputFile::gather(const std::uint8_t *data, int size)
         return; // stopped while waiting for room
     while (size > 0) {
         if (!m_open.data) {
-            // Chunks are filled whole once the output writes small pieces only: their pages are
-            // mapped at once. Until then only the first few are touched.
-            const int populate = m_filledChunk ? MAP_POPULATE : 0;
-            void *memory =
-                ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
-            if (memory != MAP_FAILED)
-                m_open.data.reset(static_cast<std::uint8_t *>(memory));
+            // Chunks are filled whole once the output writes pieces smaller than a chunk: their
+            // pages are mapped at once. Until then only the first few are touched.
+            m_open.data.reset(chunkStore().take(m_filledChunk));
             if (!m_open.data) {
                 fail(ENOMEM, at);
                 return;
@@ -267,6 +326,7 @@ void OutputFile::writeThrough(const std::uint8_t *data, int size)
     parts[count++] = {const_cast<std::uint8_t *>(data), static_cast<std::size_t>(size)};
     int error = plannedWriteError(m_faults); // where a full disk fails the system's write
     for (iovec *part = parts; !error && count > 0;) {
+        countWriteCall(m_faults);
         const ssize_t n = ::pwritev(m_fd, part, count, at);
         if (n < 0 && errno == EINTR)
             continue;
@@ -293,7 +353,7 @@ void OutputFile::writeThrough(const std::uint8_t *data, int size)
 
 void OutputFile::ChunkUnmap::operator()(std::uint8_t *data) const
 {
-    ::munmap(data, kChunkSize);
+    chunkStore().give(data);
 }
 
 void OutputFile::handOff()
@@ -350,33 +410,55 @@ void OutputFile::writeQueued()
         m_wake.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
         if (m_queue.empty())
             return;
-        m_busy = true;
-        Chunk &chunk = m_queue.front();
+        // The front chunks that follow each other in the file, written in one call.
+        iovec parts[kChunksPerWrite] = {};
+        std::size_t count = 0;
+        const std::int64_t offset = m_queue.front().offset;
+        for (std::int64_t end = offset; count < std::min(kChunksPerWrite, m_queue.size()); ++count) {
+            Chunk &chunk = m_queue[count];
+            if (chunk.offset != end)
+                break;
+            parts[count] = {chunk.data.get(), static_cast<std::size_t>(chunk.size)};
+            end += chunk.size;
+        }
+        m_writing = count;
         lock.unlock();
         if (m_faults)
             m_faults->waitWhileWritersStalled([this] { return m_leaveStall.load(); });
-        int done = 0;
-        while (done < chunk.size && !m_writeError.load()) {
+        std::int64_t done = 0;
+        for (iovec *part = parts; count > 0 && !m_writeError.load();) {
             int error = plannedWriteError(m_faults); // where a full disk fails the system's write
             ssize_t n = 0;
             if (!error) {
-                n = ::pwrite(m_fd, chunk.data.get() + done, static_cast<size_t>(chunk.size - done),
-                             chunk.offset + done);
+                countWriteCall(m_faults);
+                n = ::pwritev(m_fd, part, static_cast<int>(count), offset + done);
                 if (n < 0 && errno == EINTR)
                     continue;
                 error = n < 0 ? errno : n == 0 ? EIO : 0;
             }
             if (error) {
-                m_writeErrorAt = chunk.offset + done;
+                m_writeErrorAt = offset + done;
                 m_writeError = error;
-            } else {
-                done += static_cast<int>(n);
+                break;
+            }
+            done += n;
+            // The parts the call wrote whole, then what it wrote of the next.
+            auto left = static_cast<std::size_t>(n);
+            while (count > 0 && left >= part->iov_len) {
+                left -= part->iov_len;
+                ++part;
+                --count;
+            }
+            if (count > 0) {
+                part->iov_base = static_cast<std::uint8_t *>(part->iov_base) + left;
+                part->iov_len -= left;
             }
         }
         lock.lock();
-        m_busy = false;
-        m_spare.push_back(std::move(m_queue.front()));
-        m_queue.pop_front();
+        for (; m_writing > 0; --m_writing) {
+            m_spare.push_back(std::move(m_queue.front()));
+            m_queue.pop_front();
+        }
         m_room.notify_all();
     }
 }
@@ -388,8 +470,8 @@ void OutputFile::stopWriter(bool drop)
         if (!m_writer.joinable())
             return;
         if (drop) {
-            // The chunk being written stays until the writer is done with it.
-            while (m_queue.size() > (m_busy ? 1u : 0u))
+            // The chunks being written stay until the writer is done with them.
+            while (m_queue.size() > m_writing)
                 m_queue.pop_back();
         }
         m_stopWriter = true;
@@ -515,6 +597,7 @@ int OutputFile::writeBytes(std::int64_t at, const std::uint8_t *data, int size) 
 {
     int error = plannedWriteError(m_faults);
     for (int done = 0; !error && !m_measure && done < size;) {
+        countWriteCall(m_faults);
         const ssize_t n = ::pwrite(m_fd, data + done, static_cast<size_t>(size - done), at + done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -573,6 +656,7 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
         if (n <= 0)
             return n < 0 ? errno : kSourceEnded;
         for (ssize_t done = 0; done < n;) {
+            countWriteCall(m_faults);
             const ssize_t w = ::pwrite(m_fd, buffer.data() + done, static_cast<size_t>(n - done), out + done);
             if (w < 0 && errno == EINTR)
                 continue;

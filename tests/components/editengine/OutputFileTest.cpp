@@ -307,6 +307,42 @@ TEST(EditEngineOutput, WritesOfEverySizeLandAsGiven)
     EXPECT_EQ(first.first, expected.end()) << "first wrong byte at " << (first.first - expected.begin());
 }
 
+// A muxer's run of packets, sound ones of a few hundred bytes between pictures of tens of KB, each
+// after its field writes, and a few that outgrow a chunk: the bytes reach the file in few calls,
+// each writing about a chunk (256 KB) or more, and land as given.
+TEST(EditEngineOutput, ARunOfPacketsIsWrittenInFewCalls)
+{
+    const QString path = TestEnv::makeTempDir() + QStringLiteral("/out.bin");
+    FaultPlan faults;
+    OutputFile file(&faults);
+    QString errorText;
+    ASSERT_EQ(file.open(path, false, errorText), S_OK) << errorText.toStdString();
+    std::vector<std::uint8_t> expected;
+    for (int k = 0; k < 400; ++k) {
+        const int size = k % 2 ? 300 + k % 97 : k % 101 == 0 ? (3 << 20) / 2 : 8000 + (k * 4099) % 90000;
+        avio_wb32(file.io(), static_cast<unsigned>(size));
+        avio_wb32(file.io(), static_cast<unsigned>(k));
+        for (const unsigned field : {static_cast<unsigned>(size), static_cast<unsigned>(k)}) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                expected.push_back(static_cast<std::uint8_t>(field >> shift));
+        }
+        std::vector<std::uint8_t> packet(static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < packet.size(); ++i)
+            packet[i] = static_cast<std::uint8_t>(k * 13 + i % 241);
+        avio_write(file.io(), packet.data(), size);
+        expected.insert(expected.end(), packet.begin(), packet.end());
+    }
+    ASSERT_EQ(file.commit(errorText), S_OK) << errorText.toStdString();
+    const int chunks = static_cast<int>(expected.size() >> 18) + 1;
+    EXPECT_LE(faults.outputWriteCalls.load(), chunks + 2) << expected.size() << " bytes";
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    ASSERT_EQ(static_cast<std::size_t>(bytes.size()), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin(),
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+}
+
 // A writer held by its fault plan lets go when its output is discarded: the discard does not wait
 // for the stall to end.
 TEST(EditEngineOutput, DiscardEndsTheStallOfAWriter)
