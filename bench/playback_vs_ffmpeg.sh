@@ -20,19 +20,6 @@ if [ ! -s "$src" ]; then
 fi
 cat "$src" >/dev/null
 
-# "WALL CPU MINOR_FAULTS" of one run of a whole command, appended to FILE: run_once FILE COMMAND...
-run_once() {
-  local file="$1" timing="$work/time.txt" wall user sys faults
-  shift
-  /usr/bin/time -f '%e %U %S %R' -o "$timing" "$@" >/dev/null 2>"$work/errors.txt" || {
-    cat "$work/errors.txt" >&2
-    echo "failed: $*" >&2
-    exit 1
-  }
-  read -r wall user sys faults <"$timing"
-  echo "$wall $(echo "$user + $sys" | bc -l) $faults" >>"$file"
-}
-
 # The median of column COLUMN of FILE.
 median() {
   awk -v c="$2" '{ print $c }' "$1" | sort -g |

@@ -19,19 +19,6 @@ long="$work/long.mp4"
 [ -s "$long" ] || ffmpeg -hide_banner -loglevel error -nostdin -y -stream_loop 9 -i "$src" -c copy "$long"
 [ -s "$work/long.mkv" ] || ffmpeg -hide_banner -loglevel error -nostdin -y -i "$long" -c copy "$work/long.mkv"
 
-# "WALL CPU MINOR_FAULTS" of one run of a whole command, appended to FILE: run_once FILE COMMAND...
-run_once() {
-  local file="$1" timing="$work/time.txt" wall user sys faults
-  shift
-  /usr/bin/time -f '%e %U %S %R' -o "$timing" "$@" >/dev/null 2>"$work/errors.txt" || {
-    cat "$work/errors.txt" >&2
-    echo "failed: $*" >&2
-    exit 1
-  }
-  read -r wall user sys faults <"$timing"
-  echo "$wall $(echo "$user + $sys" | bc -l) $faults" >>"$file"
-}
-
 # The median of the numbers on standard input.
 median() {
   sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
