@@ -116,6 +116,21 @@ ChunkStore &chunkStore()
     return store;
 }
 
+// Past what one vectored write wrote: the parts it wrote whole, then what it wrote of the next.
+template <class Count>
+void skipWritten(iovec *&part, Count &count, std::size_t written)
+{
+    while (count > 0 && written >= part->iov_len) {
+        written -= part->iov_len;
+        ++part;
+        --count;
+    }
+    if (count > 0) {
+        part->iov_base = static_cast<std::uint8_t *>(part->iov_base) + written;
+        part->iov_len -= written;
+    }
+}
+
 } // namespace
 
 // --- TaskStopScope ---
@@ -335,17 +350,7 @@ void OutputFile::writeThrough(const std::uint8_t *data, int size)
             break;
         }
         at += n;
-        // The parts the call wrote whole, then what it wrote of the next.
-        auto done = static_cast<std::size_t>(n);
-        while (count > 0 && done >= part->iov_len) {
-            done -= part->iov_len;
-            ++part;
-            --count;
-        }
-        if (count > 0) {
-            part->iov_base = static_cast<std::uint8_t *>(part->iov_base) + done;
-            part->iov_len -= done;
-        }
+        skipWritten(part, count, static_cast<std::size_t>(n));
     }
     if (error)
         fail(error, at);
@@ -442,17 +447,7 @@ void OutputFile::writeQueued()
                 break;
             }
             done += n;
-            // The parts the call wrote whole, then what it wrote of the next.
-            auto left = static_cast<std::size_t>(n);
-            while (count > 0 && left >= part->iov_len) {
-                left -= part->iov_len;
-                ++part;
-                --count;
-            }
-            if (count > 0) {
-                part->iov_base = static_cast<std::uint8_t *>(part->iov_base) + left;
-                part->iov_len -= left;
-            }
+            skipWritten(part, count, static_cast<std::size_t>(n));
         }
         lock.lock();
         for (; m_writing > 0; --m_writing) {
